@@ -1,0 +1,61 @@
+// The dialog templates as data: every window is built from one of these.
+#pragma once
+
+#include <span>
+
+namespace ostrel::res {
+
+enum class ControlKind {
+    Edit,
+    CheckBox,        // toggles on a click; state 2 is the third state
+    PushButton,
+    DefPushButton,   // the button that Enter presses
+    Static,          // left-aligned text
+    Icon,            // the application icon, sized to the icon
+};
+
+// Style bits of a control or a window.
+enum Style : unsigned {
+    kReadOnly = 1u << 0,
+    kBorder = 1u << 1,
+    kAutoHScroll = 1u << 2,
+    kTabStop = 1u << 3,
+    kGroup = 1u << 4,
+    kNoPrefix = 1u << 5,      // '&' is shown, not taken as a mnemonic
+    kSystemMenu = 1u << 6,
+    kAppWindow = 1u << 7,     // a task-bar entry of its own
+};
+
+struct ControlTemplate {
+    int id;             // -1 for a control that nothing addresses
+    ControlKind kind;
+    const char* text;
+    int x, y;           // dialog units
+    int width, height;  // dialog units
+    unsigned style;
+};
+
+struct DialogTemplate {
+    int id;
+    const char* caption;
+    int width, height;  // dialog units
+    unsigned style;
+    std::span<const ControlTemplate> controls;  // in tab order
+};
+
+inline constexpr int IDD_PULSE_ABOUT = 100;
+inline constexpr int IDD_PULSE_MAIN = 102;
+
+inline constexpr int IDC_TIME = 1000;
+inline constexpr int IDC_TICK = 1001;
+inline constexpr int IDC_PRETRIG = 1002;
+inline constexpr int IDC_PORT = 1003;
+inline constexpr int IDC_STARTSTOP = 1004;
+inline constexpr int IDC_1PPS = 1005;
+inline constexpr int IDC_BEEP = 1006;
+inline constexpr int IDOK = 1;
+
+// @return the template with `templateId`, or nullptr when there is none.
+const DialogTemplate* findDialogTemplate(int templateId);
+
+}  // namespace ostrel::res

@@ -1,0 +1,25 @@
+// Start-up and shutdown of the application.
+#include "app/CPulseApp.h"
+
+#include "platform/SettingsStore.h"
+#include "ui/CPulseDlg.h"
+
+using namespace ostrel;
+
+CPulseApp::CPulseApp(int& argc, char** argv)
+    : qtApplication_(argc, argv),
+      applicationName_(QCoreApplication::applicationName().toStdString()),
+      // One settings file per user, named after the executable.
+      platform_(std::make_unique<platform::LinuxPlatform>(
+          applicationName_,
+          std::make_unique<platform::SettingsStore>(platform::SettingsStore::defaultFilePath(applicationName_)))) {
+    QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
+}
+
+CPulseApp::~CPulseApp() = default;
+
+bool CPulseApp::InitInstance() {
+    CPulseDlg dialog(*platform_);
+    dialog.runModal();
+    return false;
+}

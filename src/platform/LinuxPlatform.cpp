@@ -1,0 +1,45 @@
+// Wires the platform operations to their Linux and Qt implementations.
+#include "platform/LinuxPlatform.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include "platform/Dialog.h"
+#include "timing/TickSound.h"
+
+namespace ostrel::platform {
+
+LinuxPlatform::LinuxPlatform(std::string applicationName, std::unique_ptr<SettingsStore> settings)
+    : applicationName_(std::move(applicationName)),
+      settings_(std::move(settings)),
+      sound_("default", timing::kTickSound) {}
+
+LinuxPlatform::~LinuxPlatform() = default;
+
+PortHandle LinuxPlatform::openPort(const std::string& portName) {
+    return linux_serial::openSerialDevice(linux_serial::devicePathForPort(portName));
+}
+
+void LinuxPlatform::closePort(PortHandle port) { linux_serial::closeSerialDevice(port); }
+
+void LinuxPlatform::setTimer(Dialog& window, unsigned id, std::chrono::milliseconds interval) {
+    window.startWindowTimer(id, interval);
+}
+
+void LinuxPlatform::killTimer(Dialog& window, unsigned id) { window.stopWindowTimer(id); }
+
+void LinuxPlatform::forceRepaint(QWidget& widget) { widget.repaint(); }
+
+void LinuxPlatform::messageBox(QWidget& owner, const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(applicationName_), QString::fromStdString(text),
+                    QMessageBox::Ok, &owner);
+    box.exec();
+}
+
+void LinuxPlatform::playTick() { sound_.playTick(); }
+
+void LinuxPlatform::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
+    sound_.beep(frequencyHz, duration);
+}
+
+}  // namespace ostrel::platform

@@ -1,0 +1,14 @@
+// The tick: a four-sample click as a RIFF/WAVE image in memory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace ostrel::timing {
+
+// 50 bytes, little-endian: one channel, 48000 samples per second, 8-bit
+// unsigned (128 is silence); the samples are rest, +127, -127, rest, about
+// 83 microseconds in all.
+extern const std::array<std::uint8_t, 50> kTickSound;
+
+}  // namespace ostrel::timing

@@ -1,0 +1,15 @@
+// The time display's text for one clock sample.
+#pragma once
+
+#include <string>
+
+#include "platform/UtcSample.h"
+
+namespace ostrel::timing {
+
+// Writes into `text` the hour, minute and second without leading zeros, then
+// the hundredths (milliseconds / 10) as two digits: 12:00:07.005 is
+// "12:0:7.00", 9:59:59.999 is "9:59:59.99". Reuses `text`'s storage.
+void formatTimeText(const platform::UtcSample& sample, std::string& text);
+
+}  // namespace ostrel::timing

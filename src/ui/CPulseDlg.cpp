@@ -1,0 +1,68 @@
+// The main window: construction, data exchange, option clicks, close and painting.
+#include "ui/CPulseDlg.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QStyle>
+
+#include "res/DialogTemplates.h"
+
+using namespace ostrel;
+using namespace ostrel::res;
+
+CPulseDlg::CPulseDlg(platform::Platform& platform)
+    : Dialog(IDD_PULSE_MAIN, nullptr), m_hIcon(applicationIcon()), platform_(platform) {}
+
+// The port is not closed here: only the close command and Stop release it.
+CPulseDlg::~CPulseDlg() = default;
+
+void CPulseDlg::DoDataExchange(platform::DataExchange& exchange) {
+    Dialog::DoDataExchange(exchange);
+    exchange.check(IDC_TICK, m_bTick);
+    exchange.check(IDC_PRETRIG, m_bPreTrig);
+    exchange.text(IDC_PORT, m_strPort);
+    exchange.check(IDC_1PPS, m_b1PPS);
+    exchange.check(IDC_BEEP, m_bBeep);
+}
+
+bool CPulseDlg::OnInitDialog() {
+    LoadSettings();
+    Dialog::OnInitDialog();
+
+    for (int option : {IDC_TICK, IDC_PRETRIG, IDC_1PPS, IDC_BEEP})
+        connect(qobject_cast<QAbstractButton*>(item(option)), &QAbstractButton::clicked, this,
+                [this] { OnOptionClicked(); });
+    connect(qobject_cast<QAbstractButton*>(item(IDC_STARTSTOP)), &QAbstractButton::clicked, this,
+            [this] { OnStartStop(); });
+
+    setWindowIcon(m_hIcon);
+    return true;
+}
+
+void CPulseDlg::OnOptionClicked() { updateData(true); }
+
+void CPulseDlg::OnClose() {
+    if (m_hPort != platform::INVALID_HANDLE_VALUE) {
+        platform_.closePort(m_hPort);
+        m_hPort = platform::INVALID_HANDLE_VALUE;
+    }
+    SaveSettings();
+    Dialog::OnClose();
+}
+
+void CPulseDlg::paintEvent(QPaintEvent* event) {
+    if (isMinimized())
+        OnPaint();
+    else
+        Dialog::paintEvent(event);
+}
+
+// The minimised window shows the icon centred in its client area.
+void CPulseDlg::OnPaint() {
+    QPainter painter(this);
+    const int iconSize = style()->pixelMetric(QStyle::PM_LargeIconSize);
+    painter.fillRect(rect(), palette().window());
+    const int x = (width() - iconSize + 1) / 2;
+    const int y = (height() - iconSize + 1) / 2;
+    m_hIcon.paint(&painter, x, y, iconSize, iconSize);
+}

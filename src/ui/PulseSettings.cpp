@@ -1,0 +1,41 @@
+// Loads and saves the main window's five settings in section "Initial".
+#include <array>
+
+#include "platform/SettingsStore.h"
+#include "ui/CPulseDlg.h"
+
+namespace {
+
+const std::string kSection = "Initial";
+
+struct OptionKey {
+    const char* key;
+    std::int32_t CPulseDlg::*field;
+};
+
+// In the order they are read and written, after "Port". The names differ from
+// the captions in two places: Beep is "Click", Pre-trig is "PreTick".
+constexpr std::array kOptionKeys{
+    OptionKey{"1PPS", &CPulseDlg::m_b1PPS},
+    OptionKey{"Tick", &CPulseDlg::m_bTick},
+    OptionKey{"Click", &CPulseDlg::m_bBeep},
+    OptionKey{"PreTick", &CPulseDlg::m_bPreTrig},
+};
+const std::string kPortKey = "Port";
+
+}  // namespace
+
+void CPulseDlg::LoadSettings() {
+    ostrel::platform::SettingsStore& store = platform_.settings();
+    m_strPort = store.readString(kSection, kPortKey, m_strPort);
+    for (const OptionKey& option : kOptionKeys)
+        this->*option.field = store.readInt(kSection, option.key, this->*option.field);
+}
+
+void CPulseDlg::SaveSettings() {
+    ostrel::platform::SettingsStore& store = platform_.settings();
+    store.writeString(kSection, kPortKey, m_strPort);
+    for (const OptionKey& option : kOptionKeys)
+        store.writeInt(kSection, option.key, this->*option.field);
+    store.commit();
+}

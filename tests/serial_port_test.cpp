@@ -1,0 +1,181 @@
+// Port names map to device paths, and a terminal device is held by one opener at a time.
+#include "platform/linux/SerialPort.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace ostrel::platform::linux_serial {
+namespace {
+
+struct PortNameCase {
+    const char* name;
+    std::string portName;
+    std::string devicePath;
+};
+
+class DevicePathForPort : public testing::TestWithParam<PortNameCase> {};
+
+TEST_P(DevicePathForPort, MapsTheNameAsTyped) {
+    EXPECT_EQ(devicePathForPort(GetParam().portName), GetParam().devicePath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DevicePathForPort,
+    testing::Values(PortNameCase{"EmptyIsNoPort", "", ""},
+                    PortNameCase{"Com1IsTheFirstTtyS", "COM1", "/dev/ttyS0"},
+                    PortNameCase{"Com4", "COM4", "/dev/ttyS3"},
+                    PortNameCase{"TwoDigitCom", "COM12", "/dev/ttyS11"},
+                    PortNameCase{"ComZeroIsAName", "COM0", "/dev/COM0"},
+                    PortNameCase{"LowerCaseComIsAName", "com4", "/dev/com4"},
+                    PortNameCase{"TrailingSpaceIsKept", "COM4 ", "/dev/COM4 "},
+                    PortNameCase{"LeadingSpaceIsKept", " COM4", "/dev/ COM4"},
+                    PortNameCase{"ComWithoutNumberIsAName", "COMx", "/dev/COMx"},
+                    PortNameCase{"SignedComIsAName", "COM+4", "/dev/COM+4"},
+                    PortNameCase{"ComNumberWiderThan32BitsIsAName", "COM99999999999999999999",
+                                 "/dev/COM99999999999999999999"},
+                    PortNameCase{"AbsolutePathIsUsedAsIs", "/dev/ttyUSB1", "/dev/ttyUSB1"},
+                    PortNameCase{"DeviceNameGoesUnderDev", "ttyUSB0", "/dev/ttyUSB0"},
+                    PortNameCase{"SubfolderNameGoesUnderDev", "pts/3", "/dev/pts/3"}),
+    [](const testing::TestParamInfo<PortNameCase>& info) { return std::string(info.param.name); });
+
+// Closes the port however the test ends.
+struct HeldPort {
+    explicit HeldPort(const std::string& path) : handle(openSerialDevice(path)) {}
+    ~HeldPort() { closeSerialDevice(handle); }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    bool isOpen() const { return handle != INVALID_HANDLE_VALUE; }
+    PortHandle handle;
+};
+
+struct RefusedPathCase {
+    const char* name;
+    std::string path;
+};
+
+class OpenSerialDeviceRefuses : public testing::TestWithParam<RefusedPathCase> {};
+
+TEST_P(OpenSerialDeviceRefuses, APathThatIsNoTerminal) {
+    const HeldPort port(GetParam().path);
+    EXPECT_FALSE(port.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpenSerialDeviceRefuses,
+    testing::Values(RefusedPathCase{"EmptyPath", ""},
+                    RefusedPathCase{"MissingPath", "/nonexistent-ostrel-folder/ttyS0"},
+                    RefusedPathCase{"NullDevice", "/dev/null"}),
+    [](const testing::TestParamInfo<RefusedPathCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(OpenSerialDevice, NeitherCreatesNorAltersAPlainPath) {
+    char folderTemplate[] = "/tmp/serial_port_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string missing = folder + "/ttyMissing";
+    const std::string plainFile = folder + "/ttyFile";
+    const std::string content = "kept as it is\n";
+    std::FILE* file = std::fopen(plainFile.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(content.c_str(), file);
+    std::fclose(file);
+
+    EXPECT_FALSE(HeldPort(missing).isOpen());
+    EXPECT_FALSE(HeldPort(plainFile).isOpen());
+
+    struct stat status {};
+    EXPECT_NE(::stat(missing.c_str(), &status), 0) << "the missing path was created";
+    ASSERT_EQ(::stat(plainFile.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, static_cast<off_t>(content.size()));
+    ::unlink(plainFile.c_str());
+    ::rmdir(folder.c_str());
+}
+
+// The slave side of a fresh pseudo-terminal stands in for a serial device.
+class PseudoTerminal : public testing::Test {
+protected:
+    void SetUp() override {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(::grantpt(master_), 0);
+        ASSERT_EQ(::unlockpt(master_), 0);
+        const char* slave = ::ptsname(master_);
+        ASSERT_NE(slave, nullptr);
+        slavePath_ = slave;
+    }
+    void TearDown() override {
+        if (master_ >= 0) {
+            ::close(master_);
+        }
+    }
+
+    int master_ = -1;
+    std::string slavePath_;
+};
+
+TEST_F(PseudoTerminal, OpensCloseOnExecAndRefusesDtrChanges) {
+    const HeldPort port(slavePath_);
+    ASSERT_TRUE(port.isOpen());
+    EXPECT_NE(::fcntl(port.handle, F_GETFD) & FD_CLOEXEC, 0);
+    // A pseudo-terminal has no modem lines: this is how a port that takes no DTR change looks.
+    EXPECT_FALSE(setDtrLine(port.handle, true));
+    EXPECT_FALSE(setDtrLine(port.handle, false));
+}
+
+TEST_F(PseudoTerminal, IsHeldByOneOpenerUntilClosed) {
+    {
+        const HeldPort first(slavePath_);
+        ASSERT_TRUE(first.isOpen());
+        int exclusive = 0;
+        ASSERT_EQ(::ioctl(first.handle, TIOCGEXCL, &exclusive), 0);
+        EXPECT_NE(exclusive, 0) << "other users would still be let in";
+        EXPECT_FALSE(HeldPort(slavePath_).isOpen());
+    }
+    {
+        const HeldPort again(slavePath_);
+        ASSERT_TRUE(again.isOpen());
+    }
+
+    // Once closed, the kernel lets other users open the line too (it does not check root).
+    const int plain = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(plain, 0);
+    int exclusive = 1;
+    EXPECT_EQ(::ioctl(plain, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ::close(plain);
+}
+
+TEST_F(PseudoTerminal, DoesNotBecomeTheControllingTerminal) {
+    // A session leader without a terminal would take the first one it opens.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setsid() < 0) {
+            ::_exit(2);
+        }
+        const PortHandle port = openSerialDevice(slavePath_);
+        if (port == INVALID_HANDLE_VALUE) {
+            ::_exit(3);
+        }
+        const bool hasControllingTerminal = ::open("/dev/tty", O_RDWR | O_CLOEXEC) >= 0;
+        ::_exit(hasControllingTerminal ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: became the controlling terminal, 2/3: setup failed";
+}
+
+}  // namespace
+}  // namespace ostrel::platform::linux_serial

@@ -1,0 +1,390 @@
+// The settings file: fallbacks for what is missing or damaged, exact round-trips, and a
+// replace that never leaves a half-written file.
+#include "platform/SettingsStore.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ostrel::platform {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr std::int32_t INT_FALLBACK = 77;
+const std::string STRING_FALLBACK = "fallback";
+const std::string GARBAGE_FILE = "\x01\xff\xfe garbage = [\n\0\0 zz[[\n=\n"s;
+
+// Every test gets its own folder, and no Qt message may be printed along the way.
+class SettingsStoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        messages().clear();
+        previousHandler_ = qInstallMessageHandler(&SettingsStoreTest::recordMessage);
+    }
+    void TearDown() override {
+        qInstallMessageHandler(previousHandler_);
+        for (const QString& message : messages()) {
+            ADD_FAILURE() << "Qt printed: " << message.toStdString();
+        }
+    }
+
+    std::string pathOf(const QString& name) const { return folder_.filePath(name).toStdString(); }
+    std::string configPath() const { return pathOf(QStringLiteral("ostrelo.conf")); }
+
+    static void writeFile(const std::string& path, const std::string& bytes) {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
+                  static_cast<qint64>(bytes.size()));
+    }
+    static std::string readFile(const std::string& path) {
+        QFile file(QString::fromStdString(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<unreadable>";
+    }
+    QStringList folderEntries() const {
+        return QDir(folder_.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    static std::vector<QString>& messages() {
+        static std::vector<QString> recorded;
+        return recorded;
+    }
+    static void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+        messages().push_back(text);
+    }
+
+    QTemporaryDir folder_;
+    QtMessageHandler previousHandler_ = nullptr;
+};
+
+template <typename Case>
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// ---- Reading a file as it stands -------------------------------------------------------
+
+struct ReadIntCase {
+    const char* name;
+    std::optional<std::string> fileText;  // no file at all when empty
+    std::int32_t expected;
+};
+
+class ReadInt : public SettingsStoreTest, public testing::WithParamInterface<ReadIntCase> {};
+
+TEST_P(ReadInt, GivesTheNumberOrTheFallback) {
+    if (GetParam().fileText) {
+        writeFile(configPath(), *GetParam().fileText);
+    }
+    SettingsStore store(configPath());
+    EXPECT_EQ(store.readInt("Initial", "1PPS", INT_FALLBACK), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ReadInt,
+    testing::Values(
+        ReadIntCase{"MissingFile", std::nullopt, INT_FALLBACK},
+        ReadIntCase{"MissingKey", "[Initial]\nPort=COM4\n", INT_FALLBACK},
+        ReadIntCase{"KeyInAnotherSection", "[Other]\n1PPS=2\n", INT_FALLBACK},
+        ReadIntCase{"SmallNumber", "[Initial]\n1PPS=2\n", 2},
+        ReadIntCase{"Zero", "[Initial]\n1PPS=0\n", 0},
+        ReadIntCase{"LargestUnsignedReadsAsMinusOne", "[Initial]\n1PPS=4294967295\n", -1},
+        ReadIntCase{"UnquotedSpacesAreNotPartOfTheValue", "[Initial]\n1PPS = 7 \n", 7},
+        ReadIntCase{"QuotedSpaceIsNotANumber", "[Initial]\n1PPS=\" 7\"\n", INT_FALLBACK},
+        ReadIntCase{"Letters", "[Initial]\n1PPS=abc\n", INT_FALLBACK},
+        ReadIntCase{"EmptyValue", "[Initial]\n1PPS=\n", INT_FALLBACK},
+        ReadIntCase{"Negative", "[Initial]\n1PPS=-1\n", INT_FALLBACK},
+        ReadIntCase{"PlusSign", "[Initial]\n1PPS=+5\n", INT_FALLBACK},
+        ReadIntCase{"TrailingLetters", "[Initial]\n1PPS=12abc\n", INT_FALLBACK},
+        ReadIntCase{"OneAbove32Bits", "[Initial]\n1PPS=4294967296\n", INT_FALLBACK},
+        ReadIntCase{"TwentyDigits", "[Initial]\n1PPS=99999999999999999999\n", INT_FALLBACK},
+        ReadIntCase{"CommaList", "[Initial]\n1PPS=1,2\n", INT_FALLBACK},
+        ReadIntCase{"GarbageFile", GARBAGE_FILE, INT_FALLBACK}),
+    caseName<ReadIntCase>);
+
+struct ReadStringCase {
+    const char* name;
+    std::optional<std::string> fileText;  // no file at all when empty
+    std::string expected;
+};
+
+class ReadString : public SettingsStoreTest, public testing::WithParamInterface<ReadStringCase> {};
+
+TEST_P(ReadString, GivesTheTextOrTheFallback) {
+    if (GetParam().fileText) {
+        writeFile(configPath(), *GetParam().fileText);
+    }
+    SettingsStore store(configPath());
+    EXPECT_EQ(store.readString("Initial", "Port", STRING_FALLBACK), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ReadString,
+    testing::Values(
+        ReadStringCase{"MissingFile", std::nullopt, STRING_FALLBACK},
+        ReadStringCase{"MissingKey", "[Initial]\n1PPS=1\n", STRING_FALLBACK},
+        ReadStringCase{"PlainValue", "[Initial]\nPort=COM4\n", "COM4"},
+        ReadStringCase{"EmptyValueIsNotMissing", "[Initial]\nPort=\n", ""},
+        ReadStringCase{"QuotedSpacesAreKept", "[Initial]\nPort=\"  COM4 \"\n", "  COM4 "},
+        ReadStringCase{"UnquotedSpacesAreDropped", "[Initial]\nPort =  COM4  \n", "COM4"},
+        ReadStringCase{"HandWrittenCommasJoinTheItems", "[Initial]\nPort=COM1, COM2\n",
+                       "COM1,COM2"},
+        ReadStringCase{"GarbageFile", GARBAGE_FILE, STRING_FALLBACK}),
+    caseName<ReadStringCase>);
+
+// ---- Writing and reading back ----------------------------------------------------------
+
+struct StringRoundTripCase {
+    const char* name;
+    std::string value;
+};
+
+class StringRoundTrip : public SettingsStoreTest,
+                        public testing::WithParamInterface<StringRoundTripCase> {};
+
+TEST_P(StringRoundTrip, ReadsBackExactly) {
+    {
+        SettingsStore store(configPath());
+        store.writeString("Initial", "Port", GetParam().value);
+        ASSERT_TRUE(store.commit());
+    }
+    SettingsStore reopened(configPath());
+    EXPECT_EQ(reopened.readString("Initial", "Port", STRING_FALLBACK), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StringRoundTrip,
+    testing::Values(StringRoundTripCase{"SpacePaddedPort", "  COM4 "},
+                    StringRoundTripCase{"OnlySpaces", "   "},
+                    StringRoundTripCase{"Empty", ""},
+                    StringRoundTripCase{"Commas", "a,b, c"},
+                    StringRoundTripCase{"IniPunctuation", "k=v;x \"q\" back\\slash"},
+                    StringRoundTripCase{"NonAscii", "Ünïcödé ☃ °"},
+                    StringRoundTripCase{"LeadingAtSign", "@Variant(x)"},
+                    StringRoundTripCase{"LineBreak", "one\ntwo"}),
+    caseName<StringRoundTripCase>);
+
+struct IntRoundTripCase {
+    const char* name;
+    std::int32_t value;
+};
+
+class IntRoundTrip : public SettingsStoreTest,
+                     public testing::WithParamInterface<IntRoundTripCase> {};
+
+TEST_P(IntRoundTrip, ReadsBackExactly) {
+    {
+        SettingsStore store(configPath());
+        store.writeInt("Initial", "1PPS", GetParam().value);
+        ASSERT_TRUE(store.commit());
+    }
+    SettingsStore reopened(configPath());
+    EXPECT_EQ(reopened.readInt("Initial", "1PPS", INT_FALLBACK), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, IntRoundTrip,
+                         testing::Values(IntRoundTripCase{"Zero", 0},
+                                         IntRoundTripCase{"MinusOne", -1},
+                                         IntRoundTripCase{"LargestSigned", INT32_MAX},
+                                         IntRoundTripCase{"SmallestSigned", INT32_MIN}),
+                         caseName<IntRoundTripCase>);
+
+TEST_F(SettingsStoreTest, WritesAPlainIniFile) {
+    SettingsStore store(configPath());
+    store.writeString("Initial", "Port", "  COM4 ");
+    store.writeInt("Initial", "1PPS", -1);
+    ASSERT_TRUE(store.commit());
+    EXPECT_EQ(readFile(configPath()), "[Initial]\n1PPS=4294967295\nPort=\"  COM4 \"\n");
+}
+
+TEST_F(SettingsStoreTest, NothingReachesTheDiskBeforeCommit) {
+    {
+        SettingsStore store(configPath());
+        store.writeString("Initial", "Port", "COM4");
+        store.writeInt("Initial", "1PPS", 1);
+        EXPECT_EQ(store.readString("Initial", "Port", STRING_FALLBACK), "COM4");
+        EXPECT_EQ(store.readInt("Initial", "1PPS", INT_FALLBACK), 1);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(configPath())));
+}
+
+TEST_F(SettingsStoreTest, CommitKeepsWhatItDidNotWrite) {
+    writeFile(configPath(), "[Other]\nKeep=yes\n\n[Initial]\nPort=COM1\nList=a, b\n");
+    {
+        SettingsStore store(configPath());
+        store.writeString("Initial", "Port", "COM2");
+        ASSERT_TRUE(store.commit());
+    }
+    SettingsStore reopened(configPath());
+    EXPECT_EQ(reopened.readString("Other", "Keep", STRING_FALLBACK), "yes");
+    EXPECT_EQ(reopened.readString("Initial", "Port", STRING_FALLBACK), "COM2");
+    EXPECT_EQ(reopened.readString("Initial", "List", STRING_FALLBACK), "a,b");
+}
+
+TEST_F(SettingsStoreTest, CommitCreatesTheMissingFolder) {
+    const std::string nestedPath = pathOf(QStringLiteral("config/ostrelo/ostrelo.conf"));
+    {
+        SettingsStore store(nestedPath);
+        store.writeString("Initial", "Port", "COM3");
+        ASSERT_TRUE(store.commit());
+    }
+    EXPECT_EQ(SettingsStore(nestedPath).readString("Initial", "Port", STRING_FALLBACK), "COM3");
+}
+
+// ---- Stores that cannot be written, root included --------------------------------------
+
+struct UnwritableCase {
+    const char* name;
+    const char* plainFile;  // created empty, when set
+    const char* folder;     // created, when set
+    QString storePath;      // inside the test folder
+};
+
+class UnwritableStore : public SettingsStoreTest,
+                        public testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableStore, CommitFailsQuietly) {
+    if (GetParam().plainFile != nullptr) {
+        writeFile(pathOf(QString::fromLatin1(GetParam().plainFile)), "");
+    }
+    if (GetParam().folder != nullptr) {
+        ASSERT_TRUE(QDir(folder_.path()).mkpath(QString::fromLatin1(GetParam().folder)));
+    }
+    const QStringList entriesBefore = folderEntries();
+    SettingsStore store(pathOf(GetParam().storePath));
+    store.writeString("Initial", "Port", "COM4");
+    EXPECT_FALSE(store.commit());
+    EXPECT_EQ(folderEntries(), entriesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, UnwritableStore,
+    testing::Values(UnwritableCase{"FolderPathRunsThroughAFile", "blocker", nullptr,
+                                   QStringLiteral("blocker/ostrelo/ostrelo.conf")},
+                    UnwritableCase{"FilePathIsAFolder", nullptr, "ostrelo.conf",
+                                   QStringLiteral("ostrelo.conf")}),
+    caseName<UnwritableCase>);
+
+// Caps the size of any file this process writes, as a full disk would; the kernel enforces
+// it for root too. Writes past the cap fail with EFBIG instead of raising SIGXFSZ.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previousAction_);
+        ::getrlimit(RLIMIT_FSIZE, &previousLimit_);
+        rlimit capped = previousLimit_;
+        capped.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeCap() {
+        ::setrlimit(RLIMIT_FSIZE, &previousLimit_);
+        ::sigaction(SIGXFSZ, &previousAction_, nullptr);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    rlimit previousLimit_{};
+    struct sigaction previousAction_ {};
+};
+
+TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWhole) {
+    {
+        SettingsStore store(configPath());
+        store.writeString("Initial", "Port", "COM1");
+        store.writeInt("Initial", "1PPS", 1);
+        ASSERT_TRUE(store.commit());
+    }
+    const std::string oldBytes = readFile(configPath());
+    const QStringList entriesBefore = folderEntries();
+
+    // Room for the small lock file QSettings takes, not for the new contents.
+    const rlim_t capBytes = 4096;
+    const std::string longPort(4 * capBytes, 'x');
+    SettingsStore store(configPath());
+    store.writeString("Initial", "Port", longPort);
+    bool committed = true;
+    {
+        const FileSizeCap cap(capBytes);
+        committed = store.commit();
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(readFile(configPath()), oldBytes);
+    EXPECT_EQ(folderEntries(), entriesBefore) << "a staged file was left behind";
+
+    // With room again, the values still waiting go through.
+    ASSERT_TRUE(store.commit());
+    EXPECT_EQ(SettingsStore(configPath()).readString("Initial", "Port", STRING_FALLBACK), longPort);
+}
+
+// ---- Where the file lives --------------------------------------------------------------
+
+// Sets (or unsets, for nullptr) an environment variable and restores it afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* previous = std::getenv(name)) {
+            previous_ = previous;
+        }
+        apply(value);
+    }
+    ~ScopedEnvironment() { apply(previous_ ? previous_->c_str() : nullptr); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    void apply(const char* value) const {
+        if (value != nullptr) {
+            ::setenv(name_, value, 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+struct DefaultPathCase {
+    const char* name;
+    const char* xdgConfigHome;  // unset when nullptr
+    std::string expected;
+};
+
+class DefaultFilePath : public testing::TestWithParam<DefaultPathCase> {};
+
+TEST_P(DefaultFilePath, FollowsTheConfigHome) {
+    const ScopedEnvironment home("HOME", "/home/ann");
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", GetParam().xdgConfigHome);
+    EXPECT_EQ(SettingsStore::defaultFilePath("ostrelo"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, DefaultFilePath,
+    testing::Values(
+        DefaultPathCase{"ConfigHomeSet", "/srv/cfg", "/srv/cfg/ostrelo/ostrelo.conf"},
+        DefaultPathCase{"ConfigHomeUnset", nullptr, "/home/ann/.config/ostrelo/ostrelo.conf"},
+        DefaultPathCase{"ConfigHomeEmpty", "", "/home/ann/.config/ostrelo/ostrelo.conf"},
+        DefaultPathCase{"RelativeConfigHomeIsIgnored", "relative/cfg",
+                        "/home/ann/.config/ostrelo/ostrelo.conf"}),
+    caseName<DefaultPathCase>);
+
+}  // namespace
+}  // namespace ostrel::platform

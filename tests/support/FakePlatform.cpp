@@ -1,0 +1,89 @@
+// The recording platform of the tests.
+#include "support/FakePlatform.h"
+
+#include <QLineEdit>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+FakePlatform::FakePlatform()
+    : settings_(std::make_unique<platform::SettingsStore>(settingsFolder_.filePath("ostrelo/ostrelo.conf").toStdString())) {}
+
+FakePlatform::~FakePlatform() = default;
+
+platform::UtcSample FakePlatform::at(int hour, int minute, int second, int millisecond) {
+    // An arbitrary day well after the epoch, so nothing depends on day zero.
+    constexpr std::int64_t kDay = 20'000;
+    return {kDay * 86'400 + hour * 3600 + minute * 60 + second, millisecond * 1'000'000};
+}
+
+void FakePlatform::scriptClock(std::vector<platform::UtcSample> samples) {
+    clock_.assign(samples.begin(), samples.end());
+}
+
+std::string FakePlatform::settingsFilePath() const { return settings_->filePath(); }
+
+platform::PortHandle FakePlatform::openPort(const std::string& portName) {
+    trace.push_back("open " + portName);
+    const auto found = openablePorts.find(portName);
+    if (found == openablePorts.end() || openPorts.contains(found->second))
+        return platform::INVALID_HANDLE_VALUE;
+    openPorts.insert(found->second);
+    return found->second;
+}
+
+bool FakePlatform::setDtr(platform::PortHandle port, bool asserted) {
+    EXPECT_TRUE(openPorts.contains(port)) << "DTR set on a port that is not open: " << port;
+    trace.push_back("dtr " + std::to_string(port) + (asserted ? " high" : " low"));
+    return dtrSucceeds;
+}
+
+void FakePlatform::closePort(platform::PortHandle port) {
+    EXPECT_TRUE(openPorts.erase(port)) << "closed a port that is not open: " << port;
+    trace.push_back("close " + std::to_string(port));
+}
+
+platform::UtcSample FakePlatform::readUtcClock() {
+    if (clock_.empty()) {
+        ADD_FAILURE() << "the clock was read more often than scripted";
+        return at(12, 0, 0, 500);
+    }
+    const platform::UtcSample sample = clock_.front();
+    clock_.pop_front();
+    return sample;
+}
+
+void FakePlatform::setTimer(platform::Dialog&, unsigned id, std::chrono::milliseconds interval) {
+    timers[id] = interval.count();
+    trace.push_back("timer " + std::to_string(id) + " " + std::to_string(interval.count()) + "ms");
+}
+
+void FakePlatform::killTimer(platform::Dialog&, unsigned id) {
+    timers.erase(id);
+    trace.push_back("kill timer " + std::to_string(id));
+}
+
+void FakePlatform::setThreadPriority(platform::ThreadPriority newPriority) {
+    priority = newPriority;
+    trace.push_back(newPriority == platform::ThreadPriority::TimeCritical ? "priority time-critical"
+                                                                          : "priority normal");
+}
+
+void FakePlatform::forceRepaint(QWidget& widget) {
+    const auto* edit = qobject_cast<QLineEdit*>(&widget);
+    trace.push_back("repaint " + (edit ? edit->text().toStdString() : std::string("?")));
+}
+
+void FakePlatform::messageBox(QWidget&, const std::string& text) {
+    messages.push_back(text);
+    trace.push_back("message " + text);
+}
+
+void FakePlatform::playTick() { trace.push_back("tick"); }
+
+void FakePlatform::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
+    trace.push_back("beep " + std::to_string(frequencyHz) + "Hz " + std::to_string(duration.count()) + "ms");
+}
+
+}  // namespace ostrel::test
