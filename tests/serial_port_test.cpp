@@ -168,8 +168,10 @@ TEST_F(PseudoTerminal, DoesNotBecomeTheControllingTerminal) {
         if (port == INVALID_HANDLE_VALUE) {
             ::_exit(3);
         }
-        const bool hasControllingTerminal = ::open("/dev/tty", O_RDWR | O_CLOEXEC) >= 0;
-        ::_exit(hasControllingTerminal ? 1 : 0);
+        // Only a controlling terminal reports the session it belongs to.
+        pid_t session = 0;
+        const bool isControllingTerminal = ::ioctl(port, TIOCGSID, &session) == 0;
+        ::_exit(isControllingTerminal ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

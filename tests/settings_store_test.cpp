@@ -327,12 +327,16 @@ TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWhole) {
         committed = store.commit();
     }
     EXPECT_FALSE(committed);
-    EXPECT_EQ(readFile(configPath()), oldBytes);
+    const std::string bytesAfter = readFile(configPath());
+    EXPECT_TRUE(bytesAfter == oldBytes) << "the old file now holds " << bytesAfter.size()
+                                        << " bytes instead of " << oldBytes.size();
     EXPECT_EQ(folderEntries(), entriesBefore) << "a staged file was left behind";
 
     // With room again, the values still waiting go through.
     ASSERT_TRUE(store.commit());
-    EXPECT_EQ(SettingsStore(configPath()).readString("Initial", "Port", STRING_FALLBACK), longPort);
+    const std::string portRead =
+        SettingsStore(configPath()).readString("Initial", "Port", STRING_FALLBACK);
+    EXPECT_TRUE(portRead == longPort) << "read back " << portRead.size() << " characters";
 }
 
 // ---- Where the file lives --------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Start-up and shutdown of the application.
 #include "app/CPulseApp.h"
 
+#include "app/HelpCommand.h"
 #include "platform/SettingsStore.h"
 #include "ui/CPulseDlg.h"
 
@@ -14,9 +15,12 @@ CPulseApp::CPulseApp(int& argc, char** argv)
           applicationName_,
           std::make_unique<platform::SettingsStore>(platform::SettingsStore::defaultFilePath(applicationName_)))) {
     QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
+    platform::Dialog::setHelpHandler(app::HelpCommand(
+        *platform_, app::HelpCommand::helpFileBesideExecutable(
+                        QCoreApplication::applicationDirPath().toStdString(), applicationName_)));
 }
 
-CPulseApp::~CPulseApp() = default;
+CPulseApp::~CPulseApp() { platform::Dialog::setHelpHandler({}); }
 
 bool CPulseApp::InitInstance() {
     CPulseDlg dialog(*platform_);

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include "platform/DialogBuilder.h"
@@ -86,6 +85,8 @@ bool Dialog::create() {
     BuiltControls built = buildControls(*this, *dialogTemplate, icon_);
     items_ = std::move(built.byId);
     setFixedSize(built.clientSize);
+    if (auto* ok = qobject_cast<QAbstractButton*>(item(res::IDOK)))
+        connect(ok, &QAbstractButton::clicked, this, [this] { OnOK(); });
 
     if (dialogTemplate->style & res::kSystemMenu) {
         systemMenu_ = new QMenu(this);
@@ -100,27 +101,9 @@ bool Dialog::create() {
 int Dialog::runModal() {
     if (!create())
         return QDialog::Rejected;
-    centre();
+    // Not moved before: QDialog centres the window over its owner, or on the
+    // screen when it has none, and keeps it within the work area.
     return exec();
-}
-
-void Dialog::centre() {
-    QRect area;
-    if (QWidget* owner = parentWidget())
-        area = owner->frameGeometry();
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect workArea = screen ? screen->availableGeometry() : QRect();
-    if (!area.isValid())
-        area = workArea;
-    QRect frame(QPoint(), frameGeometry().size().expandedTo(size()));
-    frame.moveCenter(area.center());
-    if (workArea.isValid()) {
-        frame.moveRight(std::min(frame.right(), workArea.right()));
-        frame.moveBottom(std::min(frame.bottom(), workArea.bottom()));
-        frame.moveLeft(std::max(frame.left(), workArea.left()));
-        frame.moveTop(std::max(frame.top(), workArea.top()));
-    }
-    move(frame.topLeft());
 }
 
 QWidget* Dialog::item(int id) const {

@@ -47,7 +47,7 @@ public:
     // Builds the controls and runs OnInitDialog; the window is not shown yet.
     // @return false when the template does not exist.
     bool create();
-    // create(), centre, then run modally until the window ends.
+    // create(), then run modally, centred, until the window ends.
     // @return the end code, QDialog::Accepted or QDialog::Rejected (also when create() failed).
     int runModal();
 
@@ -72,9 +72,6 @@ public:
     QMenu* systemMenu() const { return systemMenu_; }
     void appendSystemMenuSeparator();
     void appendSystemMenuItem(unsigned command, const std::string& text);
-
-    // Shows the window centred on the screen, or over its owner when it has one.
-    void centre();
 
     // Runs the system-menu command, as a click on its menu item does.
     void sendSystemCommand(unsigned command) { OnSysCommand(command); }

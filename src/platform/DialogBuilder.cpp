@@ -1,6 +1,8 @@
 // Builds a window's controls from its template.
 #include "platform/DialogBuilder.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
@@ -11,6 +13,8 @@
 
 namespace ostrel::platform {
 namespace {
+
+constexpr int kLineHeightUnits = 8;
 
 // Rounds as the dialog-unit conversion always has: (a * b + c / 2) / c.
 int scaleRounded(int value, int numerator, int denominator) {
@@ -55,7 +59,8 @@ QWidget* createControl(QDialog& dialog, const res::ControlTemplate& control, con
         auto* label = new QLabel(&dialog);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setWordWrap(true);
+        // A one-line text (8 units high) stays on one line whatever the font.
+        label->setWordWrap(control.height >= 2 * kLineHeightUnits);
         label->setText(control.style & res::kNoPrefix ? text : QString(text).remove(QLatin1Char('&')));
         return label;
     }
@@ -96,6 +101,10 @@ BuiltControls buildControls(QDialog& dialog, const res::DialogTemplate& dialogTe
         QRect geometry = units.toPixels(control.x, control.y, control.width, control.height);
         if (control.kind == res::ControlKind::Icon)
             geometry.setSize(QSize(32, 32));
+        // The desktop's font can be wider than the one the layout was drawn
+        // for: a one-line text grows to the right rather than lose its end.
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->wordWrap())
+            geometry.setWidth(std::max(geometry.width(), label->sizeHint().width()));
         widget->setGeometry(geometry);
         if (control.style & res::kTabStop) {
             widget->setFocusPolicy(Qt::StrongFocus);

@@ -1,7 +1,10 @@
 // Wires the platform operations to their Linux and Qt implementations.
 #include "platform/LinuxPlatform.h"
 
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QUrl>
 #include <QWidget>
 
 #include "platform/Dialog.h"
@@ -40,6 +43,13 @@ void LinuxPlatform::playTick() { sound_.playTick(); }
 
 void LinuxPlatform::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
     sound_.beep(frequencyHz, duration);
+}
+
+// The help file's format has no viewer of its own on Linux: the desktop's
+// handler for the file is the best there is, and only for a file that exists.
+bool LinuxPlatform::launchHelp(const std::string& helpFile, unsigned /*topic*/) {
+    const QFileInfo file(QString::fromStdString(helpFile));
+    return file.isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
 }  // namespace ostrel::platform

@@ -36,6 +36,7 @@ public:
     void messageBox(QWidget& owner, const std::string& text) override;
     void playTick() override;
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
+    bool launchHelp(const std::string& helpFile, unsigned topic) override;
     SettingsStore& settings() override { return *settings_; }
 
 private:

@@ -56,6 +56,10 @@ public:
     // Plays a tone and returns when it has ended.
     virtual void beep(unsigned frequencyHz, std::chrono::milliseconds duration) = 0;
 
+    // Asks the help viewer for `topic` of `helpFile`.
+    // @return false when the viewer cannot be started or cannot open the file.
+    virtual bool launchHelp(const std::string& helpFile, unsigned topic) = 0;
+
     // The per-user settings of the application.
     virtual SettingsStore& settings() = 0;
 };

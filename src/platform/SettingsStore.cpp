@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -56,19 +58,29 @@ std::optional<std::uint32_t> parseUnsigned32(const QVariant& value) {
     return static_cast<std::uint32_t>(number);
 }
 
-// Writes `values` as the whole INI file at `path` and reads it back. QSettings::sync()
-// reports success for a file the kernel took only in part (a short write on a full disk
-// or past the file-size limit), so only the read-back proves the file is whole.
-bool writeWholeFile(const QString& path, const SettingsValues& values) {
+// Writes `values` as the whole INI file at `path`, by way of `scratchPath`.
+// QSettings::sync() reports success for a file the kernel took only in part (a short
+// write on a full disk or past the file-size limit), and a reader opened on the same
+// path is served from QSettings' in-memory copy. So the file is written under one name
+// and read back, from the disk, under a name QSettings has not seen.
+bool writeWholeFile(const QString& scratchPath, const QString& path,
+                    const SettingsValues& values) {
+    QFile::remove(scratchPath);  // QSettings would merge anything already there
     {
-        QSettings writer(path, QSettings::IniFormat);
+        QSettings writer(scratchPath, QSettings::IniFormat);
         for (auto entry = values.cbegin(); entry != values.cend(); ++entry) {
             writer.setValue(entry.key(), entry.value());
         }
         writer.sync();
         if (writer.status() != QSettings::NoError) {
+            QFile::remove(scratchPath);
             return false;
         }
+    }
+    if (std::rename(QFile::encodeName(scratchPath).constData(),
+                    QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(scratchPath);
+        return false;
     }
     const QSettings reader(path, QSettings::IniFormat);
     const QStringList keys = reader.allKeys();
@@ -82,6 +94,36 @@ bool writeWholeFile(const QString& path, const SettingsValues& values) {
         }
     }
     return true;
+}
+
+// QSettings serves a file from memory for as long as its size and its modification time,
+// to the millisecond, look unchanged. A replacement of the same size written within the
+// same millisecond as the file it replaces gets its time moved 1 ms past the old one's,
+// so that no reader in this process keeps the old values.
+bool setApartFromReplaced(const QString& replacement, const QString& replaced) {
+    using namespace std::chrono;
+    struct stat next {};
+    struct stat previous {};
+    if (::stat(QFile::encodeName(replaced).constData(), &previous) != 0) {
+        return true;
+    }
+    if (::stat(QFile::encodeName(replacement).constData(), &next) != 0) {
+        return false;
+    }
+    const auto modified = [](const timespec& time) {
+        return seconds(time.tv_sec) + nanoseconds(time.tv_nsec);
+    };
+    const nanoseconds previousTime = modified(previous.st_mtim);
+    if (next.st_size != previous.st_size ||
+        floor<milliseconds>(modified(next.st_mtim)) != floor<milliseconds>(previousTime)) {
+        return true;
+    }
+    const nanoseconds movedTime = previousTime + milliseconds(1);
+    const timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(floor<seconds>(movedTime).count()),
+         static_cast<long>((movedTime - floor<seconds>(movedTime)).count())}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(replacement).constData(), times, 0) == 0;
 }
 
 // The data reaches the disk before the rename, so a crash leaves either file whole.
@@ -181,16 +223,19 @@ bool SettingsStore::commit() {
         values.insert(QString::fromStdString(key), QString::fromStdString(value));
     }
 
-    // Staged next to the file, so the rename stays within one file system.
+    // Staged next to the file, so the renames stay within one file system.
     QTemporaryFile staged(target + QStringLiteral(".XXXXXX"));
     if (!staged.open()) {
         return false;
     }
     staged.close();
+    if (!writeWholeFile(staged.fileName() + QStringLiteral(".new"), staged.fileName(), values)) {
+        return false;
+    }
     if (targetInfo.exists()) {
         staged.setPermissions(targetInfo.permissions());
     }
-    if (!writeWholeFile(staged.fileName(), values) || !flushToDisk(staged.fileName())) {
+    if (!setApartFromReplaced(staged.fileName(), target) || !flushToDisk(staged.fileName())) {
         return false;
     }
     if (std::rename(QFile::encodeName(staged.fileName()).constData(),

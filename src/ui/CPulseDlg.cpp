@@ -6,6 +6,8 @@
 #include <QStyle>
 
 #include "res/DialogTemplates.h"
+#include "res/Strings.h"
+#include "ui/CAboutBox.h"
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -28,6 +30,7 @@ void CPulseDlg::DoDataExchange(platform::DataExchange& exchange) {
 bool CPulseDlg::OnInitDialog() {
     LoadSettings();
     Dialog::OnInitDialog();
+    appendAboutItem();
 
     for (int option : {IDC_TICK, IDC_PRETRIG, IDC_1PPS, IDC_BEEP})
         connect(qobject_cast<QAbstractButton*>(item(option)), &QAbstractButton::clicked, this,
@@ -37,6 +40,26 @@ bool CPulseDlg::OnInitDialog() {
 
     setWindowIcon(m_hIcon);
     return true;
+}
+
+// A window without a system menu gets neither the entry nor its separator.
+void CPulseDlg::appendAboutItem() {
+    if (!systemMenu())
+        return;
+    const std::string text = loadString(IDS_ABOUTITEM);
+    if (text.empty())
+        return;
+    appendSystemMenuSeparator();
+    appendSystemMenuItem(IDM_SHOWABOUT, text);
+}
+
+void CPulseDlg::OnSysCommand(unsigned command) {
+    if ((command & 0xFFF0) != IDM_SHOWABOUT) {
+        Dialog::OnSysCommand(command);
+        return;
+    }
+    CAboutBox about(this);
+    about.runModal();
 }
 
 void CPulseDlg::OnOptionClicked() { updateData(true); }

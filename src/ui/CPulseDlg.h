@@ -16,6 +16,8 @@
 class CPulseDlg : public ostrel::platform::Dialog {
 public:
     static constexpr unsigned ID_SECOND_TIMER = 100;
+    // The system-menu command that opens the About box.
+    static constexpr unsigned IDM_SHOWABOUT = 0x0010;
 
     // Built from template 102 with no owner; the control state starts at its defaults.
     explicit CPulseDlg(ostrel::platform::Platform& platform);
@@ -50,6 +52,8 @@ protected:
     void DoDataExchange(ostrel::platform::DataExchange& exchange) override;
     bool OnInitDialog() override;
     void onWindowTimer(unsigned id) override { OnTimer(id); }
+    // Opens the About box for its command; passes every other command on.
+    void OnSysCommand(unsigned command) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -59,6 +63,7 @@ private:
     void ShowTime(const ostrel::platform::UtcSample& sample, bool repaint);
     void OnPaint();
     void clearOptionsWithoutPort();
+    void appendAboutItem();
 
     ostrel::platform::Platform& platform_;
 };

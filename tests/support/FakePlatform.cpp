@@ -1,7 +1,11 @@
 // The recording platform of the tests.
 #include "support/FakePlatform.h"
 
+#include <cstdio>
+
 #include <QLineEdit>
+
+#include "platform/Dialog.h"
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -54,12 +58,16 @@ platform::UtcSample FakePlatform::readUtcClock() {
     return sample;
 }
 
-void FakePlatform::setTimer(platform::Dialog&, unsigned id, std::chrono::milliseconds interval) {
+void FakePlatform::setTimer(platform::Dialog& window, unsigned id, std::chrono::milliseconds interval) {
+    if (realTimers)
+        window.startWindowTimer(id, interval);
     timers[id] = interval.count();
     trace.push_back("timer " + std::to_string(id) + " " + std::to_string(interval.count()) + "ms");
 }
 
-void FakePlatform::killTimer(platform::Dialog&, unsigned id) {
+void FakePlatform::killTimer(platform::Dialog& window, unsigned id) {
+    if (realTimers)
+        window.stopWindowTimer(id);
     timers.erase(id);
     trace.push_back("kill timer " + std::to_string(id));
 }
@@ -84,6 +92,13 @@ void FakePlatform::playTick() { trace.push_back("tick"); }
 
 void FakePlatform::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
     trace.push_back("beep " + std::to_string(frequencyHz) + "Hz " + std::to_string(duration.count()) + "ms");
+}
+
+bool FakePlatform::launchHelp(const std::string& helpFile, unsigned topic) {
+    char hexTopic[16];
+    std::snprintf(hexTopic, sizeof hexTopic, "0x%X", topic);
+    trace.push_back("help " + helpFile + " " + hexTopic);
+    return helpViewerStarts;
 }
 
 }  // namespace ostrel::test

@@ -34,10 +34,14 @@ public:
     std::map<std::string, platform::PortHandle> openablePorts;
     // Whether asserting DTR at Start succeeds.
     bool dtrSucceeds = true;
+    // Whether setTimer and killTimer also drive the window's real timers.
+    bool realTimers = false;
+    // Whether the help viewer starts.
+    bool helpViewerStarts = false;
 
     // What happened, in order: "open COM4", "dtr 7 low", "close 7", "repaint 12:0:7.00",
     // "priority time-critical", "beep 2000Hz 3ms", "tick", "timer 100 5ms", "kill timer 100",
-    // "message <text>".
+    // "message <text>", "help <file> 0x20066".
     std::vector<std::string> trace;
     std::vector<std::string> messages;
     std::set<platform::PortHandle> openPorts;
@@ -58,6 +62,7 @@ public:
     void messageBox(QWidget& owner, const std::string& text) override;
     void playTick() override;
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
+    bool launchHelp(const std::string& helpFile, unsigned topic) override;
     platform::SettingsStore& settings() override { return *settings_; }
 
 private:

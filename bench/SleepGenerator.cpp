@@ -1,0 +1,52 @@
+// The sleep-based pulse generator.
+#include "bench/SleepGenerator.h"
+
+#include <sched.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "bench/LatencyStats.h"
+
+namespace ostrel::bench {
+namespace {
+
+constexpr long kPreTriggerNs = std::chrono::nanoseconds{kPreTriggerOffset}.count();
+
+bool isBefore(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The instants are x.000 and x.950 of every second; this is the first after `now`.
+timespec firstInstantAfter(const timespec& now) {
+    if (now.tv_nsec < kPreTriggerNs)
+        return {now.tv_sec, kPreTriggerNs};
+    return {now.tv_sec + 1, 0};
+}
+
+timespec instantAfter(const timespec& instant) {
+    if (instant.tv_nsec == 0)
+        return {instant.tv_sec, kPreTriggerNs};
+    return {instant.tv_sec + 1, 0};
+}
+
+}  // namespace
+
+bool runSleepGenerator(platform::Platform& platform, platform::PortHandle port, timespec stop) {
+    platform.setThreadPriority(platform::ThreadPriority::TimeCritical);
+    const bool realTime = sched_getscheduler(0) == SCHED_FIFO;
+
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    for (timespec next = firstInstantAfter(now); isBefore(next, stop); next = instantAfter(next)) {
+        while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+        }
+        platform.setDtr(port, false);
+        platform.setDtr(port, true);
+    }
+
+    platform.setThreadPriority(platform::ThreadPriority::Normal);
+    return realTime;
+}
+
+}  // namespace ostrel::bench
