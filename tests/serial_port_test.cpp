@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -147,7 +146,8 @@ TEST_F(PseudoTerminal, IsHeldByOneOpenerUntilClosed) {
         ASSERT_TRUE(again.isOpen());
     }
 
-    // Once closed, the kernel lets other users open the line too (it does not check root).
+    // Exclusive mode is off again once closed; the kernel enforces it only on users other
+    // than root, so it is read back instead of tried.
     const int plain = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(plain, 0);
     int exclusive = 1;

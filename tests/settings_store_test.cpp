@@ -237,6 +237,16 @@ TEST_F(SettingsStoreTest, CommitKeepsWhatItDidNotWrite) {
     EXPECT_EQ(reopened.readString("Initial", "List", STRING_FALLBACK), "a,b");
 }
 
+TEST_F(SettingsStoreTest, CommitReplacesADamagedFile) {
+    writeFile(configPath(), GARBAGE_FILE);
+    {
+        SettingsStore store(configPath());
+        store.writeString("Initial", "Port", "COM2");
+        ASSERT_TRUE(store.commit());
+    }
+    EXPECT_EQ(SettingsStore(configPath()).readString("Initial", "Port", STRING_FALLBACK), "COM2");
+}
+
 TEST_F(SettingsStoreTest, CommitCreatesTheMissingFolder) {
     const std::string nestedPath = pathOf(QStringLiteral("config/ostrelo/ostrelo.conf"));
     {

@@ -1,62 +1,63 @@
-// Reads the tick image back field by field at the offsets that RIFF/WAVE fixes.
+// Reads the tick image back with libsndfile, a reader that shares nothing with the player.
 #include "timing/TickSound.h"
 
-#include <gtest/gtest.h>
+#include <sndfile.h>
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <vector>
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include <gtest/gtest.h>
 
 namespace {
 
 using ostrel::timing::kTickSound;
 
-constexpr std::size_t kFormatChunk = 12;
-constexpr std::size_t kFormatBody = kFormatChunk + 8;
+// libsndfile reads from memory through these callbacks.
+struct MemoryImage {
+    const std::uint8_t* bytes;
+    sf_count_t size;
+    sf_count_t position = 0;
+};
 
-std::string tagAt(std::size_t offset) {
-    return std::string(kTickSound.begin() + offset, kTickSound.begin() + offset + 4);
+sf_count_t imageLength(void* image) { return static_cast<MemoryImage*>(image)->size; }
+
+sf_count_t imageSeek(sf_count_t offset, int whence, void* opaque) {
+    auto* image = static_cast<MemoryImage*>(opaque);
+    const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? image->position : image->size;
+    image->position = std::clamp<sf_count_t>(base + offset, 0, image->size);
+    return image->position;
 }
 
-std::uint32_t le16At(std::size_t offset) {
-    return kTickSound.at(offset) | kTickSound.at(offset + 1) << 8;
+sf_count_t imageRead(void* destination, sf_count_t count, void* opaque) {
+    auto* image = static_cast<MemoryImage*>(opaque);
+    const sf_count_t available = std::min(count, image->size - image->position);
+    std::memcpy(destination, image->bytes + image->position, static_cast<std::size_t>(available));
+    image->position += available;
+    return available;
 }
 
-std::uint32_t le32At(std::size_t offset) {
-    return le16At(offset) | le16At(offset + 2) << 16;
-}
+sf_count_t imageWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t imageTell(void* image) { return static_cast<MemoryImage*>(image)->position; }
 
-// The data chunk follows the format chunk, whose length the image states.
-std::size_t dataChunkOffset() {
-    return kFormatBody + le32At(kFormatChunk + 4);
-}
+TEST(TickSound, IsAFourSampleClickOfOneChannel8BitUnsignedPcmAt48kHz) {
+    ASSERT_EQ(kTickSound.size(), 50u);
+    MemoryImage image{kTickSound.data(), static_cast<sf_count_t>(kTickSound.size())};
+    SF_VIRTUAL_IO io{imageLength, imageSeek, imageRead, imageWrite, imageTell};
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &image);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
 
-TEST(TickSound, IsARiffWaveImageWhoseChunksEndAtItsLastByte) {
-    EXPECT_EQ(tagAt(0), "RIFF");
-    EXPECT_EQ(le32At(4) + 8, 50u);
-    EXPECT_EQ(tagAt(8), "WAVE");
-    EXPECT_EQ(tagAt(kFormatChunk), "fmt ");
-    ASSERT_EQ(tagAt(dataChunkOffset()), "data");
-    EXPECT_EQ(dataChunkOffset() + 8 + le32At(dataChunkOffset() + 4), 50u);
-}
-
-TEST(TickSound, IsOneChannelOfEightBitUnsignedPcmAt48kHz) {
-    EXPECT_EQ(le16At(kFormatBody + 0), 1u) << "PCM";
-    EXPECT_EQ(le16At(kFormatBody + 2), 1u) << "channels";
-    EXPECT_EQ(le32At(kFormatBody + 4), 48000u) << "frames per second";
-    EXPECT_EQ(le32At(kFormatBody + 8), 48000u) << "bytes per second";
-    EXPECT_EQ(le16At(kFormatBody + 12), 1u) << "bytes per frame";
-    EXPECT_EQ(le16At(kFormatBody + 14), 8u) << "bits per sample";
-    EXPECT_EQ(le16At(kFormatBody + 16), 0u) << "extra format bytes";
-}
-
-TEST(TickSound, IsFourFramesOfRestPeakTroughRest) {
-    const std::size_t dataBody = dataChunkOffset() + 8;
-    const std::size_t bytesPerFrame = le16At(kFormatBody + 12);
-    ASSERT_EQ(le32At(dataChunkOffset() + 4) / bytesPerFrame, 4u);
-    const std::vector<std::uint8_t> samples(kTickSound.begin() + dataBody, kTickSound.begin() + dataBody + 4);
-    EXPECT_EQ(samples, (std::vector<std::uint8_t>{128, 255, 1, 128}));
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.frames, 4);
+    // Unsigned 8-bit as signed 16-bit: 128 is silence, 255 is +127 and 1 is -127, times 256.
+    std::array<short, 8> samples{};
+    EXPECT_EQ(sf_read_short(file, samples.data(), samples.size()), 4);
+    EXPECT_EQ((std::array<short, 4>{samples[0], samples[1], samples[2], samples[3]}),
+              (std::array<short, 4>{0, 127 * 256, -127 * 256, 0}));
+    sf_close(file);
 }
 
 }  // namespace
