@@ -4,8 +4,9 @@
 # Usage: main_window_e2e.sh <ostrelo executable> <folder for the screenshots>
 set -euo pipefail
 
-readonly program=$1
-readonly artifacts=$2
+readonly usage="usage: $0 <ostrelo executable> <folder for the screenshots>"
+readonly program=${1:?$usage}
+readonly artifacts=${2:?$usage}
 # Generous bounds: a loaded machine or a sanitizer build starts the program slowly.
 readonly start_limit_s=20
 readonly wait_limit_s=10
@@ -16,7 +17,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ostrelo-e2e.XXXXXX")
 # The X server and the window manager; the program runs one at a time, apart.
 background_pids=()
 program_pid=
-scenario=none
+scenario=setup
 
 fail() {
     echo "FAIL [$scenario]: $*" >&2
@@ -39,10 +40,10 @@ has_ended() {
 
 # wait_until <seconds> <command...>: polls the command until it succeeds or time runs out.
 wait_until() {
-    local polls=$(($1 * 10))
+    local deadline=$((SECONDS + $1))
     shift
     until "$@"; do
-        ((polls-- > 0)) || return 1
+        ((SECONDS < deadline)) || return 1
         sleep 0.1
     done
 }
@@ -58,20 +59,23 @@ stop_all() {
     done
 }
 trap 'stop_all; rm -rf "$work"' EXIT
-trap 'exit 1' INT TERM HUP
+trap 'echo "FAIL [$scenario]: interrupted" >&2; exit 1' INT TERM HUP
 
-# A clean environment for the program and the window manager: no desktop settings,
-# scaling or style of the developer's session leak in, and no file of theirs is touched.
-# The sanitizer options pass through so that a sanitizer build reports as it should.
-clean_env() {
-    local variable settings=()
+# isolated_env <settings folder>: sets `isolated`, the command prefix that runs a program
+# in a clean environment, so that no desktop setting, scaling or style of the developer's
+# session leaks in and no file of theirs is touched. The sanitizer options pass through so
+# that a sanitizer build reports as it should.
+isolated_env() {
+    local variable
+    isolated=(env -i PATH="$PATH" LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$1"
+        XDG_RUNTIME_DIR="$work/runtime" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb)
+    # A session bus that is plainly absent: without one, D-Bus would start one for the display.
+    isolated+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus")
     for variable in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
-        [[ -n ${!variable:-} ]] && settings+=("$variable=${!variable}")
+        if [[ -n ${!variable:-} ]]; then
+            isolated+=("$variable=${!variable}")
+        fi
     done
-    # A session bus that is plainly absent: without one, D-Bus would try to start one for the display.
-    env -i PATH="$PATH" LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$1" \
-        XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
-        DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb "${settings[@]}" "${@:2}"
 }
 
 display_number_written() { grep -qx '[0-9]\+' "$work/display"; }
@@ -81,7 +85,8 @@ start_x_server() {
     Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     background_pids+=($!)
     wait_until "$wait_limit_s" display_number_written || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$work/display")"
+    DISPLAY=":$(cat "$work/display")"
+    export DISPLAY
 }
 
 # openbox publishes the current desktop once it manages the screen.
@@ -91,14 +96,16 @@ window_manager_ready() { xdotool get_desktop >/dev/null 2>&1; }
 start_window_manager() {
     mkdir -p "$work/home" "$work/wm-config"
     mkdir -m 700 "$work/runtime"
-    clean_env "$work/wm-config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    isolated_env "$work/wm-config"
+    # A simple command, so that $! is the window manager itself and not a subshell.
+    "${isolated[@]}" openbox --sm-disable >"$work/openbox.log" 2>&1 &
     background_pids+=($!)
     wait_until "$wait_limit_s" window_manager_ready || fail "openbox did not start"
 }
 
 # Prints the id of the program's visible window titled exactly $1.
 find_window() {
-    xdotool search --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null | head -n 1
+    xdotool search --all --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null | head -n 1
 }
 
 window_shown() { [[ -n $(find_window "$1") ]]; }
@@ -106,7 +113,8 @@ window_gone() { [[ -z $(find_window "$1") ]]; }
 
 # start_program <settings folder>: sets program_pid and main_window.
 start_program() {
-    clean_env "$1" "$program" >"$work/$scenario.log" 2>&1 &
+    isolated_env "$1"
+    "${isolated[@]}" "$program" >"$work/$scenario.log" 2>&1 &
     program_pid=$!
     wait_until "$start_limit_s" window_shown Ostrel || fail "the main window did not appear"
     main_window=$(find_window Ostrel)
@@ -121,7 +129,6 @@ activate() {
 press() { xdotool key --delay 50 "$@"; }
 
 screenshot() {
-    mkdir -p "$artifacts"
     xwd -root -silent | convert xwd:- "png:$artifacts/$1.png"
 }
 
@@ -157,6 +164,7 @@ scenario_blank_port_then_close() {
     start_program "$config"
     screenshot main-window
     press Tab Tab Tab ctrl+a BackSpace Tab space Tab space
+    sleep 0.5  # only so that the picture shows the keys' effect; nothing is judged on it
     screenshot main-window-running
     press alt+F4
     expect_program_end "the close command"
@@ -190,7 +198,39 @@ scenario_bad_port_then_escape() {
     [[ -z $written ]] || fail "Escape wrote settings: $written"
 }
 
+# The About item of the window's menu (Shift+F10) opens the About box; F1 there asks for
+# help, which no viewer can give here, so the message says so.
+scenario_about_box_and_help() {
+    scenario=about-box
+    local config="$work/config-$scenario"
+    mkdir -p "$config"
+
+    start_program "$config"
+    press shift+F10
+    sleep 0.3  # the menu opens asynchronously; its mnemonic key needs it mapped
+    press a
+    wait_until "$wait_limit_s" window_shown "About Ostrel" || fail "the About item did not open the About box"
+    local about_box
+    about_box=$(find_window "About Ostrel")
+    activate "$about_box"
+    screenshot about-box
+    press F1
+    wait_until "$wait_limit_s" window_shown ostrelo || fail "F1 in the About box showed no message"
+    activate "$(find_window ostrelo)"
+    press Return
+    wait_until "$wait_limit_s" window_gone ostrelo || fail "Enter did not dismiss the help message"
+    activate "$about_box"
+    press Escape
+    wait_until "$wait_limit_s" window_gone "About Ostrel" || fail "Escape did not end the About box"
+    activate "$main_window"
+    press Escape
+    expect_program_end Escape
+}
+
 [[ -x $program ]] || fail "no program at '$program'"
+# Pictures of an earlier run would pass for this one's.
+mkdir -p "$artifacts"
+rm -f "$artifacts"/{main-window,main-window-running,message-box,about-box,failure-*}.png
 for tool in Xvfb openbox xdotool xwd convert; do
     command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup --test installs it"
 done
@@ -198,4 +238,5 @@ start_x_server
 start_window_manager
 scenario_blank_port_then_close
 scenario_bad_port_then_escape
+scenario_about_box_and_help
 echo "PASS: screenshots in $artifacts"
