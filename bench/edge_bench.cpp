@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,20 +16,14 @@
 #include <thread>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "bench/CpuLoad.h"
-#include "bench/LatencyStats.h"
-#include "bench/RecordingPortPlatform.h"
-#include "bench/SleepGenerator.h"
+#include "bench/MeasuredPhases.h"
 #include "platform/SettingsStore.h"
-#include "res/DialogTemplates.h"
-#include "ui/CPulseDlg.h"
 
 using namespace ostrel;
-using bench::RecordingPortPlatform;
+using bench::PhaseResult;
 using std::chrono::seconds;
 
 namespace {
@@ -44,14 +37,15 @@ struct Options {
 // Two pulses a second, two changes each, plus the assert at Start, with room to spare.
 constexpr std::size_t kChangesPerSecond = 8;
 constexpr std::size_t kSpareChanges = 64;
-// Time for stress-ng to have its workers running, and for the phases' set-up, per phase.
+// For stress-ng to have its workers running before the first phase.
 constexpr seconds kLoadSettle{2};
-constexpr seconds kPhaseOverhead{5};
+// The bound on stress-ng's life beyond the phases themselves.
+constexpr seconds kLoadMargin{40};
 
 void printUsage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--seconds N] [--load] [--only-scheduler]\n"
-                 "  --seconds N       length of each phase (default 60)\n"
+                 "  --seconds N       length of each phase, at least 2 (default 60)\n"
                  "  --load            run under stress-ng on every core\n"
                  "  --only-scheduler  skip the sleep-based reference\n",
                  program);
@@ -78,89 +72,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     return options;
 }
 
-// The clocks of a phase's start and end: the real-time clock for the pulses,
-// the monotonic clock and the process's CPU time for its CPU share.
-struct Stamp {
-    timespec realtime;
-    timespec monotonic;
-    rusage usage;
-
-    static Stamp now() {
-        Stamp stamp;
-        clock_gettime(CLOCK_REALTIME, &stamp.realtime);
-        clock_gettime(CLOCK_MONOTONIC, &stamp.monotonic);
-        getrusage(RUSAGE_SELF, &stamp.usage);
-        return stamp;
-    }
-};
-
-double toSeconds(const timespec& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9; }
-double toSeconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
-
-double cpuShare(const Stamp& begin, const Stamp& end) {
-    const double cpu = toSeconds(end.usage.ru_utime) + toSeconds(end.usage.ru_stime) -
-                       toSeconds(begin.usage.ru_utime) - toSeconds(begin.usage.ru_stime);
-    return cpu / (toSeconds(end.monotonic) - toSeconds(begin.monotonic));
-}
-
-// Both phases start at mid-second, so that the seconds they span are whole.
-void sleepUntilMidSecond() {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    timespec target{now.tv_sec + (now.tv_nsec < 400'000'000 ? 0 : 1), 500'000'000};
-    clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &target, nullptr);
-}
-
-struct PhaseResult {
-    bench::EdgeFigures figures;
-    double cpuShare = 0;
-    std::size_t dropped = 0;
-};
-
-PhaseResult resultOf(const RecordingPortPlatform& platform, const Stamp& begin, const Stamp& end) {
-    return {bench::analyse(platform.changes(), begin.realtime, end.realtime), cpuShare(begin, end),
-            platform.dropped()};
-}
-
-// The product's own window and timer, 1 PPS and pre-trigger on, Tick and Beep off.
-std::optional<PhaseResult> runScheduler(RecordingPortPlatform& platform, seconds duration) {
-    CPulseDlg window(platform);
-    if (!window.create())
-        return std::nullopt;
-    window.setItemText(res::IDC_PORT, RecordingPortPlatform::kPortName);
-    window.setCheckState(res::IDC_1PPS, 1);
-    window.setCheckState(res::IDC_PRETRIG, 1);
-    window.setCheckState(res::IDC_TICK, 0);
-    window.setCheckState(res::IDC_BEEP, 0);
-    window.show();
-
-    sleepUntilMidSecond();
-    platform.clear();
-    const Stamp begin = Stamp::now();
-    window.OnStartStop();
-    if (window.m_hPort == platform::INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    QEventLoop loop;
-    QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    window.OnStartStop();
-    const Stamp end = Stamp::now();
-    return resultOf(platform, begin, end);
-}
-
-PhaseResult runSleepReference(RecordingPortPlatform& platform, seconds duration, bool& realTime) {
-    const platform::PortHandle port = platform.openPort(RecordingPortPlatform::kPortName);
-    sleepUntilMidSecond();
-    platform.clear();
-    const Stamp begin = Stamp::now();
-    const timespec stop{begin.realtime.tv_sec + duration.count(), begin.realtime.tv_nsec};
-    realTime = bench::runSleepGenerator(platform, port, stop);
-    const Stamp end = Stamp::now();
-    platform.closePort(port);
-    return resultOf(platform, begin, end);
-}
-
-// The policy the platform's time-critical priority gives the main thread.
+// What the platform's time-critical priority gives the main thread.
 std::string probeRealTime(platform::Platform& platform) {
     platform.setThreadPriority(platform::ThreadPriority::TimeCritical);
     int policy = 0;
@@ -189,8 +101,8 @@ void printPulses(const char* kind, const bench::PulseFigures& pulses) {
                 static_cast<long long>(pulses.missedSeconds), static_cast<long long>(pulses.doubledSeconds));
 }
 
-void printPhase(const char* title, const PhaseResult& result) {
-    std::printf("%s\n", title);
+void printPhase(const std::string& title, const PhaseResult& result) {
+    std::printf("%s\n", title.c_str());
     std::printf("  lateness of the DTR-low call in us; missed/doubled over %lld whole seconds\n",
                 static_cast<long long>(result.figures.spanSeconds));
     printPulses("edge", result.figures.edge);
@@ -198,34 +110,47 @@ void printPhase(const char* title, const PhaseResult& result) {
     std::printf("  CPU share    %.1f %% of one core\n", result.cpuShare * 100.0);
     if (result.dropped > 0)
         std::printf("  WARNING: %zu DTR changes past the recording's room were not kept\n", result.dropped);
+    std::fflush(stdout);
 }
 
 std::string ratio(std::chrono::nanoseconds scheduler, std::chrono::nanoseconds sleep) {
     if (sleep.count() <= 0)
         return "n/a";
     char text[32];
-    std::snprintf(text, sizeof text, "%.3g", static_cast<double>(scheduler.count()) / static_cast<double>(sleep.count()));
+    std::snprintf(text, sizeof text, "%.3g",
+                  static_cast<double>(scheduler.count()) / static_cast<double>(sleep.count()));
     return text;
+}
+
+void printRatios(const PhaseResult& scheduler, const PhaseResult& sleep) {
+    const bench::EdgeFigures& a = scheduler.figures;
+    const bench::EdgeFigures& b = sleep.figures;
+    std::printf("scheduler/sleep  edge: p50 %s  p99 %s   pre-trigger: p50 %s  p99 %s\n",
+                ratio(a.edge.lateness.p50, b.edge.lateness.p50).c_str(),
+                ratio(a.edge.lateness.p99, b.edge.lateness.p99).c_str(),
+                ratio(a.preTrigger.lateness.p50, b.preTrigger.lateness.p50).c_str(),
+                ratio(a.preTrigger.lateness.p99, b.preTrigger.lateness.p99).c_str());
 }
 
 int runBenchmark(const Options& options) {
     const unsigned cores = static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN));
-    std::unique_ptr<bench::CpuLoad> load;
+    std::unique_ptr<bench::CpuLoad> load;  // declared first: it ends last, after the phases
     if (options.load) {
         const std::string stressNg = bench::CpuLoad::findStressNg();
         if (stressNg.empty()) {
-            std::fprintf(stderr, "stress-ng is not installed (scripts/setup --bench installs it); --load cannot run\n");
+            std::fprintf(stderr, "stress-ng is not installed (scripts/setup --bench installs it): --load cannot run\n");
             return 1;
         }
         const int phases = options.onlyScheduler ? 1 : 2;
-        const seconds limit = phases * (options.duration + kPhaseOverhead) + kLoadSettle + seconds{30};
-        load = std::make_unique<bench::CpuLoad>(stressNg, cores, limit);
+        load = std::make_unique<bench::CpuLoad>(stressNg, cores, phases * options.duration + kLoadMargin);
         std::this_thread::sleep_for(kLoadSettle);
     }
 
+    // The settings file goes to a folder of its own: the user's file is never touched.
     QTemporaryDir settingsFolder;
-    const std::size_t capacity = static_cast<std::size_t>(options.duration.count()) * kChangesPerSecond + kSpareChanges;
-    RecordingPortPlatform platform(
+    const std::size_t capacity =
+        static_cast<std::size_t>(options.duration.count()) * kChangesPerSecond + kSpareChanges;
+    bench::RecordingPortPlatform platform(
         std::make_unique<platform::SettingsStore>(settingsFolder.filePath("ostrelo.conf").toStdString()), capacity);
 
     const std::string condition =
@@ -236,26 +161,20 @@ int runBenchmark(const Options& options) {
     std::printf("real-time priority: %s\n", probeRealTime(platform).c_str());
     std::fflush(stdout);
 
-    const std::optional<PhaseResult> scheduler = runScheduler(platform, options.duration);
+    const std::optional<PhaseResult> scheduler = bench::runSchedulerPhase(platform, options.duration);
     if (!scheduler) {
-        std::fprintf(stderr, "the window did not start with the benchmark's port\n");
+        std::fprintf(stderr, "the window did not start on the benchmark's port\n");
         return 1;
     }
     printPhase("scheduler (CPulseDlg on its 5 ms timer; 1 PPS and pre-trigger on)", *scheduler);
-    std::fflush(stdout);
     if (options.onlyScheduler)
         return 0;
 
-    bool sleepRealTime = false;
-    const PhaseResult sleep = runSleepReference(platform, options.duration, sleepRealTime);
-    printPhase(sleepRealTime ? "sleep reference (clock_nanosleep to each instant, SCHED_FIFO)"
-                             : "sleep reference (clock_nanosleep to each instant, NOT real-time)",
+    const PhaseResult sleep = bench::runSleepPhase(platform, options.duration);
+    printPhase(std::string("sleep reference (clock_nanosleep to each instant, ") +
+                   (sleep.ranRealTime.value_or(false) ? "SCHED_FIFO)" : "NOT real-time)"),
                sleep);
-    std::printf("scheduler/sleep  edge: p50 %s  p99 %s   pre-trigger: p50 %s  p99 %s\n",
-                ratio(scheduler->figures.edge.lateness.p50, sleep.figures.edge.lateness.p50).c_str(),
-                ratio(scheduler->figures.edge.lateness.p99, sleep.figures.edge.lateness.p99).c_str(),
-                ratio(scheduler->figures.preTrigger.lateness.p50, sleep.figures.preTrigger.lateness.p50).c_str(),
-                ratio(scheduler->figures.preTrigger.lateness.p99, sleep.figures.preTrigger.lateness.p99).c_str());
+    printRatios(*scheduler, sleep);
     return 0;
 }
 
