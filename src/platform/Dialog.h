@@ -96,7 +96,6 @@ protected:
     // F1 in this window: the help topic of this window's template.
     virtual void onHelpRequest();
 
-    void setWindowIcon(const QIcon& icon) { QDialog::setWindowIcon(icon); }
     const QIcon& applicationIcon() const { return icon_; }
 
     void keyPressEvent(QKeyEvent* event) override;
