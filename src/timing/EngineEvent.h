@@ -1,0 +1,42 @@
+// What the pulse engine reports, one value per pulse or port change, for the
+// window (or the headless runner) to show and log.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/PortHandle.h"
+#include "platform/UtcSample.h"
+
+namespace ostrel::timing {
+
+enum class EngineEventKind : std::uint8_t {
+    EdgePulse,         // the turn of the second: DTR pulse (when a port is open), beep, tick
+    PreTriggerPulse,   // x.950
+    EdgeMissed,        // no clock reading fell inside the edge window (x.000 to x.049)
+    PreTriggerMissed,  // no clock reading fell inside x.950 to x.999
+    PortLost,          // a DTR call failed with EIO, ENODEV or ENXIO; the port was closed
+    PortReopenFailed,  // one attempt to open the lost port again, refused with `error`
+    PortBack,          // the lost port opened again and DTR is asserted
+};
+
+struct EngineEvent {
+    EngineEventKind kind = EngineEventKind::EdgePulse;
+    // The instant aimed at: x.000 for the edge, x.950 for the pre-trigger, the
+    // time of the attempt for port events.
+    platform::UtcSample target;
+    // The clock reading just before the DTR-low call (or the one that fired
+    // the edge's sounds when no DTR pulse was sent).
+    platform::UtcSample fired;
+    bool dtrSent = false;              // a DTR pulse was issued on a port
+    std::int64_t entryLatenessNs = 0;  // the DTR-low call was entered this long after the target
+    std::int64_t lowCallNs = 0;        // how long the DTR-low call took
+    std::int64_t ioctlNs = 0;          // both DTR calls, from entering the first to the return of the second
+    std::int64_t estimateNs = 0;       // how early the call was entered to make up for the port's delay
+    bool callOutlier = false;          // the DTR-low call took far longer than the estimate
+    int error = 0;                     // 0, or the errno of the first failing call
+
+    // Lateness of the DTR-low call's completion after the target.
+    std::int64_t completionLatenessNs() const { return entryLatenessNs + lowCallNs; }
+};
+
+}  // namespace ostrel::timing

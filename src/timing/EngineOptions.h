@@ -1,0 +1,20 @@
+// The options the pulse engine works from: a plain value that the window
+// hands over whole whenever one of them changes.
+#pragma once
+
+#include <string>
+
+namespace ostrel::timing {
+
+struct EngineOptions {
+    bool pps = false;         // DTR pulse at each turn of the second
+    bool preTrigger = false;  // DTR pulse at x.950
+    bool tick = false;        // tick sound at the turn
+    bool beep = false;        // 3 ms beep at the turn
+    bool compensate = true;   // aim the completion of the DTR-low call at the target
+
+    bool anyEdgeAction() const { return pps || tick || beep; }
+    bool operator==(const EngineOptions&) const = default;
+};
+
+}  // namespace ostrel::timing
