@@ -33,8 +33,9 @@ timespec instantAfter(const timespec& instant) {
 }  // namespace
 
 bool runSleepGenerator(platform::Platform& platform, platform::PortHandle port, timespec stop) {
-    platform.setThreadPriority(platform::ThreadPriority::TimeCritical);
-    const bool realTime = sched_getscheduler(0) == SCHED_FIFO;
+    // The calling thread is one of the benchmark's own, which ends with the phase.
+    const bool realTime =
+        platform.engineServices().priority.raiseCallingThread().kind == platform::PriorityGrant::Kind::RealTime;
 
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
@@ -44,8 +45,6 @@ bool runSleepGenerator(platform::Platform& platform, platform::PortHandle port, 
         platform.setDtr(port, false);
         platform.setDtr(port, true);
     }
-
-    platform.setThreadPriority(platform::ThreadPriority::Normal);
     return realTime;
 }
 

@@ -72,17 +72,13 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     return options;
 }
 
-// What the platform's time-critical priority gives the main thread.
+// What the platform's real-time request gives a thread of this process.
 std::string probeRealTime(platform::Platform& platform) {
-    platform.setThreadPriority(platform::ThreadPriority::TimeCritical);
-    int policy = 0;
-    sched_param param{};
-    pthread_getschedparam(pthread_self(), &policy, &param);
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    platform.setThreadPriority(platform::ThreadPriority::Normal);
-    if (policy == SCHED_FIFO)
-        return "granted (SCHED_FIFO, priority " + std::to_string(param.sched_priority) + ")";
-    return "NOT granted (time-sharing, nice " + std::to_string(nice) +
+    platform::PriorityGrant grant;
+    std::thread([&] { grant = platform.engineServices().priority.raiseCallingThread(); }).join();
+    if (grant.kind == platform::PriorityGrant::Kind::RealTime)
+        return "granted (SCHED_FIFO, priority " + std::to_string(grant.value) + ")";
+    return "NOT granted (time-sharing, nice " + std::to_string(grant.value) +
            "): these figures do not stand for a real-time run";
 }
 

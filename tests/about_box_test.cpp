@@ -161,17 +161,19 @@ TEST_F(AboutBoxTest, ARunningSystemKeepsPulsingWhileTheBoxIsOpen) {
     window.setItemText(IDC_PORT, "");
     fake.scriptClock(std::vector<platform::UtcSample>(1000, test::FakePlatform::at(12, 0, 7, 500)));
     window.OnStartStop();
-    fake.trace.clear();
+    window.setItemText(IDC_TIME, "");
 
+    std::string shownWhileOpen;
     runAndCatchModal([&] { window.sendSystemCommand(CPulseDlg::IDM_SHOWABOUT); },
                      [&](QWidget* modal) {
                          ASSERT_NE(modal, nullptr);
                          QTest::qWait(100);
+                         shownWhileOpen = window.itemText(IDC_TIME);
                          window.OnStartStop();  // stop the timer before the box goes
                          modal->close();
                      });
 
-    EXPECT_GE(std::count(fake.trace.begin(), fake.trace.end(), "timer 100 5ms"), 2);
+    EXPECT_EQ(shownWhileOpen, "12:0:7.50");
 }
 
 struct HelpCase {

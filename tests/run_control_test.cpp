@@ -1,4 +1,6 @@
 // Start and Stop through their states, against the recording platform.
+#include <thread>
+
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -42,7 +44,7 @@ TEST_P(StartTest, ReachesTheRunningStateItsPortAllows) {
     window.OnStartStop();
 
     std::vector<std::string> expected = row.expectedTrace;
-    expected.insert(expected.end(), {"priority time-critical", "timer 100 0ms"});
+    expected.push_back("timer 100 20ms");
     EXPECT_EQ(fake.trace, expected);
     EXPECT_EQ(fake.messages, row.expectedMessages);
     EXPECT_EQ(window.m_hPort, row.expectPortOpen ? kPort : INVALID_HANDLE_VALUE);
@@ -96,8 +98,25 @@ TEST_F(RunControlTest, StopReturnsToIdleAndLeavesTheOptionsAsTheyWere) {
         EXPECT_TRUE(window.item(id)->isEnabled()) << id;
     EXPECT_EQ(window.checkState(IDC_PRETRIG), 1);
     EXPECT_EQ(window.m_bPreTrig, 1);
-    // Only the end of a spin window lowers the priority that Start raised.
-    EXPECT_EQ(fake.priority, platform::ThreadPriority::TimeCritical);
+}
+
+// The engine's thread starts at Start, takes each option change, and is gone after Stop.
+TEST_F(RunControlTest, TheEngineRunsFromStartToStopAndHearsOptionChanges) {
+    fake.openablePorts["COM4"] = kPort;
+    CPulseDlg& window = openWindow();
+    window.OnStartStop();
+    while (fake.engineClock.sleepsBegun() < 1)
+        std::this_thread::yield();
+
+    window.setCheckState(IDC_TICK, 0);
+    window.OnOptionClicked();
+    while (fake.engineClock.sleepsBegun() < 2)  // woken to plan again with the new options
+        std::this_thread::yield();
+
+    window.OnStartStop();
+    EXPECT_EQ(window.m_hPort, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(fake.openPorts.empty());
+    EXPECT_TRUE(fake.engineTrace.empty());  // the parked clock never reached a target
 }
 
 TEST_F(RunControlTest, StopAfterABlankNameReenablesTheDtrOptionsButLeavesThemClear) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "platform/Dialog.h"
+#include "platform/linux/AdjtimexClock.h"
 #include "timing/TickSound.h"
 
 namespace ostrel::platform {
@@ -15,7 +16,8 @@ namespace ostrel::platform {
 LinuxPlatform::LinuxPlatform(std::string applicationName, std::unique_ptr<SettingsStore> settings)
     : applicationName_(std::move(applicationName)),
       settings_(std::move(settings)),
-      sound_("default", timing::kTickSound) {}
+      sound_("default", timing::kTickSound),
+      kernelClock_(std::make_unique<linux_clock::AdjtimexClock>()) {}
 
 LinuxPlatform::~LinuxPlatform() = default;
 
@@ -31,19 +33,13 @@ void LinuxPlatform::setTimer(Dialog& window, unsigned id, std::chrono::milliseco
 
 void LinuxPlatform::killTimer(Dialog& window, unsigned id) { window.stopWindowTimer(id); }
 
-void LinuxPlatform::forceRepaint(QWidget& widget) { widget.repaint(); }
-
 void LinuxPlatform::messageBox(QWidget& owner, const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(applicationName_), QString::fromStdString(text),
                     QMessageBox::Ok, &owner);
     box.exec();
 }
 
-void LinuxPlatform::playTick() { sound_.playTick(); }
-
-void LinuxPlatform::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
-    sound_.beep(frequencyHz, duration);
-}
+EngineServices LinuxPlatform::engineServices() { return {clock_, line_, sound_, priority_, *kernelClock_}; }
 
 // The help file's format has no viewer of its own on Linux: the desktop's
 // handler for the file is the best there is, and only for a file that exists.

@@ -1,5 +1,5 @@
 // The platform on Linux and Qt: the serial line, the clock, priority, sound,
-// window timers, repaints, message boxes and the settings file.
+// window timers, message boxes and the settings file.
 #pragma once
 
 #include <time.h>
@@ -9,6 +9,8 @@
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "platform/linux/AlsaSound.h"
+#include "platform/linux/LinuxSerialLine.h"
+#include "platform/linux/LinuxUtcClock.h"
 #include "platform/linux/SerialPort.h"
 #include "platform/linux/ThreadPriority.h"
 
@@ -16,7 +18,6 @@ namespace ostrel::platform {
 
 class LinuxPlatform : public Platform {
 public:
-    // Must be constructed on the main thread, whose priority it will change.
     // `applicationName` names the settings file and captions message boxes.
     LinuxPlatform(std::string applicationName, std::unique_ptr<SettingsStore> settings);
     ~LinuxPlatform() override;
@@ -31,19 +32,19 @@ public:
     }
     void setTimer(Dialog& window, unsigned id, std::chrono::milliseconds interval) override;
     void killTimer(Dialog& window, unsigned id) override;
-    void setThreadPriority(ThreadPriority priority) override { priority_.set(priority); }
-    void forceRepaint(QWidget& widget) override;
     void messageBox(QWidget& owner, const std::string& text) override;
-    void playTick() override;
-    void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
+    EngineServices engineServices() override;
     bool launchHelp(const std::string& helpFile, unsigned topic) override;
     SettingsStore& settings() override { return *settings_; }
 
 private:
     std::string applicationName_;
     std::unique_ptr<SettingsStore> settings_;
-    linux_priority::MainThreadPriority priority_;
+    linux_clock::LinuxUtcClock clock_;
+    linux_serial::LinuxSerialLine line_;
+    linux_priority::CallingThreadPriority priority_;
     linux_sound::AlsaSound sound_;
+    std::unique_ptr<KernelClock> kernelClock_;
 };
 
 }  // namespace ostrel::platform

@@ -1,4 +1,4 @@
-// The operating-system services that the dialog and the scheduler call,
+// The operating-system services that the window and the pulse engine call,
 // gathered behind one interface so that tests can replace every one of them.
 #pragma once
 
@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/EngineServices.h"
 #include "platform/PortHandle.h"
 #include "platform/UtcSample.h"
 
@@ -15,8 +16,6 @@ namespace ostrel::platform {
 
 class Dialog;
 class SettingsStore;
-
-enum class ThreadPriority { Normal, TimeCritical };
 
 class Platform {
 public:
@@ -41,20 +40,11 @@ public:
     virtual void setTimer(Dialog& window, unsigned id, std::chrono::milliseconds interval) = 0;
     virtual void killTimer(Dialog& window, unsigned id) = 0;
 
-    // Priority of the main thread (the one that runs the window). Failures are silent.
-    virtual void setThreadPriority(ThreadPriority priority) = 0;
-
-    // Paints `widget` before returning, although the event loop is not running.
-    virtual void forceRepaint(QWidget& widget) = 0;
-
     // Modal, OK only, no icon, owned by `owner`, captioned with the application name.
     virtual void messageBox(QWidget& owner, const std::string& text) = 0;
 
-    // Starts the tick sound and returns at once; it plays on its own.
-    virtual void playTick() = 0;
-
-    // Plays a tone and returns when it has ended.
-    virtual void beep(unsigned frequencyHz, std::chrono::milliseconds duration) = 0;
+    // What the pulse engine runs on: its clock, serial line, sound, priority and the kernel's clock state.
+    virtual EngineServices engineServices() = 0;
 
     // Asks the help viewer for `topic` of `helpFile`.
     // @return false when the viewer cannot be started or cannot open the file.

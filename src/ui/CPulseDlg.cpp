@@ -13,10 +13,13 @@ using namespace ostrel;
 using namespace ostrel::res;
 
 CPulseDlg::CPulseDlg(platform::Platform& platform)
-    : Dialog(IDD_PULSE_MAIN, nullptr), m_hIcon(applicationIcon()), platform_(platform) {}
+    : Dialog(IDD_PULSE_MAIN, nullptr),
+      m_hIcon(applicationIcon()),
+      platform_(platform),
+      engine_(platform.engineServices()) {}
 
-// The port is not closed here: only the close command and Stop release it.
-CPulseDlg::~CPulseDlg() = default;
+// The engine never outlives the window: its thread ends before the window's fields go.
+CPulseDlg::~CPulseDlg() { stopEngineAndReleasePort(); }
 
 void CPulseDlg::DoDataExchange(platform::DataExchange& exchange) {
     Dialog::DoDataExchange(exchange);
@@ -62,13 +65,13 @@ void CPulseDlg::OnSysCommand(unsigned command) {
     about.runModal();
 }
 
-void CPulseDlg::OnOptionClicked() { updateData(true); }
+void CPulseDlg::OnOptionClicked() {
+    updateData(true);
+    engine_.setOptions(engineOptions());
+}
 
 void CPulseDlg::OnClose() {
-    if (m_hPort != platform::INVALID_HANDLE_VALUE) {
-        platform_.closePort(m_hPort);
-        m_hPort = platform::INVALID_HANDLE_VALUE;
-    }
+    stopEngineAndReleasePort();
     SaveSettings();
     Dialog::OnClose();
 }

@@ -1,9 +1,10 @@
-// The main window: the control state, its settings, run control and the
-// second-boundary scheduler that the window's timer drives.
+// The main window: the control state, its settings, run control, and the
+// time display that follows the pulse engine.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <QIcon>
@@ -12,10 +13,15 @@
 #include "platform/Platform.h"
 #include "platform/PortHandle.h"
 #include "platform/UtcSample.h"
+#include "timing/EngineEvent.h"
+#include "timing/EngineOptions.h"
+#include "timing/PulseEngine.h"
 
 class CPulseDlg : public ostrel::platform::Dialog {
 public:
+    // The display timer: the time shown and the engine's events taken in.
     static constexpr unsigned ID_SECOND_TIMER = 100;
+    static constexpr std::chrono::milliseconds kDisplayInterval{20};
     // The system-menu command that opens the About box.
     static constexpr unsigned IDM_SHOWABOUT = 0x0010;
 
@@ -23,7 +29,8 @@ public:
     explicit CPulseDlg(ostrel::platform::Platform& platform);
     ~CPulseDlg() override;
 
-    // The control state. Start/Stop and the scheduler read and write all but m_hIcon.
+    // The control state. Start/Stop reads and writes all but m_hIcon; the
+    // engine gets a copy of the options, and the port while it runs.
     QIcon m_hIcon;
     std::int32_t m_bTick = 1;
     std::int32_t m_bPreTrig = 0;
@@ -43,7 +50,7 @@ public:
     void OnOptionClicked();
     // The close command: releases the port, saves the settings, ends the window.
     void OnClose() override;
-    // Timer 100: the second-boundary scheduler.
+    // Timer 100: takes in the engine's events and shows the time.
     void OnTimer(unsigned timerId);
     // The icon that stands for the window while it is dragged minimised.
     const QIcon& OnQueryDragIcon() const { return m_hIcon; }
@@ -57,13 +64,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // One low-going pulse on DTR of the open port.
-    void PulseDtr(ostrel::platform::PortHandle port);
-    // Shows the sample's time in control 1000; `repaint` paints it at once.
-    void ShowTime(const ostrel::platform::UtcSample& sample, bool repaint);
+    // Shows the sample's time in control 1000.
+    void ShowTime(const ostrel::platform::UtcSample& sample);
+    // What the engine is to do, from the control state.
+    ostrel::timing::EngineOptions engineOptions() const;
+    // One event from the engine, on the GUI thread.
+    void onEngineEvent(const ostrel::timing::EngineEvent& event);
+    // Stops the engine and closes whatever port it holds.
+    void stopEngineAndReleasePort();
     void OnPaint();
     void clearOptionsWithoutPort();
     void appendAboutItem();
 
     ostrel::platform::Platform& platform_;
+    ostrel::timing::PulseEngine engine_;
+    std::string timeText_;
 };

@@ -12,7 +12,6 @@ namespace {
 // The caption of button 1004 is the run state: "Start" means idle.
 const std::string kStartCaption = "Start";
 const std::string kStopCaption = "Stop";
-constexpr std::chrono::milliseconds kFirstTimerInterval{0};
 
 const std::string kOpenFailedMessage =
     "Unable to open com port. Enter a valid port or a blank port name to disable DTR timing.";
@@ -23,10 +22,7 @@ const std::string kConfigureFailedMessage = "Unable to configure the serial port
 void CPulseDlg::OnStartStop() {
     if (itemText(IDC_STARTSTOP) != kStartCaption) {
         platform_.killTimer(*this, ID_SECOND_TIMER);
-        if (m_hPort != platform::INVALID_HANDLE_VALUE) {
-            platform_.closePort(m_hPort);
-            m_hPort = platform::INVALID_HANDLE_VALUE;
-        }
+        stopEngineAndReleasePort();
         setItemText(IDC_STARTSTOP, kStartCaption);
         setItemText(IDC_TIME, "");
         enableItem(IDC_PRETRIG, true);
@@ -53,8 +49,29 @@ void CPulseDlg::OnStartStop() {
     }
     setItemText(IDC_STARTSTOP, kStopCaption);
     enableItem(IDC_PORT, false);
-    platform_.setThreadPriority(platform::ThreadPriority::TimeCritical);
-    platform_.setTimer(*this, ID_SECOND_TIMER, kFirstTimerInterval);
+    // From here the engine owns the port until Stop or the close command.
+    engine_.start(engineOptions(), m_hPort, m_strPort);
+    platform_.setTimer(*this, ID_SECOND_TIMER, kDisplayInterval);
+}
+
+// The engine hands back the port it holds, which after a loss and return is
+// not the one it was given.
+void CPulseDlg::stopEngineAndReleasePort() {
+    if (engine_.running())
+        m_hPort = engine_.stop();
+    if (m_hPort != platform::INVALID_HANDLE_VALUE) {
+        platform_.closePort(m_hPort);
+        m_hPort = platform::INVALID_HANDLE_VALUE;
+    }
+}
+
+timing::EngineOptions CPulseDlg::engineOptions() const {
+    timing::EngineOptions options;
+    options.pps = m_b1PPS != 0;
+    options.preTrigger = m_bPreTrig != 0;
+    options.tick = m_bTick != 0;
+    options.beep = m_bBeep != 0;
+    return options;
 }
 
 // Without a port there is nothing for the DTR options to drive.

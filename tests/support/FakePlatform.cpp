@@ -3,8 +3,6 @@
 
 #include <cstdio>
 
-#include <QLineEdit>
-
 #include "platform/Dialog.h"
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -72,26 +70,13 @@ void FakePlatform::killTimer(platform::Dialog& window, unsigned id) {
     trace.push_back("kill timer " + std::to_string(id));
 }
 
-void FakePlatform::setThreadPriority(platform::ThreadPriority newPriority) {
-    priority = newPriority;
-    trace.push_back(newPriority == platform::ThreadPriority::TimeCritical ? "priority time-critical"
-                                                                          : "priority normal");
-}
-
-void FakePlatform::forceRepaint(QWidget& widget) {
-    const auto* edit = qobject_cast<QLineEdit*>(&widget);
-    trace.push_back("repaint " + (edit ? edit->text().toStdString() : std::string("?")));
-}
-
 void FakePlatform::messageBox(QWidget&, const std::string& text) {
     messages.push_back(text);
     trace.push_back("message " + text);
 }
 
-void FakePlatform::playTick() { trace.push_back("tick"); }
-
-void FakePlatform::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
-    trace.push_back("beep " + std::to_string(frequencyHz) + "Hz " + std::to_string(duration.count()) + "ms");
+platform::EngineServices FakePlatform::engineServices() {
+    return {engineClock, engineLine, engineSound, enginePriority, kernelClock};
 }
 
 bool FakePlatform::launchHelp(const std::string& helpFile, unsigned topic) {

@@ -13,6 +13,7 @@
 
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
+#include "support/EngineFakes.h"
 
 namespace ostrel::test {
 
@@ -39,13 +40,11 @@ public:
     // Whether the help viewer starts.
     bool helpViewerStarts = false;
 
-    // What happened, in order: "open COM4", "dtr 7 low", "close 7", "repaint 12:0:7.00",
-    // "priority time-critical", "beep 2000Hz 3ms", "tick", "timer 100 5ms", "kill timer 100",
-    // "message <text>", "help <file> 0x20066".
+    // What happened, in order: "open COM4", "dtr 7 high", "close 7", "timer 100 20ms",
+    // "kill timer 100", "message <text>", "help <file> 0x20066".
     std::vector<std::string> trace;
     std::vector<std::string> messages;
     std::set<platform::PortHandle> openPorts;
-    platform::ThreadPriority priority = platform::ThreadPriority::Normal;
     std::map<unsigned, long long> timers;  // id -> interval in ms
 
     // Where the settings file lives.
@@ -57,13 +56,19 @@ public:
     platform::UtcSample readUtcClock() override;
     void setTimer(platform::Dialog& window, unsigned id, std::chrono::milliseconds interval) override;
     void killTimer(platform::Dialog& window, unsigned id) override;
-    void setThreadPriority(platform::ThreadPriority priority) override;
-    void forceRepaint(QWidget& widget) override;
     void messageBox(QWidget& owner, const std::string& text) override;
-    void playTick() override;
-    void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
+    platform::EngineServices engineServices() override;
     bool launchHelp(const std::string& helpFile, unsigned topic) override;
     platform::SettingsStore& settings() override { return *settings_; }
+
+    // The engine behind the window stands still at 12:00:00.500 and sleeps
+    // until it is stopped: it never pulses in window tests.
+    ParkedClock engineClock{simNs(12, 0, 0, 500)};
+    std::vector<std::string> engineTrace;  // read only while the engine is stopped
+    RecordingLine engineLine{engineClock, engineTrace};
+    RecordingSound engineSound{engineClock, engineTrace};
+    FakePriority enginePriority;
+    ScriptedKernelClock kernelClock;
 
 private:
     QTemporaryDir settingsFolder_;

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/SoundOutput.h"
+
 typedef struct _snd_pcm snd_pcm_t;
 
 namespace ostrel::platform::linux_sound {
 
-class AlsaSound {
+class AlsaSound : public SoundOutput {
 public:
     // Opens and prepares the playback device `deviceName` ("default") for the
     // sample format that the WAVE image `tickImage` declares in its header, so
@@ -20,7 +22,7 @@ public:
     // image cannot be read, every call below is a silent no-op. ALSA's own
     // error printing is suppressed.
     AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage);
-    ~AlsaSound();
+    ~AlsaSound() override;
     AlsaSound(const AlsaSound&) = delete;
     AlsaSound& operator=(const AlsaSound&) = delete;
 
@@ -32,11 +34,11 @@ public:
     bool isPlaying() const;
 
     // Queues the tick's samples and returns at once; they play on their own.
-    void playTick();
+    void playTick() override;
 
     // Plays a square tone of `frequencyHz` for `duration` and returns when it has
     // played; a zero frequency or a duration under one millisecond plays nothing.
-    void beep(unsigned frequencyHz, std::chrono::milliseconds duration);
+    void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
 
 private:
     // A stream that ran dry or was drained takes no data until prepared again.

@@ -1,6 +1,7 @@
-// Raises and lowers the main thread's priority with SCHED_FIFO and nice values.
+// Raises the calling thread with SCHED_FIFO, or failing that a nice value.
 #include "platform/linux/ThreadPriority.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -31,23 +32,17 @@ int lowestAllowedNice() {
 
 }  // namespace
 
-MainThreadPriority::MainThreadPriority() : thread_(pthread_self()), threadId_(gettid()) {}
-
-void MainThreadPriority::set(ThreadPriority priority) {
-    if (priority == ThreadPriority::TimeCritical) {
-        sched_param param{};
-        param.sched_priority = highestRealTimePriority();
-        if (param.sched_priority > 0 && pthread_setschedparam(thread_, SCHED_FIFO, &param) == 0)
-            return;
-        // No real-time scheduling for this user: the best the time-sharing class gives.
-        if (setpriority(PRIO_PROCESS, static_cast<id_t>(threadId_), kLowestNice) != 0)
-            setpriority(PRIO_PROCESS, static_cast<id_t>(threadId_), lowestAllowedNice());
-        return;
-    }
+PriorityGrant CallingThreadPriority::raiseCallingThread() {
     sched_param param{};
-    param.sched_priority = 0;
-    pthread_setschedparam(thread_, SCHED_OTHER, &param);
-    setpriority(PRIO_PROCESS, static_cast<id_t>(threadId_), kNormalNice);
+    param.sched_priority = highestRealTimePriority();
+    if (param.sched_priority > 0 && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+        return {PriorityGrant::Kind::RealTime, param.sched_priority, false};
+    // No real-time scheduling for this user: the best the time-sharing class gives.
+    const id_t thread = static_cast<id_t>(gettid());
+    for (int nice : {kLowestNice, lowestAllowedNice()})
+        if (nice < kNormalNice && setpriority(PRIO_PROCESS, thread, nice) == 0)
+            return {PriorityGrant::Kind::Nice, nice, false};
+    return {};
 }
 
 }  // namespace ostrel::platform::linux_priority

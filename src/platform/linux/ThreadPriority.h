@@ -1,27 +1,16 @@
-// The scheduling priority of the main thread on Linux.
+// The scheduling priority of the calling thread on Linux.
 #pragma once
 
-#include <pthread.h>
-#include <sys/types.h>
-
-#include "platform/Platform.h"
+#include "platform/RealtimePriority.h"
 
 namespace ostrel::platform::linux_priority {
 
-class MainThreadPriority {
+class CallingThreadPriority : public RealtimePriority {
 public:
-    // Records the calling thread as the one whose priority set() changes.
-    MainThreadPriority();
-
-    // TimeCritical: SCHED_FIFO at the highest priority the process may take
-    // (clamped to RLIMIT_RTPRIO without CAP_SYS_NICE), falling back to the
-    // lowest nice value allowed when real-time scheduling is refused.
-    // Normal: SCHED_OTHER with nice 0. Failures are silent.
-    void set(ThreadPriority priority);
-
-private:
-    pthread_t thread_;
-    pid_t threadId_;
+    // SCHED_FIFO at the highest priority the process may take (clamped to
+    // RLIMIT_RTPRIO without CAP_SYS_NICE), falling back to the lowest nice
+    // value allowed when real-time scheduling is refused.
+    PriorityGrant raiseCallingThread() override;
 };
 
 }  // namespace ostrel::platform::linux_priority

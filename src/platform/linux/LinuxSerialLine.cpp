@@ -1,0 +1,35 @@
+// Opening, pulsing and probing a terminal device for the pulse engine.
+#include "platform/linux/LinuxSerialLine.h"
+
+#include <sys/ioctl.h>
+
+#include <cerrno>
+
+#include "platform/linux/SerialPort.h"
+
+namespace ostrel::platform::linux_serial {
+
+PortOpenResult LinuxSerialLine::openAndAssert(const std::string& portName) {
+    const PortHandle port = openSerialDevice(devicePathForPort(portName));
+    if (port == INVALID_HANDLE_VALUE)
+        return {INVALID_HANDLE_VALUE, errno != 0 ? errno : ENODEV};
+    if (!setDtrLine(port, true)) {
+        const int error = errno;
+        closeSerialDevice(port);
+        return {INVALID_HANDLE_VALUE, error};
+    }
+    return {port, 0};
+}
+
+int LinuxSerialLine::lowerDtr(PortHandle port) { return setDtrLine(port, false) ? 0 : errno; }
+
+int LinuxSerialLine::raiseDtr(PortHandle port) { return setDtrLine(port, true) ? 0 : errno; }
+
+int LinuxSerialLine::probeLines(PortHandle port) {
+    int lines = 0;
+    return ::ioctl(port, TIOCMGET, &lines) == 0 ? 0 : errno;
+}
+
+void LinuxSerialLine::close(PortHandle port) { closeSerialDevice(port); }
+
+}  // namespace ostrel::platform::linux_serial

@@ -1,0 +1,18 @@
+// The serial line as the pulse engine drives it, on Linux terminal devices.
+#pragma once
+
+#include "platform/SerialLine.h"
+
+namespace ostrel::platform::linux_serial {
+
+class LinuxSerialLine : public SerialLine {
+public:
+    PortOpenResult openAndAssert(const std::string& portName) override;
+    int lowerDtr(PortHandle port) override;
+    int raiseDtr(PortHandle port) override;
+    // TIOCMGET: reads the modem lines, changes nothing.
+    int probeLines(PortHandle port) override;
+    void close(PortHandle port) override;
+};
+
+}  // namespace ostrel::platform::linux_serial

@@ -1,0 +1,83 @@
+// Starts, feeds and stops the pulse loop's thread.
+#include "timing/PulseEngine.h"
+
+#include <cstring>
+
+#include "timing/PulseLoop.h"
+
+namespace ostrel::timing {
+namespace {
+
+constexpr std::chrono::microseconds kStopRetry{500};
+
+// Touches the stack the loop will use, so that no page fault waits in the hot path.
+[[gnu::noinline]] void prefaultStack() {
+    constexpr std::size_t kStackBytes = 64 * 1024;
+    volatile char stack[kStackBytes];
+    std::memset(const_cast<char*>(stack), 0, kStackBytes);
+}
+
+}  // namespace
+
+PulseEngine::PulseEngine(platform::EngineServices services) : services_(services) {}
+
+PulseEngine::~PulseEngine() {
+    const platform::PortHandle port = stop();
+    if (port != platform::INVALID_HANDLE_VALUE)
+        services_.line.close(port);
+}
+
+void PulseEngine::start(const EngineOptions& options, platform::PortHandle port, const std::string& portName) {
+    if (running())
+        return;
+    loop_ = std::make_unique<PulseLoop>(services_, port, portName,
+                                        [this](const EngineEvent& event) { events_.push(event); });
+    loop_->setOptions(options);
+    threadDone_.store(false);
+    {
+        std::lock_guard lock(grantMutex_);
+        grant_.reset();
+    }
+    thread_ = std::jthread([this] { threadMain(); });
+}
+
+void PulseEngine::threadMain() {
+    const platform::PriorityGrant grant = services_.priority.raiseCallingThread();
+    {
+        std::lock_guard lock(grantMutex_);
+        grant_ = grant;
+    }
+    prefaultStack();
+    finalPort_ = loop_->run();
+    threadDone_.store(true, std::memory_order_release);
+}
+
+platform::PortHandle PulseEngine::stop() {
+    if (!running())
+        return platform::INVALID_HANDLE_VALUE;
+    loop_->requestStop();
+    // A wake-up sent just before the loop went to sleep is lost, so send until it is gone.
+    while (!threadDone_.load(std::memory_order_acquire)) {
+        services_.clock.interruptSleep();
+        std::this_thread::sleep_for(kStopRetry);
+    }
+    thread_.join();
+    loop_.reset();
+    const platform::PortHandle port = finalPort_;
+    finalPort_ = platform::INVALID_HANDLE_VALUE;
+    return port;
+}
+
+void PulseEngine::setOptions(const EngineOptions& options) {
+    if (!loop_)
+        return;
+    loop_->setOptions(options);
+    services_.clock.interruptSleep();  // a newly chosen target may come before the planned wake-up
+}
+
+std::optional<platform::PriorityGrant> PulseEngine::priorityGrant() const {
+    std::lock_guard lock(grantMutex_);
+    return grant_;
+}
+
+}  // namespace ostrel::timing

@@ -1,0 +1,92 @@
+// The pulse engine's loop: sleeps until shortly before each target, polls the
+// clock up to it, and fires the pre-trigger at x.950 and the second-edge
+// actions (DTR pulse, beep, tick) at x.000, each once per UTC second.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/EngineServices.h"
+#include "timing/CallDelayEstimator.h"
+#include "timing/EngineEvent.h"
+#include "timing/EngineOptions.h"
+#include "timing/WakeGuard.h"
+
+namespace ostrel::timing {
+
+class PulseLoop {
+public:
+    using Publish = std::function<void(const EngineEvent&)>;
+
+    static constexpr std::chrono::milliseconds kPreTriggerOffset{950};  // into the second before the turn
+    static constexpr std::chrono::milliseconds kEdgeWindow{50};         // the edge may still fire until x.049
+    static constexpr unsigned kBeepFrequencyHz = 2000;
+    static constexpr std::chrono::milliseconds kBeepDuration{3};
+    // While spinning, a harmless call on the port this often keeps the
+    // kernel's path to it warm for the pulse's own call...
+    static constexpr std::chrono::microseconds kWarmInterval{200};
+    // ...but none this close to the aim, where it could delay the pulse.
+    static constexpr std::chrono::microseconds kWarmQuietZone{30};
+    // A lost port is tried again once a second, after the first target of each second.
+    static constexpr std::chrono::seconds kReopenInterval{1};
+
+    // `port` is open with DTR asserted, or INVALID_HANDLE_VALUE; the loop owns
+    // it from now on and reopens `portName` when it is lost. `publish` must not
+    // block: it is called on the loop's thread right after each pulse.
+    PulseLoop(platform::EngineServices services, platform::PortHandle port, std::string portName, Publish publish);
+
+    // Runs until requestStop(); returns the port still open (or INVALID_HANDLE_VALUE).
+    platform::PortHandle run();
+
+    // From any thread: the loop ends at its next look at the flag.
+    void requestStop() { stop_.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return stop_.load(std::memory_order_relaxed); }
+
+    // From any thread: the options in force from the next target on.
+    void setOptions(const EngineOptions& options);
+
+private:
+    struct Target {
+        EngineEventKind kind;      // EdgePulse or PreTriggerPulse
+        std::int64_t second;       // the UTC second whose latch it sets
+        std::int64_t targetNs;     // the instant aimed at, ns since the epoch
+        std::int64_t aimNs;        // when to enter the DTR-low call
+        std::int64_t windowEndNs;  // past this, the target is missed
+    };
+
+    EngineOptions options() const;
+    // The next target from `nowNs`, or false when no option asks for one.
+    bool nextTarget(const EngineOptions& options, const platform::UtcSample& now, Target& target) const;
+    void markPastTurnsDone(const platform::UtcSample& now);
+    // Turns that pass while an option is off count as done, so that switching it
+    // on never fires for a turn already past.
+    void passTurnsOfIdleOptions(const EngineOptions& options, const platform::UtcSample& now);
+    void onClockSteppedBack(const platform::UtcSample& now);
+    // Polls the clock up to the aim. @return false when the clock stepped back or stop was asked.
+    bool spinTo(std::int64_t aimNs, platform::UtcSample& sample);
+    void fire(const Target& target, const EngineOptions& options, const platform::UtcSample& sample);
+    void pulse(const Target& target, const EngineOptions& options, const platform::UtcSample& sample);
+    void tryReopen(const platform::UtcSample& now);
+    void publishPortEvent(EngineEventKind kind, const platform::UtcSample& now, int error);
+
+    platform::EngineServices services_;
+    platform::PortHandle port_;
+    std::string portName_;
+    Publish publish_;
+    std::atomic<bool> stop_{false};
+    std::atomic<unsigned> options_{0};
+
+    // The UTC second whose edge, and whose pre-trigger, last fired or passed.
+    std::int64_t edgeDoneSecond_ = 0;
+    std::int64_t preDoneSecond_ = 0;
+    std::int64_t lastReadingNs_ = 0;
+    std::int64_t nextReopenNs_ = 0;
+    bool portLost_ = false;
+    WakeGuard guard_;
+    CallDelayEstimator delay_;
+};
+
+}  // namespace ostrel::timing

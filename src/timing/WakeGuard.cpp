@@ -1,0 +1,21 @@
+// The adaptive guard interval in front of each target.
+#include "timing/WakeGuard.h"
+
+#include <algorithm>
+
+namespace ostrel::timing {
+
+void WakeGuard::observe(std::chrono::nanoseconds lateness) {
+    history_[seen_ % kHistory] = std::max(lateness, std::chrono::nanoseconds{0});
+    ++seen_;
+    const std::size_t filled = std::min(seen_, kHistory);
+    const std::chrono::nanoseconds worst = *std::max_element(history_.begin(), history_.begin() + filled);
+    // Half again the worst, plus a fixed margin for what a short history has not shown yet.
+    const std::chrono::nanoseconds wanted = worst + worst / 2 + std::chrono::microseconds{100};
+    // Until the history is full, never below where it started: a few quiet
+    // wake-ups after start say little about the machine.
+    const std::chrono::nanoseconds floor = seen_ < kHistory ? kInitial : kMinimum;
+    guard_ = std::clamp(std::max(wanted, floor), kMinimum, kMaximum);
+}
+
+}  // namespace ostrel::timing

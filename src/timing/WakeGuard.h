@@ -1,0 +1,30 @@
+// How long before a target the pulse engine wakes up to poll the clock: kept
+// above the worst wake-up lateness it has seen recently, with a margin.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+
+namespace ostrel::timing {
+
+class WakeGuard {
+public:
+    static constexpr std::chrono::nanoseconds kInitial = std::chrono::milliseconds{2};
+    static constexpr std::chrono::nanoseconds kMinimum = std::chrono::microseconds{200};
+    static constexpr std::chrono::nanoseconds kMaximum = std::chrono::milliseconds{10};
+    // Wake-ups remembered: about half a minute with two targets a second.
+    static constexpr std::size_t kHistory = 64;
+
+    std::chrono::nanoseconds current() const { return guard_; }
+
+    // One wake-up `lateness` after the time asked for.
+    void observe(std::chrono::nanoseconds lateness);
+
+private:
+    std::array<std::chrono::nanoseconds, kHistory> history_{};
+    std::size_t seen_ = 0;
+    std::chrono::nanoseconds guard_ = kInitial;
+};
+
+}  // namespace ostrel::timing

@@ -1,0 +1,135 @@
+// The engine's test doubles.
+#include "support/EngineFakes.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace ostrel::test {
+
+using platform::UtcSample;
+
+std::int64_t simNs(int hour, int minute, int second, int millisecond, int microsecond) {
+    constexpr std::int64_t kDay = 20'000;
+    const std::int64_t seconds = kDay * 86'400 + hour * 3600 + minute * 60 + second;
+    return seconds * UtcSample::kNanosecondsPerSecond + millisecond * 1'000'000LL + microsecond * 1'000LL;
+}
+
+std::string simText(std::int64_t ns) {
+    const UtcSample sample = UtcSample::fromNanoseconds(ns);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", sample.hour(), sample.minute(), sample.second(),
+                  sample.milliseconds());
+    return text;
+}
+
+void SimulatedClock::moveTo(std::int64_t ns) {
+    for (Jump& jump : jumps)
+        if (!jump.done && nowNs_ < jump.atNs && ns >= jump.atNs) {
+            jump.done = true;
+            ns += jump.byNs;
+        }
+    const std::int64_t before = nowNs_;
+    nowNs_ = ns;
+    for (const Action& action : actions)
+        if (before < action.atNs && nowNs_ >= action.atNs)
+            action.run();
+    if (!ended_ && endNs != 0 && nowNs_ >= endNs) {
+        ended_ = true;
+        if (onEnd)
+            onEnd();
+    }
+}
+
+UtcSample SimulatedClock::now() {
+    const UtcSample reading = UtcSample::fromNanoseconds(nowNs_);
+    moveTo(nowNs_ + stepNs);
+    return reading;
+}
+
+void SimulatedClock::sleepUntil(UtcSample wake) {
+    sleeps.push_back("until " + simText(wake.totalNanoseconds()));
+    std::int64_t lateness = defaultWakeLatenessNs;
+    if (!wakeLatenessNs.empty()) {
+        lateness = wakeLatenessNs.front();
+        wakeLatenessNs.pop_front();
+    }
+    if (wake.totalNanoseconds() + lateness > nowNs_)
+        moveTo(wake.totalNanoseconds() + lateness);
+}
+
+void ParkedClock::sleepUntil(UtcSample) {
+    std::unique_lock lock(mutex_);
+    ++sleepsBegun_;
+    woken_.notify_all();
+    woken_.wait(lock, [this] { return interrupted_; });
+    interrupted_ = false;
+}
+
+void ParkedClock::interruptSleep() {
+    std::lock_guard lock(mutex_);
+    interrupted_ = true;
+    woken_.notify_all();
+}
+
+int ParkedClock::sleepsBegun() const {
+    std::lock_guard lock(mutex_);
+    return sleepsBegun_;
+}
+
+void RecordingLine::record(const std::string& what) {
+    trace_.push_back(simText(clock_.now().totalNanoseconds()) + " " + what);
+}
+
+platform::PortOpenResult RecordingLine::openAndAssert(const std::string& portName) {
+    platform::PortOpenResult result{platform::INVALID_HANDLE_VALUE, ENOENT};
+    if (!opens.empty()) {
+        result = opens.front();
+        opens.pop_front();
+    }
+    record("open " + portName + (result.error == 0 ? " -> " + std::to_string(result.handle) : " refused"));
+    return result;
+}
+
+int RecordingLine::lowerDtr(platform::PortHandle port) {
+    record("low " + std::to_string(port));
+    if (simulated && !lowCallNs.empty()) {
+        simulated->advance(lowCallNs.front());
+        lowCallNs.pop_front();
+    }
+    int error = 0;
+    if (!lowErrors.empty()) {
+        error = lowErrors.front();
+        lowErrors.pop_front();
+    }
+    return error;
+}
+
+int RecordingLine::raiseDtr(platform::PortHandle port) {
+    record("high " + std::to_string(port));
+    return 0;
+}
+
+int RecordingLine::probeLines(platform::PortHandle port) {
+    (void)port;
+    probeTimesNs.push_back(clock_.now().totalNanoseconds());
+    return 0;
+}
+
+void RecordingLine::close(platform::PortHandle port) { record("close " + std::to_string(port)); }
+
+void RecordingSound::playTick() { trace_.push_back(simText(clock_.now().totalNanoseconds()) + " tick"); }
+
+void RecordingSound::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
+    trace_.push_back(simText(clock_.now().totalNanoseconds()) + " beep " + std::to_string(frequencyHz) + "Hz " +
+                     std::to_string(duration.count()) + "ms");
+}
+
+platform::KernelClockState ScriptedKernelClock::read() {
+    ++reads;
+    platform::KernelClockState state;
+    state.unsynchronized = false;
+    state.leap = leapAt();
+    return state;
+}
+
+}  // namespace ostrel::test

@@ -1,0 +1,130 @@
+// Doubles of what the pulse engine reaches outside itself: a simulated clock
+// that tests move, a parked clock that only an interruption wakes, and a
+// serial line, sound, priority and kernel clock that record and follow a script.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/EngineServices.h"
+
+namespace ostrel::test {
+
+// h:m:s.ms on an arbitrary day, in ns since the epoch.
+std::int64_t simNs(int hour, int minute, int second, int millisecond, int microsecond = 0);
+// "12:00:01.000": time of day to the millisecond, truncated.
+std::string simText(std::int64_t ns);
+
+// Time moves only when read or slept on: each reading advances it by `step`,
+// each sleep ends `wakeLateness` after the time asked for.
+class SimulatedClock : public platform::UtcClock {
+public:
+    explicit SimulatedClock(std::int64_t startNs) : nowNs_(startNs) {}
+
+    std::int64_t stepNs = 1'000;  // between two readings
+    std::deque<std::int64_t> wakeLatenessNs;  // per sleep in order; then defaultWakeLatenessNs
+    std::int64_t defaultWakeLatenessNs = 50'000;
+    // Steps of the clock: when it first reaches `atNs`, it jumps by `byNs`, once.
+    struct Jump {
+        std::int64_t atNs, byNs;
+        bool done = false;
+    };
+    std::vector<Jump> jumps;
+    // Things to do when the clock reaches a time (change options, ask to stop).
+    struct Action {
+        std::int64_t atNs;
+        std::function<void()> run;
+    };
+    std::vector<Action> actions;
+    // Called once when the clock first reaches `endNs`.
+    std::int64_t endNs = 0;
+    std::function<void()> onEnd;
+    std::vector<std::string> sleeps;  // "until 12:00:00.998"
+
+    std::int64_t peekNs() const { return nowNs_; }
+    void advance(std::int64_t ns) { moveTo(nowNs_ + ns); }
+
+    platform::UtcSample now() override;
+    void sleepUntil(platform::UtcSample wake) override;
+    void interruptSleep() override {}
+
+private:
+    void moveTo(std::int64_t ns);
+    std::int64_t nowNs_;
+    bool ended_ = false;
+};
+
+// Stands still at one time; a sleep lasts until interruptSleep().
+class ParkedClock : public platform::UtcClock {
+public:
+    explicit ParkedClock(std::int64_t atNs) : atNs_(atNs) {}
+    platform::UtcSample now() override { return platform::UtcSample::fromNanoseconds(atNs_); }
+    void sleepUntil(platform::UtcSample wake) override;
+    void interruptSleep() override;
+    int sleepsBegun() const;
+
+private:
+    std::int64_t atNs_;
+    mutable std::mutex mutex_;
+    std::condition_variable woken_;
+    bool interrupted_ = false;
+    int sleepsBegun_ = 0;
+};
+
+// Every call goes to `trace` with the clock's time: "12:00:01.000001 low 7".
+class RecordingLine : public platform::SerialLine {
+public:
+    RecordingLine(platform::UtcClock& clock, std::vector<std::string>& trace) : clock_(clock), trace_(trace) {}
+
+    // Errors of the DTR-low calls in order; then 0.
+    std::deque<int> lowErrors;
+    // How long each DTR-low call takes on a SimulatedClock, in order; then 0.
+    std::deque<std::int64_t> lowCallNs;
+    SimulatedClock* simulated = nullptr;
+    // Results of openAndAssert in order; then a refusal with ENOENT.
+    std::deque<platform::PortOpenResult> opens;
+    std::vector<std::int64_t> probeTimesNs;  // on the line's clock
+
+    platform::PortOpenResult openAndAssert(const std::string& portName) override;
+    int lowerDtr(platform::PortHandle port) override;
+    int raiseDtr(platform::PortHandle port) override;
+    int probeLines(platform::PortHandle port) override;
+    void close(platform::PortHandle port) override;
+
+private:
+    void record(const std::string& what);
+    platform::UtcClock& clock_;
+    std::vector<std::string>& trace_;
+};
+
+class RecordingSound : public platform::SoundOutput {
+public:
+    RecordingSound(platform::UtcClock& clock, std::vector<std::string>& trace) : clock_(clock), trace_(trace) {}
+    void playTick() override;
+    void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
+
+private:
+    platform::UtcClock& clock_;
+    std::vector<std::string>& trace_;
+};
+
+class FakePriority : public platform::RealtimePriority {
+public:
+    platform::PriorityGrant grant{platform::PriorityGrant::Kind::RealTime, 99, false};
+    platform::PriorityGrant raiseCallingThread() override { return grant; }
+};
+
+// The leap state follows the simulated time through `leapAt`.
+class ScriptedKernelClock : public platform::KernelClock {
+public:
+    std::function<platform::KernelClockState::Leap()> leapAt = [] { return platform::KernelClockState::Leap::None; };
+    int reads = 0;
+    platform::KernelClockState read() override;
+};
+
+}  // namespace ostrel::test
