@@ -12,7 +12,7 @@
 #include "platform/linux/LinuxSerialLine.h"
 #include "platform/linux/LinuxUtcClock.h"
 #include "platform/linux/SerialPort.h"
-#include "platform/linux/ThreadPriority.h"
+#include "platform/linux/LinuxRealtimePriority.h"
 
 namespace ostrel::platform {
 
@@ -42,7 +42,7 @@ private:
     std::unique_ptr<SettingsStore> settings_;
     linux_clock::LinuxUtcClock clock_;
     linux_serial::LinuxSerialLine line_;
-    linux_priority::CallingThreadPriority priority_;
+    linux_priority::LinuxRealtimePriority priority_;
     linux_sound::AlsaSound sound_;
     std::unique_ptr<KernelClock> kernelClock_;
 };
