@@ -1,0 +1,37 @@
+// Formats engine events as pulse log lines.
+#include "timing/PulseLogLine.h"
+
+#include "platform/ErrorName.h"
+#include "platform/UtcText.h"
+
+namespace ostrel::timing {
+
+const char* pulseLogKind(EngineEventKind kind) {
+    switch (kind) {
+    case EngineEventKind::EdgePulse: return "edge";
+    case EngineEventKind::PreTriggerPulse: return "pretrig";
+    case EngineEventKind::EdgeMissed: return "missed-edge";
+    case EngineEventKind::PreTriggerMissed: return "missed-pretrig";
+    case EngineEventKind::PortLost: return "port-lost";
+    case EngineEventKind::PortReopenFailed: return "reopen";
+    case EngineEventKind::PortBack: return "port-back";
+    }
+    return "unknown";
+}
+
+std::string pulseLogLine(const EngineEvent& event, bool compensated) {
+    const bool isPulse = event.kind == EngineEventKind::EdgePulse || event.kind == EngineEventKind::PreTriggerPulse;
+    std::string lateness;
+    std::string ioctl;
+    if (isPulse) {
+        lateness = std::to_string(compensated && event.dtrSent ? event.completionLatenessNs() : event.entryLatenessNs);
+        if (event.dtrSent) {
+            ioctl = std::to_string(event.ioctlNs);
+        }
+    }
+    const std::string result = event.error == 0 ? std::string("ok") : platform::errnoName(event.error);
+    return platform::utcTimestampText(event.target) + ',' + pulseLogKind(event.kind) + ',' + lateness + ',' + ioctl +
+           ',' + result;
+}
+
+}  // namespace ostrel::timing

@@ -1,0 +1,25 @@
+// One line of the CSV pulse log for each engine event.
+#pragma once
+
+#include <string>
+
+#include "timing/EngineEvent.h"
+
+namespace ostrel::timing {
+
+// The first line of every pulse log file.
+inline constexpr const char* kPulseLogHeader = "utc_time,kind,lateness_ns,ioctl_ns,result";
+
+// The kind column: edge, pretrig, missed-edge, missed-pretrig, port-lost, reopen, port-back.
+const char* pulseLogKind(EngineEventKind kind);
+
+// "2026-12-15T08:30:01.000000Z,edge,2345,41000,ok", without a line end:
+//   utc_time     the event's target, UTC, to the microsecond
+//   lateness_ns  pulses only: the DTR-low call's completion after the target when
+//                `compensated` and a DTR pulse was sent, else its entry (or the
+//                sounds' firing, without a port); empty for other events
+//   ioctl_ns     both DTR calls, for a pulse sent on a port; else empty
+//   result       "ok", or the errno's name ("EIO")
+std::string pulseLogLine(const EngineEvent& event, bool compensated);
+
+}  // namespace ostrel::timing

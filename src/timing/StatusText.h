@@ -1,0 +1,49 @@
+// The status area's lines, made from the pulse health, the kernel's clock
+// state and the priority the engine obtained. Pure: no clock, no widget.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/KernelClockState.h"
+#include "platform/RealtimePriority.h"
+#include "timing/PulseHealth.h"
+
+namespace ostrel::timing {
+
+// Characters per line the status area is laid out for; only the pulses lines
+// are wrapped to it, the fixed warnings are kept whole.
+constexpr std::size_t kStatusLineWidth = 40;
+
+struct StatusText {
+    std::vector<std::string> lines;  // pulses, port, clock, leap second, priority
+    std::string pulsesToolTip;       // what the lateness figures measure
+};
+
+// The whole status area. A missing clock state or priority leaves its line out.
+StatusText statusText(const PulseHealthSnapshot& health, const std::optional<platform::KernelClockState>& clock,
+                      const std::optional<platform::PriorityGrant>& priority);
+
+// "Pulses: none yet", or "Pulses: 123 sent, last edge 2.3 µs," / "pre 1.9 µs, worst 60 s 14.2 µs",
+// with ", N missed" when pulses were missed; wrapped at commas to kStatusLineWidth.
+std::vector<std::string> pulseLines(const PulseHealthSnapshot& health);
+
+// Explains the lateness figures and shows the DTR calls' time of the last pulse.
+std::string pulseToolTip(const PulseHealthSnapshot& health);
+
+// "port lost: device removed (ENODEV)" (and the failed reopen attempts) while
+// lost, "port back at HH:MM:SS" (UTC) after it returned, "N failed DTR calls (E...)".
+std::vector<std::string> portLines(const PulseHealthSnapshot& health);
+
+// "Clock: synchronized, ±N ms" or the unsynchronized warning, then the leap
+// second line while one is armed or in progress.
+std::vector<std::string> clockLines(const platform::KernelClockState& clock);
+
+std::string priorityLine(const platform::PriorityGrant& priority);
+
+// Lateness in µs with one decimal, rounded: 2345 ns -> "2.3 µs", -40 ns -> "0.0 µs".
+std::string microsecondsText(std::int64_t nanoseconds);
+
+}  // namespace ostrel::timing

@@ -1,0 +1,310 @@
+// The CSV pulse log: its lines and fields, one file per UTC day, rotation, and a
+// log that stops with one message when its folder or the disk refuses it.
+#include "platform/linux/PulseLogFile.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "timing/PulseLogLine.h"
+
+namespace ostrel {
+namespace {
+
+using platform::linux_log::PulseLogFile;
+using timing::EngineEvent;
+using Kind = timing::EngineEventKind;
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kDecember15At083001 = 1'797'323'401;  // 2026-12-15T08:30:01Z
+constexpr std::int64_t kLastSecondOf2026 = 1'798'761'599;    // 2026-12-31T23:59:59Z
+const char* const kApplication = "ostrelo";
+
+EngineEvent event(Kind kind, std::int64_t seconds, std::int32_t nanoseconds, int error = 0) {
+    EngineEvent result;
+    result.kind = kind;
+    result.target = {seconds, nanoseconds};
+    result.error = error;
+    return result;
+}
+
+EngineEvent sentPulse(Kind kind, std::int64_t seconds, std::int32_t nanoseconds) {
+    EngineEvent result = event(kind, seconds, nanoseconds);
+    result.dtrSent = true;
+    result.entryLatenessNs = 1'500;
+    result.lowCallNs = 800;
+    result.ioctlNs = 41'000;
+    return result;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream stream(text);
+    while (std::getline(stream, part, separator)) {
+        parts.push_back(part);
+    }
+    if (!text.empty() && text.back() == separator) {
+        parts.emplace_back();  // getline drops a trailing empty field
+    }
+    return parts;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// Every line of the file as its CSV fields, the header first.
+std::vector<std::vector<std::string>> csvRows(const std::string& path) {
+    std::vector<std::vector<std::string>> rows;
+    const std::optional<std::string> content = readFile(path);
+    if (!content) {
+        ADD_FAILURE() << "no file " << path;
+        return rows;
+    }
+    EXPECT_TRUE(content->empty() || content->back() == '\n') << "the last line is cut";
+    std::istringstream lines(*content);
+    for (std::string line; std::getline(lines, line);) {
+        rows.push_back(split(line, ','));
+    }
+    return rows;
+}
+
+const std::vector<std::string> kHeader = {"utc_time", "kind", "lateness_ns", "ioctl_ns", "result"};
+
+// XDG_STATE_HOME points into a fresh temporary folder for each test.
+class PulseLogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temporary_.isValid());
+        if (const char* previous = std::getenv("XDG_STATE_HOME")) {
+            previousStateHome_ = previous;
+        }
+        setStateHome(temporary_.filePath("state").toStdString());
+    }
+    void TearDown() override {
+        if (previousStateHome_) {
+            ::setenv("XDG_STATE_HOME", previousStateHome_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_STATE_HOME");
+        }
+    }
+
+    static void setStateHome(const std::string& path) { ::setenv("XDG_STATE_HOME", path.c_str(), 1); }
+    std::string temporaryPath(const char* name) const { return temporary_.filePath(name).toStdString(); }
+    static std::string logFolder() { return PulseLogFile::defaultFolder(kApplication); }
+    static std::string logFile(const char* date) { return logFolder() + "/pulses-" + date + ".csv"; }
+
+    static void log(PulseLogFile& file, const EngineEvent& event, bool compensated = true) {
+        file.append(event.target, timing::pulseLogLine(event, compensated));
+    }
+
+private:
+    QTemporaryDir temporary_;
+    std::optional<std::string> previousStateHome_;
+};
+
+struct LogLineCase {
+    const char* name;
+    EngineEvent event;
+    bool compensated;
+    std::vector<std::string> fields;
+};
+
+const std::vector<LogLineCase> kLogLines = {
+    {"EdgeWithCompensationLogsCompletion", sentPulse(Kind::EdgePulse, kDecember15At083001, 0), true,
+     {"2026-12-15T08:30:01.000000Z", "edge", "2300", "41000", "ok"}},
+    {"PreTriggerWithoutCompensationLogsEntry", sentPulse(Kind::PreTriggerPulse, kDecember15At083001, 950'000'000),
+     false, {"2026-12-15T08:30:01.950000Z", "pretrig", "1500", "41000", "ok"}},
+    {"TickWithoutPortHasNoIoctlTime", event(Kind::EdgePulse, kDecember15At083001 + 1, 0), true,
+     {"2026-12-15T08:30:02.000000Z", "edge", "0", "", "ok"}},
+    {"MissedEdge", event(Kind::EdgeMissed, kDecember15At083001 + 2, 0), true,
+     {"2026-12-15T08:30:03.000000Z", "missed-edge", "", "", "ok"}},
+    {"MissedPreTrigger", event(Kind::PreTriggerMissed, kDecember15At083001 + 2, 950'000'000), true,
+     {"2026-12-15T08:30:03.950000Z", "missed-pretrig", "", "", "ok"}},
+    {"PortLostNamesItsErrno", event(Kind::PortLost, kDecember15At083001 + 3, 123'456'789, EIO), true,
+     {"2026-12-15T08:30:04.123456Z", "port-lost", "", "", "EIO"}},
+    {"ReopenRefused", event(Kind::PortReopenFailed, kDecember15At083001 + 4, 0, ENOENT), true,
+     {"2026-12-15T08:30:05.000000Z", "reopen", "", "", "ENOENT"}},
+    {"PortBack", event(Kind::PortBack, kDecember15At083001 + 5, 0), true,
+     {"2026-12-15T08:30:06.000000Z", "port-back", "", "", "ok"}},
+};
+
+TEST_F(PulseLogTest, WritesAHeaderThenOneCsvLinePerEvent) {
+    {
+        PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+        for (const LogLineCase& row : kLogLines) {
+            log(file, row.event, row.compensated);
+        }
+        file.flush();
+        EXPECT_FALSE(file.failure());
+    }
+    const auto rows = csvRows(logFile("2026-12-15"));
+    ASSERT_EQ(rows.size(), kLogLines.size() + 1);
+    EXPECT_EQ(rows[0], kHeader);
+    for (std::size_t i = 0; i < kLogLines.size(); ++i) {
+        EXPECT_EQ(rows[i + 1], kLogLines[i].fields) << kLogLines[i].name;
+    }
+    struct stat folder {};
+    ASSERT_EQ(::stat(logFolder().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+}
+
+TEST_F(PulseLogTest, ANewUtcDateStartsANewFile) {
+    PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+    log(file, sentPulse(Kind::PreTriggerPulse, kLastSecondOf2026 - 1, 950'000'000));
+    log(file, sentPulse(Kind::EdgePulse, kLastSecondOf2026, 0));
+    log(file, sentPulse(Kind::PreTriggerPulse, kLastSecondOf2026, 950'000'000));
+    log(file, sentPulse(Kind::EdgePulse, kLastSecondOf2026 + 1, 0));
+    file.flush();
+
+    const auto oldDay = csvRows(logFile("2026-12-31"));
+    const auto newDay = csvRows(logFile("2027-01-01"));
+    ASSERT_EQ(oldDay.size(), 4u);
+    ASSERT_EQ(newDay.size(), 2u);
+    EXPECT_EQ(oldDay[0], kHeader);
+    EXPECT_EQ(oldDay[3][0], "2026-12-31T23:59:59.950000Z");
+    EXPECT_EQ(newDay[0], kHeader);
+    EXPECT_EQ(newDay[1][0], "2027-01-01T00:00:00.000000Z");
+}
+
+TEST_F(PulseLogTest, FlushesOnceASecondHasPassed) {
+    PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+    const PulseLogFile::Clock::time_point start{100s};
+    log(file, sentPulse(Kind::EdgePulse, kDecember15At083001, 0));
+    file.flushIfDue(start);
+    log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + 1, 0));
+    file.flushIfDue(start + 999ms);
+    EXPECT_EQ(csvRows(logFile("2026-12-15")).size(), 2u);
+    file.flushIfDue(start + 1s);
+    EXPECT_EQ(csvRows(logFile("2026-12-15")).size(), 3u);
+}
+
+TEST_F(PulseLogTest, ReopenWritesToARotatedFileAndKeepsOneHeaderPerFile) {
+    const std::string path = logFile("2026-12-15");
+    PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+    log(file, sentPulse(Kind::EdgePulse, kDecember15At083001, 0));
+    file.reopen();  // nothing rotated: the same file goes on
+    log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + 1, 0));
+    file.flush();
+    EXPECT_EQ(csvRows(path).size(), 3u);
+
+    ASSERT_EQ(std::rename(path.c_str(), (path + ".1").c_str()), 0);
+    file.reopen();
+    log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + 2, 0));
+    file.flush();
+    const auto rows = csvRows(path);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], kHeader);
+    EXPECT_EQ(rows[1][0], "2026-12-15T08:30:03.000000Z");
+    EXPECT_EQ(csvRows(path + ".1").size(), 3u);
+}
+
+TEST_F(PulseLogTest, AFolderThatCannotBeMadeStopsTheLogWithOneMessage) {
+    // Below a regular file, mkdir fails even for root.
+    const std::string regularFile = temporaryPath("not-a-folder");
+    std::ofstream(regularFile) << "x";
+    setStateHome(regularFile + "/state");
+
+    PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+    log(file, sentPulse(Kind::EdgePulse, kDecember15At083001, 0));
+    EXPECT_FALSE(file.failure());  // nothing written yet
+    file.flush();
+    ASSERT_TRUE(file.failure());
+    const std::string message = *file.failure();
+    EXPECT_NE(message.find("Not a directory"), std::string::npos) << message;
+
+    for (int second = 1; second < 5; ++second) {
+        log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + second, 0));
+        file.flushIfDue(PulseLogFile::Clock::time_point{second * 1s});
+    }
+    EXPECT_EQ(file.failure(), message);
+}
+
+// Caps the size of the files this process writes and ignores SIGXFSZ, so that a
+// write past the cap fails with EFBIG the way a full disk fails with ENOSPC.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previousAction_);
+        ::getrlimit(RLIMIT_FSIZE, &previousLimit_);
+        rlimit capped = previousLimit_;
+        capped.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeCap() {
+        ::setrlimit(RLIMIT_FSIZE, &previousLimit_);
+        ::sigaction(SIGXFSZ, &previousAction_, nullptr);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    rlimit previousLimit_{};
+    struct sigaction previousAction_ {};
+};
+
+TEST_F(PulseLogTest, AFullDiskStopsTheLogAndLeavesWholeLines) {
+    constexpr rlim_t kCapBytes = 300;
+    PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+    {
+        const FileSizeCap cap(kCapBytes);
+        for (int second = 0; second < 20; ++second) {
+            log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + second, 0));
+            file.flushIfDue(PulseLogFile::Clock::time_point{(second + 1) * 1s});
+        }
+    }
+    ASSERT_TRUE(file.failure());
+    EXPECT_NE(file.failure()->find("File too large"), std::string::npos) << *file.failure();
+
+    const auto rows = csvRows(logFile("2026-12-15"));
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], kHeader);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].size(), kHeader.size()) << "line " << i;
+    }
+}
+
+TEST_F(PulseLogTest, FolderFollowsTheBaseDirectoryConvention) {
+    const std::string home = temporaryPath("home");
+    const char* previousHome = std::getenv("HOME");
+    const std::optional<std::string> savedHome =
+        previousHome != nullptr ? std::optional<std::string>(previousHome) : std::nullopt;
+    ::setenv("HOME", home.c_str(), 1);
+
+    setStateHome("/var/tmp/state/");
+    EXPECT_EQ(PulseLogFile::defaultFolder(kApplication), "/var/tmp/state/ostrelo");
+    setStateHome("relative/state");
+    EXPECT_EQ(PulseLogFile::defaultFolder(kApplication), home + "/.local/state/ostrelo");
+    ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(PulseLogFile::defaultFolder(kApplication), home + "/.local/state/ostrelo");
+
+    if (savedHome) {
+        ::setenv("HOME", savedHome->c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
+}
+
+}  // namespace
+}  // namespace ostrel

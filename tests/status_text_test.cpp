@@ -1,0 +1,192 @@
+// From engine events to the status area's lines: pulse figures, the port, the clock, priority.
+#include "timing/StatusText.h"
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/FakePlatform.h"
+#include "timing/PulseHealth.h"
+
+namespace ostrel::timing {
+namespace {
+
+using Kind = EngineEventKind;
+using Leap = platform::KernelClockState::Leap;
+using test::FakePlatform;
+
+constexpr int kHour = 8;
+constexpr int kMinute = 30;
+
+platform::UtcSample at(int second, int ms = 0) { return FakePlatform::at(kHour, kMinute, second, ms); }
+
+// A DTR pulse at the turn of `second` (or at x.950 for `kind` PreTriggerPulse).
+EngineEvent pulse(Kind kind, int second, std::int64_t entryNs, std::int64_t lowCallNs, int error = 0) {
+    EngineEvent event;
+    event.kind = kind;
+    event.target = at(second, kind == Kind::PreTriggerPulse ? 950 : 0);
+    event.fired = event.target;
+    event.dtrSent = true;
+    event.entryLatenessNs = entryNs;
+    event.lowCallNs = lowCallNs;
+    event.ioctlNs = 41'000;
+    event.error = error;
+    return event;
+}
+
+EngineEvent portEvent(Kind kind, int second, int error = 0) {
+    EngineEvent event;
+    event.kind = kind;
+    event.target = at(second, 300);
+    event.error = error;
+    return event;
+}
+
+EngineEvent tickOnly(int second) {
+    EngineEvent event;
+    event.kind = Kind::EdgePulse;
+    event.target = at(second);
+    event.entryLatenessNs = 900'000;
+    return event;
+}
+
+platform::KernelClockState clock(bool unsynchronized, std::int64_t maxErrorUs, std::int64_t estErrorUs,
+                                 Leap leap = Leap::None) {
+    platform::KernelClockState state;
+    state.unsynchronized = unsynchronized;
+    state.maxErrorUs = maxErrorUs;
+    state.estErrorUs = estErrorUs;
+    state.leap = leap;
+    return state;
+}
+
+const platform::PriorityGrant kGranted{platform::PriorityGrant::Kind::RealTime, 99, false};
+const platform::PriorityGrant kRefused{platform::PriorityGrant::Kind::Nice, -20, false};
+
+// Edge 1.5 µs + 0.8 µs of DTR-low call at :01, pre-trigger 1.6 µs + 0.3 µs at :01.950.
+const std::vector<EngineEvent> kTwoPulses = {pulse(Kind::EdgePulse, 1, 1'500, 800),
+                                             pulse(Kind::PreTriggerPulse, 1, 1'600, 300)};
+
+struct StatusCase {
+    const char* name;
+    std::vector<EngineEvent> events;
+    bool compensated;
+    platform::UtcSample now;
+    std::optional<platform::KernelClockState> clock;
+    std::optional<platform::PriorityGrant> priority;
+    std::vector<std::string> expected;
+};
+
+class StatusTextTest : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusTextTest, ShowsTheEngineState) {
+    const StatusCase& row = GetParam();
+    PulseHealth health(row.compensated);
+    for (const EngineEvent& event : row.events) {
+        health.record(event);
+    }
+    EXPECT_EQ(statusText(health.snapshot(row.now), row.clock, row.priority).lines, row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Status, StatusTextTest,
+    testing::Values(
+        StatusCase{"NoPulsesYet", {tickOnly(1)}, true, at(2), clock(false, 20'000, 1'500), kGranted,
+                   {"Pulses: none yet", "Clock: synchronized, ±1.5 ms", "real-time priority: granted"}},
+        StatusCase{"NormalWithCompensationShowsCompletion", kTwoPulses, true, at(2), std::nullopt, std::nullopt,
+                   {"Pulses: 2 sent, last edge 2.3 µs,", "pre 1.9 µs, worst 60 s 2.3 µs"}},
+        StatusCase{"NormalWithoutCompensationShowsEntry", kTwoPulses, false, at(2), std::nullopt, std::nullopt,
+                   {"Pulses: 2 sent, last edge 1.5 µs,", "pre 1.6 µs, worst 60 s 1.6 µs"}},
+        StatusCase{"LatePulseIsTheWorstAndMissesAreCounted",
+                   {pulse(Kind::EdgePulse, 1, 14'000, 200), portEvent(Kind::PreTriggerMissed, 1),
+                    pulse(Kind::EdgePulse, 2, 2'000, 300)},
+                   true, at(30), std::nullopt, std::nullopt,
+                   {"Pulses: 2 sent, last edge 2.3 µs,", "worst 60 s 14.2 µs, 1 missed"}},
+        StatusCase{"LatePulseLeavesAfterSixtySeconds",
+                   {pulse(Kind::EdgePulse, 1, 14'000, 200), pulse(Kind::EdgePulse, 2, 2'000, 300)},
+                   true, at(61), std::nullopt, std::nullopt,
+                   {"Pulses: 2 sent, last edge 2.3 µs,", "worst 60 s 2.3 µs"}},
+        StatusCase{"EarlyPulseCountsByItsDistance",
+                   {pulse(Kind::EdgePulse, 1, -25'000, 5'000), pulse(Kind::EdgePulse, 2, 4'000, 1'000)},
+                   true, at(3), std::nullopt, std::nullopt,
+                   {"Pulses: 2 sent, last edge 5.0 µs,", "worst 60 s -20.0 µs"}},
+        StatusCase{"FailedCallIsCountedNotSent",
+                   {pulse(Kind::EdgePulse, 1, 1'500, 800), pulse(Kind::PreTriggerPulse, 1, 1'600, 300, EPERM)},
+                   true, at(2), std::nullopt, kRefused,
+                   {"Pulses: 1 sent, last edge 2.3 µs,", "worst 60 s 2.3 µs", "1 failed DTR call (EPERM)",
+                    "real-time priority: refused, pulses less exact"}},
+        StatusCase{"PortLostWhileReopenFails",
+                   {pulse(Kind::EdgePulse, 1, 1'500, 800), pulse(Kind::EdgePulse, 2, 1'500, 800, EIO),
+                    portEvent(Kind::PortLost, 2, ENODEV), portEvent(Kind::PortReopenFailed, 3, ENOENT),
+                    portEvent(Kind::PortReopenFailed, 4, ENOENT)},
+                   true, at(5), std::nullopt, std::nullopt,
+                   {"Pulses: 1 sent, last edge 2.3 µs,", "worst 60 s 2.3 µs", "port lost: device removed (ENODEV)",
+                    "2 reopen attempts failed (ENOENT)"}},
+        StatusCase{"PortBack",
+                   {portEvent(Kind::PortLost, 2, EIO), portEvent(Kind::PortReopenFailed, 3, ENOENT),
+                    portEvent(Kind::PortBack, 5)},
+                   true, at(6), std::nullopt, std::nullopt, {"Pulses: none yet", "port back at 08:30:05"}},
+        StatusCase{"UnsynchronizedClock", {}, true, at(2), clock(true, 16'000'000, 16'000'000), kGranted,
+                   {"Pulses: none yet", "clock not synchronized: pulses follow an unsynchronized clock",
+                    "real-time priority: granted"}},
+        StatusCase{"LeapInsertionPending", {}, true, at(2), clock(false, 12'000, 0, Leap::InsertArmed), std::nullopt,
+                   {"Pulses: none yet", "Clock: synchronized, ±12 ms", "leap second at midnight UTC"}},
+        StatusCase{"LeapDeletionPendingWithTheSmallerMaxError", {}, true, at(2),
+                   clock(false, 750, 5'000, Leap::DeleteArmed), std::nullopt,
+                   {"Pulses: none yet", "Clock: synchronized, ±0.8 ms", "leap second at midnight UTC"}},
+        StatusCase{"LeapSecondInProgress", {}, true, at(2), clock(false, 12'001, 0, Leap::InProgress), std::nullopt,
+                   {"Pulses: none yet", "Clock: synchronized, ±13 ms", "leap second now"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(StatusText, WrapsThePulseLineAtCommasWithinTheWidth) {
+    PulseHealthSnapshot health;
+    health.pulsesSent = 123'456;
+    health.lastEdgeLatenessNs = 6'711'600;
+    health.lastPreTriggerLatenessNs = -6'711'600;
+    health.worstRecentLatenessNs = 6'711'600;
+    health.missedPulses = 12'345;
+    const std::vector<std::string> lines = pulseLines(health);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Pulses: 123456 sent,", "last edge 6711.6 µs, pre -6711.6 µs,",
+                                               "worst 60 s 6711.6 µs, 12345 missed"}));
+}
+
+struct MicrosecondsCase {
+    const char* name;
+    std::int64_t nanoseconds;
+    const char* expected;
+};
+
+class MicrosecondsTextTest : public testing::TestWithParam<MicrosecondsCase> {};
+
+TEST_P(MicrosecondsTextTest, RoundsToOneDecimal) {
+    EXPECT_EQ(microsecondsText(GetParam().nanoseconds), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Status, MicrosecondsTextTest,
+                         testing::Values(MicrosecondsCase{"RoundsDown", 2'349, "2.3 µs"},
+                                         MicrosecondsCase{"HalfRoundsUp", 2'350, "2.4 µs"},
+                                         MicrosecondsCase{"TinyEarlinessHasNoMinus", -40, "0.0 µs"},
+                                         MicrosecondsCase{"EarlyKeepsItsSign", -2'350, "-2.4 µs"},
+                                         MicrosecondsCase{"Milliseconds", 6'711'600, "6711.6 µs"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(StatusText, ToolTipNamesTheMeasureAndTheLastIoctlTime) {
+    PulseHealth compensated(true);
+    PulseHealth entry(false);
+    EXPECT_NE(pulseToolTip(compensated.snapshot(at(0))).find("No pulse sent yet."), std::string::npos);
+    for (PulseHealth* health : {&compensated, &entry}) {
+        health->record(pulse(Kind::EdgePulse, 1, 1'500, 800));
+    }
+    const std::string withCompensation = pulseToolTip(compensated.snapshot(at(2)));
+    const std::string withoutCompensation = pulseToolTip(entry.snapshot(at(2)));
+    EXPECT_NE(withCompensation.find("DTR-low call completed"), std::string::npos);
+    EXPECT_NE(withoutCompensation.find("DTR-low call was entered"), std::string::npos);
+    EXPECT_NE(withCompensation.find("Last pulse: DTR calls took 41.0 µs."), std::string::npos);
+    EXPECT_NE(withCompensation.find("USB adapter"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ostrel::timing
