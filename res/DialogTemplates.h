@@ -53,6 +53,7 @@ inline constexpr int IDC_PORT = 1003;
 inline constexpr int IDC_STARTSTOP = 1004;
 inline constexpr int IDC_1PPS = 1005;
 inline constexpr int IDC_BEEP = 1006;
+inline constexpr int IDC_STATUS = 1007;  // the pulse health lines below the controls
 inline constexpr int IDOK = 1;
 
 // @return the template with `templateId`, or nullptr when there is none.

@@ -7,6 +7,10 @@ const char* loadString(int id) {
     switch (id) {
     case IDS_ABOUTITEM:
         return "&About Ostrelo...";
+    case IDS_LOGPULSES:
+        return "&Log pulses to file";
+    case IDS_COMPENSATE:
+        return "Compensate the port's &delay";
     default:
         return "";
     }

@@ -43,7 +43,7 @@ TEST_F(MainDialogTest, ControlsFollowTheTemplateInTabOrderAndDialogUnits) {
     const platform::DialogUnits units(window.font());
     const DialogTemplate& layout = *findDialogTemplate(IDD_PULSE_MAIN);
 
-    EXPECT_EQ(window.size(), QSize(units.toPixelsX(117), units.toPixelsY(71)));
+    EXPECT_EQ(window.size(), QSize(units.toPixelsX(layout.width), units.toPixelsY(layout.height)));
     EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window is not resizable";
     EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     QWidget* previous = nullptr;
@@ -54,6 +54,8 @@ TEST_F(MainDialogTest, ControlsFollowTheTemplateInTabOrderAndDialogUnits) {
         ASSERT_NE(widget, nullptr) << control.id;
         EXPECT_EQ(widget->geometry(), units.toPixels(control.x, control.y, control.width, control.height))
             << control.id;
+        if (!(control.style & res::kTabStop))
+            continue;
         if (previous) {
             QWidget* next = previous->nextInFocusChain();
             while (!(next->focusPolicy() & Qt::TabFocus))

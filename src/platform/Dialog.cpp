@@ -272,4 +272,28 @@ void Dialog::appendSystemMenuItem(unsigned command, const std::string& text) {
         systemMenu_->addAction(QString::fromStdString(text), this, [this, command] { OnSysCommand(command); });
 }
 
+void Dialog::appendSystemMenuCheckItem(unsigned command, const std::string& text, bool checked) {
+    if (!systemMenu_)
+        return;
+    QAction* action = systemMenu_->addAction(QString::fromStdString(text));
+    action->setCheckable(true);
+    action->setChecked(checked);
+    // The command decides the mark: a click only asks for it.
+    connect(action, &QAction::triggered, this, [this, command, action] {
+        action->setChecked(!action->isChecked());
+        OnSysCommand(command);
+    });
+    checkItems_[command] = action;
+}
+
+void Dialog::checkSystemMenuItem(unsigned command, bool checked) {
+    if (const auto found = checkItems_.find(command); found != checkItems_.end())
+        found->second->setChecked(checked);
+}
+
+bool Dialog::isSystemMenuItemChecked(unsigned command) const {
+    const auto found = checkItems_.find(command);
+    return found != checkItems_.end() && found->second->isChecked();
+}
+
 }  // namespace ostrel::platform

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QIcon>
 
+class QAction;
 class QMenu;
 
 namespace ostrel::platform {
@@ -72,6 +73,11 @@ public:
     QMenu* systemMenu() const { return systemMenu_; }
     void appendSystemMenuSeparator();
     void appendSystemMenuItem(unsigned command, const std::string& text);
+    // An item with a check mark that the caller sets; a click runs the command.
+    void appendSystemMenuCheckItem(unsigned command, const std::string& text, bool checked);
+    void checkSystemMenuItem(unsigned command, bool checked);
+    // @return whether the item of `command` shows its check mark.
+    bool isSystemMenuItemChecked(unsigned command) const;
 
     // Runs the system-menu command, as a click on its menu item does.
     void sendSystemCommand(unsigned command) { OnSysCommand(command); }
@@ -112,6 +118,7 @@ private:
     std::map<int, QWidget*> items_;
     std::map<unsigned, int> timers_;  // our id -> Qt's timer id
     QMenu* systemMenu_ = nullptr;
+    std::map<unsigned, QAction*> checkItems_;
 };
 
 }  // namespace ostrel::platform

@@ -9,6 +9,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/linux/AdjtimexClock.h"
+#include "platform/linux/PulseLogFile.h"
 #include "timing/TickSound.h"
 
 namespace ostrel::platform {
@@ -37,6 +38,11 @@ void LinuxPlatform::messageBox(QWidget& owner, const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(applicationName_), QString::fromStdString(text),
                     QMessageBox::Ok, &owner);
     box.exec();
+}
+
+std::unique_ptr<PulseLog> LinuxPlatform::createPulseLog(const std::string& headerLine) {
+    return std::make_unique<linux_log::PulseLogFile>(linux_log::PulseLogFile::defaultFolder(applicationName_),
+                                                     headerLine);
 }
 
 EngineServices LinuxPlatform::engineServices() { return {clock_, line_, sound_, priority_, *kernelClock_}; }

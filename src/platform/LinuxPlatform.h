@@ -34,6 +34,7 @@ public:
     void killTimer(Dialog& window, unsigned id) override;
     void messageBox(QWidget& owner, const std::string& text) override;
     EngineServices engineServices() override;
+    std::unique_ptr<PulseLog> createPulseLog(const std::string& headerLine) override;
     bool launchHelp(const std::string& helpFile, unsigned topic) override;
     SettingsStore& settings() override { return *settings_; }
 

@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/EngineServices.h"
 #include "platform/PortHandle.h"
+#include "platform/PulseLog.h"
 #include "platform/UtcSample.h"
 
 class QWidget;
@@ -49,6 +51,9 @@ public:
     // Asks the help viewer for `topic` of `helpFile`.
     // @return false when the viewer cannot be started or cannot open the file.
     virtual bool launchHelp(const std::string& helpFile, unsigned topic) = 0;
+
+    // The pulse log in the user's state folder; each file starts with `headerLine`.
+    virtual std::unique_ptr<PulseLog> createPulseLog(const std::string& headerLine) = 0;
 
     // The per-user settings of the application.
     virtual SettingsStore& settings() = 0;

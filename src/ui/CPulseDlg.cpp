@@ -34,6 +34,7 @@ bool CPulseDlg::OnInitDialog() {
     LoadSettings();
     Dialog::OnInitDialog();
     appendAboutItem();
+    appendCheckItems();
 
     for (int option : {IDC_TICK, IDC_PRETRIG, IDC_1PPS, IDC_BEEP})
         connect(qobject_cast<QAbstractButton*>(item(option)), &QAbstractButton::clicked, this,
@@ -56,13 +57,35 @@ void CPulseDlg::appendAboutItem() {
     appendSystemMenuItem(IDM_SHOWABOUT, text);
 }
 
+void CPulseDlg::appendCheckItems() {
+    appendSystemMenuCheckItem(IDM_LOGPULSES, loadString(IDS_LOGPULSES), m_bLogPulses != 0);
+    appendSystemMenuCheckItem(IDM_COMPENSATE, loadString(IDS_COMPENSATE), m_bCompensate != 0);
+}
+
 void CPulseDlg::OnSysCommand(unsigned command) {
-    if ((command & 0xFFF0) != IDM_SHOWABOUT) {
-        Dialog::OnSysCommand(command);
+    switch (command & 0xFFF0) {
+    case IDM_SHOWABOUT: {
+        CAboutBox about(this);
+        about.runModal();
         return;
     }
-    CAboutBox about(this);
-    about.runModal();
+    case IDM_LOGPULSES:
+        m_bLogPulses = !m_bLogPulses;
+        checkSystemMenuItem(IDM_LOGPULSES, m_bLogPulses != 0);
+        if (!m_bLogPulses)
+            log_.reset();  // writes out what it holds
+        else if (engine_.running())
+            openPulseLog();
+        return;
+    case IDM_COMPENSATE:
+        m_bCompensate = !m_bCompensate;
+        checkSystemMenuItem(IDM_COMPENSATE, m_bCompensate != 0);
+        health_.setCompensated(m_bCompensate != 0);
+        engine_.setOptions(engineOptions());
+        return;
+    default:
+        Dialog::OnSysCommand(command);
+    }
 }
 
 void CPulseDlg::OnOptionClicked() {

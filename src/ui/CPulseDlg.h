@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QIcon>
@@ -16,6 +17,7 @@
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
+#include "timing/PulseHealth.h"
 
 class CPulseDlg : public ostrel::platform::Dialog {
 public:
@@ -24,6 +26,10 @@ public:
     static constexpr std::chrono::milliseconds kDisplayInterval{20};
     // The system-menu command that opens the About box.
     static constexpr unsigned IDM_SHOWABOUT = 0x0010;
+    // System-menu commands with a check mark: the pulse log, and aiming the
+    // completion of the DTR call at the second.
+    static constexpr unsigned IDM_LOGPULSES = 0x0020;
+    static constexpr unsigned IDM_COMPENSATE = 0x0030;
 
     // Built from template 102 with no owner; the control state starts at its defaults.
     explicit CPulseDlg(ostrel::platform::Platform& platform);
@@ -38,10 +44,12 @@ public:
     std::string m_strPort = "COM4";
     std::int32_t m_b1PPS = 0;
     std::int32_t m_bBeep = 0;
+    std::int32_t m_bLogPulses = 0;   // append every pulse to the day's CSV log
+    std::int32_t m_bCompensate = 1;  // enter the DTR call early by the port's own delay
 
-    // Reads the five values of section "Initial", each falling back to the field's current value.
+    // Reads the values of section "Initial", each falling back to the field's current value.
     void LoadSettings();
-    // Writes the five values from the fields as they stand, in one replacement of the file.
+    // Writes the values from the fields as they stand, in one replacement of the file.
     void SaveSettings();
 
     // Button 1004: idle -> running, or running -> idle.
@@ -75,8 +83,20 @@ private:
     void OnPaint();
     void clearOptionsWithoutPort();
     void appendAboutItem();
+    void appendCheckItems();
+    // The status area: the pulse health, the clock, the port; blank while idle.
+    void startStatus();
+    void stopStatus();
+    void refreshStatus(const ostrel::platform::UtcSample& now);
+    // Whether `sample` falls in an inserted leap second (23:59:60).
+    bool inLeapSecond(const ostrel::platform::UtcSample& sample);
+    void openPulseLog();
 
     ostrel::platform::Platform& platform_;
     ostrel::timing::PulseEngine engine_;
     std::string timeText_;
+    ostrel::timing::PulseHealth health_;
+    std::unique_ptr<ostrel::platform::PulseLog> log_;
+    std::optional<ostrel::platform::KernelClockState> clockState_;
+    std::int64_t clockStateSecond_ = 0;  // the UTC second the kernel's clock state was read in
 };

@@ -1,4 +1,4 @@
-// Loads and saves the main window's five settings in section "Initial".
+// Loads and saves the main window's settings in section "Initial".
 #include <array>
 
 #include "platform/SettingsStore.h"
@@ -20,6 +20,8 @@ constexpr std::array kOptionKeys{
     OptionKey{"Tick", &CPulseDlg::m_bTick},
     OptionKey{"Click", &CPulseDlg::m_bBeep},
     OptionKey{"PreTick", &CPulseDlg::m_bPreTrig},
+    OptionKey{"LogPulses", &CPulseDlg::m_bLogPulses},
+    OptionKey{"Compensate", &CPulseDlg::m_bCompensate},
 };
 const std::string kPortKey = "Port";
 

@@ -23,6 +23,7 @@ void CPulseDlg::OnStartStop() {
     if (itemText(IDC_STARTSTOP) != kStartCaption) {
         platform_.killTimer(*this, ID_SECOND_TIMER);
         stopEngineAndReleasePort();
+        stopStatus();
         setItemText(IDC_STARTSTOP, kStartCaption);
         setItemText(IDC_TIME, "");
         enableItem(IDC_PRETRIG, true);
@@ -51,6 +52,7 @@ void CPulseDlg::OnStartStop() {
     enableItem(IDC_PORT, false);
     // From here the engine owns the port until Stop or the close command.
     engine_.start(engineOptions(), m_hPort, m_strPort);
+    startStatus();
     platform_.setTimer(*this, ID_SECOND_TIMER, kDisplayInterval);
 }
 
@@ -71,6 +73,7 @@ timing::EngineOptions CPulseDlg::engineOptions() const {
     options.preTrigger = m_bPreTrig != 0;
     options.tick = m_bTick != 0;
     options.beep = m_bBeep != 0;
+    options.compensate = m_bCompensate != 0;
     return options;
 }
 

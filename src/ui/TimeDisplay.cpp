@@ -1,20 +1,88 @@
-// The main window's display timer: the engine's events taken in, and the time shown.
+// The main window's display timer: the engine's events taken in, the status
+// area kept up to date, the pulse log fed, and the time shown.
+#include <QWidget>
+
 #include "res/DialogTemplates.h"
+#include "timing/PulseLogLine.h"
+#include "timing/StatusText.h"
 #include "timing/TimeText.h"
 #include "ui/CPulseDlg.h"
 
 using namespace ostrel;
+using platform::KernelClockState;
+
+namespace {
+
+bool isLastSecondOfDay(const platform::UtcSample& sample) {
+    return sample.hour() == 23 && sample.minute() == 59 && sample.second() == 59;
+}
+
+}  // namespace
 
 void CPulseDlg::OnTimer(unsigned /*timerId*/) {
     timing::EngineEvent event;
     while (engine_.nextEvent(event))
         onEngineEvent(event);
-    ShowTime(platform_.readUtcClock());
+    const platform::UtcSample now = platform_.readUtcClock();
+    ShowTime(now);
+    refreshStatus(now);
+    if (log_)
+        log_->flushIfDue(platform::PulseLog::Clock::now());
 }
 
-void CPulseDlg::onEngineEvent(const timing::EngineEvent& /*event*/) {}
+void CPulseDlg::onEngineEvent(const timing::EngineEvent& event) {
+    health_.record(event);
+    if (log_)
+        log_->append(event.target, timing::pulseLogLine(event, m_bCompensate != 0));
+}
 
 void CPulseDlg::ShowTime(const platform::UtcSample& sample) {
-    timing::formatTimeText(sample, timeText_);
+    timing::formatTimeText(sample, timeText_, inLeapSecond(sample));
     setItemText(res::IDC_TIME, timeText_);
+}
+
+// The kernel is asked only within 23:59:59 of a day whose leap second it has
+// announced: that is when the second reading of 23:59:59 is 23:59:60.
+bool CPulseDlg::inLeapSecond(const platform::UtcSample& sample) {
+    if (!clockState_ || clockState_->leap == KernelClockState::Leap::None ||
+        clockState_->leap == KernelClockState::Leap::DeleteArmed || !isLastSecondOfDay(sample))
+        return false;
+    clockState_ = platform_.engineServices().kernelClock.read();
+    return clockState_->leap == KernelClockState::Leap::InProgress;
+}
+
+void CPulseDlg::startStatus() {
+    health_ = timing::PulseHealth(m_bCompensate != 0);
+    clockState_.reset();
+    clockStateSecond_ = 0;
+    if (m_bLogPulses)
+        openPulseLog();
+}
+
+void CPulseDlg::stopStatus() {
+    log_.reset();
+    setItemText(res::IDC_STATUS, "");
+    item(res::IDC_STATUS)->setToolTip({});
+}
+
+void CPulseDlg::openPulseLog() {
+    log_ = platform_.createPulseLog(timing::kPulseLogHeader);
+}
+
+// The kernel's clock state is read at most once a second, on this thread.
+void CPulseDlg::refreshStatus(const platform::UtcSample& now) {
+    if (!clockState_ || now.seconds != clockStateSecond_) {
+        clockState_ = platform_.engineServices().kernelClock.read();
+        clockStateSecond_ = now.seconds;
+    }
+    const timing::StatusText status = timing::statusText(health_.snapshot(now), clockState_, engine_.priorityGrant());
+    std::string text;
+    for (const std::string& line : status.lines)
+        text += (text.empty() ? "" : "\n") + line;
+    if (log_ && log_->failure())
+        text += "\npulse log stopped: " + *log_->failure();
+    if (engine_.droppedEvents() > 0)
+        text += "\n" + std::to_string(engine_.droppedEvents()) + " events not shown (the window fell behind)";
+    setItemText(res::IDC_STATUS, text);
+    item(res::IDC_STATUS)->setToolTip(QString::fromStdString(status.pulsesToolTip));
 }

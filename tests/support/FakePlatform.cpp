@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/Dialog.h"
+#include "platform/linux/PulseLogFile.h"
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,12 @@ void FakePlatform::messageBox(QWidget&, const std::string& text) {
     messages.push_back(text);
     trace.push_back("message " + text);
 }
+
+std::unique_ptr<platform::PulseLog> FakePlatform::createPulseLog(const std::string& headerLine) {
+    return std::make_unique<platform::linux_log::PulseLogFile>(pulseLogFolder(), headerLine);
+}
+
+std::string FakePlatform::pulseLogFolder() const { return settingsFolder_.filePath("state").toStdString(); }
 
 platform::EngineServices FakePlatform::engineServices() {
     return {engineClock, engineLine, engineSound, enginePriority, kernelClock};

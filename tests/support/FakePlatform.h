@@ -58,6 +58,9 @@ public:
     void killTimer(platform::Dialog& window, unsigned id) override;
     void messageBox(QWidget& owner, const std::string& text) override;
     platform::EngineServices engineServices() override;
+    // A real log file in the settings folder's "state" folder.
+    std::unique_ptr<platform::PulseLog> createPulseLog(const std::string& headerLine) override;
+    std::string pulseLogFolder() const;
     bool launchHelp(const std::string& helpFile, unsigned topic) override;
     platform::SettingsStore& settings() override { return *settings_; }
 

@@ -1,6 +1,8 @@
 // The pulse log on disk: one CSV file per UTC day, appended by the GUI thread.
 #pragma once
 
+#include "platform/PulseLog.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -10,9 +12,8 @@
 
 namespace ostrel::platform::linux_log {
 
-class PulseLogFile {
+class PulseLogFile : public PulseLog {
 public:
-    using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::seconds kFlushInterval{1};
 
     // Writes `<folder>/pulses-YYYY-MM-DD.csv`, creating the folder (mode 0700, with
@@ -20,7 +21,7 @@ public:
     // empty) starts with `headerLine`, once. Nothing touches the disk here.
     PulseLogFile(std::string folder, std::string headerLine);
     // Flushes what is buffered.
-    ~PulseLogFile();
+    ~PulseLogFile() override;
     PulseLogFile(const PulseLogFile&) = delete;
     PulseLogFile& operator=(const PulseLogFile&) = delete;
 
@@ -30,23 +31,23 @@ public:
 
     // Buffers `line` (no line end) for the file of `when`'s UTC date. A new date
     // first flushes the old day's lines to their file. Ignored once the log stopped.
-    void append(const UtcSample& when, std::string_view line);
+    void append(const UtcSample& when, std::string_view line) override;
 
     // Writes the buffered lines when a second or more has passed since the last
     // flush (the first call always flushes); the caller calls it often.
-    void flushIfDue(Clock::time_point now);
-    void flush();
+    void flushIfDue(Clock::time_point now) override;
+    void flush() override;
 
     // Closes the file, so that the next flush opens it again by name (after a
     // rotation), and gives a stopped log another try.
-    void reopen();
+    void reopen() override;
 
     // Why the log stopped (folder not writable, disk full): set once, at the first
     // failure, and kept until reopen(). Lines appended meanwhile are dropped.
-    const std::optional<std::string>& failure() const { return failure_; }
+    const std::optional<std::string>& failure() const override { return failure_; }
 
     // The file that the buffered lines go to.
-    std::string currentFilePath() const;
+    std::string currentFilePath() const override;
 
 private:
     bool openCurrentFile();

@@ -1,0 +1,32 @@
+// Where the pulse log goes: lines appended by one thread, written out at least
+// once a second, stopped (not thrown) by a failure.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/UtcSample.h"
+
+namespace ostrel::platform {
+
+class PulseLog {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    virtual ~PulseLog() = default;
+    // Buffers one line (no line end) for the day of `when`.
+    virtual void append(const UtcSample& when, std::string_view line) = 0;
+    // Writes what is buffered when a second or more has passed since the last write.
+    virtual void flushIfDue(Clock::time_point now) = 0;
+    virtual void flush() = 0;
+    // Opens the file again by name (after a rotation), and retries a stopped log.
+    virtual void reopen() = 0;
+    // Why the log stopped, once it has.
+    virtual const std::optional<std::string>& failure() const = 0;
+    // The file the buffered lines go to.
+    virtual std::string currentFilePath() const = 0;
+};
+
+}  // namespace ostrel::platform
