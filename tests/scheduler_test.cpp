@@ -53,7 +53,7 @@ protected:
         window.m_bTick = options.tick;
         if (options.portOpen) {
             fake.openablePorts["COM4"] = kPort;
-            window.m_hPort = fake.openPort("COM4");
+            window.m_hPort = fake.openPort("COM4").handle;
         }
         fake.trace.clear();
         return window;

@@ -15,8 +15,8 @@ using namespace ostrel::res;
 CPulseDlg::CPulseDlg(platform::Platform& platform)
     : Dialog(IDD_PULSE_MAIN, nullptr), m_hIcon(applicationIcon()), platform_(platform) {}
 
-// The port is not closed here: only the close command and Stop release it.
-CPulseDlg::~CPulseDlg() = default;
+// However the window ended (Enter, Escape or the close command), a port still open is released.
+CPulseDlg::~CPulseDlg() { releasePort(); }
 
 void CPulseDlg::DoDataExchange(platform::DataExchange& exchange) {
     Dialog::DoDataExchange(exchange);
@@ -65,10 +65,7 @@ void CPulseDlg::OnSysCommand(unsigned command) {
 void CPulseDlg::OnOptionClicked() { updateData(true); }
 
 void CPulseDlg::OnClose() {
-    if (m_hPort != platform::INVALID_HANDLE_VALUE) {
-        platform_.closePort(m_hPort);
-        m_hPort = platform::INVALID_HANDLE_VALUE;
-    }
+    releasePort();
     SaveSettings();
     Dialog::OnClose();
 }

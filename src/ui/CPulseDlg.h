@@ -63,6 +63,11 @@ private:
     void ShowTime(const ostrel::platform::UtcSample& sample, bool repaint);
     void OnPaint();
     void clearOptionsWithoutPort();
+    // Closes m_hPort, if open, leaving exclusive mode first. Stop, the close command, a
+    // failed Start and the destructor all release the port through here.
+    void releasePort();
+    // `message`, then a line with the port's device and the reason `error` gives.
+    std::string withReason(const std::string& message, int error) const;
     void appendAboutItem();
 
     ostrel::platform::Platform& platform_;
