@@ -268,4 +268,22 @@ INSTANTIATE_TEST_SUITE_P(
         WindowEndCase{"OnlyDestroyed", [](CPulseDlg&) {}}),
     [](const testing::TestParamInfo<WindowEndCase>& info) { return std::string(info.param.name); });
 
+TEST_F(MainDialogTest, SaysOnceThatTheSettingsFileCouldNotBeReadAndLeavesIt) {
+    // A folder where the file should be: unreadable for root as well.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fake.settingsFilePath())));
+    fake.reloadSettings();
+    CPulseDlg& window = openWindow();
+    EXPECT_TRUE(fake.messages.empty()) << "shown before the window was up";
+
+    drainEvents();
+    window.close();
+    drainEvents();
+
+    EXPECT_EQ(fake.messages, std::vector<std::string>{"Unable to read the settings file " + fake.settingsFilePath() +
+                                                      ": Is a directory.\nThe default settings are used, and the "
+                                                      "file is left as it is."});
+    EXPECT_EQ(window.itemText(IDC_PORT), "COM4");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(fake.settingsFilePath())).isDir());
+}
+
 }  // namespace

@@ -39,6 +39,7 @@ bool CPulseDlg::OnInitDialog() {
             [this] { OnStartStop(); });
 
     setWindowIcon(m_hIcon);
+    reportUnreadableSettings();
     return true;
 }
 

@@ -68,6 +68,8 @@ private:
     void releasePort();
     // `message`, then a line with the port's device and the reason `error` gives.
     std::string withReason(const std::string& message, int error) const;
+    // Once the window is up, says that the settings file could not be read, if so.
+    void reportUnreadableSettings();
     void appendAboutItem();
 
     ostrel::platform::Platform& platform_;

@@ -1,0 +1,314 @@
+// Parsing and formatting of the INI text, compatible with the files QSettings writes.
+#include "platform/IniText.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ostrel::platform {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Well-formed UTF-8 (no overlong forms, no surrogates) and no control character but tab.
+bool isCleanLine(std::string_view line) {
+    for (std::size_t i = 0; i < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        if (lead < 0x80) {
+            if (lead < 0x20 && lead != '\t')
+                return false;
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t codePoint = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            codePoint = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            codePoint = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            codePoint = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > line.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(line[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+        if (overlong || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+void appendUtf8(std::string& out, char16_t unit) {
+    std::uint32_t codePoint = unit;
+    if (codePoint >= 0xD800 && codePoint <= 0xDFFF)
+        codePoint = 0xFFFD;  // half of a pair cannot stand alone
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+char namedEscape(char c) {
+    switch (c) {
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'v': return '\v';
+    case '"':
+    case '?':
+    case '\'':
+    case '\\': return c;
+    default: return 0;
+    }
+}
+
+// QSettings marks a text that itself starts with '@' by doubling the '@'.
+std::string withoutAtMark(std::string item) {
+    if (item.starts_with("@@"))
+        item.erase(0, 1);
+    return item;
+}
+
+struct DecodedValue {
+    std::string text;
+    bool quoteLeftOpen = false;
+};
+
+// The value after '=' on one line, decoded as QSettings decodes it.
+DecodedValue decodeValue(std::string_view raw) {
+    std::vector<std::string> items;
+    std::string current;
+    bool isList = false;
+    bool inQuotes = false;
+    bool currentIsQuoted = false;
+    std::size_t chopLimit = 0;  // escaped and quoted text is never chopped
+    std::size_t i = 0;
+
+    const auto skipBlanks = [&] {
+        while (i < raw.size() && isBlank(raw[i]))
+            ++i;
+        chopLimit = current.size();
+    };
+    const auto chopTrailingBlanks = [&] {
+        while (current.size() > chopLimit && isBlank(current.back()))
+            current.pop_back();
+    };
+
+    skipBlanks();
+    while (i < raw.size()) {
+        const char c = raw[i];
+        if (c == '\\') {
+            if (++i >= raw.size())
+                break;
+            const char escaped = raw[i++];
+            if (const char named = namedEscape(escaped); named != 0) {
+                current += named;
+            } else if (escaped == 'x' || (escaped >= '0' && escaped <= '7')) {
+                const bool hex = escaped == 'x';
+                char16_t unit = hex ? 0 : static_cast<char16_t>(escaped - '0');
+                bool any = !hex;
+                while (i < raw.size()) {
+                    const int digit = hex ? hexDigitValue(raw[i]) : (raw[i] >= '0' && raw[i] <= '7' ? raw[i] - '0' : -1);
+                    if (digit < 0)
+                        break;
+                    unit = static_cast<char16_t>((unit << (hex ? 4 : 3)) + digit);
+                    any = true;
+                    ++i;
+                }
+                if (any)
+                    appendUtf8(current, unit);
+            }  // any other escaped character is dropped, as QSettings does
+            chopLimit = current.size();
+        } else if (c == '"') {
+            ++i;
+            currentIsQuoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes)
+                skipBlanks();
+        } else if (c == ';' && !inQuotes) {
+            break;  // the rest of the line is a comment
+        } else if (c == ',' && !inQuotes) {
+            if (!currentIsQuoted)
+                chopTrailingBlanks();
+            isList = true;
+            items.push_back(withoutAtMark(std::move(current)));
+            current.clear();
+            currentIsQuoted = false;
+            ++i;
+            skipBlanks();
+        } else {
+            std::size_t end = i + 1;
+            while (end < raw.size() && raw[end] != '\\' && raw[end] != '"' &&
+                   ((raw[end] != ',' && raw[end] != ';') || inQuotes))
+                ++end;
+            current.append(raw.substr(i, end - i));
+            i = end;
+        }
+    }
+    if (!currentIsQuoted)
+        chopTrailingBlanks();
+
+    DecodedValue decoded;
+    decoded.quoteLeftOpen = inQuotes;
+    if (!isList) {
+        decoded.text = withoutAtMark(std::move(current));
+        return decoded;
+    }
+    items.push_back(withoutAtMark(std::move(current)));
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0)
+            decoded.text += ',';
+        decoded.text += items[k];
+    }
+    return decoded;
+}
+
+char hexDigit(unsigned value) { return "0123456789abcdef"[value & 0xF]; }
+
+// QSettings' escaping: control characters escaped (a hexadecimal digit right after a
+// numeric escape is escaped too, so that it cannot extend it), quotes around a value
+// that holds ';', ',' or '=' or starts or ends with a space.
+std::string encodeValue(std::string_view value) {
+    std::string marked = value.starts_with('@') ? "@" + std::string(value) : std::string(value);
+    std::string out;
+    bool needsQuotes = false;
+    bool escapeNextHexDigit = false;
+    for (const char c : marked) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == ';' || c == ',' || c == '=')
+            needsQuotes = true;
+        if (escapeNextHexDigit && hexDigitValue(c) >= 0) {
+            out += "\\x";
+            out += hexDigit(byte >> 4);
+            out += hexDigit(byte);
+            continue;
+        }
+        escapeNextHexDigit = false;
+        switch (c) {
+        case '\0': out += "\\0"; escapeNextHexDigit = true; break;
+        case '\a': out += "\\a"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\v': out += "\\v"; break;
+        case '"':
+        case '\\':
+            out += '\\';
+            out += c;
+            break;
+        default:
+            if (byte <= 0x1F) {
+                out += "\\x";
+                if (byte >= 0x10)
+                    out += hexDigit(byte >> 4);
+                out += hexDigit(byte);
+                escapeNextHexDigit = true;
+            } else {
+                out += c;
+            }
+        }
+    }
+    if (needsQuotes || (!out.empty() && (out.front() == ' ' || out.back() == ' ')))
+        return '"' + out + '"';
+    return out;
+}
+
+}  // namespace
+
+ParsedIni parseIni(std::string_view text) {
+    ParsedIni parsed;
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);  // a byte-order mark some editors add
+    std::string section;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of(std::string_view("\n\r\0", 3), start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        else if (text[end] == '\0')
+            parsed.damaged = true;  // a NUL ends the line: what precedes it may still be good
+        const std::string_view line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            continue;
+        if (!isCleanLine(line)) {
+            parsed.damaged = true;
+            continue;
+        }
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            if (close == std::string_view::npos)
+                parsed.damaged = true;  // still the section it names
+            section = trimmed(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        const std::string_view key = equals == std::string_view::npos ? std::string_view() : trimmed(line.substr(0, equals));
+        if (key.empty()) {
+            parsed.damaged = true;
+            continue;
+        }
+        const DecodedValue value = decodeValue(line.substr(equals + 1));
+        parsed.damaged = parsed.damaged || value.quoteLeftOpen;
+        parsed.values[section][std::string(key)] = value.text;
+    }
+    return parsed;
+}
+
+std::string formatIni(const IniValues& values) {
+    std::string text;
+    for (const auto& [section, keys] : values) {
+        if (keys.empty())
+            continue;
+        if (!text.empty())
+            text += '\n';
+        if (!section.empty())
+            text += '[' + section + "]\n";
+        for (const auto& [key, value] : keys)
+            text += key + '=' + encodeValue(value) + '\n';
+    }
+    return text;
+}
+
+}  // namespace ostrel::platform
