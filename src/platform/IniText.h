@@ -20,11 +20,9 @@ struct ParsedIni {
     bool damaged = false;
 };
 
-// Reads every line that can be read. Values: spaces around an unquoted value are
-// dropped; "quoted" text is kept exactly; backslash escapes (\n, \t, \", \\, \xHH, \0 ...)
-// are decoded; a ';' outside quotes starts a comment; unquoted commas separate list
-// items, whose text is joined back with plain commas; a leading "@@" stands for "@".
-// A later line wins over an earlier one with the same section and key.
+// Reads every line that can be read; values as decodeIniValue() reads them. Lines that
+// start with ';' or '#' are comments. A later line wins over an earlier one with the
+// same section and key.
 ParsedIni parseIni(std::string_view text);
 
 // The whole file: sections and keys in byte order, one blank line between sections,
