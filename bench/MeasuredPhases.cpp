@@ -79,7 +79,7 @@ std::optional<PhaseResult> runSchedulerPhase(RecordingPortPlatform& platform, st
 }
 
 PhaseResult runSleepPhase(RecordingPortPlatform& platform, std::chrono::seconds duration) {
-    const platform::PortHandle port = platform.openPort(RecordingPortPlatform::kPortName);
+    const platform::PortHandle port = platform.openPort(RecordingPortPlatform::kPortName).handle;
     sleepUntilMidSecond();
     platform.clear();
     const Stamp begin = Stamp::now();

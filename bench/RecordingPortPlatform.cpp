@@ -1,6 +1,8 @@
 // The recording port double of the benchmark.
 #include "bench/RecordingPortPlatform.h"
 
+#include <cerrno>
+
 namespace ostrel::bench {
 
 RecordingPortPlatform::RecordingPortPlatform(std::unique_ptr<platform::SettingsStore> settings,
@@ -9,8 +11,10 @@ RecordingPortPlatform::RecordingPortPlatform(std::unique_ptr<platform::SettingsS
       changes_(std::make_unique<DtrChange[]>(capacity)),  // value-initialised: every page written
       capacity_(capacity) {}
 
-platform::PortHandle RecordingPortPlatform::openPort(const std::string& portName) {
-    return portName == kPortName ? kHandle : platform::INVALID_HANDLE_VALUE;
+platform::PortOpenResult RecordingPortPlatform::openPort(const std::string& portName) {
+    if (portName == kPortName)
+        return {kHandle, 0};
+    return {platform::INVALID_HANDLE_VALUE, ENOENT};
 }
 
 }  // namespace ostrel::bench

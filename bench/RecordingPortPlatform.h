@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -28,19 +29,19 @@ public:
     // setDtr neither allocates nor page-faults.
     RecordingPortPlatform(std::unique_ptr<platform::SettingsStore> settings, std::size_t capacity);
 
-    platform::PortHandle openPort(const std::string& portName) override;
+    platform::PortOpenResult openPort(const std::string& portName) override;
 
     // The clock is read before anything else, so the stamp is the moment the
     // caller issued the change. Changes past the capacity are only counted.
-    // @return true for the handle that openPort gave.
-    bool setDtr(platform::PortHandle port, bool asserted) override {
+    // @return 0 for the handle that openPort gave, EBADF for any other.
+    int setDtr(platform::PortHandle port, bool asserted) override {
         timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
         if (count_ < capacity_)
             changes_[count_++] = {now, asserted};
         else
             ++dropped_;
-        return port == kHandle;
+        return port == kHandle ? 0 : EBADF;
     }
 
     void closePort(platform::PortHandle /*port*/) override {}

@@ -1,7 +1,12 @@
 // The main window: its template, settings, option clicks and the three ways it ends.
+#include <algorithm>
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -228,8 +233,59 @@ TEST_F(MainDialogTest, EscapeEndsWithoutReadingOrSaving) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_EQ(window.m_bBeep, 0);
-    EXPECT_EQ(window.m_hPort, 7) << "the port is left to the operating system";
+    EXPECT_EQ(window.m_hPort, 7) << "the port stays open until the window is destroyed";
     EXPECT_FALSE(QFile::exists(QString::fromStdString(fake.settingsFilePath())));
+}
+
+// However the window ends, the port is released exactly once, at the latest when the
+// window is destroyed, so no port is left exclusive behind the program.
+struct WindowEndCase {
+    const char* name;
+    std::function<void(CPulseDlg&)> end;
+};
+
+class WindowEnd : public MainDialogTest, public testing::WithParamInterface<WindowEndCase> {};
+
+TEST_P(WindowEnd, ReleasesAPortStillOpenOnce) {
+    fake.openablePorts["COM4"] = 7;
+    CPulseDlg& window = openWindow();
+    window.OnStartStop();
+    ASSERT_EQ(window.m_hPort, 7);
+
+    GetParam().end(window);
+    drainEvents();
+    dialog.reset();
+
+    EXPECT_TRUE(fake.openPorts.empty());
+    EXPECT_EQ(std::count(fake.trace.begin(), fake.trace.end(), "close 7"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, WindowEnd,
+    testing::Values(
+        WindowEndCase{"Enter", [](CPulseDlg& window) { QTest::keyClick(window.item(IDC_TIME), Qt::Key_Return); }},
+        WindowEndCase{"Escape", [](CPulseDlg& window) { QTest::keyClick(window.item(IDC_TIME), Qt::Key_Escape); }},
+        WindowEndCase{"CloseCommand", [](CPulseDlg& window) { window.close(); }},
+        WindowEndCase{"Stop", [](CPulseDlg& window) { window.OnStartStop(); }},
+        WindowEndCase{"OnlyDestroyed", [](CPulseDlg&) {}}),
+    [](const testing::TestParamInfo<WindowEndCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainDialogTest, SaysOnceThatTheSettingsFileCouldNotBeReadAndLeavesIt) {
+    // A folder where the file should be: unreadable for root as well.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fake.settingsFilePath())));
+    fake.reloadSettings();
+    CPulseDlg& window = openWindow();
+    EXPECT_TRUE(fake.messages.empty()) << "shown before the window was up";
+
+    drainEvents();
+    window.close();
+    drainEvents();
+
+    EXPECT_EQ(fake.messages, std::vector<std::string>{"Unable to read the settings file " + fake.settingsFilePath() +
+                                                      ": Is a directory.\nThe default settings are used, and the "
+                                                      "file is left as it is."});
+    EXPECT_EQ(window.itemText(IDC_PORT), "COM4");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(fake.settingsFilePath())).isDir());
 }
 
 }  // namespace

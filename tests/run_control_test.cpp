@@ -1,4 +1,5 @@
 // Start and Stop through their states, against the recording platform.
+#include <cerrno>
 #include <thread>
 
 #include <QWidget>
@@ -15,14 +16,16 @@ namespace {
 
 constexpr platform::PortHandle kPort = 7;
 const std::string kOpenFailed =
-    "Unable to open com port. Enter a valid port or a blank port name to disable DTR timing.";
-const std::string kConfigureFailed = "Unable to configure the serial port";
+    "Unable to open com port. Enter a valid port or a blank port name to disable DTR timing.\n";
+const std::string kConfigureFailed = "Unable to configure the serial port\n";
+const std::string kNotAllowed =
+    "not allowed. Add yourself to the dialout group: sudo usermod -aG dialout $USER, then log in again.";
 
 struct StartCase {
     const char* name;
     std::string portField;
-    bool portOpens;
-    bool dtrSucceeds;
+    int openError;  // 0: the port opens
+    int dtrError;   // 0: DTR follows
     std::vector<std::string> expectedTrace;
     std::vector<std::string> expectedMessages;
     bool expectPortOpen;
@@ -33,9 +36,11 @@ class StartTest : public test::DialogFixture, public testing::WithParamInterface
 
 TEST_P(StartTest, ReachesTheRunningStateItsPortAllows) {
     const StartCase& row = GetParam();
-    if (row.portOpens)
+    if (row.openError == 0)
         fake.openablePorts[row.portField] = kPort;
-    fake.dtrSucceeds = row.dtrSucceeds;
+    else
+        fake.refusedPorts[row.portField] = row.openError;
+    fake.dtrError = row.dtrError;
     CPulseDlg& window = openWindow();
     window.setItemText(IDC_PORT, row.portField);
     window.setCheckState(IDC_PRETRIG, 1);
@@ -60,21 +65,32 @@ TEST_P(StartTest, ReachesTheRunningStateItsPortAllows) {
     EXPECT_EQ(window.item(IDC_1PPS)->isEnabled(), row.expectDtrOptionsKept);
 }
 
+// The first line of each message is the one the program has always shown; the second
+// names the device and the reason.
 INSTANTIATE_TEST_SUITE_P(
     RunControl, StartTest,
     testing::Values(
-        StartCase{"PortOpensAndTakesDtr", "COM4", true, true, {"open COM4", "dtr 7 high"}, {}, true, true},
-        StartCase{"TwoDigitName", "COM12", true, true, {"open COM12", "dtr 7 high"}, {}, true, true},
-        StartCase{"BlankNameOpensNothing", "", false, true, {}, {}, false, false},
-        StartCase{"OpenFails", "COM9", false, true, {"open COM9", "message " + kOpenFailed}, {kOpenFailed}, false,
-                  false},
-        StartCase{"SpacesAreKeptAsTyped", " COM4 ", false, true, {"open  COM4 ", "message " + kOpenFailed},
-                  {kOpenFailed}, false, false},
-        StartCase{"OnlySpacesIsNotBlank", "   ", false, true, {"open    ", "message " + kOpenFailed},
-                  {kOpenFailed}, false, false},
-        StartCase{"OpensButCannotBeConfigured", "pts/3", true, false,
-                  {"open pts/3", "dtr 7 high", "message " + kConfigureFailed, "close 7"}, {kConfigureFailed}, false,
-                  true}),
+        StartCase{"PortOpensAndTakesDtr", "COM4", 0, 0, {"open COM4", "dtr 7 high"}, {}, true, true},
+        StartCase{"TwoDigitName", "COM12", 0, 0, {"open COM12", "dtr 7 high"}, {}, true, true},
+        StartCase{"BlankNameOpensNothing", "", 0, 0, {}, {}, false, false},
+        StartCase{"OpenFails", "COM9", ENOENT, 0,
+                  {"open COM9", "message " + kOpenFailed + "/dev/ttyS8: no such device."},
+                  {kOpenFailed + "/dev/ttyS8: no such device."}, false, false},
+        StartCase{"PortInUse", "ttyUSB0", EBUSY, 0,
+                  {"open ttyUSB0", "message " + kOpenFailed + "/dev/ttyUSB0: in use by another program."},
+                  {kOpenFailed + "/dev/ttyUSB0: in use by another program."}, false, false},
+        StartCase{"NotAllowed", "COM1", EACCES, 0, {"open COM1", "message " + kOpenFailed + "/dev/ttyS0: " + kNotAllowed},
+                  {kOpenFailed + "/dev/ttyS0: " + kNotAllowed}, false, false},
+        StartCase{"SpacesAreKeptAsTyped", " COM4 ", ENOENT, 0,
+                  {"open  COM4 ", "message " + kOpenFailed + "/dev/ COM4 : no such device."},
+                  {kOpenFailed + "/dev/ COM4 : no such device."}, false, false},
+        StartCase{"OnlySpacesIsNotBlank", "   ", ENOENT, 0,
+                  {"open    ", "message " + kOpenFailed + "/dev/   : no such device."},
+                  {kOpenFailed + "/dev/   : no such device."}, false, false},
+        StartCase{"OpensButCannotBeConfigured", "pts/3", 0, ENOTTY,
+                  {"open pts/3", "dtr 7 high", "message " + kConfigureFailed + "/dev/pts/3: not a serial port.",
+                   "close 7"},
+                  {kConfigureFailed + "/dev/pts/3: not a serial port."}, false, true}),
     [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 class RunControlTest : public test::DialogFixture {};

@@ -3,8 +3,12 @@
 #include "platform/SettingsStore.h"
 
 #include <signal.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -14,6 +18,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -167,6 +173,26 @@ TEST_P(StringRoundTrip, ReadsBackExactly) {
     EXPECT_EQ(reopened.readString("Initial", "Port", STRING_FALLBACK), GetParam().value);
 }
 
+// Files written by earlier versions, which left the format to QSettings, read the same;
+// and what is written now reads the same to them.
+TEST_P(StringRoundTrip, MatchesTheFormatOfQSettings) {
+    const QString path = QString::fromStdString(configPath());
+    {
+        QSettings earlier(path, QSettings::IniFormat);
+        earlier.setValue(QStringLiteral("Initial/Port"), QString::fromStdString(GetParam().value));
+    }
+    EXPECT_EQ(SettingsStore(configPath()).readString("Initial", "Port", STRING_FALLBACK), GetParam().value);
+
+    QFile::remove(path);
+    {
+        SettingsStore store(configPath());
+        store.writeString("Initial", "Port", GetParam().value);
+        ASSERT_TRUE(store.commit());
+    }
+    const QSettings earlier(path, QSettings::IniFormat);
+    EXPECT_EQ(earlier.value(QStringLiteral("Initial/Port")).toString().toStdString(), GetParam().value);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, StringRoundTrip,
     testing::Values(StringRoundTripCase{"SpacePaddedPort", "  COM4 "},
@@ -176,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StringRoundTripCase{"IniPunctuation", "k=v;x \"q\" back\\slash"},
                     StringRoundTripCase{"NonAscii", "Ünïcödé ☃ °"},
                     StringRoundTripCase{"LeadingAtSign", "@Variant(x)"},
-                    StringRoundTripCase{"LineBreak", "one\ntwo"}),
+                    StringRoundTripCase{"LineBreak", "one\ntwo"},
+                    StringRoundTripCase{"ControlCharactersAndDigits", "a\x01" "1\x1f" "f\t9"}),
     caseName<StringRoundTripCase>);
 
 struct IntRoundTripCase {
@@ -237,15 +264,55 @@ TEST_F(SettingsStoreTest, CommitKeepsWhatItDidNotWrite) {
     EXPECT_EQ(reopened.readString("Initial", "List", STRING_FALLBACK), "a,b");
 }
 
-TEST_F(SettingsStoreTest, CommitReplacesADamagedFile) {
-    writeFile(configPath(), GARBAGE_FILE);
-    {
-        SettingsStore store(configPath());
-        store.writeString("Initial", "Port", "COM2");
-        ASSERT_TRUE(store.commit());
-    }
-    EXPECT_EQ(SettingsStore(configPath()).readString("Initial", "Port", STRING_FALLBACK), "COM2");
+// ---- Damaged files --------------------------------------------------------------------
+
+struct DamagedFileCase {
+    const char* name;
+    std::string fileText;
+    std::string port;  // STRING_FALLBACK when unreadable
+    std::int32_t tick;  // INT_FALLBACK when unreadable
+    bool keptAsBackup;
+};
+
+class DamagedFile : public SettingsStoreTest, public testing::WithParamInterface<DamagedFileCase> {
+protected:
+    std::string backupPath() const { return configPath() + ".bak"; }
+};
+
+TEST_P(DamagedFile, KeepsWhatCanBeReadAndTheOldFileBesideTheNew) {
+    const DamagedFileCase& row = GetParam();
+    writeFile(configPath(), row.fileText);
+    SettingsStore store(configPath());
+    EXPECT_EQ(store.readString("Initial", "Port", STRING_FALLBACK), row.port);
+    EXPECT_EQ(store.readInt("Initial", "Tick", INT_FALLBACK), row.tick);
+    EXPECT_FALSE(store.loadProblem()) << *store.loadProblem();
+
+    store.writeInt("Initial", "1PPS", 1);
+    ASSERT_TRUE(store.commit());
+    ASSERT_TRUE(store.commit());  // the file is whole now: no second backup over the first
+
+    EXPECT_EQ(readFile(backupPath()), row.keptAsBackup ? row.fileText : "<unreadable>");
+    const SettingsStore reopened(configPath());
+    EXPECT_EQ(reopened.readString("Initial", "Port", STRING_FALLBACK), row.port);
+    EXPECT_EQ(reopened.readInt("Initial", "Tick", INT_FALLBACK), row.tick);
+    EXPECT_EQ(reopened.readInt("Initial", "1PPS", INT_FALLBACK), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFile,
+    testing::Values(
+        DamagedFileCase{"WholeFileIsNotDamaged", "[Initial]\nPort=COM2\nTick=0\n", "COM2", 0, false},
+        DamagedFileCase{"HandEditsAreNotDamage", "; mine\n[Initial]\nPort = COM2 ;was COM1\n\n  Tick = 0\n",
+                        "COM2", 0, false},
+        DamagedFileCase{"StrayNulByte", "[Initial]\nPort=COM2\0\nTick=0\n"s, "COM2", 0, true},
+        DamagedFileCase{"ZeroedTail", "[Initial]\nPort=COM2\nTick=0\n\0\0\0\0"s, "COM2", 0, true},
+        DamagedFileCase{"QuoteLeftOpen", "[Initial]\nPort=\"COM2\nTick=0\n", "COM2", 0, true},
+        DamagedFileCase{"GarbageLines", "[Initial]\nPort=COM2\n%% garbage\n\x01\x02=\x03\n=\nTick=0\n", "COM2",
+                        0, true},
+        DamagedFileCase{"NotUtf8", "[Initial]\nPort=caf\xe9\nTick=0\n", STRING_FALLBACK, 0, true},
+        DamagedFileCase{"SectionNotClosed", "[Initial\nPort=COM2\nTick=0\n", "COM2", 0, true},
+        DamagedFileCase{"NothingReadable", GARBAGE_FILE, STRING_FALLBACK, INT_FALLBACK, true}),
+    caseName<DamagedFileCase>);
 
 TEST_F(SettingsStoreTest, CommitCreatesTheMissingFolder) {
     const std::string nestedPath = pathOf(QStringLiteral("config/ostrelo/ostrelo.conf"));
@@ -292,13 +359,15 @@ INSTANTIATE_TEST_SUITE_P(
     caseName<UnwritableCase>);
 
 // Caps the size of any file this process writes, as a full disk would; the kernel enforces
-// it for root too. Writes past the cap fail with EFBIG instead of raising SIGXFSZ.
+// it for root too. SIGXFSZ, which a write past the cap raises, is only counted here: the
+// store has to keep it from ending the process itself.
 class FileSizeCap {
 public:
     explicit FileSizeCap(rlim_t bytes) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &previousAction_);
+        signalsRaised() = 0;
+        struct sigaction count {};
+        count.sa_handler = [](int) { ++signalsRaised(); };
+        ::sigaction(SIGXFSZ, &count, &previousAction_);
         ::getrlimit(RLIMIT_FSIZE, &previousLimit_);
         rlimit capped = previousLimit_;
         capped.rlim_cur = bytes;
@@ -310,6 +379,12 @@ public:
     }
     FileSizeCap(const FileSizeCap&) = delete;
     FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+    // Lock-free, so that the handler may touch it.
+    static std::atomic<int>& signalsRaised() {
+        static std::atomic<int> count = 0;
+        return count;
+    }
 
 private:
     rlimit previousLimit_{};
@@ -326,7 +401,6 @@ TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWhole) {
     const std::string oldBytes = readFile(configPath());
     const QStringList entriesBefore = folderEntries();
 
-    // Room for the small lock file QSettings takes, not for the new contents.
     const rlim_t capBytes = 4096;
     const std::string longPort(4 * capBytes, 'x');
     SettingsStore store(configPath());
@@ -335,6 +409,7 @@ TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWhole) {
     {
         const FileSizeCap cap(capBytes);
         committed = store.commit();
+        EXPECT_EQ(FileSizeCap::signalsRaised(), 0) << "SIGXFSZ would have ended the program";
     }
     EXPECT_FALSE(committed);
     const std::string bytesAfter = readFile(configPath());
@@ -348,6 +423,100 @@ TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWhole) {
         SettingsStore(configPath()).readString("Initial", "Port", STRING_FALLBACK);
     EXPECT_TRUE(portRead == longPort) << "read back " << portRead.size() << " characters";
 }
+
+// Root reads every file: while this lives, the calling thread's file access is that of
+// the unprivileged user "nobody", whom mode bits bind as they bind anyone.
+class FileAccessAsNobody {
+public:
+    static constexpr uid_t kNobody = 65534;
+    FileAccessAsNobody() : privileged_(::geteuid() == 0) {
+        if (privileged_) {
+            ::setfsgid(kNobody);
+            ::setfsuid(kNobody);
+        }
+    }
+    ~FileAccessAsNobody() {
+        if (privileged_) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    FileAccessAsNobody(const FileAccessAsNobody&) = delete;
+    FileAccessAsNobody& operator=(const FileAccessAsNobody&) = delete;
+
+private:
+    bool privileged_;
+};
+
+TEST_F(SettingsStoreTest, AnUnreadableFileIsReportedAndNeverReplaced) {
+    writeFile(configPath(), "[Initial]\nPort=COM2\n");
+    ASSERT_EQ(::chmod(configPath().c_str(), 0), 0);
+    // Open to everyone, so that only the file's own mode stands in the way.
+    ASSERT_EQ(::chmod(folder_.path().toLocal8Bit().constData(), 0777), 0);
+    const QStringList entriesBefore = folderEntries();
+    {
+        const FileAccessAsNobody asNobody;
+        SettingsStore store(configPath());
+        EXPECT_EQ(store.loadProblem(), configPath() + ": Permission denied");
+        EXPECT_EQ(store.readString("Initial", "Port", STRING_FALLBACK), STRING_FALLBACK);
+        store.writeString("Initial", "Port", "COM3");
+        EXPECT_FALSE(store.commit());
+    }
+    ASSERT_EQ(::chmod(configPath().c_str(), 0600), 0);
+    EXPECT_EQ(readFile(configPath()), "[Initial]\nPort=COM2\n");
+    EXPECT_EQ(folderEntries(), entriesBefore);
+}
+
+TEST_F(SettingsStoreTest, AFolderInPlaceOfTheFileIsReported) {
+    ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("ostrelo.conf")));
+    EXPECT_EQ(SettingsStore(configPath()).loadProblem(), configPath() + ": Is a directory");
+}
+
+// ---- A settings file that is a symbolic link --------------------------------------------
+
+struct LinkCase {
+    const char* name;
+    const char* linkText;      // what the link holds
+    const char* targetName;    // the file it leads to, inside the test folder
+    bool targetExists;
+};
+
+class LinkedFile : public SettingsStoreTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkedFile, IsWrittenThroughTheLink) {
+    const LinkCase& row = GetParam();
+    ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("dotfiles")));
+    const std::string target = pathOf(QString::fromLatin1(row.targetName));
+    if (row.targetExists)
+        writeFile(target, "[Other]\nKeep=yes\n");
+    ASSERT_EQ(::symlink(row.linkText, configPath().c_str()), 0);
+    const QStringList entriesBefore = folderEntries();
+    const QStringList targetFolderBefore = QDir(QFileInfo(QString::fromStdString(target)).path())
+                                               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    SettingsStore store(configPath());
+    store.writeString("Initial", "Port", "COM3");
+    ASSERT_TRUE(store.commit());
+
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(configPath())).isSymLink()) << "the link was replaced";
+    EXPECT_EQ(QFile::symLinkTarget(QString::fromStdString(configPath())), QString::fromStdString(target));
+    EXPECT_EQ(readFile(target), row.targetExists ? "[Initial]\nPort=COM3\n\n[Other]\nKeep=yes\n"
+                                                 : "[Initial]\nPort=COM3\n");
+    EXPECT_EQ(folderEntries(), entriesBefore) << "a staged file was left beside the link";
+    QStringList targetFolderAfter = targetFolderBefore;
+    if (!row.targetExists)
+        targetFolderAfter.append(QFileInfo(QString::fromStdString(target)).fileName());
+    EXPECT_EQ(QDir(QFileInfo(QString::fromStdString(target)).path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              targetFolderAfter)
+        << "a staged file was left beside the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkedFile,
+    testing::Values(LinkCase{"RelativeLinkToAFile", "dotfiles/ostrelo.ini", "dotfiles/ostrelo.ini", true},
+                    LinkCase{"LinkToAFileNotYetThere", "dotfiles/new.ini", "dotfiles/new.ini", false}),
+    caseName<LinkCase>);
 
 // ---- Where the file lives --------------------------------------------------------------
 

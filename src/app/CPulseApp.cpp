@@ -1,8 +1,10 @@
 // Start-up and shutdown of the application.
 #include "app/CPulseApp.h"
 
+#include "app/CloseOnTermination.h"
 #include "app/HelpCommand.h"
 #include "platform/SettingsStore.h"
+#include "platform/linux/TerminationSignals.h"
 #include "ui/CPulseDlg.h"
 
 using namespace ostrel;
@@ -24,6 +26,8 @@ CPulseApp::~CPulseApp() { platform::Dialog::setHelpHandler({}); }
 
 bool CPulseApp::InitInstance() {
     CPulseDlg dialog(*platform_);
+    // SIGTERM, SIGINT and SIGHUP are the close command: the port is released and the settings saved.
+    const platform::linux_signals::TerminationSignals termination{app::CloseOnTermination(dialog)};
     dialog.runModal();
     return false;
 }

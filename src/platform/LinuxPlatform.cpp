@@ -22,7 +22,7 @@ LinuxPlatform::LinuxPlatform(std::string applicationName, std::unique_ptr<Settin
 
 LinuxPlatform::~LinuxPlatform() = default;
 
-PortHandle LinuxPlatform::openPort(const std::string& portName) {
+PortOpenResult LinuxPlatform::openPort(const std::string& portName) {
     return linux_serial::openSerialDevice(linux_serial::devicePathForPort(portName));
 }
 

@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "platform/Platform.h"
@@ -22,8 +23,13 @@ public:
     LinuxPlatform(std::string applicationName, std::unique_ptr<SettingsStore> settings);
     ~LinuxPlatform() override;
 
-    PortHandle openPort(const std::string& portName) override;
-    bool setDtr(PortHandle port, bool asserted) override { return linux_serial::setDtrLine(port, asserted); }
+    PortOpenResult openPort(const std::string& portName) override;
+    std::string devicePathForPort(const std::string& portName) const override {
+        return linux_serial::devicePathForPort(portName);
+    }
+    int setDtr(PortHandle port, bool asserted) override {
+        return linux_serial::setDtrLine(port, asserted) ? 0 : errno;
+    }
     void closePort(PortHandle port) override;
     UtcSample readUtcClock() override {
         timespec now;

@@ -10,6 +10,7 @@
 #include "platform/EngineServices.h"
 #include "platform/PortHandle.h"
 #include "platform/PulseLog.h"
+#include "platform/SerialLine.h"
 #include "platform/UtcSample.h"
 
 class QWidget;
@@ -24,13 +25,17 @@ public:
     virtual ~Platform() = default;
 
     // Opens the serial device that `portName` names, exclusively, for reading
-    // and writing. @return the open handle, or INVALID_HANDLE_VALUE when the
-    // device cannot be opened or is not a terminal.
-    virtual PortHandle openPort(const std::string& portName) = 0;
+    // and writing. @return the open handle, or INVALID_HANDLE_VALUE and the errno
+    // that says why: EBUSY when another opener holds it, ENOTTY when it is not a
+    // serial port, or what the system reported.
+    virtual PortOpenResult openPort(const std::string& portName) = 0;
+
+    // The device that `portName` names, for telling the user which one failed.
+    virtual std::string devicePathForPort(const std::string& portName) const = 0;
 
     // Drives DTR: asserted (true) or de-asserted (false); no other line moves.
-    // @return true when the line follows.
-    virtual bool setDtr(PortHandle port, bool asserted) = 0;
+    // @return 0 when the line follows, else the errno of the refusal.
+    virtual int setDtr(PortHandle port, bool asserted) = 0;
 
     // Releases the device; the result is not checked.
     virtual void closePort(PortHandle port) = 0;

@@ -18,8 +18,9 @@ CPulseDlg::CPulseDlg(platform::Platform& platform)
       platform_(platform),
       engine_(platform.engineServices()) {}
 
-// The engine never outlives the window: its thread ends before the window's fields go.
-CPulseDlg::~CPulseDlg() { stopEngineAndReleasePort(); }
+// However the window ended (Enter, Escape or the close command), the engine's
+// thread ends and a port still open is released before the window's fields go.
+CPulseDlg::~CPulseDlg() { releasePort(); }
 
 void CPulseDlg::DoDataExchange(platform::DataExchange& exchange) {
     Dialog::DoDataExchange(exchange);
@@ -43,6 +44,7 @@ bool CPulseDlg::OnInitDialog() {
             [this] { OnStartStop(); });
 
     setWindowIcon(m_hIcon);
+    reportUnreadableSettings();
     return true;
 }
 
@@ -94,7 +96,7 @@ void CPulseDlg::OnOptionClicked() {
 }
 
 void CPulseDlg::OnClose() {
-    stopEngineAndReleasePort();
+    releasePort();
     SaveSettings();
     Dialog::OnClose();
 }

@@ -78,10 +78,16 @@ private:
     ostrel::timing::EngineOptions engineOptions() const;
     // One event from the engine, on the GUI thread.
     void onEngineEvent(const ostrel::timing::EngineEvent& event);
-    // Stops the engine and closes whatever port it holds.
-    void stopEngineAndReleasePort();
     void OnPaint();
     void clearOptionsWithoutPort();
+    // Stops the engine, then closes the port it held (or m_hPort), leaving exclusive
+    // mode first. Stop, the close command, a failed Start and the destructor all
+    // release the port through here.
+    void releasePort();
+    // `message`, then a line with the port's device and the reason `error` gives.
+    std::string withReason(const std::string& message, int error) const;
+    // Once the window is up, says that the settings file could not be read, if so.
+    void reportUnreadableSettings();
     void appendAboutItem();
     void appendCheckItems();
     // The status area: the pulse health, the clock, the port; blank while idle.

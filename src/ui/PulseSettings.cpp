@@ -1,6 +1,8 @@
 // Loads and saves the main window's settings in section "Initial".
 #include <array>
 
+#include <QMetaObject>
+
 #include "platform/SettingsStore.h"
 #include "ui/CPulseDlg.h"
 
@@ -40,4 +42,14 @@ void CPulseDlg::SaveSettings() {
     for (const OptionKey& option : kOptionKeys)
         store.writeInt(kSection, option.key, this->*option.field);
     store.commit();
+}
+
+// Posted, so that the message shows over the window once it is up rather than before it.
+void CPulseDlg::reportUnreadableSettings() {
+    const std::optional<std::string> problem = platform_.settings().loadProblem();
+    if (!problem)
+        return;
+    const std::string text = "Unable to read the settings file " + *problem +
+                             ".\nThe default settings are used, and the file is left as it is.";
+    QMetaObject::invokeMethod(this, [this, text] { platform_.messageBox(*this, text); }, Qt::QueuedConnection);
 }

@@ -3,6 +3,7 @@
 
 #include "res/DialogTemplates.h"
 #include "ui/CPulseDlg.h"
+#include "ui/PortFailureText.h"
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -22,7 +23,7 @@ const std::string kConfigureFailedMessage = "Unable to configure the serial port
 void CPulseDlg::OnStartStop() {
     if (itemText(IDC_STARTSTOP) != kStartCaption) {
         platform_.killTimer(*this, ID_SECOND_TIMER);
-        stopEngineAndReleasePort();
+        releasePort();
         stopStatus();
         setItemText(IDC_STARTSTOP, kStartCaption);
         setItemText(IDC_TIME, "");
@@ -37,15 +38,15 @@ void CPulseDlg::OnStartStop() {
         clearOptionsWithoutPort();
     } else {
         // The name goes to the device exactly as typed: no trimming, no case change.
-        m_hPort = platform_.openPort(m_strPort);
+        const platform::PortOpenResult opened = platform_.openPort(m_strPort);
+        m_hPort = opened.handle;
         if (m_hPort == platform::INVALID_HANDLE_VALUE) {
-            platform_.messageBox(*this, kOpenFailedMessage);
+            platform_.messageBox(*this, withReason(kOpenFailedMessage, opened.error));
             clearOptionsWithoutPort();
-        } else if (!platform_.setDtr(m_hPort, true)) {
+        } else if (const int error = platform_.setDtr(m_hPort, true); error != 0) {
             // The options stay as they are: the port exists, it just cannot drive DTR.
-            platform_.messageBox(*this, kConfigureFailedMessage);
-            platform_.closePort(m_hPort);
-            m_hPort = platform::INVALID_HANDLE_VALUE;
+            platform_.messageBox(*this, withReason(kConfigureFailedMessage, error));
+            releasePort();
         }
     }
     setItemText(IDC_STARTSTOP, kStopCaption);
@@ -56,17 +57,6 @@ void CPulseDlg::OnStartStop() {
     platform_.setTimer(*this, ID_SECOND_TIMER, kDisplayInterval);
 }
 
-// The engine hands back the port it holds, which after a loss and return is
-// not the one it was given.
-void CPulseDlg::stopEngineAndReleasePort() {
-    if (engine_.running())
-        m_hPort = engine_.stop();
-    if (m_hPort != platform::INVALID_HANDLE_VALUE) {
-        platform_.closePort(m_hPort);
-        m_hPort = platform::INVALID_HANDLE_VALUE;
-    }
-}
-
 timing::EngineOptions CPulseDlg::engineOptions() const {
     timing::EngineOptions options;
     options.pps = m_b1PPS != 0;
@@ -75,6 +65,23 @@ timing::EngineOptions CPulseDlg::engineOptions() const {
     options.beep = m_bBeep != 0;
     options.compensate = m_bCompensate != 0;
     return options;
+}
+
+// Leaves exclusive mode and closes: a port left exclusive would refuse its next
+// user. A running engine hands back the port it holds first, which after a loss
+// and return is not the one it was given.
+void CPulseDlg::releasePort() {
+    if (engine_.running())
+        m_hPort = engine_.stop();
+    if (m_hPort == platform::INVALID_HANDLE_VALUE)
+        return;
+    platform_.closePort(m_hPort);
+    m_hPort = platform::INVALID_HANDLE_VALUE;
+}
+
+// The message's own sentence, then the device and what kept it from use.
+std::string CPulseDlg::withReason(const std::string& message, int error) const {
+    return message + '\n' + ui::portFailureText(platform_.devicePathForPort(m_strPort), error);
 }
 
 // Without a port there is nothing for the DTR options to drive.

@@ -169,7 +169,7 @@ scenario_blank_port_then_close() {
     press alt+F4
     expect_program_end "the close command"
     expect_settings_file "$config/ostrelo/ostrelo.conf" \
-        '[Initial]' 'Port=' '1PPS=0' 'Tick=1' 'Click=1' 'PreTick=0'
+        '[Initial]' 'Port=' '1PPS=0' 'Tick=1' 'Click=1' 'PreTick=0' 'LogPulses=0' 'Compensate=1'
 }
 
 # A port that is not a terminal is refused with a message box; Escape then ends the

@@ -1,10 +1,12 @@
 // The recording platform of the tests.
 #include "support/FakePlatform.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/Dialog.h"
 #include "platform/linux/PulseLogFile.h"
+#include "platform/linux/SerialPort.h"
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -27,19 +29,31 @@ void FakePlatform::scriptClock(std::vector<platform::UtcSample> samples) {
 
 std::string FakePlatform::settingsFilePath() const { return settings_->filePath(); }
 
-platform::PortHandle FakePlatform::openPort(const std::string& portName) {
-    trace.push_back("open " + portName);
-    const auto found = openablePorts.find(portName);
-    if (found == openablePorts.end() || openPorts.contains(found->second))
-        return platform::INVALID_HANDLE_VALUE;
-    openPorts.insert(found->second);
-    return found->second;
+void FakePlatform::reloadSettings() {
+    settings_ = std::make_unique<platform::SettingsStore>(settings_->filePath());
 }
 
-bool FakePlatform::setDtr(platform::PortHandle port, bool asserted) {
+platform::PortOpenResult FakePlatform::openPort(const std::string& portName) {
+    trace.push_back("open " + portName);
+    const auto found = openablePorts.find(portName);
+    if (found == openablePorts.end()) {
+        const auto refused = refusedPorts.find(portName);
+        return {platform::INVALID_HANDLE_VALUE, refused != refusedPorts.end() ? refused->second : ENOENT};
+    }
+    if (openPorts.contains(found->second))
+        return {platform::INVALID_HANDLE_VALUE, EBUSY};
+    openPorts.insert(found->second);
+    return {found->second, 0};
+}
+
+std::string FakePlatform::devicePathForPort(const std::string& portName) const {
+    return platform::linux_serial::devicePathForPort(portName);
+}
+
+int FakePlatform::setDtr(platform::PortHandle port, bool asserted) {
     EXPECT_TRUE(openPorts.contains(port)) << "DTR set on a port that is not open: " << port;
     trace.push_back("dtr " + std::to_string(port) + (asserted ? " high" : " low"));
-    return dtrSucceeds;
+    return dtrError;
 }
 
 void FakePlatform::closePort(platform::PortHandle port) {

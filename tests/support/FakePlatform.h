@@ -31,10 +31,12 @@ public:
     void scriptClock(std::vector<platform::UtcSample> samples);
     bool clockScriptUsedUp() const { return clock_.empty(); }
 
-    // Port names that open, with the handle each gets; every other name fails.
+    // Port names that open, with the handle each gets. A port already open is refused
+    // with EBUSY; a name in refusedPorts with its errno; every other name with ENOENT.
     std::map<std::string, platform::PortHandle> openablePorts;
-    // Whether asserting DTR at Start succeeds.
-    bool dtrSucceeds = true;
+    std::map<std::string, int> refusedPorts;
+    // The errno with which asserting DTR at Start fails; 0: it succeeds.
+    int dtrError = 0;
     // Whether setTimer and killTimer also drive the window's real timers.
     bool realTimers = false;
     // Whether the help viewer starts.
@@ -49,9 +51,13 @@ public:
 
     // Where the settings file lives.
     std::string settingsFilePath() const;
+    // Reads the settings file again, as a new run of the program would.
+    void reloadSettings();
 
-    platform::PortHandle openPort(const std::string& portName) override;
-    bool setDtr(platform::PortHandle port, bool asserted) override;
+    platform::PortOpenResult openPort(const std::string& portName) override;
+    // The real mapping: it is plain text, and the messages read as the user would see them.
+    std::string devicePathForPort(const std::string& portName) const override;
+    int setDtr(platform::PortHandle port, bool asserted) override;
     void closePort(platform::PortHandle port) override;
     platform::UtcSample readUtcClock() override;
     void setTimer(platform::Dialog& window, unsigned id, std::chrono::milliseconds interval) override;

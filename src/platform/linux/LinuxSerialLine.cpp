@@ -10,15 +10,15 @@
 namespace ostrel::platform::linux_serial {
 
 PortOpenResult LinuxSerialLine::openAndAssert(const std::string& portName) {
-    const PortHandle port = openSerialDevice(devicePathForPort(portName));
-    if (port == INVALID_HANDLE_VALUE)
-        return {INVALID_HANDLE_VALUE, errno != 0 ? errno : ENODEV};
-    if (!setDtrLine(port, true)) {
+    const PortOpenResult opened = openSerialDevice(devicePathForPort(portName));
+    if (opened.handle == INVALID_HANDLE_VALUE)
+        return opened;
+    if (!setDtrLine(opened.handle, true)) {
         const int error = errno;
-        closeSerialDevice(port);
+        closeSerialDevice(opened.handle);
         return {INVALID_HANDLE_VALUE, error};
     }
-    return {port, 0};
+    return opened;
 }
 
 int LinuxSerialLine::lowerDtr(PortHandle port) { return setDtrLine(port, false) ? 0 : errno; }

@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -32,6 +35,36 @@ std::optional<std::uint32_t> comPortNumber(const std::string& portName) {
     return number;
 }
 
+// The device number of this process's controlling terminal, if it has one. /dev/tty
+// stands for that terminal; TIOCGDEV tells which device is behind it.
+std::optional<dev_t> controllingTerminalDevice() {
+    const int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;  // ENXIO: no controlling terminal
+    }
+    unsigned int device = 0;
+    const bool known = ::ioctl(fd, TIOCGDEV, &device) == 0;
+    ::close(fd);
+    return known ? std::optional<dev_t>(static_cast<dev_t>(device)) : std::nullopt;
+}
+
+// 0 when `status` describes a device that may be a serial port, else ENOTTY: anything
+// that is not a character device (a FIFO would hand its data to whoever opens it), and
+// the terminal this program was started from, by either of its names.
+int refusalOf(const struct stat& status) {
+    if (!S_ISCHR(status.st_mode)) {
+        return ENOTTY;
+    }
+    constexpr unsigned TTYAUX_MAJOR = 5;  // /dev/tty is device 5:0
+    if (::major(status.st_rdev) == TTYAUX_MAJOR && ::minor(status.st_rdev) == 0) {
+        return ENOTTY;
+    }
+    if (const auto ownTerminal = controllingTerminalDevice(); ownTerminal && *ownTerminal == status.st_rdev) {
+        return ENOTTY;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string devicePathForPort(const std::string& portName) {
@@ -47,9 +80,17 @@ std::string devicePathForPort(const std::string& portName) {
     return "/dev/" + portName;
 }
 
-PortHandle openSerialDevice(const std::string& devicePath) {
+PortOpenResult openSerialDevice(const std::string& devicePath) {
     if (devicePath.empty()) {
-        return INVALID_HANDLE_VALUE;
+        return {INVALID_HANDLE_VALUE, ENOENT};
+    }
+    // Looked at before opening: opening is itself an action on a FIFO or some devices.
+    struct stat status {};
+    if (::stat(devicePath.c_str(), &status) != 0) {
+        return {INVALID_HANDLE_VALUE, errno};
+    }
+    if (const int refusal = refusalOf(status); refusal != 0) {
+        return {INVALID_HANDLE_VALUE, refusal};
     }
     const int fd = ::open(devicePath.c_str(),
                           O_RDWR         // read-write, as a terminal line is opened for use
@@ -57,17 +98,28 @@ PortHandle openSerialDevice(const std::string& devicePath) {
                               | O_NONBLOCK  // returns at once instead of waiting for carrier detect
                               | O_CLOEXEC); // not inherited by programs this process starts
     if (fd < 0) {
-        return INVALID_HANDLE_VALUE;
+        return {INVALID_HANDLE_VALUE, errno};
     }
-    const bool heldAlone =
-        ::isatty(fd) == 1  // a terminal device: only those have a DTR line
-        && ::flock(fd, LOCK_EX | LOCK_NB) == 0  // exclusive advisory lock, refused at once if held
-        && ::ioctl(fd, TIOCEXCL) == 0;  // tty exclusive mode: further open() gets EBUSY (root excepted)
-    if (!heldAlone) {
+    int error = 0;
+    if (::fstat(fd, &status) != 0) {
+        error = errno;
+    } else if (const int refusal = refusalOf(status); refusal != 0) {
+        error = refusal;  // the path was swapped for something else after the check above
+    } else if (::isatty(fd) != 1) {
+        error = ENOTTY;  // a terminal device: only those have a DTR line
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Exclusive advisory lock, refused at once if held.
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
+    } else if (::ioctl(fd, TIOCEXCL) != 0) {
+        // tty exclusive mode: further open() gets EBUSY (root excepted). Last, so that no
+        // refusal above leaves it set.
+        error = errno;
+    }
+    if (error != 0) {
         ::close(fd);
-        return INVALID_HANDLE_VALUE;
+        return {INVALID_HANDLE_VALUE, error};
     }
-    return fd;
+    return {fd, 0};
 }
 
 void closeSerialDevice(PortHandle port) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/PortHandle.h"
+#include "platform/SerialLine.h"
 
 namespace ostrel::platform::linux_serial {
 
@@ -17,10 +18,17 @@ std::string devicePathForPort(const std::string& portName);
 
 // Opens `devicePath` read-write, O_NOCTTY, non-blocking and close-on-exec, and
 // takes it exclusively against every other opener (flock LOCK_EX|LOCK_NB, then
-// TIOCEXCL). Never creates, truncates or writes the device.
-// @return an open file descriptor, or INVALID_HANDLE_VALUE when the path cannot
-// be opened, is held by another opener, or is not a terminal device.
-PortHandle openSerialDevice(const std::string& devicePath);
+// TIOCEXCL). Only a character device that is a terminal is opened: the path is
+// looked at before the open and the descriptor after it. Never creates,
+// truncates or writes the device.
+// @return the open descriptor, or INVALID_HANDLE_VALUE and why:
+//   ENOENT, ENOTDIR, ENODEV, ENXIO  no such device
+//   EACCES, EPERM                   no permission
+//   EBUSY                           held by another opener (the lock or exclusive mode)
+//   ENOTTY                          not a serial port: not a character device, not a
+//                                   terminal, /dev/tty, or this program's own terminal
+//   any other errno                 as open() or the calls after it reported it
+PortOpenResult openSerialDevice(const std::string& devicePath);
 
 // One ioctl: TIOCMBIS (asserted) or TIOCMBIC (de-asserted) of TIOCM_DTR.
 // No other modem line and no termios setting changes.

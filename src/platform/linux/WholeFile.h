@@ -1,0 +1,34 @@
+// A small file read whole, and replaced whole so that no reader ever sees it half-written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace ostrel::platform::linux_file {
+
+struct FileRead {
+    enum class Outcome { Read, Missing, Failed };
+    Outcome outcome = Outcome::Missing;
+    std::string bytes;   // when Read
+    std::string reason;  // when Failed: the system's text, e.g. "Permission denied"
+};
+
+// Reads the file at `path`, following symbolic links. Missing: nothing there (ENOENT,
+// or a path that runs through a file). Failed: something is there but cannot be read,
+// or is not a regular file (never opened in a way that could wait, e.g. on a FIFO), or
+// is larger than `sizeLimit` bytes.
+FileRead readWholeFile(const std::string& path, std::size_t sizeLimit);
+
+// The file that writing `path` must replace so that a symbolic link stays a link: the
+// final target of every link on the way, also when that target does not exist yet.
+// `path` itself when it is no link.
+std::string replacementTarget(const std::string& path);
+
+// Writes `bytes` to a new file beside `target`, flushes it to the disk and renames it
+// over `target`, in one step for every reader. An existing target's permissions and,
+// where allowed, owner carry over; a new file is readable by its owner only. Exceeding
+// the file-size limit fails with EFBIG instead of ending the process, and the staged
+// file is removed on every failure. @return 0, or the errno of the step that failed.
+int replaceWholeFile(const std::string& target, const std::string& bytes);
+
+}  // namespace ostrel::platform::linux_file

@@ -1,0 +1,150 @@
+# Shared by the end-to-end scripts: a private X server with a window manager, the program
+# started in a clean environment, keys, and bounded waits. Sourced; the script sets
+# `program`, `artifacts` and `work` first, and `scenario` as it goes.
+# Generous bounds: a loaded machine or a sanitizer build starts the program slowly.
+readonly start_limit_s=20
+readonly wait_limit_s=10
+
+# The X server, the window manager and helpers; the program runs one at a time, apart.
+background_pids=()
+program_pid=
+scenario=setup
+
+fail() {
+    echo "FAIL [$scenario]: $*" >&2
+    if [[ -n ${DISPLAY:-} ]]; then
+        screenshot "failure-$scenario" || true
+    fi
+    for log in "$work"/*.log; do
+        [[ -s $log ]] && { echo "--- ${log##*/}"; cat "$log"; } >&2
+    done
+    exit 1
+}
+
+# True once the process is gone or only a zombie waiting to be reaped.
+has_ended() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    [[ ${stat%% *} == Z ]]
+}
+
+# wait_until <seconds> <command...>: polls the command until it succeeds or time runs out.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+stop_all() {
+    local pid
+    for pid in $program_pid "${background_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $program_pid "${background_pids[@]}"; do
+        wait_until 5 has_ended "$pid" || kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+
+# isolated_env <settings folder>: sets `isolated`, the command prefix that runs a program
+# in a clean environment, so that no desktop setting, scaling or style of the developer's
+# session leaks in and no file of theirs is touched. Signals take their default action, as
+# for a program started from a terminal: a script's background job would otherwise ignore
+# SIGINT. The sanitizer options pass through so that a sanitizer build reports as it should.
+isolated_env() {
+    local variable
+    isolated=(env -i --default-signal=HUP,INT,TERM PATH="$PATH" LANG=C.UTF-8 HOME="$work/home"
+        XDG_CONFIG_HOME="$1" XDG_RUNTIME_DIR="$work/runtime" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb)
+    # A session bus that is plainly absent: without one, D-Bus would start one for the display.
+    isolated+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus")
+    for variable in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+        if [[ -n ${!variable:-} ]]; then
+            isolated+=("$variable=${!variable}")
+        fi
+    done
+}
+
+display_number_written() { grep -qx '[0-9]\+' "$work/display"; }
+
+# -displayfd picks a free display number and writes it once the server accepts clients.
+start_x_server() {
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    background_pids+=($!)
+    wait_until "$wait_limit_s" display_number_written || fail "Xvfb did not start"
+    DISPLAY=":$(cat "$work/display")"
+    export DISPLAY
+}
+
+# openbox publishes the current desktop once it manages the screen.
+window_manager_ready() { xdotool get_desktop >/dev/null 2>&1; }
+
+# The window manager is what lets keys reach the window it activates.
+start_window_manager() {
+    mkdir -p "$work/home" "$work/wm-config"
+    mkdir -m 700 "$work/runtime"
+    isolated_env "$work/wm-config"
+    # A simple command, so that $! is the window manager itself and not a subshell.
+    "${isolated[@]}" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    background_pids+=($!)
+    wait_until "$wait_limit_s" window_manager_ready || fail "openbox did not start"
+}
+
+# Prints the id of the program's visible window titled exactly $1.
+find_window() {
+    xdotool search --all --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null | head -n 1
+}
+
+window_shown() { [[ -n $(find_window "$1") ]]; }
+window_gone() { [[ -z $(find_window "$1") ]]; }
+
+# start_program <settings folder>: sets program_pid and main_window.
+start_program() {
+    isolated_env "$1"
+    "${isolated[@]}" "$program" >"$work/$scenario.log" 2>&1 &
+    program_pid=$!
+    wait_until "$start_limit_s" window_shown Ostrel || fail "the main window did not appear"
+    main_window=$(find_window Ostrel)
+    activate "$main_window"
+}
+
+# Keys go to the window with the input focus, so make it the active one first.
+activate() {
+    timeout "$wait_limit_s" xdotool windowactivate --sync "$1" || fail "window $1 could not be activated"
+}
+
+press() { xdotool key --delay 50 "$@"; }
+
+screenshot() {
+    xwd -root -silent | convert xwd:- "png:$artifacts/$1.png"
+}
+
+# Waits for the program to end and checks that it ended normally.
+expect_program_end() {
+    local status=0
+    wait_until "$wait_limit_s" has_ended "$program_pid" || fail "the program did not end after $1"
+    wait "$program_pid" || status=$?
+    program_pid=  # reaped: its number may now belong to someone else
+    ((status == 0)) || fail "the program ended with status $status after $1"
+}
+
+# The settings file must hold exactly these lines, in any order.
+expect_settings_file() {
+    local file=$1 expected actual
+    shift
+    [[ -f $file ]] || fail "no settings file at $file"
+    expected=$(printf '%s\n' "$@" | sort)
+    actual=$(grep -v '^$' "$file" | sort)
+    [[ $actual == "$expected" ]] || fail "$(printf 'settings file differs\n--- expected\n%s\n--- found\n%s' \
+        "$expected" "$actual")"
+}
+
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup --test installs it"
+    done
+}

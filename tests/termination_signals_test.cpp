@@ -1,0 +1,79 @@
+// The termination signals arrive through the event loop, each with its number.
+#include "platform/linux/TerminationSignals.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace ostrel::platform::linux_signals {
+namespace {
+
+// Blocks the signals for the test and restores the thread's mask after it.
+class TerminationSignalsTest : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &previousMask_), 0);
+        blockTerminationSignals();
+    }
+    void TearDown() override { ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr); }
+
+    sigset_t previousMask_{};
+};
+
+TEST_P(TerminationSignalsTest, ReportsEachSignalByNumber) {
+    std::vector<int> received;
+    const TerminationSignals watcher([&received](int signalNumber) { received.push_back(signalNumber); });
+
+    // Directed at this thread, the one that blocks it: no other thread can take it.
+    ASSERT_EQ(::pthread_kill(::pthread_self(), GetParam()), 0);
+
+    // A bound on the wait only; nothing is judged on how long it took.
+    EXPECT_TRUE(QTest::qWaitFor([&received] { return !received.empty(); }, 10'000));
+    EXPECT_EQ(received, std::vector<int>{GetParam()});
+}
+
+TEST_P(TerminationSignalsTest, AForkedChildHasItUnblocked) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sigset_t mask;
+        ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        ::_exit(::sigismember(&mask, GetParam()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child would not end on this signal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalsTest, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+// A parent that ignores a signal (nohup, a background job) has it stay ignored.
+TEST(BlockTerminationSignals, LeavesAnIgnoredSignalIgnored) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGHUP, SIG_IGN);
+        blockTerminationSignals();
+        sigset_t mask;
+        ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        const bool asExpected = ::sigismember(&mask, SIGHUP) == 0 && ::sigismember(&mask, SIGTERM) == 1;
+        ::_exit(asExpected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace ostrel::platform::linux_signals
