@@ -1,5 +1,5 @@
 // The platform on Linux and Qt: the serial line, the clock, priority, sound,
-// window timers, repaints, message boxes and the settings file.
+// window timers, repaints, message boxes, the settings file and the port list.
 #pragma once
 
 #include <time.h>
@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "platform/linux/AlsaSound.h"
+#include "platform/linux/QtPortList.h"
 #include "platform/linux/SerialPort.h"
 #include "platform/linux/ThreadPriority.h"
 
@@ -38,12 +39,14 @@ public:
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
     bool launchHelp(const std::string& helpFile, unsigned topic) override;
     SettingsStore& settings() override { return *settings_; }
+    PortList& portList() override { return portList_; }
 
 private:
     std::string applicationName_;
     std::unique_ptr<SettingsStore> settings_;
     linux_priority::MainThreadPriority priority_;
     linux_sound::AlsaSound sound_;
+    linux_ports::QtPortList portList_;
 };
 
 }  // namespace ostrel::platform

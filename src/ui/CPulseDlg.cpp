@@ -7,7 +7,9 @@
 
 #include "res/DialogTemplates.h"
 #include "res/Strings.h"
+#include "platform/PortList.h"
 #include "ui/CAboutBox.h"
+#include "ui/PortChoices.h"
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -37,6 +39,7 @@ bool CPulseDlg::OnInitDialog() {
                 [this] { OnOptionClicked(); });
     connect(qobject_cast<QAbstractButton*>(item(IDC_STARTSTOP)), &QAbstractButton::clicked, this,
             [this] { OnStartStop(); });
+    setItemChoiceSource(IDC_PORT, [this] { return ui::portChoices(platform_.portList().serialPorts()); });
 
     setWindowIcon(m_hIcon);
     return true;
@@ -69,6 +72,9 @@ void CPulseDlg::OnClose() {
         platform_.closePort(m_hPort);
         m_hPort = platform::INVALID_HANDLE_VALUE;
     }
+    // The fields as they stand in the controls: a port name typed and not yet
+    // used by Start is saved too.
+    updateData(true);
     SaveSettings();
     Dialog::OnClose();
 }

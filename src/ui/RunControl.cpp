@@ -9,9 +9,11 @@ using namespace ostrel::res;
 
 namespace {
 
-// The caption of button 1004 is the run state: "Start" means idle.
-const std::string kStartCaption = "Start";
-const std::string kStopCaption = "Stop";
+// The caption of button 1004 is the run state: "Start" means idle. The
+// captions carry their mnemonic marker, which the state leaves out.
+const std::string kIdleCaption = "Start";
+const std::string kStartCaption = "&Start";
+const std::string kStopCaption = "&Stop";
 constexpr std::chrono::milliseconds kFirstTimerInterval{0};
 
 const std::string kOpenFailedMessage =
@@ -21,7 +23,7 @@ const std::string kConfigureFailedMessage = "Unable to configure the serial port
 }  // namespace
 
 void CPulseDlg::OnStartStop() {
-    if (itemText(IDC_STARTSTOP) != kStartCaption) {
+    if (platform::withoutMnemonic(itemText(IDC_STARTSTOP)) != kIdleCaption) {
         platform_.killTimer(*this, ID_SECOND_TIMER);
         if (m_hPort != platform::INVALID_HANDLE_VALUE) {
             platform_.closePort(m_hPort);

@@ -13,6 +13,7 @@
 
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
+#include "support/FakePortList.h"
 
 namespace ostrel::test {
 
@@ -38,6 +39,8 @@ public:
     bool realTimers = false;
     // Whether the help viewer starts.
     bool helpViewerStarts = false;
+    // The serial ports the machine seems to have.
+    FakePortList ports;
 
     // What happened, in order: "open COM4", "dtr 7 low", "close 7", "repaint 12:0:7.00",
     // "priority time-critical", "beep 2000Hz 3ms", "tick", "timer 100 5ms", "kill timer 100",
@@ -64,6 +67,7 @@ public:
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
     bool launchHelp(const std::string& helpFile, unsigned topic) override;
     platform::SettingsStore& settings() override { return *settings_; }
+    platform::PortList& portList() override { return ports; }
 
 private:
     QTemporaryDir settingsFolder_;
