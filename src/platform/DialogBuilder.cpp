@@ -1,7 +1,7 @@
 // Builds a window's controls from its template.
 #include "platform/DialogBuilder.h"
 
-#include <algorithm>
+#include <vector>
 
 #include <QCheckBox>
 #include <QDialog>

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "platform/PortList.h"
 #include "res/DialogTemplates.h"
 #include "res/Strings.h"
-#include "platform/PortList.h"
 #include "ui/CAboutBox.h"
 #include "ui/PortChoices.h"
 
