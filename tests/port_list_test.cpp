@@ -101,6 +101,8 @@ TEST_F(PortFieldTest, ReadsThePortsAfreshEachTimeTheListOpens) {
     ASSERT_EQ(field.count(), 3);
     EXPECT_EQ(field.itemText(0).toStdString(), "ttyUSB0 — FT232R USB UART, FTDI, A50285BI");
     EXPECT_EQ(window.itemText(IDC_PORT), "COM4") << "opening the list keeps the field's text";
+    EXPECT_GT(field.view()->width(), field.view()->fontMetrics().horizontalAdvance(field.itemText(1)))
+        << "the list is as wide as its longest label";
     field.hidePopup();
 }
 

@@ -1,9 +1,11 @@
 // The port field's widget: an editable combo box whose list is only a helper.
 #include "platform/DropDownEdit.h"
 
+#include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -29,12 +31,15 @@ void DropDownEdit::setText(const QString& text) {
 
 void DropDownEdit::showPopup() {
     refill();
+    // The list is as wide as its longest label, however narrow the field.
+    QAbstractItemView& list = *view();
+    list.setMinimumWidth(list.sizeHintForColumn(0) + 2 * list.frameWidth() +
+                         list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list));
     QComboBox::showPopup();
 }
 
 void DropDownEdit::refill() {
     const QString typed = text();
-    const bool wasModified = lineEdit()->isModified();
     clear();
     auto* items = qobject_cast<QStandardItemModel*>(model());
     for (const Choice& choice : source_ ? source_() : std::vector<Choice>{}) {
@@ -47,7 +52,6 @@ void DropDownEdit::refill() {
         }
     }
     setText(typed);
-    lineEdit()->setModified(wasModified);
 }
 
 // The list shows labels; the field takes the value, never the label.
