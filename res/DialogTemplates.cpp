@@ -8,13 +8,13 @@ namespace {
 
 constexpr std::array kMainControls{
     ControlTemplate{IDC_TIME, ControlKind::Edit, "", 7, 7, 63, 14, kReadOnly | kBorder | kAutoHScroll | kTabStop},
-    ControlTemplate{IDC_TICK, ControlKind::CheckBox, "Tick", 7, 21, 26, 10, kTabStop},
-    ControlTemplate{IDC_PRETRIG, ControlKind::CheckBox, "Pre-trig (-50ms)", 7, 34, 67, 10, kTabStop},
-    ControlTemplate{IDC_PORT, ControlKind::Edit, "", 71, 47, 38, 14, kBorder | kAutoHScroll | kTabStop},
-    ControlTemplate{IDC_STARTSTOP, ControlKind::PushButton, "Start", 76, 7, 33, 14, kTabStop},
+    ControlTemplate{IDC_TICK, ControlKind::CheckBox, "&Tick", 7, 21, 26, 10, kTabStop},
+    ControlTemplate{IDC_PRETRIG, ControlKind::CheckBox, "&Pre-trig (-50ms)", 7, 34, 67, 10, kTabStop},
+    ControlTemplate{IDC_PORT, ControlKind::DropDownEdit, "", 71, 47, 38, 14, kBorder | kAutoHScroll | kTabStop},
+    ControlTemplate{IDC_STARTSTOP, ControlKind::PushButton, "&Start", 76, 7, 33, 14, kTabStop},
     ControlTemplate{-1, ControlKind::Static, "to DTR on port:", 16, 48, 51, 8, kGroup},
-    ControlTemplate{IDC_1PPS, ControlKind::CheckBox, "1 PPS", 76, 34, 34, 10, kTabStop},
-    ControlTemplate{IDC_BEEP, ControlKind::CheckBox, "Beep", 42, 21, 32, 10, kTabStop},
+    ControlTemplate{IDC_1PPS, ControlKind::CheckBox, "&1 PPS", 76, 34, 34, 10, kTabStop},
+    ControlTemplate{IDC_BEEP, ControlKind::CheckBox, "&Beep", 42, 21, 32, 10, kTabStop},
     ControlTemplate{IDC_STATUS, ControlKind::Static, "", 7, 64, 103, 64, kGroup | kNoPrefix},
 };
 

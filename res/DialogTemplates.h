@@ -7,6 +7,7 @@ namespace ostrel::res {
 
 enum class ControlKind {
     Edit,
+    DropDownEdit,    // an edit with a drop-down list of suggestions
     CheckBox,        // toggles on a click; state 2 is the third state
     PushButton,
     DefPushButton,   // the button that Enter presses

@@ -1,7 +1,9 @@
-// The main window: its template, settings, option clicks and the three ways it ends.
+// The main window: its template, settings, option clicks, keys, the close command and
+// every way it ends.
 #include <algorithm>
 #include <functional>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -37,18 +39,21 @@ TEST_F(MainDialogTest, OpensWithTheDefaultsWhenNothingIsStored) {
     for (int id : {IDC_PRETRIG, IDC_1PPS, IDC_BEEP})
         EXPECT_EQ(window.checkState(id), 0) << id;
     EXPECT_EQ(window.itemText(IDC_PORT), "COM4");
-    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "Start");
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
     EXPECT_EQ(window.itemText(IDC_TIME), "");
     EXPECT_EQ(window.m_hPort, platform::INVALID_HANDLE_VALUE);
     EXPECT_EQ(window.focusWidget(), window.item(IDC_TIME));
 }
 
+// Texts may make controls grow (see main_window_layout_test); the template's
+// sizes and places are where they start from.
 TEST_F(MainDialogTest, ControlsFollowTheTemplateInTabOrderAndDialogUnits) {
     CPulseDlg& window = openWindow();
     const platform::DialogUnits units(window.font());
     const DialogTemplate& layout = *findDialogTemplate(IDD_PULSE_MAIN);
 
-    EXPECT_EQ(window.size(), QSize(units.toPixelsX(layout.width), units.toPixelsY(layout.height)));
+    EXPECT_GE(window.width(), units.toPixelsX(layout.width));
+    EXPECT_GE(window.height(), units.toPixelsY(layout.height));
     EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window is not resizable";
     EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     QWidget* previous = nullptr;
@@ -57,20 +62,24 @@ TEST_F(MainDialogTest, ControlsFollowTheTemplateInTabOrderAndDialogUnits) {
             continue;
         QWidget* widget = window.item(control.id);
         ASSERT_NE(widget, nullptr) << control.id;
-        EXPECT_EQ(widget->geometry(), units.toPixels(control.x, control.y, control.width, control.height))
-            << control.id;
+        const QRect drawn = units.toPixels(control.x, control.y, control.width, control.height);
+        EXPECT_GE(widget->x(), drawn.x()) << control.id;
+        EXPECT_GE(widget->y(), drawn.y()) << control.id;
+        EXPECT_GE(widget->width(), drawn.width()) << control.id;
+        EXPECT_GE(widget->height(), drawn.height()) << control.id;
         if (!(control.style & res::kTabStop))
             continue;
         if (previous) {
             QWidget* next = previous->nextInFocusChain();
-            while (!(next->focusPolicy() & Qt::TabFocus))
+            // Tab skips what takes no tab focus and what hands its focus on (a field's inner editor).
+            while (!(next->focusPolicy() & Qt::TabFocus) || next->focusProxy())
                 next = next->nextInFocusChain();
             EXPECT_EQ(next, widget) << control.id;
         }
         previous = widget;
     }
     EXPECT_TRUE(qobject_cast<QLineEdit*>(window.item(IDC_TIME))->isReadOnly());
-    EXPECT_EQ(qobject_cast<QCheckBox*>(window.item(IDC_PRETRIG))->text(), "Pre-trig (-50ms)");
+    EXPECT_EQ(qobject_cast<QCheckBox*>(window.item(IDC_PRETRIG))->text(), "&Pre-trig (-50ms)");
 }
 
 TEST_F(MainDialogTest, DialogUnitsScaleWithTheFont) {
@@ -151,16 +160,20 @@ TEST_F(MainDialogTest, AClickOnTheThirdStateChecksTheBox) {
     EXPECT_EQ(window.m_bTick, 1);
 }
 
-TEST_F(MainDialogTest, APortNameTypedButNeverReadIsNotSaved) {
+TEST_F(MainDialogTest, TheCloseCommandSavesWhatTheControlsShow) {
     fake.settings().writeString("Initial", "Port", "ttyACM0");
     fake.settings().commit();
     CPulseDlg& window = openWindow();
-    window.setItemText(IDC_PORT, "ttyUSB9");
+    window.item(IDC_PORT)->setFocus();
+    QTest::keyClick(window.focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window.focusWidget(), "ttyUSB9");
 
     window.close();
     drainEvents();
 
-    EXPECT_EQ(reopenSettings()->readString("Initial", "Port", "?"), "ttyACM0");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.m_strPort, "ttyUSB9");
+    EXPECT_EQ(reopenSettings()->readString("Initial", "Port", "?"), "ttyUSB9");
 }
 
 TEST_F(MainDialogTest, TheCloseCommandReleasesThePortSavesAndEnds) {
@@ -196,20 +209,43 @@ TEST_F(MainDialogTest, ClosingAfterAFailedOpenSavesTheClearedDtrOptions) {
     EXPECT_EQ(saved->readString("Initial", "Port", "?"), "COM9");
 }
 
-TEST_F(MainDialogTest, EnterReadsTheControlsAndEndsWithoutSaving) {
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    bool running;
+    int focusId;
+};
+
+class KeyTest : public MainDialogTest, public testing::WithParamInterface<KeyCase> {};
+
+// Only the close command ends the main window; a stray Enter or Escape neither
+// ends it nor stops a run.
+TEST_P(KeyTest, LeavesTheWindowOpenAndAsItWas) {
+    const KeyCase& row = GetParam();
+    fake.openablePorts["COM4"] = 7;
     CPulseDlg& window = openWindow();
-    window.item(IDC_PORT)->setFocus();
-    window.setItemText(IDC_PORT, "ttyS1");
-    window.setCheckState(IDC_BEEP, 1);
+    if (row.running)
+        window.OnStartStop();
+    window.item(row.focusId)->setFocus();
+    ASSERT_EQ(window.focusWidget(), window.item(row.focusId));
 
-    QTest::keyClick(window.item(IDC_PORT), Qt::Key_Return);
+    QTest::keyClick(window.focusWidget(), row.key);
+    drainEvents();
 
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.result(), QDialog::Accepted);
-    EXPECT_EQ(window.m_strPort, "ttyS1");
-    EXPECT_EQ(window.m_bBeep, 1);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(platform::withoutMnemonic(window.itemText(IDC_STARTSTOP)), row.running ? "Stop" : "Start");
+    EXPECT_EQ(window.m_hPort, row.running ? 7 : platform::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(window.itemText(IDC_PORT), "COM4");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(fake.settingsFilePath())));
 }
+
+INSTANTIATE_TEST_SUITE_P(MainDialog, KeyTest,
+                         testing::Values(KeyCase{"EnterInThePortFieldWhileIdle", Qt::Key_Return, false, IDC_PORT},
+                                         KeyCase{"EscapeInThePortFieldWhileIdle", Qt::Key_Escape, false, IDC_PORT},
+                                         KeyCase{"KeypadEnterOnAnOptionWhileIdle", Qt::Key_Enter, false, IDC_TICK},
+                                         KeyCase{"EnterWhileRunning", Qt::Key_Return, true, IDC_TIME},
+                                         KeyCase{"EscapeWhileRunning", Qt::Key_Escape, true, IDC_TIME}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(MainDialogTest, EnterOnStartStopPressesIt) {
     CPulseDlg& window = openWindow();
@@ -219,23 +255,38 @@ TEST_F(MainDialogTest, EnterOnStartStopPressesIt) {
     QTest::keyClick(window.item(IDC_STARTSTOP), Qt::Key_Enter);
 
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "Stop");
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Stop");
 }
 
-TEST_F(MainDialogTest, EscapeEndsWithoutReadingOrSaving) {
-    fake.openablePorts["COM4"] = 7;
+struct MnemonicCase {
+    const char* name;
+    Qt::Key key;
+    int id;
+};
+
+class MnemonicTest : public MainDialogTest, public testing::WithParamInterface<MnemonicCase> {};
+
+TEST_P(MnemonicTest, AltAndTheUnderlinedLetterClicksTheControl) {
     CPulseDlg& window = openWindow();
-    window.OnStartStop();
-    window.setCheckState(IDC_BEEP, 1);
+    window.setItemText(IDC_PORT, "");
+    QApplication::setActiveWindow(&window);
+    bool clicked = false;
+    QObject::connect(qobject_cast<QAbstractButton*>(window.item(GetParam().id)), &QAbstractButton::clicked,
+                     [&clicked] { clicked = true; });
 
-    QTest::keyClick(window.item(IDC_TIME), Qt::Key_Escape);
+    QTest::keyClick(&window, GetParam().key, Qt::AltModifier);
 
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.result(), QDialog::Rejected);
-    EXPECT_EQ(window.m_bBeep, 0);
-    EXPECT_EQ(window.m_hPort, 7) << "the port stays open until the window is destroyed";
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(fake.settingsFilePath())));
+    // A mnemonic clicks through an animated press, which ends on a timer.
+    EXPECT_TRUE(QTest::qWaitFor([&clicked] { return clicked; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(MainDialog, MnemonicTest,
+                         testing::Values(MnemonicCase{"Tick", Qt::Key_T, IDC_TICK},
+                                         MnemonicCase{"PreTrig", Qt::Key_P, IDC_PRETRIG},
+                                         MnemonicCase{"OnePps", Qt::Key_1, IDC_1PPS},
+                                         MnemonicCase{"Beep", Qt::Key_B, IDC_BEEP},
+                                         MnemonicCase{"Start", Qt::Key_S, IDC_STARTSTOP}),
+                         [](const auto& info) { return info.param.name; });
 
 // However the window ends, the port is released exactly once, at the latest when the
 // window is destroyed, so no port is left exclusive behind the program.
@@ -263,8 +314,8 @@ TEST_P(WindowEnd, ReleasesAPortStillOpenOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Ends, WindowEnd,
     testing::Values(
-        WindowEndCase{"Enter", [](CPulseDlg& window) { QTest::keyClick(window.item(IDC_TIME), Qt::Key_Return); }},
-        WindowEndCase{"Escape", [](CPulseDlg& window) { QTest::keyClick(window.item(IDC_TIME), Qt::Key_Escape); }},
+        WindowEndCase{"EnterThenDestroyed",
+                      [](CPulseDlg& window) { QTest::keyClick(window.item(IDC_TIME), Qt::Key_Return); }},
         WindowEndCase{"CloseCommand", [](CPulseDlg& window) { window.close(); }},
         WindowEndCase{"Stop", [](CPulseDlg& window) { window.OnStartStop(); }},
         WindowEndCase{"OnlyDestroyed", [](CPulseDlg&) {}}),

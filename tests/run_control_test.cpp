@@ -54,7 +54,7 @@ TEST_P(StartTest, ReachesTheRunningStateItsPortAllows) {
     EXPECT_EQ(fake.messages, row.expectedMessages);
     EXPECT_EQ(window.m_hPort, row.expectPortOpen ? kPort : INVALID_HANDLE_VALUE);
     EXPECT_EQ(window.m_strPort, row.portField);
-    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "Stop");
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Stop");
     EXPECT_FALSE(window.item(IDC_PORT)->isEnabled());
     const int kept = row.expectDtrOptionsKept ? 1 : 0;
     EXPECT_EQ(window.m_bPreTrig, kept);
@@ -108,7 +108,7 @@ TEST_F(RunControlTest, StopReturnsToIdleAndLeavesTheOptionsAsTheyWere) {
     EXPECT_EQ(fake.trace, (std::vector<std::string>{"kill timer 100", "close 7"}));
     EXPECT_EQ(window.m_hPort, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(fake.timers.empty());
-    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "Start");
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
     EXPECT_EQ(window.itemText(IDC_TIME), "");
     for (int id : {IDC_PRETRIG, IDC_1PPS, IDC_PORT})
         EXPECT_TRUE(window.item(id)->isEnabled()) << id;
@@ -155,7 +155,7 @@ TEST_F(RunControlTest, AnyCaptionOtherThanStartMeansRunning) {
     window.OnStartStop();
 
     EXPECT_EQ(fake.trace, (std::vector<std::string>{"kill timer 100"}));
-    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "Start");
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
 }
 
 }  // namespace

@@ -1,11 +1,41 @@
-// The program's entry: the application object runs the main window and the process ends with it.
+// The program's entry: the command line first, then a check for a display, and
+// only then the application object, which runs the main window until it ends.
+#include <cstdio>
+
+#include <QStringList>
+
 #include "app/CPulseApp.h"
+#include "app/CommandLine.h"
+#include "platform/DisplaySession.h"
 #include "platform/linux/TerminationSignals.h"
 
+namespace {
+
+constexpr int kExitNoDisplay = 1;
+
+QStringList argumentList(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    using namespace ostrel;
+    const app::CommandLine commandLine =
+        app::parseCommandLine(argumentList(argc, argv), QStringLiteral(OSTREL_VERSION));
+    if (commandLine.action != app::CommandLine::Action::OpenWindow)
+        return app::printCommandLineOutcome(commandLine);
+    // Without a display Qt would abort with a core dump; one line says why instead.
+    if (const std::string reason = platform::missingDisplayReason(); !reason.empty()) {
+        std::fprintf(stderr, "%s: %s\n", commandLine.program.c_str(), reason.c_str());
+        return kExitNoDisplay;
+    }
     // Before QApplication starts any thread, so that every thread inherits the blocked
     // termination signals and they reach the program only through its event loop.
-    ostrel::platform::linux_signals::blockTerminationSignals();
+    platform::linux_signals::blockTerminationSignals();
     CPulseApp application(argc, argv);
     application.InitInstance();
     return 0;

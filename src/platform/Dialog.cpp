@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "platform/DialogBuilder.h"
+#include "platform/DropDownEdit.h"
 #include "res/Strings.h"
 
 namespace ostrel::platform {
@@ -42,6 +43,17 @@ Qt::CheckState toCheckState(int state) {
 }
 
 }  // namespace
+
+std::string withoutMnemonic(const std::string& caption) {
+    std::string plain;
+    plain.reserve(caption.size());
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && ++i == caption.size())
+            break;
+        plain += caption[i];
+    }
+    return plain;
+}
 
 void DataExchange::check(int id, std::int32_t& value) {
     if (saveAndValidate_) {
@@ -115,6 +127,8 @@ std::string Dialog::itemText(int id) const {
     QWidget* widget = item(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         return edit->text().toStdString();
+    if (auto* field = qobject_cast<DropDownEdit*>(widget))
+        return field->text().toStdString();
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
         return button->text().toStdString();
     return {};
@@ -124,8 +138,15 @@ void Dialog::setItemText(int id, const std::string& text) {
     QWidget* widget = item(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->setText(QString::fromStdString(text));
+    else if (auto* field = qobject_cast<DropDownEdit*>(widget))
+        field->setText(QString::fromStdString(text));
     else if (auto* button = qobject_cast<QAbstractButton*>(widget))
         button->setText(QString::fromStdString(text));
+}
+
+void Dialog::setItemChoiceSource(int id, ChoiceSource source) {
+    if (auto* field = qobject_cast<DropDownEdit*>(item(id)))
+        field->setChoiceSource(std::move(source));
 }
 
 void Dialog::enableItem(int id, bool enabled) {
@@ -174,8 +195,10 @@ void Dialog::OnOK() {
 void Dialog::OnCancel() { reject(); }
 
 void Dialog::OnClose() {
-    // Posted, so that the window ends as a cancel right after the close handler returns.
-    QMetaObject::invokeMethod(this, [this] { OnCancel(); }, Qt::QueuedConnection);
+    // Posted, so that the window ends right after the close handler returns. It
+    // ends as a cancel, but not through OnCancel: a window that ignores Escape
+    // must still close.
+    QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
 }
 
 void Dialog::OnSysCommand(unsigned command) {

@@ -13,12 +13,18 @@
 #include <QDialog>
 #include <QIcon>
 
+#include "platform/DropDownEdit.h"
+
 class QAction;
 class QMenu;
 
 namespace ostrel::platform {
 
 class Dialog;
+
+// `caption` as it reads on screen: a single '&' marks the next letter as the
+// mnemonic and is dropped, "&&" stands for one '&'.
+std::string withoutMnemonic(const std::string& caption);
 
 // Copies between a dialog's controls and the fields bound to them.
 class DataExchange {
@@ -29,7 +35,7 @@ public:
     // Saving: the field takes the box's state (0 clear, 1 checked, 2 third state).
     // Loading: a field below 0 or above 2 is first set to 0, then the box takes it.
     void check(int id, std::int32_t& value);
-    // The edit's text, exactly, in both directions.
+    // The edit's (or drop-down edit's) text, exactly, in both directions.
     void text(int id, std::string& value);
 
 private:
@@ -56,6 +62,8 @@ public:
     QWidget* item(int id) const;
     std::string itemText(int id) const;
     void setItemText(int id, const std::string& text);
+    // Where a drop-down edit gets its list each time it opens.
+    void setItemChoiceSource(int id, ChoiceSource source);
     void enableItem(int id, bool enabled);
     int checkState(int id) const;
     void setCheckState(int id, int state);
@@ -88,7 +96,9 @@ public:
     static void setHelpHandler(HelpHandler handler);
     static constexpr unsigned kHelpTopicBase = 0x20000;
 
-    // The default processing of the accept, cancel and close commands.
+    // The default processing of the accept (Enter), cancel (Escape) and close
+    // commands: accept reads the controls and ends the window, cancel ends it
+    // without reading them, close ends it as cancel does.
     virtual void OnOK();
     virtual void OnCancel();
     virtual void OnClose();

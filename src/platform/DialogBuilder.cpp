@@ -1,7 +1,7 @@
 // Builds a window's controls from its template.
 #include "platform/DialogBuilder.h"
 
-#include <algorithm>
+#include <vector>
 
 #include <QCheckBox>
 #include <QDialog>
@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include "platform/DropDownEdit.h"
+#include "platform/TemplateLayout.h"
 
 namespace ostrel::platform {
 namespace {
@@ -45,6 +48,11 @@ QWidget* createControl(QDialog& dialog, const res::ControlTemplate& control, con
         edit->setFrame(control.style & res::kBorder);
         return edit;
     }
+    case ControlKind::DropDownEdit: {
+        auto* field = new DropDownEdit(&dialog);
+        field->setText(text);
+        return field;
+    }
     case ControlKind::CheckBox:
         return new AutoCheckBox(text, &dialog);
     case ControlKind::PushButton:
@@ -73,6 +81,29 @@ QWidget* createControl(QDialog& dialog, const res::ControlTemplate& control, con
     return nullptr;
 }
 
+// The room a control needs for its text under the current style and font.
+// Edits need room for their frame and a character or two; what they hold
+// varies. Multi-line texts and the icon keep the template's size.
+QSize neededSize(const QWidget& widget, res::ControlKind kind) {
+    using res::ControlKind;
+    switch (kind) {
+    case ControlKind::Edit:
+    case ControlKind::DropDownEdit:
+        return widget.minimumSizeHint();
+    case ControlKind::CheckBox:
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton:
+        return widget.sizeHint();
+    case ControlKind::Static:
+        if (const auto* label = qobject_cast<const QLabel*>(&widget); label && !label->wordWrap())
+            return label->sizeHint();
+        return {};
+    case ControlKind::Icon:
+        return {};
+    }
+    return {};
+}
+
 }  // namespace
 
 DialogUnits::DialogUnits(const QFont& font) {
@@ -94,18 +125,18 @@ BuiltControls buildControls(QDialog& dialog, const res::DialogTemplate& dialogTe
     const DialogUnits units(dialog.font());
     BuiltControls built;
     dialog.setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
-    built.clientSize = QSize(units.toPixelsX(dialogTemplate.width), units.toPixelsY(dialogTemplate.height));
+    std::vector<QWidget*> widgets;
+    std::vector<QRect> templateRects;
+    std::vector<QSize> needed;
 
     for (const res::ControlTemplate& control : dialogTemplate.controls) {
         QWidget* widget = createControl(dialog, control, icon);
         QRect geometry = units.toPixels(control.x, control.y, control.width, control.height);
         if (control.kind == res::ControlKind::Icon)
             geometry.setSize(QSize(32, 32));
-        // The desktop's font can be wider than the one the layout was drawn
-        // for: a one-line text grows to the right rather than lose its end.
-        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->wordWrap())
-            geometry.setWidth(std::max(geometry.width(), label->sizeHint().width()));
-        widget->setGeometry(geometry);
+        widgets.push_back(widget);
+        templateRects.push_back(geometry);
+        needed.push_back(neededSize(*widget, control.kind));
         if (control.style & res::kTabStop) {
             widget->setFocusPolicy(Qt::StrongFocus);
             built.tabStops.push_back(widget);
@@ -119,6 +150,14 @@ BuiltControls buildControls(QDialog& dialog, const res::DialogTemplate& dialogTe
     }
     for (std::size_t i = 1; i < built.tabStops.size(); ++i)
         QWidget::setTabOrder(built.tabStops[i - 1], built.tabStops[i]);
+
+    // The desktop's style and font can need more room than the layout was drawn
+    // for: controls grow rather than clip their texts, and the window with them.
+    const TemplatePlacement placement = placeTemplateControls(
+        templateRects, needed, QSize(units.toPixelsX(dialogTemplate.width), units.toPixelsY(dialogTemplate.height)));
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+        widgets[i]->setGeometry(placement.controls[i]);
+    built.clientSize = placement.clientSize;
     return built;
 }
 

@@ -40,7 +40,9 @@ struct BuiltControls {
 };
 
 // Creates the template's controls as children of `dialog`, placed and sized in
-// pixels, with the template's caption on the dialog.
+// pixels, with the template's caption on the dialog. Controls whose texts need
+// more room under the current style and font than the template gives grow, and
+// the client size with them (see placeTemplateControls).
 BuiltControls buildControls(QDialog& dialog, const res::DialogTemplate& dialogTemplate, const QIcon& icon);
 
 }  // namespace ostrel::platform

@@ -1,5 +1,5 @@
 // The platform on Linux and Qt: the serial line, the clock, priority, sound,
-// window timers, message boxes and the settings file.
+// window timers, message boxes, the settings file and the port list.
 #pragma once
 
 #include <time.h>
@@ -12,6 +12,7 @@
 #include "platform/linux/AlsaSound.h"
 #include "platform/linux/LinuxSerialLine.h"
 #include "platform/linux/LinuxUtcClock.h"
+#include "platform/linux/QtPortList.h"
 #include "platform/linux/SerialPort.h"
 #include "platform/linux/LinuxRealtimePriority.h"
 
@@ -43,6 +44,7 @@ public:
     std::unique_ptr<PulseLog> createPulseLog(const std::string& headerLine) override;
     bool launchHelp(const std::string& helpFile, unsigned topic) override;
     SettingsStore& settings() override { return *settings_; }
+    PortList& portList() override { return portList_; }
 
 private:
     std::string applicationName_;
@@ -52,6 +54,7 @@ private:
     linux_priority::LinuxRealtimePriority priority_;
     linux_sound::AlsaSound sound_;
     std::unique_ptr<KernelClock> kernelClock_;
+    linux_ports::QtPortList portList_;
 };
 
 }  // namespace ostrel::platform

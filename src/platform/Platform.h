@@ -18,6 +18,7 @@ class QWidget;
 namespace ostrel::platform {
 
 class Dialog;
+class PortList;
 class SettingsStore;
 
 class Platform {
@@ -62,6 +63,9 @@ public:
 
     // The per-user settings of the application.
     virtual SettingsStore& settings() = 0;
+
+    // The machine's serial ports, for the port field's drop-down.
+    virtual PortList& portList() = 0;
 };
 
 }  // namespace ostrel::platform

@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "platform/PortList.h"
 #include "res/DialogTemplates.h"
 #include "res/Strings.h"
 #include "ui/CAboutBox.h"
+#include "ui/PortChoices.h"
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -42,6 +44,7 @@ bool CPulseDlg::OnInitDialog() {
                 [this] { OnOptionClicked(); });
     connect(qobject_cast<QAbstractButton*>(item(IDC_STARTSTOP)), &QAbstractButton::clicked, this,
             [this] { OnStartStop(); });
+    setItemChoiceSource(IDC_PORT, [this] { return ui::portChoices(platform_.portList().serialPorts()); });
 
     setWindowIcon(m_hIcon);
     reportUnreadableSettings();
@@ -96,6 +99,9 @@ void CPulseDlg::OnOptionClicked() {
 }
 
 void CPulseDlg::OnClose() {
+    // The fields as they stand in the controls: a port name typed and not yet
+    // used by Start is saved too.
+    updateData(true);
     releasePort();
     SaveSettings();
     Dialog::OnClose();

@@ -56,7 +56,11 @@ public:
     void OnStartStop();
     // Clicks on the four options: the controls take effect at once.
     void OnOptionClicked();
-    // The close command: releases the port, saves the settings, ends the window.
+    // Enter and Escape do not end this window: only the close command does.
+    void OnOK() override {}
+    void OnCancel() override {}
+    // The close command: releases the port, reads the controls, saves the
+    // settings, ends the window.
     void OnClose() override;
     // Timer 100: takes in the engine's events and shows the time.
     void OnTimer(unsigned timerId);

@@ -10,9 +10,11 @@ using namespace ostrel::res;
 
 namespace {
 
-// The caption of button 1004 is the run state: "Start" means idle.
-const std::string kStartCaption = "Start";
-const std::string kStopCaption = "Stop";
+// The caption of button 1004 is the run state: "Start" means idle. The
+// captions carry their mnemonic marker, which the state leaves out.
+const std::string kIdleCaption = "Start";
+const std::string kStartCaption = "&Start";
+const std::string kStopCaption = "&Stop";
 
 const std::string kOpenFailedMessage =
     "Unable to open com port. Enter a valid port or a blank port name to disable DTR timing.";
@@ -21,7 +23,7 @@ const std::string kConfigureFailedMessage = "Unable to configure the serial port
 }  // namespace
 
 void CPulseDlg::OnStartStop() {
-    if (itemText(IDC_STARTSTOP) != kStartCaption) {
+    if (platform::withoutMnemonic(itemText(IDC_STARTSTOP)) != kIdleCaption) {
         platform_.killTimer(*this, ID_SECOND_TIMER);
         releasePort();
         stopStatus();

@@ -153,7 +153,9 @@ expect_settings_file() {
 }
 
 # Start without a port clears the DTR options and takes them out of the tab order, so
-# the Tab after Start lands on Beep; the close command saves all that.
+# the Tab after Start lands on Beep. Enter and Escape while running leave the window
+# as it is; the close command then saves all that (a window ended by Escape would
+# have saved nothing).
 scenario_blank_port_then_close() {
     scenario=blank-port
     local config="$work/config-$scenario"
@@ -166,15 +168,33 @@ scenario_blank_port_then_close() {
     press Tab Tab Tab ctrl+a BackSpace Tab space Tab space
     sleep 0.5  # only so that the picture shows the keys' effect; nothing is judged on it
     screenshot main-window-running
+    press Return Escape
     press alt+F4
     expect_program_end "the close command"
     expect_settings_file "$config/ostrelo/ostrelo.conf" \
         '[Initial]' 'Port=' '1PPS=0' 'Tick=1' 'Click=1' 'PreTick=0' 'LogPulses=0' 'Compensate=1'
 }
 
-# A port that is not a terminal is refused with a message box; Escape then ends the
-# program as a cancel, which saves nothing.
-scenario_bad_port_then_escape() {
+# A port name typed and never used by Start is saved by the close command; Enter and
+# Escape in the port field end nothing on the way.
+scenario_typed_port_then_close() {
+    scenario=typed-port
+    local config="$work/config-$scenario"
+    mkdir -p "$config"
+
+    start_program "$config"
+    press Tab Tab Tab ctrl+a BackSpace
+    xdotool type --delay 50 ttyUSB7
+    press Return Escape
+    press alt+F4
+    expect_program_end "the close command"
+    expect_settings_file "$config/ostrelo/ostrelo.conf" \
+        '[Initial]' 'Port=ttyUSB7' '1PPS=0' 'Tick=1' 'Click=0' 'PreTick=0' 'LogPulses=0' 'Compensate=1'
+}
+
+# A port that is not a terminal is refused with a message box, and the DTR options are
+# cleared; Escape leaves the window open, and the close command saves the port as typed.
+scenario_bad_port_then_close() {
     scenario=bad-port
     local config="$work/config-$scenario"
     mkdir -p "$config"
@@ -191,11 +211,10 @@ scenario_bad_port_then_escape() {
     press Return
     wait_until "$wait_limit_s" window_gone ostrelo || fail "Enter did not dismiss the message box"
     activate "$main_window"
-    press Escape
-    expect_program_end Escape
-    local written
-    written=$(find "$config" -mindepth 1)
-    [[ -z $written ]] || fail "Escape wrote settings: $written"
+    press Escape alt+F4
+    expect_program_end "the close command"
+    expect_settings_file "$config/ostrelo/ostrelo.conf" \
+        '[Initial]' 'Port=/dev/null' '1PPS=0' 'Tick=1' 'Click=0' 'PreTick=0' 'LogPulses=0' 'Compensate=1'
 }
 
 # The About item of the window's menu (Shift+F10) opens the About box; F1 there asks for
@@ -223,8 +242,8 @@ scenario_about_box_and_help() {
     press Escape
     wait_until "$wait_limit_s" window_gone "About Ostrel" || fail "Escape did not end the About box"
     activate "$main_window"
-    press Escape
-    expect_program_end Escape
+    press alt+F4
+    expect_program_end "the close command"
 }
 
 [[ -x $program ]] || fail "no program at '$program'"
@@ -237,6 +256,7 @@ done
 start_x_server
 start_window_manager
 scenario_blank_port_then_close
-scenario_bad_port_then_escape
+scenario_typed_port_then_close
+scenario_bad_port_then_close
 scenario_about_box_and_help
 echo "PASS: screenshots in $artifacts"

@@ -14,6 +14,7 @@
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "support/EngineFakes.h"
+#include "support/FakePortList.h"
 
 namespace ostrel::test {
 
@@ -41,6 +42,8 @@ public:
     bool realTimers = false;
     // Whether the help viewer starts.
     bool helpViewerStarts = false;
+    // The serial ports the machine seems to have.
+    FakePortList ports;
 
     // What happened, in order: "open COM4", "dtr 7 high", "close 7", "timer 100 20ms",
     // "kill timer 100", "message <text>", "help <file> 0x20066".
@@ -69,6 +72,7 @@ public:
     std::string pulseLogFolder() const;
     bool launchHelp(const std::string& helpFile, unsigned topic) override;
     platform::SettingsStore& settings() override { return *settings_; }
+    platform::PortList& portList() override { return ports; }
 
     // The engine behind the window stands still at 12:00:00.500 and sleeps
     // until it is stopped: it never pulses in window tests.

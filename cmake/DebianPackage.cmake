@@ -1,0 +1,24 @@
+# The .deb that scripts/package builds with CPack: everything the install rules
+# install, under /usr, with the libraries it links found by dpkg-shlibdeps.
+set(OSTREL_PACKAGE_MAINTAINER "The Ostrel developers" CACHE STRING "The Maintainer field of the .deb")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ostrelo)
+set(CPACK_PACKAGE_VENDOR "The Ostrel developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Pulses the DTR line of a serial port at each turn of the UTC second")
+set(CPACK_PACKAGE_DESCRIPTION
+    "At every turn of the UTC second, Ostrel drives the DTR line of a serial port low for an instant, \
+so that test equipment wired to that line triggers in step with the computer's clock. It can also \
+pulse 50 ms before the second, and tick or beep through the sound card.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OSTREL_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt finds its X11 platform plugin at run time, so no library dependency names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+
+include(CPack)

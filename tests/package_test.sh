@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Makes the .deb of this build with CPack, unpacks it into a scratch root and checks
+# what it holds: the program, its desktop entry, icons and AppStream metainfo under
+# /usr, its control fields and the dependencies dpkg-shlibdeps found.
+# Usage: package_test.sh <build folder> <project version>
+set -euo pipefail
+readonly build_dir=${1:?usage: $0 <build folder> <project version>}
+readonly version=${2:?usage: $0 <build folder> <project version>}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+if ! cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log"
+  exit 1
+fi
+debs=("$scratch"/out/ostrelo_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "expected one ostrelo_*.deb, found: ${debs[*]}"; exit 1; }
+deb=${debs[0]}
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root"
+
+failures=0
+fail() { echo "$*"; failures=$((failures + 1)); }
+
+for file in usr/bin/ostrelo usr/share/applications/ostrelo.desktop usr/share/metainfo/ostrelo.metainfo.xml \
+            usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/ostrelo.png usr/share/icons/hicolor/scalable/apps/ostrelo.svg; do
+  [ -s "$root/$file" ] || fail "missing from the package: /$file"
+done
+outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
+[ -z "$outside" ] || fail "installs outside /usr: $outside"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = ostrelo ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+depends=$(field Depends)
+for package in libc6 libasound2 libqt6core6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins; do
+  [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
+done
+
+appstreamcli validate --no-net "$root/usr/share/metainfo/ostrelo.metainfo.xml" >/dev/null ||
+  fail "the metainfo file does not validate: $(appstreamcli validate --no-net "$root/usr/share/metainfo/ostrelo.metainfo.xml")"
+desktop-file-validate "$root/usr/share/applications/ostrelo.desktop" || fail "the desktop entry does not validate"
+# The packaged (stripped) program runs, and knows its name and version.
+answer=$("$root/usr/bin/ostrelo" --version 2>&1) || true
+[ "$answer" = "ostrelo $version" ] || fail "the packaged ostrelo --version says '$answer'"
+
+[ "$failures" -eq 0 ] && echo "package layout: ok ($(basename "$deb"))"
+exit "$failures"
