@@ -1,0 +1,126 @@
+// The pulse engine's thread: started and stopped whatever it is doing, its
+// events handed over through the queue, the port it holds handed back.
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/EngineFakes.h"
+#include "timing/PulseEngine.h"
+
+using namespace ostrel;
+using test::simNs;
+
+namespace {
+
+constexpr platform::PortHandle kPort = 7;
+
+// Stands just before the turn of a second, inside the guard: the engine polls
+// it without end, as it would in the last microseconds before a pulse.
+class StandingClock : public platform::UtcClock {
+public:
+    platform::UtcSample now() override {
+        readings.fetch_add(1, std::memory_order_relaxed);
+        return platform::UtcSample::fromNanoseconds(simNs(12, 0, 0, 999, 900));
+    }
+    void sleepUntil(platform::UtcSample) override {}
+    void interruptSleep() override {}
+    std::atomic<long> readings{0};
+};
+
+struct EngineRig {
+    std::vector<std::string> trace;  // touched only by the engine thread while it runs
+    test::ParkedClock parked{simNs(12, 0, 0, 500)};
+    StandingClock standing;
+    test::RecordingLine line{parked, trace};
+    test::RecordingSound sound{parked, trace};
+    test::FakePriority priority;
+    test::ScriptedKernelClock kernelClock;
+
+    platform::EngineServices services(platform::UtcClock& clock) {
+        return {clock, line, sound, priority, kernelClock};
+    }
+};
+
+const timing::EngineOptions kPps{.pps = true};
+
+TEST(PulseEngine, StopWhileItSleepsEndsTheThreadAndHandsBackThePort) {
+    EngineRig rig;
+    timing::PulseEngine engine(rig.services(rig.parked));
+    engine.start(kPps, kPort, "COM4");
+    while (rig.parked.sleepsBegun() < 1)
+        std::this_thread::yield();
+
+    EXPECT_EQ(engine.stop(), kPort);
+    EXPECT_FALSE(engine.running());
+    EXPECT_TRUE(rig.trace.empty());
+}
+
+TEST(PulseEngine, StopWhileItSpinsEndsTheThreadBeforeTheTarget) {
+    EngineRig rig;
+    timing::PulseEngine engine(rig.services(rig.standing));
+    engine.start(kPps, kPort, "COM4");
+    while (rig.standing.readings.load() < 10'000)  // well into its spin
+        std::this_thread::yield();
+
+    EXPECT_EQ(engine.stop(), kPort);
+    EXPECT_FALSE(engine.running());
+    EXPECT_TRUE(rig.trace.empty()) << "nothing fired: the target never came";
+}
+
+TEST(PulseEngine, ReportsThePriorityItsThreadObtained) {
+    EngineRig rig;
+    rig.priority.grant = {platform::PriorityGrant::Kind::Nice, -15, true};
+    timing::PulseEngine engine(rig.services(rig.parked));
+    EXPECT_FALSE(engine.priorityGrant());
+
+    engine.start(kPps, kPort, "COM4");
+    while (rig.parked.sleepsBegun() < 1)
+        std::this_thread::yield();
+
+    ASSERT_TRUE(engine.priorityGrant());
+    EXPECT_EQ(engine.priorityGrant()->kind, platform::PriorityGrant::Kind::Nice);
+    EXPECT_EQ(engine.priorityGrant()->value, -15);
+    engine.stop();
+}
+
+// A clock that runs from 12:00:00.500 a microsecond per reading and sleeps by
+// jumping, on the engine's thread only, so that seconds pass in microseconds.
+class FastClock : public platform::UtcClock {
+public:
+    platform::UtcSample now() override { return platform::UtcSample::fromNanoseconds(nowNs_ += 1'000); }
+    void sleepUntil(platform::UtcSample wake) override {
+        if (wake.totalNanoseconds() > nowNs_)
+            nowNs_ = wake.totalNanoseconds();
+    }
+    void interruptSleep() override {}
+
+private:
+    std::int64_t nowNs_ = simNs(12, 0, 0, 500);
+};
+
+TEST(PulseEngine, EventsReachTheConsumerInOrderAndAFullQueueDropsAndCounts) {
+    EngineRig rig;
+    FastClock fast;
+    test::RecordingLine line{fast, rig.trace};
+    timing::PulseEngine engine({fast, line, rig.sound, rig.priority, rig.kernelClock});
+    engine.start({.pps = true, .preTrigger = true}, kPort, "COM4");
+    // Nobody drains: the queue fills with the first events and drops the rest.
+    while (engine.droppedEvents() == 0)
+        std::this_thread::yield();
+    engine.stop();
+
+    std::vector<timing::EngineEvent> events;
+    timing::EngineEvent event;
+    while (engine.nextEvent(event))
+        events.push_back(event);
+    ASSERT_EQ(events.size(), timing::PulseEngine::kQueueCapacity);
+    EXPECT_EQ(events[0].kind, timing::EngineEventKind::PreTriggerPulse);
+    EXPECT_EQ(events[0].target.totalNanoseconds(), simNs(12, 0, 0, 950));
+    EXPECT_EQ(events[1].kind, timing::EngineEventKind::EdgePulse);
+    EXPECT_EQ(events[1].target.totalNanoseconds(), simNs(12, 0, 1, 0));
+    for (std::size_t i = 1; i < events.size(); ++i)
+        EXPECT_LT(events[i - 1].target.totalNanoseconds(), events[i].target.totalNanoseconds()) << i;
+}
+
+}  // namespace
