@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -131,6 +132,8 @@ std::string Dialog::itemText(int id) const {
         return field->text().toStdString();
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
         return button->text().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text().toStdString();
     return {};
 }
 
@@ -142,6 +145,8 @@ void Dialog::setItemText(int id, const std::string& text) {
         field->setText(QString::fromStdString(text));
     else if (auto* button = qobject_cast<QAbstractButton*>(widget))
         button->setText(QString::fromStdString(text));
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(QString::fromStdString(text));
 }
 
 void Dialog::setItemChoiceSource(int id, ChoiceSource source) {

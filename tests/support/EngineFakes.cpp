@@ -127,7 +127,7 @@ void RecordingSound::beep(unsigned frequencyHz, std::chrono::milliseconds durati
 platform::KernelClockState ScriptedKernelClock::read() {
     ++reads;
     platform::KernelClockState state;
-    state.unsynchronized = false;
+    state.unsynchronized = !synchronized;
     state.leap = leapAt();
     return state;
 }

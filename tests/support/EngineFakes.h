@@ -123,6 +123,7 @@ public:
 class ScriptedKernelClock : public platform::KernelClock {
 public:
     std::function<platform::KernelClockState::Leap()> leapAt = [] { return platform::KernelClockState::Leap::None; };
+    bool synchronized = true;
     int reads = 0;
     platform::KernelClockState read() override;
 };

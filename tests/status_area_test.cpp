@@ -1,0 +1,94 @@
+// The main window's status area and its two context-menu options: what shows
+// while running and idle, and that the options are kept with the settings.
+#include <QFile>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "res/DialogTemplates.h"
+#include "support/DialogFixture.h"
+
+using namespace ostrel;
+using namespace ostrel::res;
+using Leap = platform::KernelClockState::Leap;
+
+namespace {
+
+class StatusAreaTest : public test::DialogFixture {
+protected:
+    CPulseDlg& runningWindow() {
+        CPulseDlg& window = openWindow();
+        window.setItemText(IDC_PORT, "");
+        fake.scriptClock(std::vector<platform::UtcSample>(20, test::FakePlatform::at(12, 0, 7, 500)));
+        window.OnStartStop();
+        return window;
+    }
+};
+
+TEST_F(StatusAreaTest, ShowsThePulsesAndTheClockWhileRunningAndNothingWhileIdle) {
+    CPulseDlg& window = openWindow();
+    EXPECT_EQ(window.itemText(IDC_STATUS), "");
+
+    window.setItemText(IDC_PORT, "");
+    fake.scriptClock(std::vector<platform::UtcSample>(20, test::FakePlatform::at(12, 0, 7, 500)));
+    window.OnStartStop();
+    window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
+    const std::string running = window.itemText(IDC_STATUS);
+    EXPECT_NE(running.find("Pulses: none yet"), std::string::npos) << running;
+    EXPECT_NE(running.find("Clock: synchronized"), std::string::npos) << running;
+    EXPECT_FALSE(window.item(IDC_STATUS)->toolTip().isEmpty());
+
+    window.OnStartStop();
+    EXPECT_EQ(window.itemText(IDC_STATUS), "");
+    EXPECT_TRUE(window.item(IDC_STATUS)->toolTip().isEmpty());
+}
+
+TEST_F(StatusAreaTest, WarnsOfAnUnsynchronizedClockAndAnArmedLeapSecond) {
+    fake.kernelClock.leapAt = [] { return Leap::InsertArmed; };
+    fake.kernelClock.synchronized = false;
+    CPulseDlg& window = runningWindow();
+
+    window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
+
+    const std::string status = window.itemText(IDC_STATUS);
+    EXPECT_NE(status.find("clock not synchronized: pulses follow an unsynchronized clock"), std::string::npos)
+        << status;
+    EXPECT_NE(status.find("leap second at midnight UTC"), std::string::npos) << status;
+    window.OnStartStop();
+}
+
+TEST_F(StatusAreaTest, TheSecondReadingOf235959IsShownAs60DuringALeapSecond) {
+    fake.kernelClock.leapAt = [] { return Leap::InProgress; };
+    CPulseDlg& window = openWindow();
+    window.setItemText(IDC_PORT, "");
+    fake.scriptClock(std::vector<platform::UtcSample>(4, test::FakePlatform::at(23, 59, 59, 250)));
+    window.OnStartStop();
+
+    window.OnTimer(CPulseDlg::ID_SECOND_TIMER);  // learns of the leap second
+    window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
+
+    EXPECT_EQ(window.itemText(IDC_TIME), "23:59:60.25");
+    window.OnStartStop();
+}
+
+TEST_F(StatusAreaTest, TheTwoMenuOptionsAreKeptWithTheSettings) {
+    CPulseDlg& window = openWindow();
+    EXPECT_FALSE(window.isSystemMenuItemChecked(CPulseDlg::IDM_LOGPULSES));
+    EXPECT_TRUE(window.isSystemMenuItemChecked(CPulseDlg::IDM_COMPENSATE));
+
+    window.sendSystemCommand(CPulseDlg::IDM_LOGPULSES);
+    window.sendSystemCommand(CPulseDlg::IDM_COMPENSATE);
+    EXPECT_TRUE(window.isSystemMenuItemChecked(CPulseDlg::IDM_LOGPULSES));
+    EXPECT_FALSE(window.isSystemMenuItemChecked(CPulseDlg::IDM_COMPENSATE));
+    window.close();
+    drainEvents();
+
+    const auto saved = reopenSettings();
+    EXPECT_EQ(saved->readInt("Initial", "LogPulses", -1), 1);
+    EXPECT_EQ(saved->readInt("Initial", "Compensate", -1), 0);
+    dialog.reset();
+    CPulseDlg& again = openWindow();
+    EXPECT_TRUE(again.isSystemMenuItemChecked(CPulseDlg::IDM_LOGPULSES));
+    EXPECT_FALSE(again.isSystemMenuItemChecked(CPulseDlg::IDM_COMPENSATE));
+}
+
+}  // namespace
