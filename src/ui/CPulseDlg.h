@@ -23,7 +23,7 @@ class CPulseDlg : public ostrel::platform::Dialog {
 public:
     // The display timer: the time shown and the engine's events taken in.
     static constexpr unsigned ID_SECOND_TIMER = 100;
-    static constexpr std::chrono::milliseconds kDisplayInterval{20};
+    static constexpr std::chrono::milliseconds kDisplayInterval{50};
     // The system-menu command that opens the About box.
     static constexpr unsigned IDM_SHOWABOUT = 0x0010;
     // System-menu commands with a check mark: the pulse log, and aiming the
@@ -109,4 +109,5 @@ private:
     std::unique_ptr<ostrel::platform::PulseLog> log_;
     std::optional<ostrel::platform::KernelClockState> clockState_;
     std::int64_t clockStateSecond_ = 0;  // the UTC second the kernel's clock state was read in
+    std::int64_t statusSecond_ = 0;      // the UTC second the status area was last written in
 };

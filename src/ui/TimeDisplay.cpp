@@ -21,11 +21,18 @@ bool isLastSecondOfDay(const platform::UtcSample& sample) {
 
 void CPulseDlg::OnTimer(unsigned /*timerId*/) {
     timing::EngineEvent event;
-    while (engine_.nextEvent(event))
+    bool anyEvent = false;
+    while (engine_.nextEvent(event)) {
         onEngineEvent(event);
+        anyEvent = true;
+    }
     const platform::UtcSample now = platform_.readUtcClock();
     ShowTime(now);
-    refreshStatus(now);
+    // The status changes with the pulses, and with the clock's state at most once a second.
+    if (anyEvent || now.seconds != statusSecond_) {
+        refreshStatus(now);
+        statusSecond_ = now.seconds;
+    }
     if (log_)
         log_->flushIfDue(platform::PulseLog::Clock::now());
 }
@@ -55,6 +62,7 @@ void CPulseDlg::startStatus() {
     health_ = timing::PulseHealth(m_bCompensate != 0);
     clockState_.reset();
     clockStateSecond_ = 0;
+    statusSecond_ = 0;
     if (m_bLogPulses)
         openPulseLog();
 }

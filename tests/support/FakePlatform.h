@@ -45,7 +45,7 @@ public:
     // The serial ports the machine seems to have.
     FakePortList ports;
 
-    // What happened, in order: "open COM4", "dtr 7 high", "close 7", "timer 100 20ms",
+    // What happened, in order: "open COM4", "dtr 7 high", "close 7", "timer 100 50ms",
     // "kill timer 100", "message <text>", "help <file> 0x20066".
     std::vector<std::string> trace;
     std::vector<std::string> messages;
