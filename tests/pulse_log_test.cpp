@@ -2,7 +2,6 @@
 // log that stops with one message when its folder or the disk refuses it.
 #include "platform/linux/PulseLogFile.h"
 
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -18,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FileSizeCap.h"
 #include "timing/PulseLogLine.h"
 
 namespace ostrel {
@@ -239,36 +239,11 @@ TEST_F(PulseLogTest, AFolderThatCannotBeMadeStopsTheLogWithOneMessage) {
     EXPECT_EQ(file.failure(), message);
 }
 
-// Caps the size of the files this process writes and ignores SIGXFSZ, so that a
-// write past the cap fails with EFBIG the way a full disk fails with ENOSPC.
-class FileSizeCap {
-public:
-    explicit FileSizeCap(rlim_t bytes) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &previousAction_);
-        ::getrlimit(RLIMIT_FSIZE, &previousLimit_);
-        rlimit capped = previousLimit_;
-        capped.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &capped);
-    }
-    ~FileSizeCap() {
-        ::setrlimit(RLIMIT_FSIZE, &previousLimit_);
-        ::sigaction(SIGXFSZ, &previousAction_, nullptr);
-    }
-    FileSizeCap(const FileSizeCap&) = delete;
-    FileSizeCap& operator=(const FileSizeCap&) = delete;
-
-private:
-    rlimit previousLimit_{};
-    struct sigaction previousAction_ {};
-};
-
 TEST_F(PulseLogTest, AFullDiskStopsTheLogAndLeavesWholeLines) {
     constexpr rlim_t kCapBytes = 300;
     PulseLogFile file(logFolder(), timing::kPulseLogHeader);
     {
-        const FileSizeCap cap(kCapBytes);
+        const test::FileSizeCap cap(kCapBytes);
         for (int second = 0; second < 20; ++second) {
             log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + second, 0));
             file.flushIfDue(PulseLogFile::Clock::time_point{(second + 1) * 1s});

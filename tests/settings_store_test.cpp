@@ -2,13 +2,11 @@
 // replace that never leaves a half-written file.
 #include "platform/SettingsStore.h"
 
-#include <signal.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -23,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "support/FileSizeCap.h"
 
 namespace ostrel::platform {
 namespace {
@@ -358,39 +358,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    QStringLiteral("ostrelo.conf")}),
     caseName<UnwritableCase>);
 
-// Caps the size of any file this process writes, as a full disk would; the kernel enforces
-// it for root too. SIGXFSZ, which a write past the cap raises, is only counted here: the
-// store has to keep it from ending the process itself.
-class FileSizeCap {
-public:
-    explicit FileSizeCap(rlim_t bytes) {
-        signalsRaised() = 0;
-        struct sigaction count {};
-        count.sa_handler = [](int) { ++signalsRaised(); };
-        ::sigaction(SIGXFSZ, &count, &previousAction_);
-        ::getrlimit(RLIMIT_FSIZE, &previousLimit_);
-        rlimit capped = previousLimit_;
-        capped.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &capped);
-    }
-    ~FileSizeCap() {
-        ::setrlimit(RLIMIT_FSIZE, &previousLimit_);
-        ::sigaction(SIGXFSZ, &previousAction_, nullptr);
-    }
-    FileSizeCap(const FileSizeCap&) = delete;
-    FileSizeCap& operator=(const FileSizeCap&) = delete;
-
-    // Lock-free, so that the handler may touch it.
-    static std::atomic<int>& signalsRaised() {
-        static std::atomic<int> count = 0;
-        return count;
-    }
-
-private:
-    rlimit previousLimit_{};
-    struct sigaction previousAction_ {};
-};
-
 TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWhole) {
     {
         SettingsStore store(configPath());
@@ -407,9 +374,9 @@ TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWhole) {
     store.writeString("Initial", "Port", longPort);
     bool committed = true;
     {
-        const FileSizeCap cap(capBytes);
+        const test::FileSizeCap cap(capBytes);
         committed = store.commit();
-        EXPECT_EQ(FileSizeCap::signalsRaised(), 0) << "SIGXFSZ would have ended the program";
+        EXPECT_EQ(test::FileSizeCap::signalsRaised(), 0) << "SIGXFSZ would have ended the program";
     }
     EXPECT_FALSE(committed);
     const std::string bytesAfter = readFile(configPath());
