@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/SerialPort.h"
-#include "ui/PortFailureText.h"
+#include "platform/PortFailureText.h"
 
 namespace ostrel {
 namespace {
@@ -38,7 +38,7 @@ struct ReasonCase {
 class PortFailureText : public testing::TestWithParam<ReasonCase> {};
 
 TEST_P(PortFailureText, NamesTheDeviceAndTheReason) {
-    EXPECT_EQ(ui::portFailureText("/dev/ttyUSB0", GetParam().error), "/dev/ttyUSB0: " + GetParam().reason);
+    EXPECT_EQ(platform::portFailureText("/dev/ttyUSB0", GetParam().error), "/dev/ttyUSB0: " + GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,7 +116,7 @@ TEST_P(RefusedRealObject, GetsTheReasonThatFits) {
     std::string path;
     const int error = GetParam().refuse(pty, path);
     ASSERT_GT(error, 0) << "not refused, or the set-up failed";
-    EXPECT_EQ(ui::portFailureText(path, error), path + ": " + GetParam().reason) << std::strerror(error);
+    EXPECT_EQ(platform::portFailureText(path, error), path + ": " + GetParam().reason) << std::strerror(error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
