@@ -27,7 +27,7 @@ constexpr OptionRow kPortOption{"port", "name",
                                 "/dev/serial/by-id/...); an empty name for none."};
 constexpr OptionRow kNoSettingsOption{
     "no-settings", nullptr,
-    "With --headless: ignores the window's saved settings; an option not given is then off, and there is no port."};
+    "With --headless: ignores the window's saved settings: an option not given is off, and no port unless --port."};
 
 // The headless run's switches, each with its "--no-" form that turns off what the settings have on.
 struct SwitchRow {
@@ -49,7 +49,7 @@ const SwitchRow kSwitches[] = {
     {{"beep", nullptr, "With --headless: a 2000 Hz beep of 3 ms at the turn."},
      {"no-beep", nullptr, "With --headless: no beep."},
      &HeadlessRequest::beep},
-    {{"log", nullptr, "With --headless: appends every pulse to the day's CSV pulse log."},
+    {{"log", nullptr, "With --headless: logs each pulse to the day's CSV file."},
      {"no-log", nullptr, "With --headless: no pulse log."},
      &HeadlessRequest::log},
 };
