@@ -35,11 +35,8 @@ HeadlessRunner::HeadlessRunner(platform::Platform& platform, HeadlessSetup setup
 }
 
 HeadlessRunner::~HeadlessRunner() {
-    if (!running_)
-        return;
-    timer_.stop();
-    if (const platform::PortHandle port = engine_.stop(); port != platform::INVALID_HANDLE_VALUE)
-        platform_.closePort(port);
+    if (running_)
+        releasePort();
 }
 
 int HeadlessRunner::start() {
@@ -71,9 +68,7 @@ void HeadlessRunner::stop(const std::string& why) {
         return;
     running_ = false;
     notifyServiceManager("STOPPING=1");
-    timer_.stop();
-    if (const platform::PortHandle port = engine_.stop(); port != platform::INVALID_HANDLE_VALUE)
-        platform_.closePort(port);
+    releasePort();
     timing::EngineEvent event;
     while (engine_.nextEvent(event))
         takeEvent(event);
@@ -85,6 +80,14 @@ void HeadlessRunner::stop(const std::string& why) {
     const platform::KernelClockState clock = platform_.engineServices().kernelClock.read();
     printStatus(now, "stopped (" + why + "): " +
                          summaryLine(health_.snapshot(now), clock, engine_.droppedEvents()));
+}
+
+// The engine hands back the port it holds, which after a loss and return is not
+// the one it was given; closing it leaves exclusive mode.
+void HeadlessRunner::releasePort() {
+    timer_.stop();
+    if (const platform::PortHandle port = engine_.stop(); port != platform::INVALID_HANDLE_VALUE)
+        platform_.closePort(port);
 }
 
 void HeadlessRunner::reopenLog() {

@@ -50,6 +50,8 @@ public:
     void reopenLog();
 
 private:
+    // Stops the timer and the engine, then closes the port the engine held.
+    void releasePort();
     void poll();
     void takeEvent(const timing::EngineEvent& event);
     void announceStart(const platform::PriorityGrant& grant, const platform::UtcSample& now);
