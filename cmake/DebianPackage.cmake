@@ -1,5 +1,6 @@
 # The .deb that scripts/package builds with CPack: everything the install rules
-# install, under /usr, with the libraries it links found by dpkg-shlibdeps.
+# install (the service unit included), under /usr, with the libraries it links
+# found by dpkg-shlibdeps.
 set(OSTREL_PACKAGE_MAINTAINER "The Ostrel developers" CACHE STRING "The Maintainer field of the .deb")
 
 set(CPACK_GENERATOR DEB)
@@ -10,7 +11,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Pulses the DTR line of a serial port at e
 set(CPACK_PACKAGE_DESCRIPTION
     "At every turn of the UTC second, Ostrel drives the DTR line of a serial port low for an instant, \
 so that test equipment wired to that line triggers in step with the computer's clock. It can also \
-pulse 50 ms before the second, and tick or beep through the sound card.")
+pulse 50 ms before the second, and tick or beep through the sound card. It runs in a small window, \
+or without one as a systemd service (ostrelo@<port>.service) on a machine with no desktop.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

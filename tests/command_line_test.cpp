@@ -1,5 +1,6 @@
-// The command line, judged by running the built program as a user would, and
-// the display check that lets it say why it cannot open its window.
+// The command line, judged by running the built program as a user would (the
+// headless run's start-up failures included), and the display check that lets it
+// say why it cannot open its window.
 #include <map>
 #include <string>
 
@@ -15,13 +16,39 @@ const std::string kNoDisplay =
     "ostrelo: needs a desktop session (X11 or Wayland) to show its window, but neither DISPLAY nor "
     "WAYLAND_DISPLAY is set\n";
 const std::string kUsage = "Usage: ostrelo [options]\n";
-const std::string kHelp = kUsage +
-                          "Drives the DTR line of a serial port low for an instant at every turn of the UTC second.\n"
-                          "Without options it opens its window; it needs a desktop session (X11 or Wayland).\n"
-                          "\n"
-                          "Options:\n"
-                          "  --help     Shows this help and exits.\n"
-                          "  --version  Shows the program's name and version and exits.\n";
+const std::string kHelp =
+    kUsage +
+    "Drives the DTR line of a serial port low for an instant at every turn of the UTC second.\n"
+    "Without options it opens its window; it needs a desktop session (X11 or Wayland).\n"
+    "With --headless it runs without one, as a service can: each of its options that is not\n"
+    "given is taken from the window's saved settings, unless --no-settings is given.\n"
+    "\n"
+    "Options:\n"
+    "  --help         Shows this help and exits.\n"
+    "  --version      Shows the program's name and version and exits.\n"
+    "  --headless     Runs the pulses without a window or a display, until SIGTERM\n"
+    "                 or SIGINT; SIGHUP reopens the pulse log.\n"
+    "  --port <name>  With --headless: the serial port, named as in the window\n"
+    "                 (COM1, ttyUSB0, /dev/serial/by-id/...); an empty name for none.\n"
+    "  --no-settings  With --headless: ignores the window's saved settings: an\n"
+    "                 option not given is off, and no port unless --port.\n"
+    "  --pps          With --headless: a DTR pulse at each turn of the second.\n"
+    "  --no-pps       With --headless: no 1 PPS pulse.\n"
+    "  --pretrig      With --headless: a DTR pulse 50 ms before the turn (Pre-trig).\n"
+    "  --no-pretrig   With --headless: no pre-trigger pulse.\n"
+    "  --tick         With --headless: a click through the sound card at the turn.\n"
+    "  --no-tick      With --headless: no tick.\n"
+    "  --beep         With --headless: a 2000 Hz beep of 3 ms at the turn.\n"
+    "  --no-beep      With --headless: no beep.\n"
+    "  --log          With --headless: logs each pulse to the day's CSV file.\n"
+    "  --no-log       With --headless: no pulse log.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  ended normally (with --headless: by SIGTERM or SIGINT)\n"
+    "  1  no desktop session for the window\n"
+    "  2  a bad command line\n"
+    "  3  --headless: the port cannot be opened\n"
+    "  4  --headless: the port cannot be configured (DTR cannot be asserted)\n";
 
 struct RunCase {
     const char* name;
@@ -63,7 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RunCase{"Help", {"--help"}, {}, 0, kHelp, ""},
         RunCase{"Version", {"--version"}, {}, 0, "ostrelo 1.5.0.0\n", ""},
-        RunCase{"UnknownOption", {"--port=COM4"}, {}, 2, "", "ostrelo: Unknown option 'port'.\n" + kUsage},
+        RunCase{"UnknownOption", {"--speed=9600"}, {}, 2, "", "ostrelo: Unknown option 'speed'.\n" + kUsage},
+        RunCase{"HeadlessOptionAlone", {"--port=COM4"}, {}, 2, "",
+                "ostrelo: --port works only with --headless.\n" + kUsage},
+        RunCase{"HeadlessContradiction", {"--headless", "--tick", "--no-tick"}, {}, 2, "",
+                "ostrelo: --tick and --no-tick contradict each other.\n" + kUsage},
+        RunCase{"HeadlessPortWithoutName", {"--headless", "--port"}, {}, 2, "",
+                "ostrelo: Missing value after '--port'.\n" + kUsage},
+        RunCase{"HeadlessPulseWithoutPort", {"--headless", "--no-settings", "--pps"}, {}, 2, "",
+                "ostrelo: --pps needs a port: name one with --port.\n" + kUsage},
+        RunCase{"HeadlessMissingPort", {"--headless", "--no-settings", "--port", "/dev/ostrel-test-no-such-port"}, {},
+                3, "", "ostrelo: Unable to open com port: /dev/ostrel-test-no-such-port: no such device.\n"},
+        RunCase{"HeadlessNullDevice", {"--headless", "--port", "/dev/null", "--pps"}, {}, 3, "",
+                "ostrelo: Unable to open com port: /dev/null: not a serial port.\n"},
         RunCase{"UnknownOptionAfterHelp", {"--help", "--frobnicate"}, {}, 2, "",
                 "ostrelo: Unknown option 'frobnicate'.\n" + kUsage},
         RunCase{"Argument", {"COM4"}, {}, 2, "", "ostrelo: Unexpected argument 'COM4'.\n" + kUsage},

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks that the program, its
-# desktop entry and its icons land where a desktop's application menu finds them.
+# desktop entry and its icons land where a desktop's application menu finds them,
+# and its service unit where systemd does.
 set -euo pipefail
 build_dir="$1"
 prefix="$(mktemp -d)"
@@ -17,6 +18,7 @@ expect_file share/applications/ostrelo.desktop
 for size in 16 32 48; do expect_file "share/icons/hicolor/${size}x${size}/apps/ostrelo.png"; done
 expect_file share/icons/hicolor/scalable/apps/ostrelo.svg
 expect_file share/metainfo/ostrelo.metainfo.xml
+expect_file lib/systemd/system/ostrelo@.service
 [ -x "$prefix/bin/ostrelo" ] || { echo "bin/ostrelo is not executable"; failures=$((failures + 1)); }
 
 entry="$prefix/share/applications/ostrelo.desktop"

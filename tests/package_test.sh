@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the .deb of this build with CPack, unpacks it into a scratch root and checks
-# what it holds: the program, its desktop entry, icons and AppStream metainfo under
-# /usr, its control fields and the dependencies dpkg-shlibdeps found.
+# what it holds: the program, its desktop entry, icons, AppStream metainfo and service
+# unit under /usr, its control fields and the dependencies dpkg-shlibdeps found.
 # Usage: package_test.sh <build folder> <project version>
 set -euo pipefail
 readonly build_dir=${1:?usage: $0 <build folder> <project version>}
@@ -23,7 +23,8 @@ failures=0
 fail() { echo "$*"; failures=$((failures + 1)); }
 
 for file in usr/bin/ostrelo usr/share/applications/ostrelo.desktop usr/share/metainfo/ostrelo.metainfo.xml \
-            usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/ostrelo.png usr/share/icons/hicolor/scalable/apps/ostrelo.svg; do
+            usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/ostrelo.png usr/share/icons/hicolor/scalable/apps/ostrelo.svg \
+            usr/lib/systemd/system/ostrelo@.service; do
   [ -s "$root/$file" ] || fail "missing from the package: /$file"
 done
 outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
@@ -33,13 +34,16 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = ostrelo ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
 depends=$(field Depends)
-for package in libc6 libasound2 libqt6core6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins; do
+for package in libc6 libasound2 libqt6core6 libqt6widgets6 libqt6serialport6 libsystemd0 qt6-qpa-plugins; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 
 appstreamcli validate --no-net "$root/usr/share/metainfo/ostrelo.metainfo.xml" >/dev/null ||
   fail "the metainfo file does not validate: $(appstreamcli validate --no-net "$root/usr/share/metainfo/ostrelo.metainfo.xml")"
 desktop-file-validate "$root/usr/share/applications/ostrelo.desktop" || fail "the desktop entry does not validate"
+# The unit starts the program where the package puts it, whatever the build's own prefix.
+grep -qx 'ExecStart=/usr/bin/ostrelo --headless --no-settings --port %I --pps' "$root/usr/lib/systemd/system/ostrelo@.service" ||
+  fail "the unit does not start /usr/bin/ostrelo: $(grep '^ExecStart=' "$root/usr/lib/systemd/system/ostrelo@.service")"
 # The packaged (stripped) program runs, and knows its name and version.
 answer=$("$root/usr/bin/ostrelo" --version 2>&1) || true
 [ "$answer" = "ostrelo $version" ] || fail "the packaged ostrelo --version says '$answer'"

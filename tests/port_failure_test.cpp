@@ -1,9 +1,5 @@
 // Why a port cannot be used, from the kernel's refusal on real objects to the user's words.
-#include <fcntl.h>
-#include <grp.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/SerialPort.h"
-#include "ui/PortFailureText.h"
+#include "platform/PortFailureText.h"
+#include "support/PseudoTerminal.h"
 
 namespace ostrel {
 namespace {
@@ -23,6 +20,8 @@ using platform::INVALID_HANDLE_VALUE;
 using platform::PortOpenResult;
 using platform::linux_serial::closeSerialDevice;
 using platform::linux_serial::openSerialDevice;
+using test::PseudoTerminal;
+using test::refusalForNobody;
 
 const std::string kNotAllowed =
     "not allowed. Add yourself to the dialout group: sudo usermod -aG dialout $USER, then log in again.";
@@ -38,7 +37,7 @@ struct ReasonCase {
 class PortFailureText : public testing::TestWithParam<ReasonCase> {};
 
 TEST_P(PortFailureText, NamesTheDeviceAndTheReason) {
-    EXPECT_EQ(ui::portFailureText("/dev/ttyUSB0", GetParam().error), "/dev/ttyUSB0: " + GetParam().reason);
+    EXPECT_EQ(platform::portFailureText("/dev/ttyUSB0", GetParam().error), "/dev/ttyUSB0: " + GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,46 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Real objects -----------------------------------------------------------------------
 
-// A fresh pseudo-terminal whose slave stands in for a serial device.
-class PseudoTerminal {
-public:
-    PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
-            if (const char* slave = ::ptsname(master_))
-                slavePath_ = slave;
-    }
-    ~PseudoTerminal() {
-        if (master_ >= 0)
-            ::close(master_);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-    const std::string& slavePath() const { return slavePath_; }
-
-private:
-    int master_;
-    std::string slavePath_;
-};
-
-// The errno with which the unprivileged user "nobody" is refused `path`, from a child
-// that drops every privilege first; 0 when it opened, -1 when the drop failed.
-int refusalForNobody(const std::string& path) {
-    constexpr uid_t kNobody = 65534;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0)
-            ::_exit(255);
-        const PortOpenResult result = openSerialDevice(path);
-        closeSerialDevice(result.handle);
-        ::_exit(result.error);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 struct RealObjectCase {
     const char* name;
     bool needsRoot;
@@ -116,7 +75,7 @@ TEST_P(RefusedRealObject, GetsTheReasonThatFits) {
     std::string path;
     const int error = GetParam().refuse(pty, path);
     ASSERT_GT(error, 0) << "not refused, or the set-up failed";
-    EXPECT_EQ(ui::portFailureText(path, error), path + ": " + GetParam().reason) << std::strerror(error);
+    EXPECT_EQ(platform::portFailureText(path, error), path + ": " + GetParam().reason) << std::strerror(error);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 
 #include <cstdio>
+#include <optional>
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -11,28 +12,102 @@ namespace {
 
 struct OptionRow {
     const char* name;
+    const char* valueName;  // nullptr for a switch
     const char* description;
 };
 
 // Every option the program knows; a new one is a new row and its handling below.
-constexpr OptionRow kHelpOption{"help", "Shows this help and exits."};
-constexpr OptionRow kVersionOption{"version", "Shows the program's name and version and exits."};
-constexpr OptionRow kOptions[] = {kHelpOption, kVersionOption};
+constexpr OptionRow kHelpOption{"help", nullptr, "Shows this help and exits."};
+constexpr OptionRow kVersionOption{"version", nullptr, "Shows the program's name and version and exits."};
+constexpr OptionRow kHeadlessOption{
+    "headless", nullptr,
+    "Runs the pulses without a window or a display, until SIGTERM or SIGINT; SIGHUP reopens the pulse log."};
+constexpr OptionRow kPortOption{"port", "name",
+                                "With --headless: the serial port, named as in the window (COM1, ttyUSB0, "
+                                "/dev/serial/by-id/...); an empty name for none."};
+constexpr OptionRow kNoSettingsOption{
+    "no-settings", nullptr,
+    "With --headless: ignores the window's saved settings: an option not given is off, and no port unless --port."};
+
+// The headless run's switches, each with its "--no-" form that turns off what the settings have on.
+struct SwitchRow {
+    OptionRow on;
+    OptionRow off;
+    std::optional<bool> HeadlessRequest::*field;
+};
+
+const SwitchRow kSwitches[] = {
+    {{"pps", nullptr, "With --headless: a DTR pulse at each turn of the second."},
+     {"no-pps", nullptr, "With --headless: no 1 PPS pulse."},
+     &HeadlessRequest::pps},
+    {{"pretrig", nullptr, "With --headless: a DTR pulse 50 ms before the turn (Pre-trig)."},
+     {"no-pretrig", nullptr, "With --headless: no pre-trigger pulse."},
+     &HeadlessRequest::preTrigger},
+    {{"tick", nullptr, "With --headless: a click through the sound card at the turn."},
+     {"no-tick", nullptr, "With --headless: no tick."},
+     &HeadlessRequest::tick},
+    {{"beep", nullptr, "With --headless: a 2000 Hz beep of 3 ms at the turn."},
+     {"no-beep", nullptr, "With --headless: no beep."},
+     &HeadlessRequest::beep},
+    {{"log", nullptr, "With --headless: logs each pulse to the day's CSV file."},
+     {"no-log", nullptr, "With --headless: no pulse log."},
+     &HeadlessRequest::log},
+};
 
 constexpr const char* kDescription =
     "Drives the DTR line of a serial port low for an instant at every turn of the UTC second.\n"
-    "Without options it opens its window; it needs a desktop session (X11 or Wayland).";
+    "Without options it opens its window; it needs a desktop session (X11 or Wayland).\n"
+    "With --headless it runs without one, as a service can: each of its options that is not\n"
+    "given is taken from the window's saved settings, unless --no-settings is given.";
+
+constexpr const char* kExitStatuses =
+    "\n"
+    "Exit status:\n"
+    "  0  ended normally (with --headless: by SIGTERM or SIGINT)\n"
+    "  1  no desktop session for the window\n"
+    "  2  a bad command line\n"
+    "  3  --headless: the port cannot be opened\n"
+    "  4  --headless: the port cannot be configured (DTR cannot be asserted)\n";
 
 QString usageLine(const QString& program) { return QStringLiteral("Usage: %1 [options]").arg(program); }
+
+QString nameOf(const OptionRow& row) { return QString::fromLatin1(row.name); }
+
+QCommandLineOption optionOf(const OptionRow& row) {
+    QCommandLineOption option(nameOf(row), QString::fromUtf8(row.description));
+    if (row.valueName != nullptr)
+        option.setValueName(QString::fromLatin1(row.valueName));
+    return option;
+}
 
 // Qt's help text, with our own usage line in place of its first line, which
 // names the program by a placeholder when there is no application object.
 QString helpText(const QCommandLineParser& parser, const QString& program) {
     const QString text = parser.helpText();
-    return usageLine(program) + text.mid(text.indexOf(QLatin1Char('\n')));
+    return usageLine(program) + text.mid(text.indexOf(QLatin1Char('\n'))) + QString::fromLatin1(kExitStatuses);
+}
+
+// The first option given that only a headless run takes, as "--name"; empty when none.
+QString headlessOnlyOptionGiven(const QCommandLineParser& parser) {
+    for (const OptionRow* row : {&kPortOption, &kNoSettingsOption}) {
+        if (parser.isSet(nameOf(*row)))
+            return QStringLiteral("--") + nameOf(*row);
+    }
+    for (const SwitchRow& row : kSwitches) {
+        for (const OptionRow* form : {&row.on, &row.off}) {
+            if (parser.isSet(nameOf(*form)))
+                return QStringLiteral("--") + nameOf(*form);
+        }
+    }
+    return {};
 }
 
 }  // namespace
+
+std::string refusalText(const std::string& program, const std::string& problem) {
+    const QString name = QString::fromStdString(program);
+    return QStringLiteral("%1: %2\n%3\n").arg(name, QString::fromStdString(problem), usageLine(name)).toStdString();
+}
 
 CommandLine parseCommandLine(const QStringList& arguments, const QString& version) {
     const QString program = arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).fileName();
@@ -40,24 +115,50 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     // "-platform" reads as one unknown option, not as eight unknown letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const OptionRow& row : kOptions)
-        parser.addOption(QCommandLineOption(QString::fromLatin1(row.name), QString::fromUtf8(row.description)));
+    for (const OptionRow* row : {&kHelpOption, &kVersionOption, &kHeadlessOption, &kPortOption, &kNoSettingsOption})
+        parser.addOption(optionOf(*row));
+    for (const SwitchRow& row : kSwitches) {
+        parser.addOption(optionOf(row.on));
+        parser.addOption(optionOf(row.off));
+    }
 
-    const auto outcome = [&program](CommandLine::Action action, const QString& text) {
-        return CommandLine{action, program.toStdString(), text.toStdString()};
+    CommandLine result{CommandLine::Action::OpenWindow, program.toStdString(), {}, {}};
+    const auto outcome = [&result](CommandLine::Action action, const QString& text) {
+        result.action = action;
+        result.text = text.toStdString();
+        return result;
+    };
+    const auto refuse = [&](const QString& problem) {
+        return outcome(CommandLine::Action::Refuse, QString::fromStdString(refusalText(result.program, problem.toStdString())));
     };
     using Action = CommandLine::Action;
     if (!parser.parse(arguments))
-        return outcome(Action::Refuse,
-                       QStringLiteral("%1: %2\n%3\n").arg(program, parser.errorText(), usageLine(program)));
+        return refuse(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
-        return outcome(Action::Refuse, QStringLiteral("%1: Unexpected argument '%2'.\n%3\n")
-                                           .arg(program, parser.positionalArguments().first(), usageLine(program)));
-    if (parser.isSet(QString::fromLatin1(kHelpOption.name)))
+        return refuse(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+    if (parser.isSet(nameOf(kHelpOption)))
         return outcome(Action::PrintHelp, helpText(parser, program));
-    if (parser.isSet(QString::fromLatin1(kVersionOption.name)))
+    if (parser.isSet(nameOf(kVersionOption)))
         return outcome(Action::PrintVersion, QStringLiteral("%1 %2\n").arg(program, version));
-    return outcome(Action::OpenWindow, {});
+    if (!parser.isSet(nameOf(kHeadlessOption))) {
+        if (const QString option = headlessOnlyOptionGiven(parser); !option.isEmpty())
+            return refuse(QStringLiteral("%1 works only with --headless.").arg(option));
+        return outcome(Action::OpenWindow, {});
+    }
+
+    HeadlessRequest& request = result.headless;
+    request.useSettings = !parser.isSet(nameOf(kNoSettingsOption));
+    if (parser.isSet(nameOf(kPortOption)))
+        request.port = parser.value(nameOf(kPortOption)).toStdString();  // the last one given
+    for (const SwitchRow& row : kSwitches) {
+        const bool on = parser.isSet(nameOf(row.on));
+        const bool off = parser.isSet(nameOf(row.off));
+        if (on && off)
+            return refuse(QStringLiteral("--%1 and --%2 contradict each other.").arg(nameOf(row.on), nameOf(row.off)));
+        if (on || off)
+            request.*row.field = on;
+    }
+    return outcome(Action::RunHeadless, {});
 }
 
 int printCommandLineOutcome(const CommandLine& commandLine) {

@@ -5,13 +5,15 @@
 
 #include <QStringList>
 
+#include "app/HeadlessOptions.h"
+
 namespace ostrel::app {
 
-// What the command line asks for. A mode added later (a run without the window,
-// with its port and pulse options) adds an action and the fields it carries.
+// What the command line asks for.
 struct CommandLine {
     enum class Action {
         OpenWindow,    // no arguments
+        RunHeadless,   // --headless [its options]: the pulses without a window
         PrintHelp,     // --help: the usage and the options on stdout
         PrintVersion,  // --version: "<program> <version>" on stdout
         Refuse,        // anything else: the error and the usage line on stderr
@@ -19,19 +21,27 @@ struct CommandLine {
     Action action = Action::OpenWindow;
     // The program's name for messages: the base name of its path.
     std::string program;
-    // What to print for every action but OpenWindow, ending in a newline.
+    // What to print for PrintHelp, PrintVersion and Refuse, ending in a newline.
     std::string text;
+    // For RunHeadless: its options as given.
+    HeadlessRequest headless;
 };
 
-// The exit status of a command line that is refused.
-inline constexpr int kExitUsageError = 2;
+// Exit statuses, as --help lists them. 0: ended normally, 1: no display for the window.
+inline constexpr int kExitUsageError = 2;        // a command line that is refused
+inline constexpr int kExitPortOpenFailed = 3;    // --headless: the port cannot be opened
+inline constexpr int kExitPortSetupFailed = 4;   // --headless: DTR cannot be asserted on it
 
 // Parses `arguments`, the program's path first; the program is named by the
 // path's base name. Needs no application object.
 CommandLine parseCommandLine(const QStringList& arguments, const QString& version);
 
-// Prints the text of a command line that does not open the window where it
-// belongs. @return the process's exit status: 0, or kExitUsageError when refused.
+// "<program>: <problem>" and the usage line, for a command line refused after parsing.
+std::string refusalText(const std::string& program, const std::string& problem);
+
+// Prints the text of a command line that neither opens the window nor runs
+// headless where it belongs. @return the process's exit status: 0, or
+// kExitUsageError when refused.
 int printCommandLineOutcome(const CommandLine& commandLine);
 
 }  // namespace ostrel::app

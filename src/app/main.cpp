@@ -1,11 +1,13 @@
-// The program's entry: the command line first, then a check for a display, and
-// only then the application object, which runs the main window until it ends.
+// The program's entry: the command line first; then either the headless run, or a
+// check for a display and only then the application object, which runs the main
+// window until it ends.
 #include <cstdio>
 
 #include <QStringList>
 
 #include "app/CPulseApp.h"
 #include "app/CommandLine.h"
+#include "app/HeadlessApp.h"
 #include "platform/DisplaySession.h"
 #include "platform/linux/TerminationSignals.h"
 
@@ -26,6 +28,11 @@ int main(int argc, char** argv) {
     using namespace ostrel;
     const app::CommandLine commandLine =
         app::parseCommandLine(argumentList(argc, argv), QStringLiteral(OSTREL_VERSION));
+    if (commandLine.action == app::CommandLine::Action::RunHeadless) {
+        // Blocked before any thread starts, as for the window below.
+        platform::linux_signals::blockTerminationSignals();
+        return app::runHeadless(argc, argv, commandLine);
+    }
     if (commandLine.action != app::CommandLine::Action::OpenWindow)
         return app::printCommandLineOutcome(commandLine);
     // Without a display Qt would abort with a core dump; one line says why instead.

@@ -3,7 +3,7 @@
 
 #include "res/DialogTemplates.h"
 #include "ui/CPulseDlg.h"
-#include "ui/PortFailureText.h"
+#include "platform/PortFailureText.h"
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -83,7 +83,7 @@ void CPulseDlg::releasePort() {
 
 // The message's own sentence, then the device and what kept it from use.
 std::string CPulseDlg::withReason(const std::string& message, int error) const {
-    return message + '\n' + ui::portFailureText(platform_.devicePathForPort(m_strPort), error);
+    return message + '\n' + platform::portFailureText(platform_.devicePathForPort(m_strPort), error);
 }
 
 // Without a port there is nothing for the DTR options to drive.

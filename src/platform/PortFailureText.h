@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace ostrel::ui {
+namespace ostrel::platform {
 
 // "<devicePath>: <reason>", the reason chosen by `error` (an errno):
 //   EACCES, EPERM                  not allowed, and how to join the dialout group
@@ -13,4 +13,4 @@ namespace ostrel::ui {
 //   anything else                  the system's text for the errno
 std::string portFailureText(const std::string& devicePath, int error);
 
-}  // namespace ostrel::ui
+}  // namespace ostrel::platform

@@ -1,10 +1,10 @@
 // The one place that turns a port's errno into a reason the user can act on.
-#include "ui/PortFailureText.h"
+#include "platform/PortFailureText.h"
 
 #include <cerrno>
 #include <cstring>
 
-namespace ostrel::ui {
+namespace ostrel::platform {
 namespace {
 
 std::string reasonFor(int error) {
@@ -35,4 +35,4 @@ std::string portFailureText(const std::string& devicePath, int error) {
     return devicePath + ": " + reasonFor(error);
 }
 
-}  // namespace ostrel::ui
+}  // namespace ostrel::platform

@@ -1,0 +1,66 @@
+// Start-up and end of a run without the window.
+#include "app/HeadlessApp.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <QCoreApplication>
+
+#include "app/HeadlessRunner.h"
+#include "platform/LinuxPlatform.h"
+#include "platform/SettingsStore.h"
+#include "platform/linux/TerminationSignals.h"
+
+namespace ostrel::app {
+namespace {
+
+// The window's settings file, or with --no-settings an empty path, which reads as
+// no file at all. Either way it is only read: nothing here commits it.
+std::unique_ptr<platform::SettingsStore> settingsFor(const HeadlessRequest& request,
+                                                     const std::string& applicationName) {
+    return std::make_unique<platform::SettingsStore>(
+        request.useSettings ? platform::SettingsStore::defaultFilePath(applicationName) : std::string());
+}
+
+std::string signalName(int signalNumber) {
+    const char* abbreviation = ::sigabbrev_np(signalNumber);
+    return abbreviation != nullptr ? std::string("SIG") + abbreviation : "signal " + std::to_string(signalNumber);
+}
+
+}  // namespace
+
+int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
+    // No QGuiApplication: no display is needed, nor looked for.
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
+    const std::string applicationName = QCoreApplication::applicationName().toStdString();
+    const std::string& program = commandLine.program;
+
+    platform::LinuxPlatform platform(applicationName, settingsFor(commandLine.headless, applicationName));
+    if (const std::optional<std::string> problem = platform.settings().loadProblem())
+        std::fprintf(stderr, "%s: unable to read the settings file %s; the command line alone counts\n",
+                     program.c_str(), problem->c_str());
+    const HeadlessSetup setup = resolveHeadlessSetup(commandLine.headless, &platform.settings());
+    if (const std::string option = dtrOptionWithoutPort(commandLine.headless, setup); !option.empty()) {
+        std::fputs(refusalText(program, option + " needs a port: name one with --port.").c_str(), stderr);
+        return kExitUsageError;
+    }
+
+    HeadlessRunner runner(platform, setup, program);
+    if (const int status = runner.start(); status != 0)
+        return status;
+    const platform::linux_signals::TerminationSignals termination([&runner](int signalNumber) {
+        if (signalNumber == SIGHUP) {
+            runner.reopenLog();
+            return;
+        }
+        runner.stop(signalName(signalNumber));
+        QCoreApplication::exit(0);
+    });
+    return QCoreApplication::exec();
+}
+
+}  // namespace ostrel::app

@@ -1,0 +1,177 @@
+// The headless run's start, its timer and its end.
+#include "app/HeadlessRunner.h"
+
+#include <cstdio>
+
+#include "app/CommandLine.h"
+#include "platform/PortFailureText.h"
+#include "platform/linux/ServiceNotify.h"
+#include "timing/PulseLogLine.h"
+#include "timing/StatusText.h"
+
+namespace ostrel::app {
+namespace {
+
+using platform::linux_service::notifyServiceManager;
+
+// The first sentences of the window's messages for the same failures.
+const std::string kOpenFailed = "Unable to open com port";
+const std::string kSetupFailed = "Unable to configure the serial port";
+
+bool isPortChange(timing::EngineEventKind kind) {
+    return kind == timing::EngineEventKind::PortLost || kind == timing::EngineEventKind::PortBack;
+}
+
+}  // namespace
+
+HeadlessRunner::HeadlessRunner(platform::Platform& platform, HeadlessSetup setup, std::string program)
+    : platform_(platform),
+      setup_(std::move(setup)),
+      program_(std::move(program)),
+      devicePath_(platform_.devicePathForPort(setup_.port)),
+      engine_(platform_.engineServices()),
+      health_(setup_.compensate) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+}
+
+HeadlessRunner::~HeadlessRunner() {
+    if (running_)
+        releasePort();
+}
+
+int HeadlessRunner::start() {
+    platform::PortHandle port = platform::INVALID_HANDLE_VALUE;
+    if (!setup_.port.empty()) {
+        const platform::PortOpenResult opened = platform_.openPort(setup_.port);
+        if (opened.handle == platform::INVALID_HANDLE_VALUE) {
+            printError(kOpenFailed + ": " + platform::portFailureText(devicePath_, opened.error));
+            return kExitPortOpenFailed;
+        }
+        port = opened.handle;
+        if (const int error = platform_.setDtr(port, true); error != 0) {
+            platform_.closePort(port);
+            printError(kSetupFailed + ": " + platform::portFailureText(devicePath_, error));
+            return kExitPortSetupFailed;
+        }
+    }
+    if (setup_.log)
+        log_ = platform_.createPulseLog(timing::kPulseLogHeader);
+    // From here the engine owns the port until stop().
+    engine_.start(setup_.engineOptions(), port, setup_.port);
+    running_ = true;
+    timer_.start(kPollInterval);
+    return 0;
+}
+
+void HeadlessRunner::stop(const std::string& why) {
+    if (!running_)
+        return;
+    running_ = false;
+    notifyServiceManager("STOPPING=1");
+    releasePort();
+    timing::EngineEvent event;
+    while (engine_.nextEvent(event))
+        takeEvent(event);
+    if (log_) {
+        log_->flush();
+        reportLogFailure();
+    }
+    const platform::UtcSample now = platform_.readUtcClock();
+    const platform::KernelClockState clock = platform_.engineServices().kernelClock.read();
+    printStatus(now, "stopped (" + why + "): " +
+                         summaryLine(health_.snapshot(now), clock, engine_.droppedEvents()));
+}
+
+// The engine hands back the port it holds, which after a loss and return is not
+// the one it was given; closing it leaves exclusive mode.
+void HeadlessRunner::releasePort() {
+    timer_.stop();
+    if (const platform::PortHandle port = engine_.stop(); port != platform::INVALID_HANDLE_VALUE)
+        platform_.closePort(port);
+}
+
+void HeadlessRunner::reopenLog() {
+    if (!log_)
+        return;
+    log_->reopen();
+    logFailureShown_ = false;
+    printStatus(platform_.readUtcClock(), "pulse log reopened");
+}
+
+void HeadlessRunner::poll() {
+    const platform::UtcSample now = platform_.readUtcClock();
+    readClockOncePerSecond(now);
+    if (!announced_) {
+        const std::optional<platform::PriorityGrant> grant = engine_.priorityGrant();
+        if (!grant)
+            return;  // the lines of the first events follow the start line
+        announceStart(*grant, now);
+    }
+    timing::EngineEvent event;
+    while (engine_.nextEvent(event))
+        takeEvent(event);
+    for (const std::string& change : clockWatch_->changes(*clock_))
+        printStatus(now, change);
+    if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
+        nextSummary_ = steadyNow + kSummaryInterval;
+        const std::string summary = summaryLine(health_.snapshot(now), *clock_, engine_.droppedEvents());
+        printStatus(now, summary);
+        notifyServiceManager("STATUS=" + summary);
+    }
+    if (log_) {
+        log_->flushIfDue(platform::PulseLog::Clock::now());
+        reportLogFailure();
+    }
+}
+
+// Pulsing has begun once the engine's thread runs: that is when its priority is known.
+void HeadlessRunner::announceStart(const platform::PriorityGrant& grant, const platform::UtcSample& now) {
+    announced_ = true;
+    clockWatch_.emplace(*clock_);
+    nextSummary_ = std::chrono::steady_clock::now() + kSummaryInterval;
+    const std::string line = startLine(setup_, devicePath_, grant, *clock_);
+    printStatus(now, line);
+    notifyServiceManager("READY=1\nSTATUS=" + line);
+}
+
+// The kernel is asked at most once a second, as the window does.
+void HeadlessRunner::readClockOncePerSecond(const platform::UtcSample& now) {
+    if (clock_ && now.seconds == clockSecond_)
+        return;
+    clock_ = platform_.engineServices().kernelClock.read();
+    clockSecond_ = now.seconds;
+}
+
+void HeadlessRunner::takeEvent(const timing::EngineEvent& event) {
+    health_.record(event);
+    if (log_) {
+        log_->append(event.target, timing::pulseLogLine(event, setup_.compensate));
+        // A new file each UTC day: say where the lines go.
+        if (!log_->failure() && log_->currentFilePath() != logPath_) {
+            logPath_ = log_->currentFilePath();
+            printStatus(event.target, "pulse log: " + logPath_);
+        }
+    }
+    if (isPortChange(event.kind))
+        printStatus(event.target, timing::portLines(health_.snapshot(event.target)).front());
+}
+
+// Says once that the log stopped; the run goes on without it.
+void HeadlessRunner::reportLogFailure() {
+    if (log_->failure() && !logFailureShown_) {
+        logFailureShown_ = true;
+        printError(*log_->failure());
+    }
+}
+
+void HeadlessRunner::printStatus(const platform::UtcSample& when, const std::string& text) const {
+    std::fprintf(stdout, "%s %s\n", statusTime(when).c_str(), text.c_str());
+    // A pipe to the journal would otherwise hold the lines back for minutes.
+    std::fflush(stdout);
+}
+
+void HeadlessRunner::printError(const std::string& text) const {
+    std::fprintf(stderr, "%s: %s\n", program_.c_str(), text.c_str());
+}
+
+}  // namespace ostrel::app

@@ -1,0 +1,95 @@
+// The headless run's options: the command line first, the window's saved settings
+// for what it leaves out, and --no-settings for neither.
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+#include "app/HeadlessOptions.h"
+#include "platform/SettingsStore.h"
+
+namespace ostrel::app {
+namespace {
+
+// Every key the window saves, each option on, Compensate off: any value that leaks
+// through where it should not shows.
+const std::string kAllOn = "[Initial]\nPort=COM4\n1PPS=1\nTick=1\nClick=1\nPreTick=1\nLogPulses=1\nCompensate=0\n";
+
+HeadlessSetup setupOf(std::string port, bool pps, bool preTrigger, bool tick, bool beep, bool log, bool compensate) {
+    return {std::move(port), pps, preTrigger, tick, beep, log, compensate};
+}
+
+struct OptionCase {
+    const char* name;
+    QStringList arguments;                   // after the program's name
+    std::optional<std::string> settingsFile;  // nullopt: there is none
+    HeadlessSetup expected;
+};
+
+class HeadlessOptionsTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(HeadlessOptionsTest, TakesEachOptionFromWhereItShould) {
+    const OptionCase& row = GetParam();
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("ostrelo.conf")).toStdString();
+    if (row.settingsFile)
+        std::ofstream(path) << *row.settingsFile;
+
+    const CommandLine commandLine =
+        parseCommandLine(QStringList{QStringLiteral("/usr/bin/ostrelo")} + row.arguments, QStringLiteral("1"));
+    ASSERT_EQ(commandLine.action, CommandLine::Action::RunHeadless) << commandLine.text;
+    const platform::SettingsStore settings(path);
+    EXPECT_EQ(resolveHeadlessSetup(commandLine.headless, &settings), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, HeadlessOptionsTest,
+    testing::Values(
+        OptionCase{"AllFromTheSettings", {"--headless"}, kAllOn, setupOf("COM4", true, true, true, true, true, false)},
+        OptionCase{"GivenOnesOverTheSettings",
+                   {"--headless", "--port", "ttyUSB0", "--no-pps", "--no-tick", "--no-log"},
+                   kAllOn,
+                   setupOf("ttyUSB0", false, true, false, true, false, false)},
+        OptionCase{"GivenOnesOverSettingsThatHaveThemOff",
+                   {"--headless", "--pps", "--beep"},
+                   "[Initial]\nPort=ttyACM0\n1PPS=0\nClick=0\nTick=0\n",
+                   setupOf("ttyACM0", true, false, false, true, false, true)},
+        OptionCase{"NoSettingsIgnoresTheFile",
+                   {"--headless", "--no-settings", "--port", "/dev/serial/by-id/usb-x", "--pretrig"},
+                   kAllOn,
+                   setupOf("/dev/serial/by-id/usb-x", false, true, false, false, false, true)},
+        OptionCase{"NoSettingsAndNoOptionsRunsNothing", {"--headless", "--no-settings"}, kAllOn,
+                   setupOf("", false, false, false, false, false, true)},
+        OptionCase{"NoFileIsLikeNoSettings", {"--headless"}, std::nullopt,
+                   setupOf("", false, false, false, false, false, true)},
+        OptionCase{"KeysMissingFromTheFileAreOff", {"--headless"}, "[Initial]\nPort=ttyS1\nTick=1\n",
+                   setupOf("ttyS1", false, false, true, false, false, true)},
+        OptionCase{"NoPortTurnsTheDtrOptionsOff", {"--headless"}, "[Initial]\nPort=\n1PPS=1\nPreTick=1\nTick=1\n",
+                   setupOf("", false, false, true, false, false, true)},
+        OptionCase{"AnEmptyPortGivenMeansNone", {"--headless", "--port=", "--tick"}, kAllOn,
+                   setupOf("", false, false, true, true, true, false)},
+        OptionCase{"TheLastPortGivenCounts", {"--headless", "--no-settings", "--port", "ttyUSB0", "--port", "ttyUSB1"},
+                   std::nullopt, setupOf("ttyUSB1", false, false, false, false, false, true)}),
+    [](const auto& info) { return info.param.name; });
+
+// What the command line asks for the DTR while no port is named: a refusal, where a
+// port-less setting from the file is quietly dropped as the window does.
+TEST(HeadlessOptions, NamesTheDtrOptionGivenWithoutAPort) {
+    const auto asked = [](QStringList arguments) {
+        const CommandLine commandLine =
+            parseCommandLine(QStringList{QStringLiteral("ostrelo"), QStringLiteral("--headless")} + arguments,
+                             QStringLiteral("1"));
+        const HeadlessSetup setup = resolveHeadlessSetup(commandLine.headless, nullptr);
+        return dtrOptionWithoutPort(commandLine.headless, setup);
+    };
+    EXPECT_EQ(asked({"--pps"}), "--pps");
+    EXPECT_EQ(asked({"--no-pps", "--pretrig", "--tick"}), "--pretrig");
+    EXPECT_EQ(asked({"--port", "ttyUSB0", "--pps", "--pretrig"}), "");
+    EXPECT_EQ(asked({"--tick"}), "");
+}
+
+}  // namespace
+}  // namespace ostrel::app

@@ -1,0 +1,232 @@
+// The real program run headless on a pseudo-terminal, with no display: it pulses
+// and logs; SIGTERM or SIGINT end it with the port released for the next user,
+// the log written and status 0; SIGHUP reopens its log after a rotation. The
+// modem-line shim gives the pseudo-terminal the DTR line it lacks.
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "platform/linux/SerialPort.h"
+#include "support/PseudoTerminal.h"
+
+namespace ostrel::test {
+namespace {
+
+// Bounds on waits for what takes a second or two; nothing is judged on the time taken.
+constexpr int kPulsesWaitMs = 60'000;
+constexpr int kEndWaitMs = 20'000;
+
+std::string fileText(const QString& path) {
+    std::ifstream file(path.toStdString());
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The datagram socket that systemd would listen on for a Type=notify service.
+class NotifySocket {
+public:
+    explicit NotifySocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~NotifySocket() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    NotifySocket(const NotifySocket&) = delete;
+    NotifySocket& operator=(const NotifySocket&) = delete;
+
+    bool bound() const { return bound_; }
+
+    // Every message so far, one a line.
+    const std::string& received() {
+        char buffer[4096];
+        for (ssize_t size; (size = ::recv(fd_, buffer, sizeof buffer, 0)) > 0;)
+            messages_ += std::string(buffer, static_cast<std::size_t>(size)) + '\n';
+        return messages_;
+    }
+
+private:
+    int fd_;
+    bool bound_ = false;
+    std::string messages_;
+};
+
+class HeadlessRunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home_.isValid());
+        ASSERT_FALSE(pty_.slavePath().empty());
+        ASSERT_TRUE(notify_.bound()) << std::strerror(errno);
+        // Root checks the release as the user nobody, who must be let at the device.
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chmod(pty_.slavePath().c_str(), 0666), 0);
+        }
+        ASSERT_EQ(refusalForAnotherOpener(), 0) << "the pseudo-terminal is not free before the run";
+    }
+
+    void TearDown() override {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(kEndWaitMs);
+        }
+    }
+
+    void start(const QStringList& arguments, bool withModemLines = true) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(variable));
+        environment.insert(QStringLiteral("HOME"), home_.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), home_.filePath(QStringLiteral("state")));
+        environment.insert(QStringLiteral("NOTIFY_SOCKET"), notifyPath());
+        if (withModemLines) {
+            environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PTY_MODEM_SHIM));
+            // In a sanitizer build the shim comes before the sanitizer's runtime.
+            const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               sanitizer + (sanitizer.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+        }
+        program_.setProcessEnvironment(environment);
+        program_.start(QStringLiteral(OSTRELO_EXECUTABLE), arguments);
+        ASSERT_TRUE(program_.waitForStarted());
+    }
+
+    QString ptyName() const { return QString::fromStdString(pty_.slavePath()); }
+    QString notifyPath() const { return home_.filePath(QStringLiteral("notify")); }
+    QString logFolder() const { return home_.filePath(QStringLiteral("state/ostrelo")); }
+    QStringList logFiles() const {
+        return QDir(logFolder()).entryList({QStringLiteral("pulses-*.csv")}, QDir::Files, QDir::Name);
+    }
+
+    std::size_t loggedEdges() const {
+        std::size_t edges = 0;
+        for (const QString& file : logFiles())
+            edges += countOf(fileText(QDir(logFolder()).filePath(file)), ",edge,");
+        return edges;
+    }
+
+    // Waits for `condition`, or for the program to end first. @return whether it came.
+    template <typename Condition>
+    bool waitFor(Condition condition) {
+        return QTest::qWaitFor([&] { return condition() || program_.state() == QProcess::NotRunning; },
+                               kPulsesWaitMs) &&
+               condition();
+    }
+
+    std::string output() {
+        output_ += program_.readAllStandardOutput().toStdString();
+        return output_;
+    }
+
+    // Sends `signalNumber` and waits for the end. @return false when it did not end.
+    bool endWith(int signalNumber) {
+        ::kill(static_cast<pid_t>(program_.processId()), signalNumber);
+        return program_.waitForFinished(kEndWaitMs);
+    }
+
+    // 0 when another opener may take the device now. Root tries as the user
+    // nobody, whom exclusive mode refuses; anyone else as themselves.
+    int refusalForAnotherOpener() const {
+        if (::geteuid() == 0)
+            return refusalForNobody(pty_.slavePath());
+        const platform::PortOpenResult opened = platform::linux_serial::openSerialDevice(pty_.slavePath());
+        platform::linux_serial::closeSerialDevice(opened.handle);
+        return opened.error;
+    }
+
+    QTemporaryDir home_;
+    PseudoTerminal pty_;
+    NotifySocket notify_{notifyPath().toStdString()};
+    QProcess program_;
+    std::string output_;
+};
+
+class HeadlessStopTest : public HeadlessRunTest, public testing::WithParamInterface<int> {};
+
+TEST_P(HeadlessStopTest, PulsesThenReleasesThePortAndWritesTheLog) {
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log"});
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 2; }))
+        << "no pulses logged; stdout: " << output() << "stderr: " << program_.readAllStandardError().toStdString();
+    EXPECT_NE(output().find("Z started: port " + pty_.slavePath() + "; 1 PPS; "), std::string::npos) << output();
+    EXPECT_NE(notify_.received().find("READY=1\n"), std::string::npos) << notify_.received();
+    EXPECT_NE(refusalForAnotherOpener(), 0) << "the port is not held exclusively";
+
+    const std::string signalName = std::string("SIG") + ::sigabbrev_np(GetParam());
+    ASSERT_TRUE(endWith(GetParam())) << "it did not end on " << signalName;
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_EQ(program_.readAllStandardError().toStdString(), "");
+    EXPECT_NE(notify_.received().find("STOPPING=1"), std::string::npos) << notify_.received();
+    EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port was left held or exclusive";
+
+    // Every pulse it counted is in the log: the last ones were written at the end.
+    std::smatch sent;
+    const std::string text = output();
+    ASSERT_TRUE(std::regex_search(text, sent, std::regex("stopped \\(" + signalName + "\\): Pulses: (\\d+) sent")))
+        << text;
+    EXPECT_EQ(std::stoul(sent[1].str()), loggedEdges());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessStopTest, testing::Values(SIGTERM, SIGINT),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(::sigabbrev_np(info.param)); });
+
+// Port, 1 PPS and the log from the window's settings; the file is left as it was.
+TEST_F(HeadlessRunTest, ReopensTheLogOnSighupAfterARotation) {
+    const QString settingsPath = home_.filePath(QStringLiteral("config/ostrelo/ostrelo.conf"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath).path()));
+    const std::string settings = "[Initial]\nPort=" + pty_.slavePath() + "\n1PPS=1\nLogPulses=1\n";
+    std::ofstream(settingsPath.toStdString()) << settings;
+
+    start({"--headless"});
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 1; })) << output();
+    for (const QString& file : logFiles())
+        ASSERT_TRUE(QDir(logFolder()).rename(file, file + QStringLiteral(".1")));
+    ::kill(static_cast<pid_t>(program_.processId()), SIGHUP);
+    EXPECT_TRUE(waitFor([&] { return output().find("pulse log reopened") != std::string::npos; })) << output();
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 1; })) << "nothing logged after the rotation: " << output();
+    const std::string rotated = fileText(QDir(logFolder()).filePath(logFiles().front()));
+    EXPECT_EQ(rotated.rfind("utc_time,kind,lateness_ns,ioctl_ns,result\n", 0), 0u) << "no header: " << rotated;
+
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_EQ(fileText(settingsPath), settings) << "the settings file was written";
+}
+
+// A pseudo-terminal refuses DTR: the window's "Unable to configure" in one line, status 4.
+TEST_F(HeadlessRunTest, RefusesAPortWithoutDtrAndReleasesIt) {
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps"}, false);
+    ASSERT_TRUE(program_.waitForFinished(kEndWaitMs));
+    EXPECT_EQ(program_.exitCode(), 4);
+    EXPECT_EQ(program_.readAllStandardError().toStdString(),
+              "ostrelo: Unable to configure the serial port: " + pty_.slavePath() + ": not a serial port.\n");
+    EXPECT_EQ(output(), "");
+    EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port was left held or exclusive";
+}
+
+}  // namespace
+}  // namespace ostrel::test

@@ -1,0 +1,85 @@
+// Modem lines for pseudo-terminals, preloaded (LD_PRELOAD) into a program under test.
+//
+// A pty slave has no modem lines: the kernel refuses TIOCMBIS, TIOCMBIC and
+// TIOCMGET on it, so a program that drives DTR cannot run on one. This library
+// stands in front of ioctl(): those three requests on a pty slave go to the kernel
+// first, and where it refuses them with ENOTTY or EINVAL they succeed against lines
+// kept here, per process (DTR and RTS up at the start). Every other call passes
+// through untouched.
+//
+// To simulate a pulled adapter: while the file that OSTREL_TEST_UNPLUG_FLAG names
+// exists, TIOCMBIS and TIOCMBIC on a pty slave fail with EIO.
+#include <dlfcn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+
+namespace {
+
+using IoctlFunction = int (*)(int, unsigned long, ...);
+
+// The majors of UNIX98 pty slaves (/dev/pts/N): 136 to 143.
+constexpr unsigned kFirstPtySlaveMajor = 136;
+constexpr unsigned kLastPtySlaveMajor = 143;
+
+std::atomic<int> modemLines{TIOCM_DTR | TIOCM_RTS};
+
+IoctlFunction realIoctl() {
+    static const auto real = reinterpret_cast<IoctlFunction>(::dlsym(RTLD_NEXT, "ioctl"));
+    return real;
+}
+
+bool isPtySlave(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode))
+        return false;
+    const unsigned major = ::major(status.st_rdev);
+    return major >= kFirstPtySlaveMajor && major <= kLastPtySlaveMajor;
+}
+
+bool unplugged() {
+    const char* flag = std::getenv("OSTREL_TEST_UNPLUG_FLAG");
+    return flag != nullptr && flag[0] != '\0' && ::access(flag, F_OK) == 0;
+}
+
+// The request, answered from the lines kept here. @return 0, or -1 with errno set.
+int answerModemRequest(unsigned long request, int* lines) {
+    if (lines == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    if (request == TIOCMGET)
+        *lines = modemLines.load();
+    else if (request == TIOCMBIS)
+        modemLines.fetch_or(*lines);
+    else
+        modemLines.fetch_and(~*lines);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
+    std::va_list arguments;
+    va_start(arguments, request);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+
+    const bool modemRequest = request == TIOCMBIS || request == TIOCMBIC || request == TIOCMGET;
+    if (!modemRequest || !isPtySlave(fd))
+        return realIoctl()(fd, request, argument);
+    if (request != TIOCMGET && unplugged()) {
+        errno = EIO;
+        return -1;
+    }
+    const int result = realIoctl()(fd, request, argument);
+    if (result == 0 || (errno != ENOTTY && errno != EINVAL))
+        return result;
+    return answerModemRequest(request, static_cast<int*>(argument));
+}
