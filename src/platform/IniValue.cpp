@@ -152,7 +152,11 @@ DecodedIniValue decodeIniValue(std::string_view raw) {
 }
 
 std::string encodeIniValue(std::string_view value) {
-    const std::string marked = value.starts_with('@') ? "@" + std::string(value) : std::string(value);
+    std::string marked;
+    marked.reserve(value.size() + 1);
+    if (value.starts_with('@'))
+        marked += '@';
+    marked.append(value);
     std::string out;
     bool needsQuotes = false;
     bool escapeNextHexDigit = false;

@@ -84,13 +84,17 @@ void CPulseDlg::refreshStatus(const platform::UtcSample& now) {
         clockStateSecond_ = now.seconds;
     }
     const timing::StatusText status = timing::statusText(health_.snapshot(now), clockState_, engine_.priorityGrant());
-    std::string text;
-    for (const std::string& line : status.lines)
-        text += (text.empty() ? "" : "\n") + line;
+    std::vector<std::string> lines = status.lines;
     if (log_ && log_->failure())
-        text += "\npulse log stopped: " + *log_->failure();
+        lines.push_back("pulse log stopped: " + *log_->failure());
     if (engine_.droppedEvents() > 0)
-        text += "\n" + std::to_string(engine_.droppedEvents()) + " events not shown (the window fell behind)";
+        lines.push_back(std::to_string(engine_.droppedEvents()) + " events not shown (the window fell behind)");
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty())
+            text += '\n';
+        text += line;
+    }
     setItemText(res::IDC_STATUS, text);
     item(res::IDC_STATUS)->setToolTip(QString::fromStdString(status.pulsesToolTip));
 }
