@@ -15,7 +15,7 @@ constexpr std::array kMainControls{
     ControlTemplate{-1, ControlKind::Static, "to DTR on port:", 16, 48, 51, 8, kGroup},
     ControlTemplate{IDC_1PPS, ControlKind::CheckBox, "&1 PPS", 76, 34, 34, 10, kTabStop},
     ControlTemplate{IDC_BEEP, ControlKind::CheckBox, "&Beep", 42, 21, 32, 10, kTabStop},
-    ControlTemplate{IDC_STATUS, ControlKind::Static, "", 7, 64, 103, 64, kGroup | kNoPrefix},
+    ControlTemplate{IDC_STATUS, ControlKind::Static, "", 7, 64, 103, 96, kGroup | kNoPrefix},
 };
 
 constexpr std::array kAboutControls{
@@ -35,7 +35,7 @@ constexpr std::array kAboutControls{
 };
 
 constexpr std::array kTemplates{
-    DialogTemplate{IDD_PULSE_MAIN, "Ostrel", 117, 135, kSystemMenu | kAppWindow, kMainControls},
+    DialogTemplate{IDD_PULSE_MAIN, "Ostrel", 117, 167, kSystemMenu | kAppWindow, kMainControls},
     DialogTemplate{IDD_PULSE_ABOUT, "About Ostrel", 219, 129, kSystemMenu, kAboutControls},
 };
 

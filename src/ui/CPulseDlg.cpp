@@ -14,6 +14,12 @@
 using namespace ostrel;
 using namespace ostrel::res;
 
+namespace {
+
+constexpr double kStatusFontScale = 0.85;
+
+}  // namespace
+
 CPulseDlg::CPulseDlg(platform::Platform& platform)
     : Dialog(IDD_PULSE_MAIN, nullptr),
       m_hIcon(applicationIcon()),
@@ -45,6 +51,12 @@ bool CPulseDlg::OnInitDialog() {
     connect(qobject_cast<QAbstractButton*>(item(IDC_STARTSTOP)), &QAbstractButton::clicked, this,
             [this] { OnStartStop(); });
     setItemChoiceSource(IDC_PORT, [this] { return ui::portChoices(platform_.portList().serialPorts()); });
+
+    // The status area's lines are many and long beside the controls: a smaller face fits them.
+    QWidget* status = item(IDC_STATUS);
+    QFont small = status->font();
+    small.setPointSizeF(small.pointSizeF() * kStatusFontScale);
+    status->setFont(small);
 
     setWindowIcon(m_hIcon);
     reportUnreadableSettings();

@@ -17,20 +17,6 @@ source "$(dirname "$0")/x_session.sh"
 trap 'stop_all; rm -rf "$work"' EXIT
 trap 'echo "FAIL [$scenario]: interrupted" >&2; exit 1' INT TERM HUP
 
-pty_named() { [[ -s $1 ]]; }
-
-# start_pseudo_terminal <file>: a pseudo-terminal held open by a sleeping program; its slave's
-# path goes to <file>. Run as root, the slave is opened up to everyone, so that an
-# unprivileged user can show whether it is free.
-start_pseudo_terminal() {
-    script -qfec "tty >'$1'; exec sleep 600" /dev/null </dev/null >/dev/null 2>&1 &
-    background_pids+=($!)
-    wait_until "$wait_limit_s" pty_named "$1" || fail "no pseudo-terminal"
-    if ((EUID == 0)); then
-        chmod 0666 "$(cat "$1")"
-    fi
-}
-
 # Whether a user without privileges may open the device now: exclusive mode refuses every
 # opener but root. Root tries as the user nobody, anyone else as themselves.
 opens_unprivileged() {

@@ -101,10 +101,11 @@ find_window() {
 window_shown() { [[ -n $(find_window "$1") ]]; }
 window_gone() { [[ -z $(find_window "$1") ]]; }
 
-# start_program <settings folder>: sets program_pid and main_window.
+# start_program <settings folder> [NAME=value...]: sets program_pid and main_window; the
+# variables given join the program's clean environment.
 start_program() {
     isolated_env "$1"
-    "${isolated[@]}" "$program" >"$work/$scenario.log" 2>&1 &
+    "${isolated[@]}" "${@:2}" "$program" >"$work/$scenario.log" 2>&1 &
     program_pid=$!
     wait_until "$start_limit_s" window_shown Ostrel || fail "the main window did not appear"
     main_window=$(find_window Ostrel)
@@ -140,6 +141,20 @@ expect_settings_file() {
     actual=$(grep -v '^$' "$file" | sort)
     [[ $actual == "$expected" ]] || fail "$(printf 'settings file differs\n--- expected\n%s\n--- found\n%s' \
         "$expected" "$actual")"
+}
+
+pty_named() { [[ -s $1 ]]; }
+
+# start_pseudo_terminal <file>: a pseudo-terminal held open by a sleeping program; its slave's
+# path goes to <file>. Run as root, the slave is opened up to everyone, so that an
+# unprivileged user can show whether it is free.
+start_pseudo_terminal() {
+    script -qfec "tty >'$1'; exec sleep 600" /dev/null </dev/null >/dev/null 2>&1 &
+    background_pids+=($!)
+    wait_until "$wait_limit_s" pty_named "$1" || fail "no pseudo-terminal"
+    if ((EUID == 0)); then
+        chmod 0666 "$(cat "$1")"
+    fi
 }
 
 require_tools() {
