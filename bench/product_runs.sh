@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Runs the product itself, headless and then in its real window on a private X
+# server, each on a pseudo-terminal (given modem lines by the test shim) with
+# 1 PPS, Pre-trig and Tick on and the pulse log on, and prints, from each run's
+# own pulse log, the lateness of its pulses and, from /proc, the CPU it used.
+# Usage: product_runs.sh <build folder> <seconds per run>
+set -euo pipefail
+
+readonly build=${1:?usage: $0 <build folder> <seconds per run>}
+readonly seconds=${2:?usage: $0 <build folder> <seconds per run>}
+readonly program="$build/src/ostrelo"
+readonly shim="$build/libpty_modem_shim.so"
+readonly settle_s=3  # start-up and the first wake-ups are left out of the figures
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ostrelo-bench.XXXXXX")
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+for tool in script Xvfb openbox xdotool awk; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/setup --bench installs it" >&2; exit 1; }
+done
+[[ -x $program && -f $shim ]] || { echo "build $build first (scripts/bench does)" >&2; exit 1; }
+
+# A pseudo-terminal held open by a sleeping program; its slave's path goes to $1.
+script -qfec "tty >'$work/pty'; exec sleep 100000" /dev/null </dev/null >/dev/null 2>&1 &
+pids+=($!)
+until [[ -s $work/pty ]]; do sleep 0.1; done
+readonly pty=$(cat "$work/pty")
+
+# CPU ticks (user + system) of a process so far.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# measure <pid> <log folder> <title>: waits out the settling time, then the run, and
+# prints the figures of the pulses whose targets fall inside the run.
+measure() {
+    local pid=$1 logs=$2 title=$3 ticks_before ticks_after from to
+    sleep "$settle_s"
+    from=$(date -u +%s)
+    ticks_before=$(cpu_ticks "$pid")
+    sleep "$seconds"
+    ticks_after=$(cpu_ticks "$pid")
+    to=$(date -u +%s)
+    kill -TERM "$pid"
+    wait "$pid" || true
+    local since until
+    since=$(date -u -d "@$from" +%Y-%m-%dT%H:%M:%S)
+    until=$(date -u -d "@$to" +%Y-%m-%dT%H:%M:%S)
+    echo "$title"
+    echo "  lateness of the DTR-low call, from the run's own pulse log, in us"
+    report "$logs" "$since" "$until" edge missed-edge
+    report "$logs" "$since" "$until" pretrig missed-pretrig
+    awk -v hz="$(getconf CLK_TCK)" -v cpu=$((ticks_after - ticks_before)) -v span=$((to - from)) \
+        'BEGIN { printf "  CPU share    %.2f %% of one core over %d s\n", 100 * cpu / hz / span, span }'
+}
+
+# report <log folder> <since> <until> <kind> <missed kind>: percentiles of one kind's
+# pulses whose targets fall in [since, until) (ISO times compare as text).
+report() {
+    local logs=$1 since=$2 until=$3 kind=$4 missed_kind=$5 missed
+    missed=$(cat "$logs"/pulses-*.csv | awk -F, -v s="$since" -v u="$until" -v k="$missed_kind" \
+        'substr($1, 1, 19) >= s && substr($1, 1, 19) < u && $2 == k { n++ } END { print n + 0 }')
+    cat "$logs"/pulses-*.csv |
+        awk -F, -v s="$since" -v u="$until" -v k="$kind" \
+            'substr($1, 1, 19) >= s && substr($1, 1, 19) < u && $2 == k && $5 == "ok" { print $3 }' |
+        sort -n |
+        awk -v kind="$kind" -v missed="$missed" '
+            { v[NR] = $1 }
+            function at(p,   i) { i = int(p * NR + 0.5); if (i < 1) i = 1; if (i > NR) i = NR; return v[i] / 1000 }
+            END {
+                if (NR == 0) { printf "  %-8s no pulses\n", kind; exit }
+                printf "  %-8s n=%-5d p50 %7.1f  p99 %7.1f  p99.9 %7.1f  max %8.1f   missed %d\n",
+                    kind, NR, at(.5), at(.99), at(.999), v[NR] / 1000, missed
+            }'
+}
+
+shimmed=(LD_PRELOAD="$shim")
+
+# Headless.
+mkdir -p "$work/headless"
+env XDG_STATE_HOME="$work/headless" XDG_CONFIG_HOME="$work/headless" "${shimmed[@]}" \
+    "$program" --headless --no-settings --port "$pty" --pps --pretrig --tick --log >"$work/headless.out" 2>&1 &
+headless=$!
+pids+=($headless)
+measure "$headless" "$work/headless/ostrelo" "headless (ostrelo --headless)"
+
+# The window, on a private X server with a window manager, started with its own keys.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+until grep -qx '[0-9]\+' "$work/display" 2>/dev/null; do sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+until xdotool get_desktop >/dev/null 2>&1; do sleep 0.1; done
+mkdir -p "$work/window/ostrelo"
+printf '[Initial]\nPort=%s\n1PPS=1\nPreTick=1\nTick=1\nLogPulses=1\n' "$pty" >"$work/window/ostrelo/ostrelo.conf"
+env XDG_STATE_HOME="$work/window" XDG_CONFIG_HOME="$work/window" QT_QPA_PLATFORM=xcb "${shimmed[@]}" \
+    "$program" >"$work/window.out" 2>&1 &
+window=$!
+pids+=($window)
+until window_id=$(xdotool search --onlyvisible --pid "$window" --name '^Ostrel$' 2>/dev/null | head -n 1) &&
+    [[ -n $window_id ]]; do sleep 0.1; done
+xdotool windowactivate --sync "$window_id"
+xdotool key --delay 50 Tab Tab Tab Tab space
+measure "$window" "$work/window/ostrelo" "window (ostrelo on Xvfb)"
