@@ -6,6 +6,8 @@
 namespace ostrel::timing {
 
 void WakeGuard::observe(std::chrono::nanoseconds lateness) {
+    if (lateness > kMaximum)
+        return;
     history_[seen_ % kHistory] = std::max(lateness, std::chrono::nanoseconds{0});
     ++seen_;
     const std::size_t filled = std::min(seen_, kHistory);

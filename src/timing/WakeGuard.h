@@ -18,7 +18,10 @@ public:
 
     std::chrono::nanoseconds current() const { return guard_; }
 
-    // One wake-up `lateness` after the time asked for.
+    // One wake-up `lateness` after the time asked for. A wake-up later than
+    // kMaximum is beyond any guard allowed (a host that paused the machine, say):
+    // it is left out, so that it cannot hold the guard, and the CPU it spins, at
+    // the maximum for no gain.
     void observe(std::chrono::nanoseconds lateness);
 
 private:
