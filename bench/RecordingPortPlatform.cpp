@@ -1,16 +1,24 @@
-// The recording port double of the benchmark.
+// The benchmark's platform: the Linux one, less its serial port and its loudspeaker.
 #include "bench/RecordingPortPlatform.h"
+
+#include "timing/TickSound.h"
 
 namespace ostrel::bench {
 
+// ALSA's "null" plugin takes the samples and plays nothing, through the same calls as a card.
+constexpr const char* kSilentDevice = "null";
+
 RecordingPortPlatform::RecordingPortPlatform(std::unique_ptr<platform::SettingsStore> settings,
                                              std::size_t capacity)
-    : LinuxPlatform("ostrelo", std::move(settings)),
-      changes_(std::make_unique<DtrChange[]>(capacity)),  // value-initialised: every page written
-      capacity_(capacity) {}
+    : LinuxPlatform("ostrelo", std::move(settings)), line_(capacity), sound_(kSilentDevice, timing::kTickSound) {}
 
 platform::PortHandle RecordingPortPlatform::openPort(const std::string& portName) {
-    return portName == kPortName ? kHandle : platform::INVALID_HANDLE_VALUE;
+    return portName == RecordingLine::kPortName ? RecordingLine::kHandle : platform::INVALID_HANDLE_VALUE;
+}
+
+platform::EngineServices RecordingPortPlatform::engineServices() {
+    const platform::EngineServices real = LinuxPlatform::engineServices();
+    return {real.clock, line_, sound_, real.priority, real.kernelClock};
 }
 
 }  // namespace ostrel::bench
