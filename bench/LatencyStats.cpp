@@ -69,7 +69,7 @@ std::vector<Pulse> pulsesOf(std::span<const DtrCall> calls) {
         const long long entered = nanosecondsOf(call.entered);
         const long long second = entered / kSecondNs;
         const long long intoSecond = entered % kSecondNs;
-        Pulse pulse{true, second, {}, {}};
+        Pulse pulse{true, second, 0, {}, {}};
         long long targetNs = second * kSecondNs;
         if (intoSecond >= kSecondNs - kEarlyNs) {  // early for the coming turn
             pulse.second = second + 1;
@@ -78,6 +78,7 @@ std::vector<Pulse> pulsesOf(std::span<const DtrCall> calls) {
             pulse.edge = false;
             targetNs += kPreTriggerNs;
         }
+        pulse.targetNs = targetNs;
         pulse.entry = nanoseconds{entered - targetNs};
         pulse.completion = nanoseconds{nanosecondsOf(call.returned) - targetNs};
         pulses.push_back(pulse);

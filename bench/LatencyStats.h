@@ -32,6 +32,7 @@ Percentiles percentiles(std::vector<std::chrono::nanoseconds> samples);
 struct Pulse {
     bool edge;                          // x.000; else the pre-trigger, x.950
     std::int64_t second;                // the UTC second of the target
+    std::int64_t targetNs;              // the target, ns since the epoch
     std::chrono::nanoseconds entry;       // the call was entered this long after the target
     std::chrono::nanoseconds completion;  // and returned this long after it
 };

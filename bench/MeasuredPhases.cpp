@@ -33,9 +33,11 @@ struct Stamp {
     timespec realtime;
     timespec monotonic;
     rusage usage;
+    CpuTimes machine;
 
     static Stamp now() {
         Stamp stamp;
+        stamp.machine = readCpuTimes();
         clock_gettime(CLOCK_REALTIME, &stamp.realtime);
         clock_gettime(CLOCK_MONOTONIC, &stamp.monotonic);
         getrusage(RUSAGE_SELF, &stamp.usage);
@@ -86,7 +88,15 @@ PhaseResult resultOf(RecordingPortPlatform& platform, const Stamp& begin, const 
     result.processCpuShare = cpuShare(begin, end);
     result.dropped = platform.line().dropped();
     result.probes = platform.line().probes();
+    result.machine = machineLoadBetween(begin.machine, end.machine);
     return result;
+}
+
+std::optional<double> threadShare(std::optional<std::chrono::nanoseconds> before,
+                                  std::optional<std::chrono::nanoseconds> after, const Stamp& begin, const Stamp& end) {
+    if (!before || !after)
+        return std::nullopt;
+    return std::chrono::duration<double>(*after - *before).count() / wallSeconds(begin, end);
 }
 
 void addWindowWaits(PhaseResult& result, const WindowPing& ping) {
@@ -120,9 +130,8 @@ PhaseResult runReferencePhase(RecordingPortPlatform& platform, std::chrono::seco
 
     PhaseResult result = resultOf(platform, begin, end);
     addWindowWaits(result, ping);
-    if (guiCpuBefore && guiCpuAfter)
-        result.pulseThreadCpuShare =
-            std::chrono::duration<double>(*guiCpuAfter - *guiCpuBefore).count() / wallSeconds(begin, end);
+    result.guiThreadCpuShare = threadShare(guiCpuBefore, guiCpuAfter, begin, end);
+    result.pulseThreadCpuShare = result.guiThreadCpuShare;
     result.ranRealTime = reference.spunRealTime();
     return result;
 }
@@ -142,6 +151,8 @@ std::optional<PhaseResult> runEnginePhase(RecordingPortPlatform& platform, std::
 
     runEventLoopUntilMidSecond();
     platform.line().clear();
+    const pid_t guiThread = gettid();
+    const auto guiCpuBefore = threadRunTime(guiThread);
     const Stamp begin = Stamp::now();
     ping.start();
     const std::vector<pid_t> threadsBefore = threadIds();  // the ping's thread among them
@@ -158,13 +169,16 @@ std::optional<PhaseResult> runEnginePhase(RecordingPortPlatform& platform, std::
     window.OnStartStop();
     ping.stop();
     const Stamp end = Stamp::now();
+    const auto guiCpuAfter = threadRunTime(guiThread);
 
     PhaseResult result = resultOf(platform, begin, end);
     addWindowWaits(result, ping);
+    result.guiThreadCpuShare = threadShare(guiCpuBefore, guiCpuAfter, begin, end);
     if (engineCpu)
         result.pulseThreadCpuShare = std::chrono::duration<double>(*engineCpu).count() / wallSeconds(begin, end);
     if (engineThread)
         result.ranRealTime = engineRealTime;
+    result.spins = diagnoseSpins(platform.line().calls(), platform.line().probeTimes(), kLateThreshold);
     return result;
 }
 

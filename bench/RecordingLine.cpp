@@ -5,9 +5,11 @@
 
 namespace ostrel::bench {
 
-RecordingLine::RecordingLine(std::size_t capacity)
+RecordingLine::RecordingLine(std::size_t capacity, std::size_t probeCapacity)
     : calls_(std::make_unique<DtrCall[]>(capacity)),  // value-initialised: every page written
-      capacity_(capacity) {}
+      capacity_(capacity),
+      probeTimes_(std::make_unique<std::int64_t[]>(probeCapacity)),
+      probeCapacity_(probeCapacity) {}
 
 platform::PortOpenResult RecordingLine::openAndAssert(const std::string& portName) {
     if (portName != kPortName)
@@ -17,6 +19,11 @@ platform::PortOpenResult RecordingLine::openAndAssert(const std::string& portNam
 }
 
 int RecordingLine::probeLines(platform::PortHandle port) {
+    if (probes_ < probeCapacity_) {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        probeTimes_[probes_] = nanosecondsOf(now);
+    }
     ++probes_;
     return port == kHandle ? 0 : EBADF;
 }

@@ -2,6 +2,7 @@
 // real-time clock at its entry and its return, in room allocated up front.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,9 +21,9 @@ public:
     // Not a file descriptor of this process: nothing real is ever opened.
     static constexpr platform::PortHandle kHandle = 1'000'000;
 
-    // Room for `capacity` calls is allocated and touched here, so that a DTR
-    // call neither allocates nor page-faults.
-    explicit RecordingLine(std::size_t capacity);
+    // Room for `capacity` DTR calls and `probeCapacity` probes is allocated
+    // and touched here, so that a call neither allocates nor page-faults.
+    RecordingLine(std::size_t capacity, std::size_t probeCapacity);
 
     platform::PortOpenResult openAndAssert(const std::string& portName) override;
     int lowerDtr(platform::PortHandle port) override { return record(port, false); }
@@ -34,6 +35,8 @@ public:
     std::span<const DtrCall> calls() const { return {calls_.get(), count_}; }
     std::size_t dropped() const { return dropped_; }
     std::uint64_t probes() const { return probes_; }
+    // When each probe was made, ns since the epoch, as far as there was room.
+    std::span<const std::int64_t> probeTimes() const { return {probeTimes_.get(), std::min<std::size_t>(probes_, probeCapacity_)}; }
     // Forgets what was recorded; the room stays allocated.
     void clear() { count_ = dropped_ = 0; probes_ = 0; }
 
@@ -46,6 +49,8 @@ private:
     std::size_t capacity_;
     std::size_t count_ = 0;
     std::size_t dropped_ = 0;
+    std::unique_ptr<std::int64_t[]> probeTimes_;
+    std::size_t probeCapacity_;
     std::uint64_t probes_ = 0;
 };
 

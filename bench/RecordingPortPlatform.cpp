@@ -9,8 +9,10 @@ namespace ostrel::bench {
 constexpr const char* kSilentDevice = "null";
 
 RecordingPortPlatform::RecordingPortPlatform(std::unique_ptr<platform::SettingsStore> settings,
-                                             std::size_t capacity)
-    : LinuxPlatform("ostrelo", std::move(settings)), line_(capacity), sound_(kSilentDevice, timing::kTickSound) {}
+                                             std::size_t capacity, std::size_t probeCapacity)
+    : LinuxPlatform("ostrelo", std::move(settings)),
+      line_(capacity, probeCapacity),
+      sound_(kSilentDevice, timing::kTickSound) {}
 
 platform::PortHandle RecordingPortPlatform::openPort(const std::string& portName) {
     return portName == RecordingLine::kPortName ? RecordingLine::kHandle : platform::INVALID_HANDLE_VALUE;

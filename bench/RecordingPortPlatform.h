@@ -15,8 +15,9 @@ namespace ostrel::bench {
 
 class RecordingPortPlatform : public platform::LinuxPlatform {
 public:
-    // `capacity`: the DTR calls the recording line has room for.
-    RecordingPortPlatform(std::unique_ptr<platform::SettingsStore> settings, std::size_t capacity);
+    // `capacity`, `probeCapacity`: the DTR calls and probes the recording line has room for.
+    RecordingPortPlatform(std::unique_ptr<platform::SettingsStore> settings, std::size_t capacity,
+                          std::size_t probeCapacity);
 
     platform::PortHandle openPort(const std::string& portName) override;
     bool setDtr(platform::PortHandle port, bool asserted) override {

@@ -51,14 +51,27 @@ void printPhase(const std::string& title, const std::string& pulseThread, const 
     std::printf("  CPU: whole process %.2f %% of one core", result.processCpuShare * 100.0);
     if (result.pulseThreadCpuShare)
         std::printf("; %s %.2f %%", pulseThread.c_str(), *result.pulseThreadCpuShare * 100.0);
+    if (result.guiThreadCpuShare && result.guiThreadCpuShare != result.pulseThreadCpuShare)
+        std::printf("; GUI thread %.2f %%", *result.guiThreadCpuShare * 100.0);
     std::printf("\n");
     if (result.windowWaits.count > 0) {
         const Percentiles& w = result.windowWaits;
         std::printf("  window: %zu of %zu pings (one per 10 ms) waited p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
                     w.count, result.pingsPosted, millis(w.p50), millis(w.p99), millis(w.max));
     }
-    if (result.probes > 0)
-        std::printf("  warming probes of the line: %llu\n", static_cast<unsigned long long>(result.probes));
+    std::printf("  machine: all cores %.1f %% busy over the phase (this process included), steal %.2f s\n",
+                result.machine.busyShare * 100.0, result.machine.stealSeconds);
+    if (result.spins) {
+        const SpinDiagnosis& d = *result.spins;
+        std::printf("  spin began before the target: min %.0f us, p50 %.0f us (from %llu warming probes); "
+                    "longest stall while spinning %.0f us\n",
+                    micros(d.spinLead.min), micros(d.spinLead.p50), static_cast<unsigned long long>(result.probes),
+                    micros(d.longestStall));
+        std::printf("  pulses entered > %lld us late: %zu; woke at or past the aim %zu, stalled while spinning %zu, "
+                    "neither %zu\n",
+                    static_cast<long long>(kLateThreshold.count()), d.latePulses, d.wokeTooLate, d.stalledSpinning,
+                    d.unexplained);
+    }
     if (result.ranRealTime && !*result.ranRealTime)
         std::printf("  WARNING: the pulsing ran without SCHED_FIFO\n");
     if (result.dropped > 0)

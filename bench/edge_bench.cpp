@@ -41,6 +41,8 @@ struct Options {
 // Two pulses a second, two calls each, plus the assert at Start, with room to spare.
 constexpr std::size_t kCallsPerSecond = 8;
 constexpr std::size_t kSpareCalls = 64;
+// Two spins a second of at most the guard's ceiling (10 ms), one probe per 200 us.
+constexpr std::size_t kProbesPerSecond = 2 * 50;
 // The wire phase's variants are shorter than the other phases, but not too short.
 constexpr int kWireDivisor = 4;
 constexpr seconds kWireMinimum{15};
@@ -160,9 +162,10 @@ int runBenchmark(const Options& options) {
 
     // The settings file goes to a folder of its own: the user's file is never touched.
     QTemporaryDir settingsFolder;
-    const std::size_t capacity = static_cast<std::size_t>(options.duration.count()) * kCallsPerSecond + kSpareCalls;
+    const auto phaseSeconds = static_cast<std::size_t>(options.duration.count());
     bench::RecordingPortPlatform platform(
-        std::make_unique<platform::SettingsStore>(settingsFolder.filePath("ostrelo.conf").toStdString()), capacity);
+        std::make_unique<platform::SettingsStore>(settingsFolder.filePath("ostrelo.conf").toStdString()),
+        phaseSeconds * kCallsPerSecond + kSpareCalls, phaseSeconds * kProbesPerSecond);
 
     const std::string condition =
         load ? "under load (stress-ng --cpu " + std::to_string(cores) + ", pid " + std::to_string(load->pid()) + ")"

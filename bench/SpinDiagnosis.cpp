@@ -1,0 +1,54 @@
+// Places each pulse's probes against it.
+#include "bench/SpinDiagnosis.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "timing/PulseLoop.h"
+
+namespace ostrel::bench {
+namespace {
+
+using std::chrono::nanoseconds;
+using timing::PulseLoop;
+
+// The longest gap a spin leaves between looks at the line when nothing stalls
+// it: the probe interval, then the quiet zone in front of the aim.
+constexpr nanoseconds kNormalGap = PulseLoop::kWarmInterval + PulseLoop::kWarmQuietZone;
+
+}  // namespace
+
+SpinDiagnosis diagnoseSpins(std::span<const DtrCall> calls, std::span<const std::int64_t> probes,
+                            nanoseconds lateThreshold) {
+    SpinDiagnosis result;
+    std::vector<nanoseconds> leads;
+    std::int64_t previousEntryNs = 0;
+    for (const Pulse& pulse : pulsesOf(calls)) {
+        const std::int64_t entryNs = pulse.targetNs + pulse.entry.count();
+        const auto first = std::upper_bound(probes.begin(), probes.end(), previousEntryNs);
+        const auto last = std::lower_bound(first, probes.end(), entryNs);
+        previousEntryNs = entryNs;
+
+        nanoseconds longestGap{0};
+        if (first != last) {
+            leads.emplace_back(pulse.targetNs - *first);
+            for (auto probe = first; probe + 1 != last; ++probe)
+                longestGap = std::max(longestGap, nanoseconds{*(probe + 1) - *probe});
+            longestGap = std::max(longestGap, nanoseconds{entryNs - *(last - 1)});
+            result.longestStall = std::max(result.longestStall, longestGap - PulseLoop::kWarmInterval);
+        }
+        if (pulse.entry <= lateThreshold)
+            continue;
+        ++result.latePulses;
+        if (first == last)
+            ++result.wokeTooLate;
+        else if (longestGap > kNormalGap + lateThreshold)
+            ++result.stalledSpinning;
+        else
+            ++result.unexplained;
+    }
+    result.spinLead = percentiles(std::move(leads));
+    return result;
+}
+
+}  // namespace ostrel::bench
