@@ -12,6 +12,8 @@ struct DtrCall {
     bool asserted;  // true: DTR raised (TIOCMBIS); false: lowered, the pulse's edge
 };
 
-inline long long nanosecondsOf(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+inline long long nanosecondsOf(const timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
 
 }  // namespace ostrel::bench

@@ -86,6 +86,15 @@ std::vector<Pulse> pulsesOf(std::span<const DtrCall> calls) {
     return pulses;
 }
 
+std::vector<Pulse> latestPulses(std::span<const DtrCall> calls, std::size_t count) {
+    std::vector<Pulse> pulses = pulsesOf(calls);
+    const auto kept = pulses.begin() + static_cast<std::ptrdiff_t>(std::min(count, pulses.size()));
+    std::partial_sort(pulses.begin(), kept, pulses.end(),
+                      [](const Pulse& a, const Pulse& b) { return a.entry > b.entry; });
+    pulses.erase(kept, pulses.end());
+    return pulses;
+}
+
 EdgeFigures analyse(std::span<const DtrCall> calls, timespec start, timespec stop) {
     // A second counts when it starts after `start` and ends no later than `stop`.
     const std::int64_t firstSecond = start.tv_sec + 1;

@@ -41,6 +41,9 @@ struct Pulse {
 // (x.000 or x.950; up to kEarlyLimit before one counts as early for it).
 std::vector<Pulse> pulsesOf(std::span<const DtrCall> calls);
 
+// The `count` latest-entered pulses of `calls`, latest first.
+std::vector<Pulse> latestPulses(std::span<const DtrCall> calls, std::size_t count);
+
 // The figures of one kind of pulse.
 struct PulseFigures {
     Percentiles entry;       // the DTR-low call entered, after the target

@@ -48,7 +48,9 @@ struct Stamp {
 double toSeconds(const timespec& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9; }
 double toSeconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
-double wallSeconds(const Stamp& begin, const Stamp& end) { return toSeconds(end.monotonic) - toSeconds(begin.monotonic); }
+double wallSeconds(const Stamp& begin, const Stamp& end) {
+    return toSeconds(end.monotonic) - toSeconds(begin.monotonic);
+}
 
 double cpuShare(const Stamp& begin, const Stamp& end) {
     const double cpu = toSeconds(end.usage.ru_utime) + toSeconds(end.usage.ru_stime) -
@@ -89,6 +91,8 @@ PhaseResult resultOf(RecordingPortPlatform& platform, const Stamp& begin, const 
     result.dropped = platform.line().dropped();
     result.probes = platform.line().probes();
     result.machine = machineLoadBetween(begin.machine, end.machine);
+    result.latest = latestPulses(platform.line().calls(), kLatestListed);
+    result.beginNs = nanosecondsOf(begin.realtime);
     return result;
 }
 
@@ -99,9 +103,10 @@ std::optional<double> threadShare(std::optional<std::chrono::nanoseconds> before
     return std::chrono::duration<double>(*after - *before).count() / wallSeconds(begin, end);
 }
 
-void addWindowWaits(PhaseResult& result, const WindowPing& ping) {
+void addWindowWaits(PhaseResult& result, const WindowPing& ping, const Stamp& begin) {
     result.windowWaits = percentiles(ping.waits());
     result.pingsPosted = ping.posted();
+    result.worstWaitAt = static_cast<double>(ping.worstPostedNs() - nanosecondsOf(begin.monotonic)) * 1e-9;
 }
 
 }  // namespace
@@ -129,7 +134,7 @@ PhaseResult runReferencePhase(RecordingPortPlatform& platform, std::chrono::seco
     const auto guiCpuAfter = threadRunTime(guiThread);
 
     PhaseResult result = resultOf(platform, begin, end);
-    addWindowWaits(result, ping);
+    addWindowWaits(result, ping, begin);
     result.guiThreadCpuShare = threadShare(guiCpuBefore, guiCpuAfter, begin, end);
     result.pulseThreadCpuShare = result.guiThreadCpuShare;
     result.ranRealTime = reference.spunRealTime();
@@ -172,7 +177,7 @@ std::optional<PhaseResult> runEnginePhase(RecordingPortPlatform& platform, std::
     const auto guiCpuAfter = threadRunTime(guiThread);
 
     PhaseResult result = resultOf(platform, begin, end);
-    addWindowWaits(result, ping);
+    addWindowWaits(result, ping, begin);
     result.guiThreadCpuShare = threadShare(guiCpuBefore, guiCpuAfter, begin, end);
     if (engineCpu)
         result.pulseThreadCpuShare = std::chrono::duration<double>(*engineCpu).count() / wallSeconds(begin, end);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "bench/LatencyStats.h"
 #include "bench/MachineLoad.h"
@@ -28,7 +29,13 @@ struct PhaseResult {
     std::optional<bool> ranRealTime;           // whether the pulsing ran under SCHED_FIFO, when it can be told
     MachineLoad machine;                       // all cores over the phase
     std::optional<SpinDiagnosis> spins;        // the engine's: why pulses came late
+    std::vector<Pulse> latest;                 // the latest pulses, latest first
+    std::int64_t beginNs = 0;                  // the phase's start on the real-time clock
+    double worstWaitAt = 0;                    // seconds into the phase the longest-waiting ping was posted
 };
+
+// The latest pulses listed for each phase.
+inline constexpr std::size_t kLatestListed = 3;
 
 // A pulse entered later than this after its target is looked into.
 inline constexpr std::chrono::microseconds kLateThreshold{20};

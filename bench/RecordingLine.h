@@ -36,7 +36,9 @@ public:
     std::size_t dropped() const { return dropped_; }
     std::uint64_t probes() const { return probes_; }
     // When each probe was made, ns since the epoch, as far as there was room.
-    std::span<const std::int64_t> probeTimes() const { return {probeTimes_.get(), std::min<std::size_t>(probes_, probeCapacity_)}; }
+    std::span<const std::int64_t> probeTimes() const {
+        return {probeTimes_.get(), std::min<std::size_t>(probes_, probeCapacity_)};
+    }
     // Forgets what was recorded; the room stays allocated.
     void clear() { count_ = dropped_ = 0; probes_ = 0; }
 

@@ -64,14 +64,21 @@ void printPhase(const std::string& title, const std::string& pulseThread, const 
     if (result.spins) {
         const SpinDiagnosis& d = *result.spins;
         std::printf("  spin began before the target: min %.0f us, p50 %.0f us (from %llu warming probes); "
-                    "longest stall while spinning %.0f us\n",
+                    "longest gap between its looks %.0f us beyond the probe interval\n",
                     micros(d.spinLead.min), micros(d.spinLead.p50), static_cast<unsigned long long>(result.probes),
-                    micros(d.longestStall));
-        std::printf("  pulses entered > %lld us late: %zu; woke at or past the aim %zu, stalled while spinning %zu, "
-                    "neither %zu\n",
-                    static_cast<long long>(kLateThreshold.count()), d.latePulses, d.wokeTooLate, d.stalledSpinning,
-                    d.unexplained);
+                    micros(d.longestGap));
+        std::printf("  pulses entered > %lld us late: %zu; woke too late to spin %zu, lost the CPU while spinning %zu\n",
+                    static_cast<long long>(kLateThreshold.count()), d.latePulses, d.wokeTooLate, d.stalledSpinning);
     }
+    if (!result.latest.empty()) {
+        std::printf("  latest pulses:");
+        for (const Pulse& pulse : result.latest)
+            std::printf(" %.1f us (%s, %.1f s in)", micros(pulse.entry), pulse.edge ? "edge" : "pre-trigger",
+                        static_cast<double>(pulse.targetNs - result.beginNs) * 1e-9);
+        std::printf("\n");
+    }
+    if (result.windowWaits.count > 0)
+        std::printf("  longest window wait posted %.1f s in\n", result.worstWaitAt);
     if (result.ranRealTime && !*result.ranRealTime)
         std::printf("  WARNING: the pulsing ran without SCHED_FIFO\n");
     if (result.dropped > 0)

@@ -12,10 +12,6 @@ namespace {
 using std::chrono::nanoseconds;
 using timing::PulseLoop;
 
-// The longest gap a spin leaves between looks at the line when nothing stalls
-// it: the probe interval, then the quiet zone in front of the aim.
-constexpr nanoseconds kNormalGap = PulseLoop::kWarmInterval + PulseLoop::kWarmQuietZone;
-
 }  // namespace
 
 SpinDiagnosis diagnoseSpins(std::span<const DtrCall> calls, std::span<const std::int64_t> probes,
@@ -35,17 +31,15 @@ SpinDiagnosis diagnoseSpins(std::span<const DtrCall> calls, std::span<const std:
             for (auto probe = first; probe + 1 != last; ++probe)
                 longestGap = std::max(longestGap, nanoseconds{*(probe + 1) - *probe});
             longestGap = std::max(longestGap, nanoseconds{entryNs - *(last - 1)});
-            result.longestStall = std::max(result.longestStall, longestGap - PulseLoop::kWarmInterval);
+            result.longestGap = std::max(result.longestGap, longestGap - PulseLoop::kWarmInterval);
         }
         if (pulse.entry <= lateThreshold)
             continue;
         ++result.latePulses;
         if (first == last)
             ++result.wokeTooLate;
-        else if (longestGap > kNormalGap + lateThreshold)
-            ++result.stalledSpinning;
         else
-            ++result.unexplained;
+            ++result.stalledSpinning;
     }
     result.spinLead = percentiles(std::move(leads));
     return result;

@@ -16,10 +16,13 @@ namespace ostrel::bench {
 
 struct SpinDiagnosis {
     std::size_t latePulses = 0;       // entered more than the threshold after the target
-    std::size_t wokeTooLate = 0;      // no probe before it: the thread woke at or past its aim
-    std::size_t stalledSpinning = 0;  // a gap between probes far beyond their interval
-    std::size_t unexplained = 0;
-    std::chrono::nanoseconds longestStall{};  // the longest such gap less the interval, over all pulses
+    // No probe before it: the thread woke within the quiet zone of its aim, or past it.
+    std::size_t wokeTooLate = 0;
+    // Probes before it: the thread woke in time and spun, so it lost the CPU
+    // between its last look at the clock and the call (a thread at the top
+    // SCHED_FIFO priority loses it only to interrupts or to the hypervisor).
+    std::size_t stalledSpinning = 0;
+    std::chrono::nanoseconds longestGap{};  // between two looks of a spin, less the probe interval
     Percentiles spinLead;                     // how long before its target each pulse's spin began
 };
 

@@ -32,6 +32,7 @@ WindowPing::~WindowPing() { stop(); }
 void WindowPing::start() {
     stop();
     waits_.clear();
+    worstWait_ = std::chrono::nanoseconds{-1};
     posted_ = 0;
     stop_ = false;
     poster_ = std::thread([this] { postEvery(kInterval); });
@@ -64,7 +65,13 @@ void WindowPing::postEvery(std::chrono::milliseconds interval) {
 void WindowPing::customEvent(QEvent* event) {
     if (event->type() != kPingType || waits_.size() >= capacity_)
         return;
-    waits_.emplace_back(monotonicNs() - static_cast<PingEvent*>(event)->postedNs);
+    const std::int64_t postedNs = static_cast<PingEvent*>(event)->postedNs;
+    const std::chrono::nanoseconds wait{monotonicNs() - postedNs};
+    waits_.push_back(wait);
+    if (wait > worstWait_) {
+        worstWait_ = wait;
+        worstPostedNs_ = postedNs;
+    }
 }
 
 }  // namespace ostrel::bench

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     // The wait of each ping handled, in order.
     const std::vector<std::chrono::nanoseconds>& waits() const { return waits_; }
     std::size_t posted() const { return posted_.load(); }
+    // When the ping that waited longest was posted, on the monotonic clock in ns.
+    std::int64_t worstPostedNs() const { return worstPostedNs_; }
 
 protected:
     void customEvent(QEvent* event) override;
@@ -39,6 +42,8 @@ private:
     void postEvery(std::chrono::milliseconds interval);
 
     std::vector<std::chrono::nanoseconds> waits_;
+    std::chrono::nanoseconds worstWait_{-1};
+    std::int64_t worstPostedNs_ = 0;
     std::size_t capacity_;
     std::atomic<bool> stop_{false};
     std::atomic<std::size_t> posted_{0};

@@ -45,7 +45,8 @@ class PseudoTerminal {
 public:
     PseudoTerminal() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
         char name[128];
-        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0 && ptsname_r(master_, name, sizeof name) == 0)
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0 &&
+            ptsname_r(master_, name, sizeof name) == 0)
             slavePath_ = name;
     }
     ~PseudoTerminal() {
@@ -86,7 +87,8 @@ std::optional<WireResult> runVariant(platform::LinuxPlatform& platform, IoctlShi
     // As the engine opens a port it lost: the real open, exclusive lock and DTR assert.
     const platform::PortOpenResult opened = services.line.openAndAssert(terminal.slavePath());
     if (opened.handle == platform::INVALID_HANDLE_VALUE) {
-        error = "the serial line did not open " + terminal.slavePath() + " (errno " + std::to_string(opened.error) + ")";
+        error = "the serial line did not open " + terminal.slavePath() + " (errno " +
+                std::to_string(opened.error) + ")";
         return std::nullopt;
     }
     shim.watchedFd = opened.handle;

@@ -169,7 +169,7 @@ int runBenchmark(const Options& options) {
 
     const std::string condition =
         load ? "under load (stress-ng --cpu " + std::to_string(cores) + ", pid " + std::to_string(load->pid()) + ")"
-             : "idle";
+             : "no added load";
     std::printf("ostrel_edge_bench: %lld s per phase, %u cores, %s, clock source %s, Qt platform %s\n",
                 static_cast<long long>(options.duration.count()), cores, condition.c_str(), clockSource().c_str(),
                 qPrintable(QGuiApplication::platformName()));
