@@ -30,6 +30,7 @@ IoctlFunction nextIoctl() {
 [[gnu::constructor]] void prepare() {
     nextIoctl();
     std::memset(static_cast<void*>(control.calls), 0, sizeof control.calls);
+    std::memset(static_cast<void*>(control.probeTimes), 0, sizeof control.probeTimes);
 }
 
 bool isDtrChange(unsigned long request, const void* argument) {
@@ -50,6 +51,18 @@ void record(const timespec& entered, const timespec& returned, bool asserted) {
     }
     control.calls[index] = {entered, returned, asserted};
     control.count.store(index + 1, std::memory_order_release);
+}
+
+void recordProbe() {
+    if (!control.recording.load(std::memory_order_relaxed))
+        return;
+    const std::size_t index = control.probeCount.load(std::memory_order_relaxed);
+    if (index >= IoctlShimControl::kProbeCapacity)
+        return;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    control.probeTimes[index] = ostrel::bench::nanosecondsOf(now);
+    control.probeCount.store(index + 1, std::memory_order_release);
 }
 
 // The real call, so the kernel's path for the request runs whether or not the device takes it.
@@ -86,6 +99,7 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
     if (isDtrChange(request, argument) && isWatched(fd))
         return dtrChange(fd, request, argument);
     if (request == TIOCMGET && fd == control.watchedFd.load(std::memory_order_relaxed)) {
+        recordProbe();
         if (control.dropProbes.load(std::memory_order_relaxed)) {
             control.probesDropped.fetch_add(1, std::memory_order_relaxed);
             *static_cast<int*>(argument) = TIOCM_DTR;

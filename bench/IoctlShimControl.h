@@ -13,6 +13,7 @@ namespace ostrel::bench {
 
 struct IoctlShimControl {
     static constexpr std::size_t kCapacity = 16384;
+    static constexpr std::size_t kProbeCapacity = 65536;
 
     // The port watched; -1 while it is being opened: then any descriptor's DTR calls are.
     std::atomic<int> watchedFd{-1};
@@ -33,10 +34,14 @@ struct IoctlShimControl {
     std::atomic<std::size_t> count{0};
     std::atomic<std::size_t> dropped{0};
     DtrCall calls[kCapacity];
+    // When each TIOCMGET probe of the watched port was made, forwarded or not, ns since the epoch.
+    std::atomic<std::size_t> probeCount{0};
+    std::int64_t probeTimes[kProbeCapacity];
 
     void clearRecord() {
         count = 0;
         dropped = 0;
+        probeCount = 0;
         dtrCalls = refusedAnswered = probesForwarded = probesDropped = 0;
     }
 };

@@ -37,8 +37,6 @@ struct PhaseResult {
 // The latest pulses listed for each phase.
 inline constexpr std::size_t kLatestListed = 3;
 
-// A pulse entered later than this after its target is looked into.
-inline constexpr std::chrono::microseconds kLateThreshold{20};
 
 // A real main window on `platform`, shown and idle, whose time control the
 // GUI-thread reference drives while it pulses the recording line with 1 PPS,

@@ -138,11 +138,13 @@ void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds 
     }
     for (const WireResult& r : results) {
         std::printf("  warming %-3s compensate %-3s: %llu DTR calls refused by the device and answered, probes "
-                    "%llu into the kernel, %llu answered by the shim%s%s\n",
+                    "%llu into the kernel, %llu answered by the shim; entered > 20 us late %zu (woke too late "
+                    "%zu, lost the CPU while spinning %zu)%s%s\n",
                     r.variant.warming ? "on" : "off", r.variant.compensate ? "on" : "off",
                     static_cast<unsigned long long>(r.refusedAnswered),
                     static_cast<unsigned long long>(r.probesForwarded),
-                    static_cast<unsigned long long>(r.probesDropped), r.realTime ? "" : "; NOT SCHED_FIFO",
+                    static_cast<unsigned long long>(r.probesDropped), r.spins.latePulses, r.spins.wokeTooLate,
+                    r.spins.stalledSpinning, r.realTime ? "" : "; NOT SCHED_FIFO",
                     r.droppedRecords > 0 ? "; records dropped" : "");
     }
     for (const WireResult& r : results) {

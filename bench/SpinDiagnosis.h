@@ -14,6 +14,9 @@
 
 namespace ostrel::bench {
 
+// A pulse entered later than this after its target is looked into.
+inline constexpr std::chrono::microseconds kLateThreshold{20};
+
 struct SpinDiagnosis {
     std::size_t latePulses = 0;       // entered more than the threshold after the target
     // No probe before it: the thread woke within the quiet zone of its aim, or past it.

@@ -148,6 +148,8 @@ std::optional<WireResult> runVariant(platform::LinuxPlatform& platform, IoctlShi
     result.probesForwarded = shim.probesForwarded;
     result.probesDropped = shim.probesDropped;
     result.droppedRecords = shim.dropped;
+    const std::span<const std::int64_t> probes(shim.probeTimes, shim.probeCount.load(std::memory_order_acquire));
+    result.spins = diagnoseSpins(calls, probes, kLateThreshold);
     result.realTime = grant && grant->kind == platform::PriorityGrant::Kind::RealTime;
     return result;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/LatencyStats.h"
+#include "bench/SpinDiagnosis.h"
 
 namespace ostrel::bench {
 
@@ -31,6 +32,7 @@ struct WireResult {
     std::uint64_t probesDropped = 0;
     std::uint64_t droppedRecords = 0;
     bool realTime = false;  // the engine thread got SCHED_FIFO
+    SpinDiagnosis spins;    // why pulses came late, from the probes' times
 };
 
 // In this process, which must have the shim preloaded: the four variants in
