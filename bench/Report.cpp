@@ -40,6 +40,22 @@ bool windowGoalMet(const Percentiles& waits) {
 
 }  // namespace
 
+void printMachineFloor(const MachineFloor& floor, std::chrono::seconds duration) {
+    const double spunSeconds = std::chrono::duration<double>(floor.spun).count();
+    const auto perSecond = [&](std::int64_t count) {
+        return spunSeconds > 0 ? static_cast<double>(count) / spunSeconds : 0.0;
+    };
+    std::printf("\nmachine floor: a thread that only reads the clock at SCHED_FIFO%s, %lld ms of each second "
+                "for %lld s\n",
+                floor.realTime ? "" : " (NOT granted)", static_cast<long long>(kSpinPerSecond.count()),
+                static_cast<long long>(duration.count()));
+    std::printf("  gaps between readings per second of spinning: > 10 us %.1f, > 100 us %.1f, > 1 ms %.2f; "
+                "longest %.1f us; steal counter meanwhile %.2f s\n",
+                perSecond(floor.gapsOver10us), perSecond(floor.gapsOver100us), perSecond(floor.gapsOver1ms),
+                micros(floor.longestGap), floor.stealSeconds);
+    std::fflush(stdout);
+}
+
 void printPhase(const std::string& title, const std::string& pulseThread, const PhaseResult& result) {
     std::printf("\n%s\n", title.c_str());
     std::printf("  DTR-low call entered after its target, us; missed/doubled of %lld whole seconds\n",
@@ -67,7 +83,8 @@ void printPhase(const std::string& title, const std::string& pulseThread, const 
                     "longest gap between its looks %.0f us beyond the probe interval\n",
                     micros(d.spinLead.min), micros(d.spinLead.p50), static_cast<unsigned long long>(result.probes),
                     micros(d.longestGap));
-        std::printf("  pulses entered > %lld us late: %zu; woke too late to spin %zu, lost the CPU while spinning %zu\n",
+        std::printf("  pulses entered > %lld us late: %zu; woke too late to spin %zu, "
+                    "lost the CPU while spinning %zu\n",
                     static_cast<long long>(kLateThreshold.count()), d.latePulses, d.wokeTooLate, d.stalledSpinning);
     }
     if (!result.latest.empty()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/MachineFloor.h"
 #include "bench/MeasuredPhases.h"
 #include "bench/WirePhase.h"
 
@@ -18,6 +19,9 @@ inline constexpr std::chrono::milliseconds kWindowWaitP99Goal{20};
 inline constexpr std::chrono::milliseconds kWindowWaitMaxGoal{50};
 inline constexpr std::chrono::microseconds kWireP50Goal{3};
 inline constexpr std::chrono::microseconds kWireP99Goal{15};
+
+// The machine's floor: how often a bare real-time spin loses the CPU.
+void printMachineFloor(const MachineFloor& floor, std::chrono::seconds duration);
 
 // One in-process phase: lateness per kind of pulse, CPU, window waits.
 // `pulseThread` names the thread whose CPU share is shown ("engine thread").

@@ -7,12 +7,9 @@
 #include "timing/PulseLoop.h"
 
 namespace ostrel::bench {
-namespace {
 
 using std::chrono::nanoseconds;
 using timing::PulseLoop;
-
-}  // namespace
 
 SpinDiagnosis diagnoseSpins(std::span<const DtrCall> calls, std::span<const std::int64_t> probes,
                             nanoseconds lateThreshold) {

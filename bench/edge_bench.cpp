@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include "bench/CpuLoad.h"
+#include "bench/MachineFloor.h"
 #include "bench/MeasuredPhases.h"
 #include "bench/Report.h"
 #include "bench/WirePhase.h"
@@ -153,9 +154,9 @@ int runBenchmark(const Options& options) {
             std::fprintf(stderr, "stress-ng is not installed (scripts/setup --bench installs it): --load cannot run\n");
             return 1;
         }
-        const seconds phases = options.onlyEngine ? options.duration
-                                                  : (options.sleepReference ? 3 : 2) * options.duration +
-                                                        kWireVariants * wireVariant;
+        const seconds phases = wireVariant + (options.onlyEngine ? options.duration
+                                                                 : (options.sleepReference ? 3 : 2) * options.duration +
+                                                                       kWireVariants * wireVariant);
         load = std::make_unique<bench::CpuLoad>(stressNg, cores, phases + kLoadMargin);
         std::this_thread::sleep_for(kLoadSettle);
     }
@@ -179,6 +180,9 @@ int runBenchmark(const Options& options) {
                                                         : "on, but ALSA's \"null\" device did not open: a no-op");
     std::printf("p99 and p99.9 are nearest-rank: below 100 (1000) samples they are the max\n");
     std::fflush(stdout);
+
+    const seconds floorDuration = wirePerVariant(options.duration);
+    bench::printMachineFloor(bench::measureMachineFloor(floorDuration), floorDuration);
 
     std::optional<PhaseResult> reference;
     if (!options.onlyEngine) {
