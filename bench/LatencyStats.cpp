@@ -9,7 +9,11 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-constexpr nanoseconds kHalfSecond = std::chrono::milliseconds{500};
+constexpr long long kSecondNs = 1'000'000'000;
+constexpr long long kPreTriggerNs = nanoseconds{kPreTriggerOffset}.count();
+constexpr long long kEarlyNs = nanoseconds{kEarlyLimit}.count();
+// Between the edge's window and the pre-trigger's: a call past it is for x.950.
+constexpr long long kMidSecondNs = kSecondNs / 2;
 
 // The sample at rank ceil(p * n), counted from 1.
 nanoseconds atRank(const std::vector<nanoseconds>& sorted, double p) {
@@ -23,8 +27,9 @@ public:
     PulseTally(std::int64_t firstSecond, std::int64_t spanSeconds)
         : firstSecond_(firstSecond), perSecond_(static_cast<std::size_t>(std::max<std::int64_t>(spanSeconds, 0))) {}
 
-    void add(std::int64_t second, nanoseconds lateness) {
-        lateness_.push_back(lateness);
+    void add(std::int64_t second, nanoseconds entry, nanoseconds completion) {
+        entry_.push_back(entry);
+        completion_.push_back(completion);
         const std::int64_t index = second - firstSecond_;
         if (index >= 0 && index < static_cast<std::int64_t>(perSecond_.size()))
             ++perSecond_[static_cast<std::size_t>(index)];
@@ -32,7 +37,8 @@ public:
 
     PulseFigures figures() const {
         PulseFigures result;
-        result.lateness = percentiles(lateness_);
+        result.entry = percentiles(entry_);
+        result.completion = percentiles(completion_);
         result.missedSeconds = std::ranges::count(perSecond_, 0);
         result.doubledSeconds = std::ranges::count_if(perSecond_, [](int pulses) { return pulses > 1; });
         return result;
@@ -41,7 +47,8 @@ public:
 private:
     std::int64_t firstSecond_;
     std::vector<int> perSecond_;
-    std::vector<nanoseconds> lateness_;
+    std::vector<nanoseconds> entry_;
+    std::vector<nanoseconds> completion_;
 };
 
 }  // namespace
@@ -54,22 +61,48 @@ Percentiles percentiles(std::vector<nanoseconds> samples) {
             atRank(samples, 0.999), samples.back()};
 }
 
-EdgeFigures analyse(std::span<const DtrChange> changes, timespec start, timespec stop) {
+std::vector<Pulse> pulsesOf(std::span<const DtrCall> calls) {
+    std::vector<Pulse> pulses;
+    for (const DtrCall& call : calls) {
+        if (call.asserted)
+            continue;
+        const long long entered = nanosecondsOf(call.entered);
+        const long long second = entered / kSecondNs;
+        const long long intoSecond = entered % kSecondNs;
+        Pulse pulse{true, second, 0, {}, {}};
+        long long targetNs = second * kSecondNs;
+        if (intoSecond >= kSecondNs - kEarlyNs) {  // early for the coming turn
+            pulse.second = second + 1;
+            targetNs += kSecondNs;
+        } else if (intoSecond >= kMidSecondNs) {
+            pulse.edge = false;
+            targetNs += kPreTriggerNs;
+        }
+        pulse.targetNs = targetNs;
+        pulse.entry = nanoseconds{entered - targetNs};
+        pulse.completion = nanoseconds{nanosecondsOf(call.returned) - targetNs};
+        pulses.push_back(pulse);
+    }
+    return pulses;
+}
+
+std::vector<Pulse> latestPulses(std::span<const DtrCall> calls, std::size_t count) {
+    std::vector<Pulse> pulses = pulsesOf(calls);
+    const auto kept = pulses.begin() + static_cast<std::ptrdiff_t>(std::min(count, pulses.size()));
+    std::partial_sort(pulses.begin(), kept, pulses.end(),
+                      [](const Pulse& a, const Pulse& b) { return a.entry > b.entry; });
+    pulses.erase(kept, pulses.end());
+    return pulses;
+}
+
+EdgeFigures analyse(std::span<const DtrCall> calls, timespec start, timespec stop) {
     // A second counts when it starts after `start` and ends no later than `stop`.
     const std::int64_t firstSecond = start.tv_sec + 1;
     const std::int64_t spanSeconds = std::max<std::int64_t>(stop.tv_sec - firstSecond, 0);
     PulseTally edge(firstSecond, spanSeconds);
     PulseTally preTrigger(firstSecond, spanSeconds);
-
-    for (const DtrChange& change : changes) {
-        if (change.asserted)
-            continue;
-        const nanoseconds intoSecond{change.issuedAt.tv_nsec};
-        if (intoSecond < kHalfSecond)
-            edge.add(change.issuedAt.tv_sec, intoSecond);
-        else
-            preTrigger.add(change.issuedAt.tv_sec, intoSecond - kPreTriggerOffset);
-    }
+    for (const Pulse& pulse : pulsesOf(calls))
+        (pulse.edge ? edge : preTrigger).add(pulse.second, pulse.entry, pulse.completion);
     return {spanSeconds, edge.figures(), preTrigger.figures()};
 }
 

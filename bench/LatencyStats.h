@@ -1,5 +1,5 @@
-// Edge lateness percentiles and missed or doubled seconds, read from a
-// recording of DTR changes.
+// Pulse lateness percentiles and missed or doubled seconds, read from a
+// recording of DTR calls.
 #pragma once
 
 #include <time.h>
@@ -10,12 +10,15 @@
 #include <span>
 #include <vector>
 
-#include "bench/RecordingPortPlatform.h"
+#include "bench/DtrCall.h"
 
 namespace ostrel::bench {
 
 // Where the pre-trigger pulse is due in each second.
 inline constexpr std::chrono::milliseconds kPreTriggerOffset{950};
+// A DTR-low call entered up to this long before a target belongs to it: the
+// engine enters early by the port's call delay, which is far shorter.
+inline constexpr std::chrono::milliseconds kEarlyLimit{1};
 
 struct Percentiles {
     std::size_t count = 0;
@@ -25,23 +28,38 @@ struct Percentiles {
 // Nearest-rank percentiles of `samples`, in any order; all zero when there are none.
 Percentiles percentiles(std::vector<std::chrono::nanoseconds> samples);
 
+// One DTR-low call, placed against the target it served.
+struct Pulse {
+    bool edge;                          // x.000; else the pre-trigger, x.950
+    std::int64_t second;                // the UTC second of the target
+    std::int64_t targetNs;              // the target, ns since the epoch
+    std::chrono::nanoseconds entry;       // the call was entered this long after the target
+    std::chrono::nanoseconds completion;  // and returned this long after it
+};
+
+// Only DTR-low calls are pulses: each is for the target it is nearest to
+// (x.000 or x.950; up to kEarlyLimit before one counts as early for it).
+std::vector<Pulse> pulsesOf(std::span<const DtrCall> calls);
+
+// The `count` latest-entered pulses of `calls`, latest first.
+std::vector<Pulse> latestPulses(std::span<const DtrCall> calls, std::size_t count);
+
 // The figures of one kind of pulse.
 struct PulseFigures {
-    Percentiles lateness;
+    Percentiles entry;       // the DTR-low call entered, after the target
+    Percentiles completion;  // the DTR-low call returned, after the target
     std::int64_t missedSeconds = 0;   // seconds of the span with no pulse of this kind
     std::int64_t doubledSeconds = 0;  // seconds of the span with more than one
 };
 
 struct EdgeFigures {
     std::int64_t spanSeconds = 0;  // the whole seconds between start and stop
-    PulseFigures edge;             // lateness from the turn of the second
-    PulseFigures preTrigger;       // lateness from x.950
+    PulseFigures edge;             // target: the turn of the second
+    PulseFigures preTrigger;       // target: x.950
 };
 
-// Only DTR-low changes count: each one is a pulse, an edge pulse when it falls
-// in the first half of a second, a pre-trigger pulse in the second half.
-// Lateness covers every pulse; missed and doubled look only at the seconds
-// that lie wholly between `start` and `stop`.
-EdgeFigures analyse(std::span<const DtrChange> changes, timespec start, timespec stop);
+// Lateness covers every pulse of `calls`; missed and doubled look only at the
+// seconds that lie wholly between `start` and `stop`.
+EdgeFigures analyse(std::span<const DtrCall> calls, timespec start, timespec stop);
 
 }  // namespace ostrel::bench

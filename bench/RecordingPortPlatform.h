@@ -1,64 +1,43 @@
-// The real Linux platform with its serial port replaced by a double that
-// stamps every DTR change on the real-time clock as it is issued.
+// The real Linux platform with the serial port replaced by a recording line,
+// for the window (Start asserts DTR through the platform) and for the pulse
+// engine alike, and the tick played on ALSA's silent "null" device.
 #pragma once
-
-#include <time.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <memory>
-#include <span>
 #include <string>
 
+#include "bench/RecordingLine.h"
 #include "platform/LinuxPlatform.h"
+#include "platform/linux/AlsaSound.h"
 
 namespace ostrel::bench {
 
-// One DTR change: the CLOCK_REALTIME instant it was issued, and which way it went.
-struct DtrChange {
-    timespec issuedAt;
-    bool asserted;
-};
-
 class RecordingPortPlatform : public platform::LinuxPlatform {
 public:
-    // The one port name that opens.
-    static constexpr const char* kPortName = "BENCH";
-
-    // Room for `capacity` changes is allocated and touched here, so that
-    // setDtr neither allocates nor page-faults.
-    RecordingPortPlatform(std::unique_ptr<platform::SettingsStore> settings, std::size_t capacity);
+    // `capacity`, `probeCapacity`: the DTR calls and probes the recording line has room for.
+    RecordingPortPlatform(std::unique_ptr<platform::SettingsStore> settings, std::size_t capacity,
+                          std::size_t probeCapacity);
 
     platform::PortOpenResult openPort(const std::string& portName) override;
-
-    // The clock is read before anything else, so the stamp is the moment the
-    // caller issued the change. Changes past the capacity are only counted.
-    // @return 0 for the handle that openPort gave, EBADF for any other.
+    // @return 0, or the errno the recording line gives a handle it did not open.
     int setDtr(platform::PortHandle port, bool asserted) override {
-        timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        if (count_ < capacity_)
-            changes_[count_++] = {now, asserted};
-        else
-            ++dropped_;
-        return port == kHandle ? 0 : EBADF;
+        return asserted ? line_.raiseDtr(port) : line_.lowerDtr(port);
     }
-
     void closePort(platform::PortHandle /*port*/) override {}
 
-    std::span<const DtrChange> changes() const { return {changes_.get(), count_}; }
-    std::size_t dropped() const { return dropped_; }
-    // Forgets what was recorded; the room stays allocated.
-    void clear() { count_ = dropped_ = 0; }
+    // The real clock, priority and kernel clock; the recording line; the silent sound.
+    platform::EngineServices engineServices() override;
+
+    RecordingLine& line() { return line_; }
+    platform::SoundOutput& sound() { return sound_; }
+    // False when ALSA has no "null" device: the tick is then a no-op.
+    bool tickDeviceOpen() const { return sound_.isOpen(); }
 
 private:
-    // Not a file descriptor of this process: nothing real is ever opened.
-    static constexpr platform::PortHandle kHandle = 1'000'000;
-
-    std::unique_ptr<DtrChange[]> changes_;
-    std::size_t capacity_;
-    std::size_t count_ = 0;
-    std::size_t dropped_ = 0;
+    RecordingLine line_;
+    platform::linux_sound::AlsaSound sound_;
 };
 
 }  // namespace ostrel::bench

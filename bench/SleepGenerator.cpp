@@ -1,10 +1,9 @@
 // The sleep-based pulse generator.
 #include "bench/SleepGenerator.h"
 
-#include <sched.h>
-
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "bench/LatencyStats.h"
 
@@ -32,19 +31,21 @@ timespec instantAfter(const timespec& instant) {
 
 }  // namespace
 
-bool runSleepGenerator(platform::Platform& platform, platform::PortHandle port, timespec stop) {
-    // The calling thread is one of the benchmark's own, which ends with the phase.
-    const bool realTime =
-        platform.engineServices().priority.raiseCallingThread().kind == platform::PriorityGrant::Kind::RealTime;
-
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    for (timespec next = firstInstantAfter(now); isBefore(next, stop); next = instantAfter(next)) {
-        while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+bool runSleepGenerator(platform::RealtimePriority& priority, platform::SerialLine& line, platform::PortHandle port,
+                       timespec stop) {
+    bool realTime = false;
+    // A thread of its own: the raised priority ends with it.
+    std::thread([&] {
+        realTime = priority.raiseCallingThread().kind == platform::PriorityGrant::Kind::RealTime;
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        for (timespec next = firstInstantAfter(now); isBefore(next, stop); next = instantAfter(next)) {
+            while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+            }
+            line.lowerDtr(port);
+            line.raiseDtr(port);
         }
-        platform.setDtr(port, false);
-        platform.setDtr(port, true);
-    }
+    }).join();
     return realTime;
 }
 

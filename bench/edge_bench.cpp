@@ -1,10 +1,9 @@
-// Measures how late the second-boundary scheduler issues its DTR pulses on
-// this machine, against a sleep-based reference, idle or under load.
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
+// Measures how late the DTR pulses leave on this machine: the pulse engine
+// behind the real window against the GUI-thread design it replaced, and the
+// engine's DTR ioctl on a real pseudo-terminal, idle or under load.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +15,14 @@
 #include <thread>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "bench/CpuLoad.h"
+#include "bench/MachineFloor.h"
 #include "bench/MeasuredPhases.h"
+#include "bench/Report.h"
+#include "bench/WirePhase.h"
 #include "platform/SettingsStore.h"
 
 using namespace ostrel;
@@ -31,12 +34,20 @@ namespace {
 struct Options {
     seconds duration{60};
     bool load = false;
-    bool onlyScheduler = false;
+    bool onlyEngine = false;
+    bool sleepReference = false;
+    std::optional<seconds> wireChild;  // set in the process started with the shim
 };
 
-// Two pulses a second, two changes each, plus the assert at Start, with room to spare.
-constexpr std::size_t kChangesPerSecond = 8;
-constexpr std::size_t kSpareChanges = 64;
+// Two pulses a second, two calls each, plus the assert at Start, with room to spare.
+constexpr std::size_t kCallsPerSecond = 8;
+constexpr std::size_t kSpareCalls = 64;
+// Two spins a second of at most the guard's ceiling (10 ms), one probe per 200 us.
+constexpr std::size_t kProbesPerSecond = 2 * 50;
+// The wire phase's variants are shorter than the other phases, but not too short.
+constexpr int kWireDivisor = 4;
+constexpr seconds kWireMinimum{15};
+constexpr int kWireVariants = 4;
 // For stress-ng to have its workers running before the first phase.
 constexpr seconds kLoadSettle{2};
 // The bound on stress-ng's life beyond the phases themselves.
@@ -44,11 +55,21 @@ constexpr seconds kLoadMargin{40};
 
 void printUsage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--seconds N] [--load] [--only-scheduler]\n"
-                 "  --seconds N       length of each phase, at least 2 (default 60)\n"
-                 "  --load            run under stress-ng on every core\n"
-                 "  --only-scheduler  skip the sleep-based reference\n",
+                 "usage: %s [--seconds N] [--load] [--only-engine] [--sleep-reference]\n"
+                 "  --seconds N        length of the reference and engine phases, at least 2 (default 60);\n"
+                 "                     each of the 4 wire variants runs N/4, at least 15\n"
+                 "  --load             run under stress-ng on every core\n"
+                 "  --only-engine      the engine phase alone\n"
+                 "  --sleep-reference  also a plain clock_nanosleep generator\n",
                  program);
+}
+
+std::optional<long> parseSeconds(const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 2)
+        return std::nullopt;
+    return value;
 }
 
 std::optional<Options> parseOptions(int argc, char** argv) {
@@ -57,20 +78,23 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--load") {
             options.load = true;
-        } else if (argument == "--only-scheduler") {
-            options.onlyScheduler = true;
-        } else if (argument == "--seconds" && i + 1 < argc) {
-            char* end = nullptr;
-            const long value = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || value < 2)
+        } else if (argument == "--only-engine") {
+            options.onlyEngine = true;
+        } else if (argument == "--sleep-reference") {
+            options.sleepReference = true;
+        } else if ((argument == "--seconds" || argument == "--wire-child") && i + 1 < argc) {
+            const std::optional<long> value = parseSeconds(argv[++i]);
+            if (!value)
                 return std::nullopt;
-            options.duration = seconds{value};
+            (argument == "--seconds" ? options.duration : options.wireChild.emplace()) = seconds{*value};
         } else {
             return std::nullopt;
         }
     }
     return options;
 }
+
+seconds wirePerVariant(seconds duration) { return std::max(duration / kWireDivisor, kWireMinimum); }
 
 // What the platform's real-time request gives a thread of this process.
 std::string probeRealTime(platform::Platform& platform) {
@@ -88,48 +112,41 @@ std::string clockSource() {
     return std::getline(file, name) ? name : "unknown";
 }
 
-double micros(std::chrono::nanoseconds value) { return static_cast<double>(value.count()) / 1000.0; }
-
-void printPulses(const char* kind, const bench::PulseFigures& pulses) {
-    const bench::Percentiles& p = pulses.lateness;
-    std::printf("  %-12s n=%-5zu min %8.1f  p50 %8.1f  p99 %8.1f  p99.9 %8.1f  max %8.1f   missed %lld  doubled %lld\n",
-                kind, p.count, micros(p.min), micros(p.p50), micros(p.p99), micros(p.p999), micros(p.max),
-                static_cast<long long>(pulses.missedSeconds), static_cast<long long>(pulses.doubledSeconds));
+// The load averages of the machine: other work on it shows in the figures.
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    return file >> one >> five >> fifteen ? one + " " + five + " " + fifteen : "unknown";
 }
 
-void printPhase(const std::string& title, const PhaseResult& result) {
-    std::printf("%s\n", title.c_str());
-    std::printf("  lateness of the DTR-low call in us; missed/doubled over %lld whole seconds\n",
-                static_cast<long long>(result.figures.spanSeconds));
-    printPulses("edge", result.figures.edge);
-    printPulses("pre-trigger", result.figures.preTrigger);
-    std::printf("  CPU share    %.1f %% of one core\n", result.cpuShare * 100.0);
-    if (result.dropped > 0)
-        std::printf("  WARNING: %zu DTR changes past the recording's room were not kept\n", result.dropped);
+// In the process started with the shim preloaded: the wire grid, printed.
+int runWireChild(seconds perVariant) {
+    std::string error;
+    const auto results = bench::runWireGrid(perVariant, error);
+    if (!results) {
+        std::printf("\nwire: not measured: %s\n", error.c_str());
+        return 1;
+    }
+    bench::printWireGrid(*results, perVariant);
+    return 0;
+}
+
+void runWirePhase(seconds perVariant) {
     std::fflush(stdout);
-}
-
-std::string ratio(std::chrono::nanoseconds scheduler, std::chrono::nanoseconds sleep) {
-    if (sleep.count() <= 0)
-        return "n/a";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g",
-                  static_cast<double>(scheduler.count()) / static_cast<double>(sleep.count()));
-    return text;
-}
-
-void printRatios(const PhaseResult& scheduler, const PhaseResult& sleep) {
-    const bench::EdgeFigures& a = scheduler.figures;
-    const bench::EdgeFigures& b = sleep.figures;
-    std::printf("scheduler/sleep  edge: p50 %s  p99 %s   pre-trigger: p50 %s  p99 %s\n",
-                ratio(a.edge.lateness.p50, b.edge.lateness.p50).c_str(),
-                ratio(a.edge.lateness.p99, b.edge.lateness.p99).c_str(),
-                ratio(a.preTrigger.lateness.p50, b.preTrigger.lateness.p50).c_str(),
-                ratio(a.preTrigger.lateness.p99, b.preTrigger.lateness.p99).c_str());
+    const int status = bench::runWithShim({"--wire-child", std::to_string(perVariant.count())});
+    if (status != 0)
+        std::printf("\nwire: the process with the ioctl shim ended with status %d\n", status);
+    const std::vector<std::string> adapters = bench::usbSerialAdapters();
+    std::string list;
+    for (const std::string& adapter : adapters)
+        list += " " + adapter;
+    std::printf("USB serial adapters (/dev/ttyUSB*, /dev/ttyACM*): %s\n",
+                adapters.empty() ? "none: no wire edge measured on a real UART" : list.c_str());
 }
 
 int runBenchmark(const Options& options) {
     const unsigned cores = static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN));
+    const seconds wireVariant = wirePerVariant(options.duration);
     std::unique_ptr<bench::CpuLoad> load;  // declared first: it ends last, after the phases
     if (options.load) {
         const std::string stressNg = bench::CpuLoad::findStressNg();
@@ -137,40 +154,64 @@ int runBenchmark(const Options& options) {
             std::fprintf(stderr, "stress-ng is not installed (scripts/setup --bench installs it): --load cannot run\n");
             return 1;
         }
-        const int phases = options.onlyScheduler ? 1 : 2;
-        load = std::make_unique<bench::CpuLoad>(stressNg, cores, phases * options.duration + kLoadMargin);
+        const seconds phases = wireVariant + (options.onlyEngine ? options.duration
+                                                                 : (options.sleepReference ? 3 : 2) * options.duration +
+                                                                       kWireVariants * wireVariant);
+        load = std::make_unique<bench::CpuLoad>(stressNg, cores, phases + kLoadMargin);
         std::this_thread::sleep_for(kLoadSettle);
     }
 
     // The settings file goes to a folder of its own: the user's file is never touched.
     QTemporaryDir settingsFolder;
-    const std::size_t capacity =
-        static_cast<std::size_t>(options.duration.count()) * kChangesPerSecond + kSpareChanges;
+    const auto phaseSeconds = static_cast<std::size_t>(options.duration.count());
     bench::RecordingPortPlatform platform(
-        std::make_unique<platform::SettingsStore>(settingsFolder.filePath("ostrelo.conf").toStdString()), capacity);
+        std::make_unique<platform::SettingsStore>(settingsFolder.filePath("ostrelo.conf").toStdString()),
+        phaseSeconds * kCallsPerSecond + kSpareCalls, phaseSeconds * kProbesPerSecond);
 
     const std::string condition =
         load ? "under load (stress-ng --cpu " + std::to_string(cores) + ", pid " + std::to_string(load->pid()) + ")"
-             : "idle";
-    std::printf("ostrel_edge_bench: %lld s per phase, %u cores, %s, clock source %s\n",
-                static_cast<long long>(options.duration.count()), cores, condition.c_str(), clockSource().c_str());
-    std::printf("real-time priority: %s\n", probeRealTime(platform).c_str());
+             : "no added load";
+    std::printf("ostrel_edge_bench: %lld s per phase, %u cores, %s, clock source %s, Qt platform %s\n",
+                static_cast<long long>(options.duration.count()), cores, condition.c_str(), clockSource().c_str(),
+                qPrintable(QGuiApplication::platformName()));
+    std::printf("real-time priority: %s; load average at start %s\n", probeRealTime(platform).c_str(),
+                loadAverage().c_str());
+    std::printf("tick: %s\n", platform.tickDeviceOpen() ? "on, played on ALSA's silent \"null\" device"
+                                                        : "on, but ALSA's \"null\" device did not open: a no-op");
+    std::printf("p99 and p99.9 are nearest-rank: below 100 (1000) samples they are the max\n");
     std::fflush(stdout);
 
-    const std::optional<PhaseResult> scheduler = bench::runSchedulerPhase(platform, options.duration);
-    if (!scheduler) {
+    const seconds floorDuration = wirePerVariant(options.duration);
+    bench::printMachineFloor(bench::measureMachineFloor(floorDuration), floorDuration);
+
+    std::optional<PhaseResult> reference;
+    if (!options.onlyEngine) {
+        reference = bench::runReferencePhase(platform, options.duration);
+        bench::printPhase("reference: the GUI-thread design (5 ms window timer, spin x.900 to x+1.050 at SCHED_FIFO "
+                          "on the GUI thread); 1 PPS, pre-trigger, tick",
+                          "GUI thread", *reference);
+    }
+
+    const std::optional<PhaseResult> engine = bench::runEnginePhase(platform, options.duration);
+    if (!engine) {
         std::fprintf(stderr, "the window did not start on the benchmark's port\n");
         return 1;
     }
-    printPhase("scheduler (CPulseDlg on its 5 ms timer; 1 PPS and pre-trigger on)", *scheduler);
-    if (options.onlyScheduler)
+    bench::printPhase("engine: CPulseDlg started with 1 PPS, pre-trigger and tick; the pulse engine's own thread",
+                      "engine thread", *engine);
+    bench::printEngineGoals(*engine, reference);
+    if (options.onlyEngine) {
+        std::printf("load average at the end %s\n", loadAverage().c_str());
         return 0;
+    }
 
-    const PhaseResult sleep = bench::runSleepPhase(platform, options.duration);
-    printPhase(std::string("sleep reference (clock_nanosleep to each instant, ") +
-                   (sleep.ranRealTime.value_or(false) ? "SCHED_FIFO)" : "NOT real-time)"),
-               sleep);
-    printRatios(*scheduler, sleep);
+    if (options.sleepReference) {
+        const PhaseResult sleep = bench::runSleepPhase(platform, options.duration);
+        bench::printPhase("sleep only: clock_nanosleep to each target on a SCHED_FIFO thread, no polling",
+                          "sleeping thread", sleep);
+    }
+    runWirePhase(wireVariant);
+    std::printf("load average at the end %s\n", loadAverage().c_str());
     return 0;
 }
 
@@ -182,9 +223,13 @@ int main(int argc, char** argv) {
         printUsage(argv[0]);
         return 2;
     }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
     try {
+        if (options->wireChild) {
+            QCoreApplication application(argc, argv);
+            return runWireChild(*options->wireChild);
+        }
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        QApplication application(argc, argv);
         return runBenchmark(*options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ostrel_edge_bench: %s\n", error.what());

@@ -1,0 +1,60 @@
+// Spins on the clock at real-time priority and counts the gaps between readings.
+#include "bench/MachineFloor.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "bench/MachineLoad.h"
+
+namespace ostrel::bench {
+namespace {
+
+using std::chrono::nanoseconds;
+
+std::int64_t nowNs() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void spinOnce(MachineFloor& floor) {
+    const std::int64_t start = nowNs();
+    const std::int64_t end = start + nanoseconds{kSpinPerSecond}.count();
+    std::int64_t previous = start;
+    std::int64_t now = start;
+    while ((now = nowNs()) < end) {
+        const nanoseconds gap{now - previous};
+        previous = now;
+        if (gap <= std::chrono::microseconds{10})
+            continue;
+        ++floor.gapsOver10us;
+        floor.gapsOver100us += gap > std::chrono::microseconds{100};
+        floor.gapsOver1ms += gap > std::chrono::milliseconds{1};
+        floor.longestGap = std::max(floor.longestGap, gap);
+    }
+    floor.spun += nanoseconds{now - start};
+}
+
+}  // namespace
+
+MachineFloor measureMachineFloor(std::chrono::seconds duration) {
+    MachineFloor floor;
+    const CpuTimes before = readCpuTimes();
+    std::thread([&] {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+        floor.realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        for (auto second = std::chrono::seconds{0}; second < duration; ++second) {
+            spinOnce(floor);
+            std::this_thread::sleep_for(std::chrono::seconds{1} - kSpinPerSecond);
+        }
+    }).join();
+    floor.stealSeconds = machineLoadBetween(before, readCpuTimes()).stealSeconds;
+    return floor;
+}
+
+}  // namespace ostrel::bench

@@ -1,0 +1,44 @@
+// The recording serial line of the benchmark.
+#include "bench/RecordingLine.h"
+
+#include <cerrno>
+
+namespace ostrel::bench {
+
+RecordingLine::RecordingLine(std::size_t capacity, std::size_t probeCapacity)
+    : calls_(std::make_unique<DtrCall[]>(capacity)),  // value-initialised: every page written
+      capacity_(capacity),
+      probeTimes_(std::make_unique<std::int64_t[]>(probeCapacity)),
+      probeCapacity_(probeCapacity) {}
+
+platform::PortOpenResult RecordingLine::openAndAssert(const std::string& portName) {
+    if (portName != kPortName)
+        return {platform::INVALID_HANDLE_VALUE, ENOENT};
+    record(kHandle, true);
+    return {kHandle, 0};
+}
+
+int RecordingLine::probeLines(platform::PortHandle port) {
+    if (probes_ < probeCapacity_) {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        probeTimes_[probes_] = nanosecondsOf(now);
+    }
+    ++probes_;
+    return port == kHandle ? 0 : EBADF;
+}
+
+int RecordingLine::record(platform::PortHandle port, bool asserted) {
+    timespec entered;
+    clock_gettime(CLOCK_REALTIME, &entered);
+    DtrCall* slot = count_ < capacity_ ? &calls_[count_++] : nullptr;
+    if (!slot)
+        ++dropped_;
+    timespec returned;
+    clock_gettime(CLOCK_REALTIME, &returned);
+    if (slot)
+        *slot = {entered, returned, asserted};
+    return port == kHandle ? 0 : EBADF;
+}
+
+}  // namespace ostrel::bench

@@ -1,0 +1,59 @@
+// A serial line that drives no device: it records every DTR call with the
+// real-time clock at its entry and its return, in room allocated up front.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "bench/DtrCall.h"
+#include "platform/SerialLine.h"
+
+namespace ostrel::bench {
+
+class RecordingLine : public platform::SerialLine {
+public:
+    // The one port name that opens.
+    static constexpr const char* kPortName = "BENCH";
+    // Not a file descriptor of this process: nothing real is ever opened.
+    static constexpr platform::PortHandle kHandle = 1'000'000;
+
+    // Room for `capacity` DTR calls and `probeCapacity` probes is allocated
+    // and touched here, so that a call neither allocates nor page-faults.
+    RecordingLine(std::size_t capacity, std::size_t probeCapacity);
+
+    platform::PortOpenResult openAndAssert(const std::string& portName) override;
+    int lowerDtr(platform::PortHandle port) override { return record(port, false); }
+    int raiseDtr(platform::PortHandle port) override { return record(port, true); }
+    int probeLines(platform::PortHandle port) override;
+    void close(platform::PortHandle /*port*/) override {}
+
+    // Read only while no thread calls the line (after the engine has stopped).
+    std::span<const DtrCall> calls() const { return {calls_.get(), count_}; }
+    std::size_t dropped() const { return dropped_; }
+    std::uint64_t probes() const { return probes_; }
+    // When each probe was made, ns since the epoch, as far as there was room.
+    std::span<const std::int64_t> probeTimes() const {
+        return {probeTimes_.get(), std::min<std::size_t>(probes_, probeCapacity_)};
+    }
+    // Forgets what was recorded; the room stays allocated.
+    void clear() { count_ = dropped_ = 0; probes_ = 0; }
+
+private:
+    // The clock is read before anything else and again last: entry and return
+    // of a call that does nothing else. Calls past the capacity are only counted.
+    int record(platform::PortHandle port, bool asserted);
+
+    std::unique_ptr<DtrCall[]> calls_;
+    std::size_t capacity_;
+    std::size_t count_ = 0;
+    std::size_t dropped_ = 0;
+    std::unique_ptr<std::int64_t[]> probeTimes_;
+    std::size_t probeCapacity_;
+    std::uint64_t probes_ = 0;
+};
+
+}  // namespace ostrel::bench

@@ -1,0 +1,36 @@
+// The benchmark's printed figures and, beside them, the goals they are read against.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/MachineFloor.h"
+#include "bench/MeasuredPhases.h"
+#include "bench/WirePhase.h"
+
+namespace ostrel::bench {
+
+// Goals of the pulse engine on this kind of machine.
+inline constexpr double kEngineCpuGoalPercent = 1.0;
+inline constexpr std::chrono::microseconds kP999Goal{20};
+inline constexpr std::chrono::milliseconds kWindowWaitP99Goal{20};
+inline constexpr std::chrono::milliseconds kWindowWaitMaxGoal{50};
+inline constexpr std::chrono::microseconds kWireP50Goal{3};
+inline constexpr std::chrono::microseconds kWireP99Goal{15};
+
+// The machine's floor: how often a bare real-time spin loses the CPU.
+void printMachineFloor(const MachineFloor& floor, std::chrono::seconds duration);
+
+// One in-process phase: lateness per kind of pulse, CPU, window waits.
+// `pulseThread` names the thread whose CPU share is shown ("engine thread").
+void printPhase(const std::string& title, const std::string& pulseThread, const PhaseResult& result);
+
+// The engine's goals, each with its figures; the lateness goal needs `reference`.
+void printEngineGoals(const PhaseResult& engine, const std::optional<PhaseResult>& reference);
+
+// The 2x2 grid of the wire phase and its goal.
+void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds perVariant);
+
+}  // namespace ostrel::bench
