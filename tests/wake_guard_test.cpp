@@ -38,12 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         GuardCase{"StartsAtTwoMilliseconds", {}, 2000},
         GuardCase{"AFewQuietWakeUpsDoNotLowerIt", repeat(50, 10), 2000},
-        GuardCase{"AFullQuietHistoryLowersItToTheMinimum", repeat(50, WakeGuard::kHistory), 200},
-        GuardCase{"HalfAgainTheWorstPlusAMargin", join({repeat(50, WakeGuard::kHistory - 1), {1000}}), 1600},
+        GuardCase{"AFullQuietHistoryLowersItToTheMinimum", repeat(50, WakeGuard::kHistory), 1000},
+        GuardCase{"HalfAgainTheWorstPlusAMargin", join({repeat(50, WakeGuard::kHistory - 1), {2000}}), 3100},
         GuardCase{"ALateWakeUpRaisesItAtOnce", join({repeat(50, 3), {4000}}), 6100},
         GuardCase{"NeverAboveTenMilliseconds", {9000}, 10000},
-        GuardCase{"AWakeUpBeyondAnyGuardIsLeftOut", join({repeat(50, WakeGuard::kHistory), {48'000}}), 200},
-        GuardCase{"TheWorstAgesOutOfTheHistory", join({{1000}, repeat(50, WakeGuard::kHistory)}), 200}),
+        GuardCase{"AWakeUpBeyondAnyGuardIsLeftOut", join({repeat(50, WakeGuard::kHistory), {48'000}}), 1000},
+        GuardCase{"TheWorstAgesOutOfTheHistory", join({{3000}, repeat(50, WakeGuard::kHistory)}), 1000}),
     [](const testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

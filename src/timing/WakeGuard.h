@@ -11,7 +11,7 @@ namespace ostrel::timing {
 class WakeGuard {
 public:
     static constexpr std::chrono::nanoseconds kInitial = std::chrono::milliseconds{2};
-    static constexpr std::chrono::nanoseconds kMinimum = std::chrono::microseconds{200};
+    static constexpr std::chrono::nanoseconds kMinimum = std::chrono::milliseconds{1};
     static constexpr std::chrono::nanoseconds kMaximum = std::chrono::milliseconds{10};
     // Wake-ups remembered: about half a minute with two targets a second.
     static constexpr std::size_t kHistory = 64;
