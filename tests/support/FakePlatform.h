@@ -1,5 +1,5 @@
 // A platform that records every call and plays a scripted clock, for driving
-// the window and the scheduler without a port, a sound card or the real time.
+// the window and the engine behind it without a port, a sound card or the real time.
 #pragma once
 
 #include <deque>
