@@ -1,6 +1,8 @@
 // The estimate of how long the DTR-low call takes on a port, under scripted call durations.
 #include <gtest/gtest.h>
 
+#include "support/DurationLists.h"
+
 #include "timing/CallDelayEstimator.h"
 
 using ostrel::timing::CallDelayEstimator;
@@ -8,6 +10,8 @@ using std::chrono::microseconds;
 using std::chrono::nanoseconds;
 
 namespace {
+
+using namespace ostrel;
 
 struct EstimateCase {
     const char* name;
@@ -35,14 +39,8 @@ TEST_P(EstimateTable, FollowsTheMedianOfRecentCalls) {
     }
 }
 
-std::vector<long> repeat(long us, int times) { return std::vector<long>(static_cast<std::size_t>(times), us); }
-
-std::vector<long> join(std::initializer_list<std::vector<long>> parts) {
-    std::vector<long> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
+using test::join;
+using test::repeat;
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, EstimateTable,

@@ -1,6 +1,8 @@
 // The guard before each target under scripted wake-up latenesses.
 #include <gtest/gtest.h>
 
+#include "support/DurationLists.h"
+
 #include "timing/WakeGuard.h"
 
 using ostrel::timing::WakeGuard;
@@ -8,6 +10,8 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 namespace {
+
+using namespace ostrel;
 
 struct GuardCase {
     const char* name;
@@ -24,14 +28,8 @@ TEST_P(GuardTable, StaysAboveTheRecentWorstWakeUp) {
     EXPECT_EQ(guard.current(), microseconds{GetParam().expectedUs});
 }
 
-std::vector<long> repeat(long us, std::size_t times) { return std::vector<long>(times, us); }
-
-std::vector<long> join(std::initializer_list<std::vector<long>> parts) {
-    std::vector<long> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
+using test::join;
+using test::repeat;
 
 INSTANTIATE_TEST_SUITE_P(
     WakeUps, GuardTable,
