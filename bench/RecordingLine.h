@@ -26,8 +26,8 @@ public:
     RecordingLine(std::size_t capacity, std::size_t probeCapacity);
 
     platform::PortOpenResult openAndAssert(const std::string& portName) override;
-    int lowerDtr(platform::PortHandle port) override { return record(port, false); }
-    int raiseDtr(platform::PortHandle port) override { return record(port, true); }
+    int assertLines(platform::PortHandle port, platform::ModemLines) override { return record(port, true); }
+    int deassertLines(platform::PortHandle port, platform::ModemLines) override { return record(port, false); }
     int probeLines(platform::PortHandle port) override;
     void close(platform::PortHandle /*port*/) override {}
 

@@ -27,7 +27,8 @@ StatusText statusText(const PulseHealthSnapshot& health, const std::optional<pla
                       const std::optional<platform::PriorityGrant>& priority);
 
 // "Pulses: none yet", or "Pulses: 123 sent, last edge 2.3 µs," / "pre 1.9 µs, worst 60 s 14.2 µs",
-// with ", N missed" when pulses were missed; wrapped at commas to kStatusLineWidth.
+// with ", width 100.01 ms" after a pulse of a set width and ", N missed" when
+// pulses were missed; wrapped at commas to kStatusLineWidth.
 std::vector<std::string> pulseLines(const PulseHealthSnapshot& health);
 
 // Explains the lateness figures and shows the DTR calls' time of the last pulse.
@@ -42,6 +43,9 @@ std::vector<std::string> portLines(const PulseHealthSnapshot& health);
 std::vector<std::string> clockLines(const platform::KernelClockState& clock);
 
 std::string priorityLine(const platform::PriorityGrant& priority);
+
+// A width in ms with two decimals, rounded: 100'012'345 ns -> "100.01 ms".
+std::string millisecondsText(std::int64_t nanoseconds);
 
 // Lateness in µs with one decimal, rounded: 2345 ns -> "2.3 µs", -40 ns -> "0.0 µs".
 std::string microsecondsText(std::int64_t nanoseconds);

@@ -39,6 +39,7 @@ public:
     struct Action {
         std::int64_t atNs;
         std::function<void()> run;
+        bool wakesSleep = false;  // a sleep across `atNs` ends there, as the engine's stop ends one
     };
     std::vector<Action> actions;
     // Called once when the clock first reaches `endNs`.
@@ -76,28 +77,33 @@ private:
     int sleepsBegun_ = 0;
 };
 
-// Every call goes to `trace` with the clock's time: "12:00:01.000001 low 7".
+// Every call goes to `trace` with the clock's time: "12:00:01.000 low 7" for
+// DTR de-asserted, "12:00:01.100 high RTS 7", "... low DTR+RTS 7" for other lines.
 class RecordingLine : public platform::SerialLine {
 public:
     RecordingLine(platform::UtcClock& clock, std::vector<std::string>& trace) : clock_(clock), trace_(trace) {}
 
-    // Errors of the DTR-low calls in order; then 0.
+    // Errors of the de-asserting ("low") and asserting ("high") calls in order; then 0.
     std::deque<int> lowErrors;
-    // How long each DTR-low call takes on a SimulatedClock, in order; then 0.
+    std::deque<int> highErrors;
+    // How long each de-asserting / asserting call takes on a SimulatedClock, in order; then 0.
     std::deque<std::int64_t> lowCallNs;
+    std::deque<std::int64_t> highCallNs;
     SimulatedClock* simulated = nullptr;
     // Results of openAndAssert in order; then a refusal with ENOENT.
     std::deque<platform::PortOpenResult> opens;
     std::vector<std::int64_t> probeTimesNs;  // on the line's clock
 
     platform::PortOpenResult openAndAssert(const std::string& portName) override;
-    int lowerDtr(platform::PortHandle port) override;
-    int raiseDtr(platform::PortHandle port) override;
+    int assertLines(platform::PortHandle port, platform::ModemLines lines) override;
+    int deassertLines(platform::PortHandle port, platform::ModemLines lines) override;
     int probeLines(platform::PortHandle port) override;
     void close(platform::PortHandle port) override;
 
 private:
     void record(const std::string& what);
+    int change(const char* level, platform::PortHandle port, platform::ModemLines lines, std::deque<std::int64_t>& callNs,
+               std::deque<int>& errors);
     platform::UtcClock& clock_;
     std::vector<std::string>& trace_;
 };

@@ -8,8 +8,9 @@ namespace ostrel::platform::linux_serial {
 class LinuxSerialLine : public SerialLine {
 public:
     PortOpenResult openAndAssert(const std::string& portName) override;
-    int lowerDtr(PortHandle port) override;
-    int raiseDtr(PortHandle port) override;
+    // TIOCMBIS / TIOCMBIC of the lines' bits.
+    int assertLines(PortHandle port, ModemLines lines) override;
+    int deassertLines(PortHandle port, ModemLines lines) override;
     // TIOCMGET: reads the modem lines, changes nothing.
     int probeLines(PortHandle port) override;
     void close(PortHandle port) override;
