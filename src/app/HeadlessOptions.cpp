@@ -2,6 +2,7 @@
 #include "app/HeadlessOptions.h"
 
 #include "platform/SettingsStore.h"
+#include "ui/PulseShapeSettings.h"
 
 namespace ostrel::app {
 namespace {
@@ -35,6 +36,7 @@ timing::EngineOptions HeadlessSetup::engineOptions() const {
     options.tick = tick;
     options.beep = beep;
     options.compensate = compensate;
+    options.shape = shape;
     return options;
 }
 
@@ -56,6 +58,14 @@ HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const platfor
         setup.pps = false;
         setup.preTrigger = false;
     }
+    if (saved) {
+        ui::PulseShapeReading reading = ui::readPulseShape(*saved, setup.preTrigger);
+        setup.shape = reading.shape;
+        setup.unreadableShape = std::move(reading.unreadable);
+    }
+    setup.shape.width = request.width.value_or(setup.shape.width);
+    setup.shape.lines = request.lines.value_or(setup.shape.lines);
+    setup.shape.rest = request.rest.value_or(setup.shape.rest);
     return setup;
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "timing/EngineOptions.h"
 
@@ -24,6 +25,10 @@ struct HeadlessRequest {
     std::optional<bool> tick;
     std::optional<bool> beep;
     std::optional<bool> log;
+    // --width MS, --line dtr|rts|both, --rest asserted|deasserted.
+    std::optional<std::chrono::milliseconds> width;
+    std::optional<platform::ModemLines> lines;
+    std::optional<timing::PulseRest> rest;
 };
 
 // What the run does.
@@ -35,13 +40,17 @@ struct HeadlessSetup {
     bool beep = false;
     bool log = false;         // the pulse log, one CSV file per UTC day
     bool compensate = true;   // from the settings only: aim the DTR call's completion at the second
+    timing::PulseShape shape{};
+    // Saved shape values that could not be used, as "PulseWidth=abc"; each reads as its default.
+    std::vector<std::string> unreadableShape{};
 
     timing::EngineOptions engineOptions() const;
     bool operator==(const HeadlessSetup&) const = default;
 };
 
 // Each option from the command line; failing that from `settings` (section
-// "Initial": Port, 1PPS, PreTick, Tick, Click, LogPulses, Compensate), unless it
+// "Initial": Port, 1PPS, PreTick, Tick, Click, LogPulses, Compensate and the
+// pulse shape's keys, see ui/PulseShapeSettings.h), unless it
 // is null or the request says --no-settings; failing that, off, no port and
 // compensation on. Without a port the two DTR options are off, as in the window.
 // Reads the settings and never writes them.

@@ -77,6 +77,7 @@ void CPulseDlg::appendAboutItem() {
 void CPulseDlg::appendCheckItems() {
     appendSystemMenuCheckItem(IDM_LOGPULSES, loadString(IDS_LOGPULSES), m_bLogPulses != 0);
     appendSystemMenuCheckItem(IDM_COMPENSATE, loadString(IDS_COMPENSATE), m_bCompensate != 0);
+    appendSystemMenuItem(IDM_PULSESHAPE, loadString(IDS_PULSESHAPE));
 }
 
 void CPulseDlg::OnSysCommand(unsigned command) {
@@ -93,6 +94,9 @@ void CPulseDlg::OnSysCommand(unsigned command) {
             log_.reset();  // writes out what it holds
         else if (engine_.running())
             openPulseLog();
+        return;
+    case IDM_PULSESHAPE:
+        OnPulseShape();
         return;
     case IDM_COMPENSATE:
         m_bCompensate = !m_bCompensate;

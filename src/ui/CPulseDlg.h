@@ -30,6 +30,9 @@ public:
     // completion of the DTR call at the second.
     static constexpr unsigned IDM_LOGPULSES = 0x0020;
     static constexpr unsigned IDM_COMPENSATE = 0x0030;
+    // Opens the pulse shape dialog; greyed out while running, since a new rest
+    // level would itself move the line.
+    static constexpr unsigned IDM_PULSESHAPE = 0x0040;
 
     // Built from template 102 with no owner; the control state starts at its defaults.
     explicit CPulseDlg(ostrel::platform::Platform& platform);
@@ -46,6 +49,7 @@ public:
     std::int32_t m_bBeep = 0;
     std::int32_t m_bLogPulses = 0;   // append every pulse to the day's CSV log
     std::int32_t m_bCompensate = 1;  // enter the DTR call early by the port's own delay
+    ostrel::timing::PulseShape m_shape;  // width, line(s) and rest level of the pulses
 
     // Reads the values of section "Initial", each falling back to the field's current value.
     void LoadSettings();
@@ -92,6 +96,7 @@ private:
     std::string withReason(const std::string& message, int error) const;
     // Once the window is up, says that the settings file could not be read, if so.
     void reportUnreadableSettings();
+    void OnPulseShape();
     void appendAboutItem();
     void appendCheckItems();
     // The status area: the pulse health, the clock, the port; blank while idle.
@@ -103,6 +108,7 @@ private:
     void openPulseLog();
 
     ostrel::platform::Platform& platform_;
+    std::string unreadableShape_;  // what LoadSettings could not use of the shape, for the message
     ostrel::timing::PulseEngine engine_;
     std::string timeText_;
     ostrel::timing::PulseHealth health_;

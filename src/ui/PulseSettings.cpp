@@ -5,6 +5,8 @@
 
 #include "platform/SettingsStore.h"
 #include "ui/CPulseDlg.h"
+#include "ui/PulseShapeDialog.h"
+#include "ui/PulseShapeSettings.h"
 
 namespace {
 
@@ -34,6 +36,9 @@ void CPulseDlg::LoadSettings() {
     m_strPort = store.readString(kSection, kPortKey, m_strPort);
     for (const OptionKey& option : kOptionKeys)
         this->*option.field = store.readInt(kSection, option.key, this->*option.field);
+    const ostrel::ui::PulseShapeReading shape = ostrel::ui::readPulseShape(store, m_bPreTrig != 0);
+    m_shape = shape.shape;
+    unreadableShape_ = ostrel::ui::unreadableShapeText(shape);
 }
 
 void CPulseDlg::SaveSettings() {
@@ -41,15 +46,28 @@ void CPulseDlg::SaveSettings() {
     store.writeString(kSection, kPortKey, m_strPort);
     for (const OptionKey& option : kOptionKeys)
         store.writeInt(kSection, option.key, this->*option.field);
+    ostrel::ui::writePulseShape(store, m_shape);
     store.commit();
 }
 
 // Posted, so that the message shows over the window once it is up rather than before it.
 void CPulseDlg::reportUnreadableSettings() {
-    const std::optional<std::string> problem = platform_.settings().loadProblem();
-    if (!problem)
+    std::string text;
+    if (const std::optional<std::string> problem = platform_.settings().loadProblem())
+        text = "Unable to read the settings file " + *problem +
+               ".\nThe default settings are used, and the file is left as it is.";
+    else
+        text = unreadableShape_;
+    if (text.empty())
         return;
-    const std::string text = "Unable to read the settings file " + *problem +
-                             ".\nThe default settings are used, and the file is left as it is.";
     QMetaObject::invokeMethod(this, [this, text] { platform_.messageBox(*this, text); }, Qt::QueuedConnection);
+}
+
+// Applies from the next Start, and is saved with the other settings.
+void CPulseDlg::OnPulseShape() {
+    if (engine_.running())
+        return;
+    ostrel::ui::PulseShapeDialog dialog(m_shape, m_bPreTrig != 0, this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_shape = dialog.shape();
 }

@@ -32,10 +32,15 @@ void CPulseDlg::OnStartStop() {
         enableItem(IDC_PRETRIG, true);
         enableItem(IDC_1PPS, true);
         enableItem(IDC_PORT, true);
+        enableSystemMenuItem(IDM_PULSESHAPE, true);
         return;
     }
 
     updateData(true);
+    if (const auto problem = timing::pulseShapeProblem(m_shape, m_bPreTrig != 0)) {
+        platform_.messageBox(*this, *problem + "\nChoose another one under Pulse shape.");
+        return;
+    }
     if (m_strPort.empty()) {
         clearOptionsWithoutPort();
     } else {
@@ -53,6 +58,7 @@ void CPulseDlg::OnStartStop() {
     }
     setItemText(IDC_STARTSTOP, kStopCaption);
     enableItem(IDC_PORT, false);
+    enableSystemMenuItem(IDM_PULSESHAPE, false);
     // From here the engine owns the port until Stop or the close command.
     engine_.start(engineOptions(), m_hPort, m_strPort);
     startStatus();
@@ -66,6 +72,7 @@ timing::EngineOptions CPulseDlg::engineOptions() const {
     options.tick = m_bTick != 0;
     options.beep = m_bBeep != 0;
     options.compensate = m_bCompensate != 0;
+    options.shape = m_shape;
     return options;
 }
 
