@@ -3,6 +3,7 @@
 
 #include "app/CloseOnTermination.h"
 #include "app/HelpCommand.h"
+#include "app/MachineSetupCheck.h"
 #include "platform/SettingsStore.h"
 #include "platform/linux/TerminationSignals.h"
 #include "ui/CPulseDlg.h"
@@ -26,6 +27,7 @@ CPulseApp::~CPulseApp() { platform::Dialog::setHelpHandler({}); }
 
 bool CPulseApp::InitInstance() {
     CPulseDlg dialog(*platform_);
+    dialog.setSetupCheck(app::checkThisMachine);
     // SIGTERM, SIGINT and SIGHUP are the close command: the port is released and the settings saved.
     const platform::linux_signals::TerminationSignals termination{app::CloseOnTermination(dialog)};
     dialog.runModal();

@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <QIcon>
 
+#include "check/CheckReport.h"
 #include "platform/Dialog.h"
 #include "platform/Platform.h"
 #include "platform/PortHandle.h"
@@ -30,6 +32,10 @@ public:
     // completion of the DTR call at the second.
     static constexpr unsigned IDM_LOGPULSES = 0x0020;
     static constexpr unsigned IDM_COMPENSATE = 0x0030;
+    // The system-menu command that opens the setup report.
+    static constexpr unsigned IDM_CHECKSETUP = 0x0040;
+    // Runs the setup check for a port name; blocks for seconds, called off the GUI thread.
+    using SetupCheck = std::function<ostrel::check::CheckReport(const std::string& portName)>;
 
     // Built from template 102 with no owner; the control state starts at its defaults.
     explicit CPulseDlg(ostrel::platform::Platform& platform);
@@ -46,6 +52,10 @@ public:
     std::int32_t m_bBeep = 0;
     std::int32_t m_bLogPulses = 0;   // append every pulse to the day's CSV log
     std::int32_t m_bCompensate = 1;  // enter the DTR call early by the port's own delay
+
+    // Where "Check setup…" gets its report; without one the menu has no such entry.
+    // Set before the window is created.
+    void setSetupCheck(SetupCheck check) { setupCheck_ = std::move(check); }
 
     // Reads the values of section "Initial", each falling back to the field's current value.
     void LoadSettings();
@@ -94,6 +104,8 @@ private:
     void reportUnreadableSettings();
     void appendAboutItem();
     void appendCheckItems();
+    // Opens the setup report for the port named in the field.
+    void showSetupCheck();
     // The status area: the pulse health, the clock, the port; blank while idle.
     void startStatus();
     void stopStatus();
@@ -103,6 +115,7 @@ private:
     void openPulseLog();
 
     ostrel::platform::Platform& platform_;
+    SetupCheck setupCheck_;
     ostrel::timing::PulseEngine engine_;
     std::string timeText_;
     ostrel::timing::PulseHealth health_;
