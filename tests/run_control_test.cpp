@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"OpensButCannotBeConfigured", "pts/3", 0, ENOTTY,
                   {"open pts/3", "dtr 7 high", "message " + kConfigureFailed + "/dev/pts/3: not a serial port." + kCheckPointer,
                    "close 7"},
-                  {kConfigureFailed + "/dev/pts/3: not a serial port."}, false, true}),
+                  {kConfigureFailed + "/dev/pts/3: not a serial port." + kCheckPointer}, false, true}),
     [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 class RunControlTest : public test::DialogFixture {};
