@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "platform/linux/SerialPort.h"
+#include "os/linux/SerialPort.h"
 #include "support/PseudoTerminal.h"
 
 namespace ostrel {
@@ -107,7 +107,7 @@ TEST(CheckCommand, APortHeldByAnotherProcessNamesIt) {
         // the end of `release` closes in the parent alone once this copy is gone.
         ::close(release[1]);
         ::close(ready[0]);
-        const auto opened = platform::linux_serial::openSerialDevice(pty.slavePath());
+        const auto opened = os::linux_serial::openSerialDevice(pty.slavePath());
         const char byte = opened.error == 0 ? 'y' : 'n';
         (void)!::write(ready[1], &byte, 1);
         char ignored;

@@ -64,7 +64,7 @@ TEST(SetupCheckDialog, ClosedBeforeTheReportArrivesWaitsForTheCheckAndDropsIt) {
 class CheckSetupEntry : public test::DialogFixture {};
 
 TEST_F(CheckSetupEntry, IsInTheWindowsMenuWhenTheWindowHasACheck) {
-    dialog = std::make_unique<CPulseDlg>(fake);
+    dialog = std::make_unique<CPulseDlg>(fake.windowServices());
     dialog->setSetupCheck([](const std::string&) { return kReport; });
     ASSERT_TRUE(dialog->create());
     QMenu* menu = dialog->systemMenu();
@@ -75,7 +75,7 @@ TEST_F(CheckSetupEntry, IsInTheWindowsMenuWhenTheWindowHasACheck) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Check &setup\u2026"))) << texts.join(" | ").toStdString();
 
     // Without a check the entry is left out.
-    CPulseDlg without(fake);
+    CPulseDlg without(fake.windowServices());
     ASSERT_TRUE(without.create());
     for (const QAction* action : without.systemMenu()->actions())
         EXPECT_NE(action->text(), QStringLiteral("Check &setup\u2026"));

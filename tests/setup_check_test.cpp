@@ -12,7 +12,7 @@
 #include "check/LatencyCheck.h"
 #include "check/PortCheck.h"
 #include "check/PriorityCheck.h"
-#include "platform/linux/ProcText.h"
+#include "os/linux/ProcText.h"
 
 namespace ostrel {
 namespace {
@@ -32,7 +32,7 @@ struct ParameterCase {
 class KernelParameter : public testing::TestWithParam<ParameterCase> {};
 
 TEST_P(KernelParameter, IsReadAsTheKernelTakesIt) {
-    EXPECT_EQ(platform::linux_proc::kernelParameter(GetParam().commandLine, GetParam().parameter), GetParam().value);
+    EXPECT_EQ(os::linux_proc::kernelParameter(GetParam().commandLine, GetParam().parameter), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProcText, HypervisorFlagIsAWordOfTheFlagsLine) {
-    using platform::linux_proc::cpuReportsHypervisor;
+    using os::linux_proc::cpuReportsHypervisor;
     EXPECT_TRUE(cpuReportsHypervisor("processor\t: 0\nflags\t\t: fpu vme hypervisor lahf_lm\n"));
     EXPECT_FALSE(cpuReportsHypervisor("flags\t\t: fpu vme lahf_lm\nmodel name\t: hypervisor-brand CPU\n"));
     EXPECT_FALSE(cpuReportsHypervisor("flags\t\t: fpu nothypervisor\n"));
@@ -54,7 +54,7 @@ TEST(ProcText, HypervisorFlagIsAWordOfTheFlagsLine) {
 }
 
 TEST(ProcText, EffectiveCapabilityIsOneBitOfCapEff) {
-    using platform::linux_proc::hasEffectiveCapability;
+    using os::linux_proc::hasEffectiveCapability;
     constexpr unsigned kCapSysNice = 23;
     EXPECT_TRUE(hasEffectiveCapability("CapInh:\t0000000000000000\nCapEff:\t000001ffffffffff\n", kCapSysNice));
     EXPECT_TRUE(hasEffectiveCapability("CapEff:\t0000000000800000\n", kCapSysNice));
@@ -64,15 +64,15 @@ TEST(ProcText, EffectiveCapabilityIsOneBitOfCapEff) {
 }
 
 TEST(ProcText, HoldersAreTheProcessesWithADescriptorOnTheDevice) {
-    const std::vector<platform::linux_proc::ProcessDescriptors> processes{
+    const std::vector<os::linux_proc::ProcessDescriptors> processes{
         {{412, "ModemManager"}, {"/dev/null", "/dev/ttyACM0", "socket:[1234]"}},
         {{500, "bash"}, {"/dev/pts/1", "/dev/pts/1"}},
         {{611, "minicom"}, {"/dev/ttyACM0", "/dev/ttyACM0"}},  // two descriptors, named once
         {{700, "cat"}, {"/dev/ttyACM01"}},
     };
-    const std::vector<platform::ProcessInfo> expected{{412, "ModemManager"}, {611, "minicom"}};
-    EXPECT_EQ(platform::linux_proc::holdersFrom(processes, "/dev/ttyACM0"), expected);
-    EXPECT_EQ(platform::linux_proc::commandName("systemd-timesyn\n"), "systemd-timesyn");
+    const std::vector<os::ProcessInfo> expected{{412, "ModemManager"}, {611, "minicom"}};
+    EXPECT_EQ(os::linux_proc::holdersFrom(processes, "/dev/ttyACM0"), expected);
+    EXPECT_EQ(os::linux_proc::commandName("systemd-timesyn\n"), "systemd-timesyn");
 }
 
 // ---- The port refused -------------------------------------------------------------------
@@ -85,7 +85,7 @@ check::PortFacts refusedUsbPort(int error) {
     check::PortFacts facts;
     facts.portName = "ttyUSB0";
     facts.devicePath = "/dev/ttyUSB0";
-    facts.node.kind = platform::PortNode::Kind::CharacterDevice;
+    facts.node.kind = os::PortNode::Kind::CharacterDevice;
     facts.node.canonicalPath = "/dev/ttyUSB0";
     facts.node.kernelName = "ttyUSB0";
     facts.node.mode = 0660;
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct HolderCase {
     const char* name;
-    std::vector<platform::ProcessInfo> holders;
+    std::vector<os::ProcessInfo> holders;
     std::string foundEnding;
     std::string fix;
 };
@@ -177,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct PriorityCase {
     const char* name;
-    platform::PriorityGrant grant;
-    platform::SchedulingLimits limits;
+    os::PriorityGrant grant;
+    os::SchedulingLimits limits;
     Verdict verdict;
     std::string found;
 };
@@ -192,7 +192,7 @@ TEST_P(PriorityRoute, NamesWhatWasGrantedAndHow) {
     EXPECT_EQ(line.fix, GetParam().verdict == Verdict::Ok ? "" : check::realTimeFix("ada"));
 }
 
-using Kind = platform::PriorityGrant::Kind;
+using Kind = os::PriorityGrant::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Routes, PriorityRoute,
     testing::Values(
@@ -214,16 +214,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ClockCase {
     const char* name;
-    platform::KernelClockState state;
-    std::vector<platform::ProcessInfo> running;
+    os::KernelClockState state;
+    std::vector<os::ProcessInfo> running;
     Verdict verdict;
     std::string foundEnding;
     std::string fix;
 };
 
-platform::KernelClockState clockState(bool unsynchronized, std::int64_t maxErrorUs, std::int64_t estErrorUs,
-                                      platform::KernelClockState::Leap leap = platform::KernelClockState::Leap::None) {
-    platform::KernelClockState state;
+os::KernelClockState clockState(bool unsynchronized, std::int64_t maxErrorUs, std::int64_t estErrorUs,
+                                      os::KernelClockState::Leap leap = os::KernelClockState::Leap::None) {
+    os::KernelClockState state;
     state.unsynchronized = unsynchronized;
     state.maxErrorUs = maxErrorUs;
     state.estErrorUs = estErrorUs;
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{"TimesyncdLeavesALargeError", clockState(false, 250'000, 3'000), {{290, "systemd-timesyn"}},
                   Verdict::Warn, "the error is large for edges on the second",
                   "sudo apt-get install chrony   (it keeps the clock closer than systemd-timesyncd)"},
-        ClockCase{"LeapSecondArmedIsTold", clockState(false, 1'000, 10, platform::KernelClockState::Leap::InsertArmed),
+        ClockCase{"LeapSecondArmedIsTold", clockState(false, 1'000, 10, os::KernelClockState::Leap::InsertArmed),
                   {{377, "ptp4l"}}, Verdict::Ok, "a leap second is to be inserted at the end of this UTC day", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -274,8 +274,8 @@ TEST(WakeLatency, PercentilesAreNearestRankOfTheMeasuredWakeUps) {
 }
 
 TEST(WakeLatency, WarnsOnlyWhenWakeUpsOutgrowTheLargestGuard) {
-    const platform::PriorityGrant realTime{Kind::RealTime, 99, false};
-    const platform::MachineFacts vm{true, "", ""};
+    const os::PriorityGrant realTime{Kind::RealTime, 99, false};
+    const os::MachineFacts vm{true, "", ""};
     const auto summary = [](std::chrono::nanoseconds p99, std::chrono::nanoseconds max) {
         return check::WakeLatencySummary{2000, 40us, p99, max};
     };

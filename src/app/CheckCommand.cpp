@@ -6,16 +6,17 @@
 #include <QCoreApplication>
 
 #include "app/MachineSetupCheck.h"
-#include "platform/SettingsStore.h"
+#include "os/linux/WholeFile.h"
+#include "settings/SettingsStore.h"
 
 namespace ostrel::app {
 namespace {
 
 // The port the window would use: its saved "Port", read and never written.
 std::string savedPort(const std::string& program) {
-    platform::SettingsStore settings(platform::SettingsStore::defaultFilePath(program));
-    HeadlessRequest request;
-    return resolveHeadlessSetup(request, &settings).port;
+    os::linux_file::PosixWholeFiles files;
+    const settings::SettingsStore settings(settings::SettingsStore::defaultFilePath(program), files);
+    return headless::resolveHeadlessSetup(HeadlessRequest{}, &settings).port;
 }
 
 }  // namespace

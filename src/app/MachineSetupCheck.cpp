@@ -7,17 +7,17 @@
 #include <QLibraryInfo>
 
 #include "check/SetupCheck.h"
-#include "platform/DisplaySession.h"
-#include "platform/linux/AdjtimexClock.h"
-#include "platform/linux/AlsaSound.h"
-#include "platform/linux/ClockNanosleepProbe.h"
-#include "platform/linux/LinuxRealtimePriority.h"
-#include "platform/linux/LinuxSchedulingLimits.h"
-#include "platform/linux/PosixUserGroups.h"
-#include "platform/linux/ProcMachineFacts.h"
-#include "platform/linux/ProcProcessTable.h"
-#include "platform/linux/SerialPort.h"
-#include "platform/linux/SysfsPortNode.h"
+#include "os/linux/DisplaySession.h"
+#include "os/linux/AdjtimexClock.h"
+#include "os/linux/AlsaSound.h"
+#include "os/linux/ClockNanosleepProbe.h"
+#include "os/linux/LinuxRealtimePriority.h"
+#include "os/linux/LinuxSchedulingLimits.h"
+#include "os/linux/PosixUserGroups.h"
+#include "os/linux/ProcMachineFacts.h"
+#include "os/linux/ProcProcessTable.h"
+#include "os/linux/SerialPort.h"
+#include "os/linux/SysfsPortNode.h"
 #include "timing/TickSound.h"
 
 namespace ostrel::app {
@@ -38,24 +38,24 @@ bool waylandPluginInstalled() {
 
 check::DesktopFacts desktopFacts() {
     return {environmentValue("DISPLAY"), environmentValue("WAYLAND_DISPLAY"), environmentValue("QT_QPA_PLATFORM"),
-            platform::missingDisplayReason(), waylandPluginInstalled()};
+            os::missingDisplayReason(), waylandPluginInstalled()};
 }
 
 }  // namespace
 
 check::CheckReport checkThisMachine(const std::string& portName) {
-    platform::linux_ports::SysfsPortNode nodes;
-    platform::linux_users::PosixUserGroups users;
-    platform::linux_proc::ProcProcessTable processes;
-    platform::linux_priority::LinuxRealtimePriority priority;
-    platform::linux_priority::LinuxSchedulingLimits limits;
-    platform::linux_clock::ClockNanosleepProbe wakeUps;
-    platform::linux_proc::ProcMachineFacts machine;
-    platform::linux_clock::AdjtimexClock clock;
+    os::linux_ports::SysfsPortNode nodes;
+    os::linux_users::PosixUserGroups users;
+    os::linux_proc::ProcProcessTable processes;
+    os::linux_priority::LinuxRealtimePriority priority;
+    os::linux_priority::LinuxSchedulingLimits limits;
+    os::linux_clock::ClockNanosleepProbe wakeUps;
+    os::linux_proc::ProcMachineFacts machine;
+    os::linux_clock::AdjtimexClock clock;
     check::CheckSources sources{
-        platform::linux_serial::devicePathForPort,
-        platform::linux_serial::openSerialDevice,
-        platform::linux_serial::closeSerialDevice,
+        os::linux_serial::devicePathForPort,
+        os::linux_serial::openSerialDevice,
+        os::linux_serial::closeSerialDevice,
         nodes,
         users,
         processes,
@@ -64,7 +64,7 @@ check::CheckReport checkThisMachine(const std::string& portName) {
         wakeUps,
         machine,
         clock,
-        [] { return platform::linux_sound::AlsaSound(kSoundDevice, timing::kTickSound).isOpen(); },
+        [] { return os::linux_sound::AlsaSound(kSoundDevice, timing::kTickSound).isOpen(); },
         kSoundDevice,
         desktopFacts,
     };

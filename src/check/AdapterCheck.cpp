@@ -17,7 +17,7 @@ bool isUsbSerial(const std::string& driver) {
     return false;
 }
 
-std::string usbSpeedText(const platform::PortNode& node) {
+std::string usbSpeedText(const os::PortNode& node) {
     if (!node.usbSpeedMbps)
         return "USB, speed unknown";
     const int mbps = *node.usbSpeedMbps;
@@ -27,7 +27,7 @@ std::string usbSpeedText(const platform::PortNode& node) {
 
 // A USB adapter changes DTR on a control request that the call waits for: one
 // frame of the bus (1 ms at full speed, 125 us micro-frames at high speed).
-std::string usbMeaning(const platform::PortNode& node) {
+std::string usbMeaning(const os::PortNode& node) {
     std::string text = node.usbSpeedMbps && *node.usbSpeedMbps >= kHighSpeedMbps
                            ? "the DTR call waits for a USB control request, a fraction of a millisecond"
                            : "the DTR call waits for a USB control request, up to about a millisecond";
@@ -40,13 +40,13 @@ std::string usbMeaning(const platform::PortNode& node) {
 
 }  // namespace
 
-CheckLine adapterCheck(const platform::PortNode& node, bool portNamed) {
+CheckLine adapterCheck(const os::PortNode& node, bool portNamed) {
     CheckLine line{"adapter", Verdict::Ok, {}, {}};
     if (!portNamed) {
         line.found = "no port named";
         return line;
     }
-    if (node.kind != platform::PortNode::Kind::CharacterDevice) {
+    if (node.kind != os::PortNode::Kind::CharacterDevice) {
         line.verdict = Verdict::Warn;
         line.found = "not looked at: the port is not a device (see the port line)";
         line.fix = "name a serial device: ls -l /dev/serial/by-id/";

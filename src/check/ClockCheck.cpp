@@ -23,15 +23,15 @@ constexpr std::array<TimeService, 5> kTimeServices{{
     {"phc2sys", "phc2sys", "sudo pmc -u -b 0 'GET TIME_STATUS_NP'"},
 }};
 
-const char* leapText(platform::KernelClockState::Leap leap) {
+const char* leapText(os::KernelClockState::Leap leap) {
     switch (leap) {
-    case platform::KernelClockState::Leap::InsertArmed:
+    case os::KernelClockState::Leap::InsertArmed:
         return "; a leap second is to be inserted at the end of this UTC day";
-    case platform::KernelClockState::Leap::DeleteArmed:
+    case os::KernelClockState::Leap::DeleteArmed:
         return "; a leap second is to be deleted at the end of this UTC day";
-    case platform::KernelClockState::Leap::InProgress:
+    case os::KernelClockState::Leap::InProgress:
         return "; a leap second is in progress";
-    case platform::KernelClockState::Leap::None:
+    case os::KernelClockState::Leap::None:
         break;
     }
     return "";
@@ -39,10 +39,10 @@ const char* leapText(platform::KernelClockState::Leap leap) {
 
 }  // namespace
 
-CheckLine clockCheck(const platform::KernelClockState& state, const std::vector<platform::ProcessInfo>& running) {
+CheckLine clockCheck(const os::KernelClockState& state, const std::vector<os::ProcessInfo>& running) {
     const TimeService* service = nullptr;
     for (const TimeService& candidate : kTimeServices)
-        for (const platform::ProcessInfo& process : running)
+        for (const os::ProcessInfo& process : running)
             if (!service && process.name == candidate.processName)
                 service = &candidate;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "check/CheckReport.h"
-#include "platform/KernelClockState.h"
-#include "platform/ProcessTable.h"
+#include "os/KernelClockState.h"
+#include "os/ProcessTable.h"
 
 namespace ostrel::check {
 
@@ -20,6 +20,6 @@ inline constexpr std::chrono::microseconds kLargeMaximumError{100'000};
 // is synchronized with errors below the limits above; otherwise warn, with the
 // command that installs a service or shows why the running one is not there yet.
 // An armed leap second is told in either case.
-CheckLine clockCheck(const platform::KernelClockState& state, const std::vector<platform::ProcessInfo>& running);
+CheckLine clockCheck(const os::KernelClockState& state, const std::vector<os::ProcessInfo>& running);
 
 }  // namespace ostrel::check

@@ -9,19 +9,19 @@
 namespace ostrel::check {
 namespace {
 
-std::string priorityText(const platform::PriorityGrant& grant) {
+std::string priorityText(const os::PriorityGrant& grant) {
     switch (grant.kind) {
-    case platform::PriorityGrant::Kind::RealTime:
+    case os::PriorityGrant::Kind::RealTime:
         return "SCHED_FIFO " + std::to_string(grant.value);
-    case platform::PriorityGrant::Kind::Nice:
+    case os::PriorityGrant::Kind::Nice:
         return "nice " + std::to_string(grant.value);
-    case platform::PriorityGrant::Kind::None:
+    case os::PriorityGrant::Kind::None:
         break;
     }
     return "normal priority";
 }
 
-std::string isolationText(const platform::MachineFacts& machine) {
+std::string isolationText(const os::MachineFacts& machine) {
     if (machine.isolcpus.empty() && machine.nohzFull.empty())
         return "none";
     std::string text;
@@ -47,8 +47,8 @@ std::optional<WakeLatencySummary> summarizeWakeLatency(std::vector<std::chrono::
     return WakeLatencySummary{lateness.size(), rank(lateness, 50), rank(lateness, 99), lateness.back()};
 }
 
-CheckLine latencyCheck(const std::optional<WakeLatencySummary>& summary, const platform::PriorityGrant& grant,
-                       const platform::MachineFacts& machine, const std::string& realTimeFix) {
+CheckLine latencyCheck(const std::optional<WakeLatencySummary>& summary, const os::PriorityGrant& grant,
+                       const os::MachineFacts& machine, const std::string& realTimeFix) {
     CheckLine line{"latency", Verdict::Ok, {}, {}};
     const std::string setting = std::string("hypervisor: ") + (machine.hypervisor ? "yes" : "no") +
                                 ", isolated cores: " + isolationText(machine);
@@ -73,7 +73,7 @@ CheckLine latencyCheck(const std::optional<WakeLatencySummary>& summary, const p
     }
     line.verdict = Verdict::Warn;
     line.found += ": more than 1 in 100 wake-ups come later than the largest guard, and so would edges";
-    if (grant.kind != platform::PriorityGrant::Kind::RealTime)
+    if (grant.kind != os::PriorityGrant::Kind::RealTime)
         line.fix = realTimeFix;
     else if (machine.hypervisor)
         line.fix = "give the virtual machine dedicated cores, or run on the host";

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "check/CheckReport.h"
-#include "platform/MachineFacts.h"
-#include "platform/RealtimePriority.h"
+#include "os/MachineFacts.h"
+#include "os/RealtimePriority.h"
 
 namespace ostrel::check {
 
@@ -29,7 +29,7 @@ std::optional<WakeLatencySummary> summarizeWakeLatency(std::vector<std::chrono::
 // edge is then set by its spin, not by the wake-up); warn beyond it, or when
 // nothing was measured, with what would help: real-time priority, dedicated
 // cores for a virtual machine, or a real-time kernel.
-CheckLine latencyCheck(const std::optional<WakeLatencySummary>& summary, const platform::PriorityGrant& grant,
-                       const platform::MachineFacts& machine, const std::string& realTimeFix);
+CheckLine latencyCheck(const std::optional<WakeLatencySummary>& summary, const os::PriorityGrant& grant,
+                       const os::MachineFacts& machine, const std::string& realTimeFix);
 
 }  // namespace ostrel::check

@@ -15,8 +15,8 @@ bool contains(const std::vector<unsigned>& groups, unsigned group) {
 }  // namespace
 
 CheckLine accessRefusedLine(const PortFacts& facts) {
-    const platform::PortNode& node = facts.node;
-    const platform::UserGroups& groups = facts.groups;
+    const os::PortNode& node = facts.node;
+    const os::UserGroups& groups = facts.groups;
     const std::string& group = node.groupName;
     CheckLine line{"port", Verdict::Fail, {}, {}};
     line.found = facts.devicePath + ": not allowed: it is " + modeText(node) + " group " + group + ", and " +

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "platform/PortFailureText.h"
+#include "run/PortFailureText.h"
 
 namespace ostrel::check {
 namespace {
@@ -12,17 +12,17 @@ constexpr const char* kListPorts = "ls -l /dev/serial/by-id/ /dev/ttyUSB* /dev/t
 
 // The reason portFailureText gives, without the path before it and the full stop after it.
 std::string reasonFor(const std::string& devicePath, int error) {
-    std::string reason = platform::portFailureText(devicePath, error).substr(devicePath.size() + 2);
+    std::string reason = run::portFailureText(devicePath, error).substr(devicePath.size() + 2);
     if (reason.ends_with('.'))
         reason.pop_back();
     return reason;
 }
 
-std::string kindText(platform::PortNode::Kind kind) {
+std::string kindText(os::PortNode::Kind kind) {
     switch (kind) {
-    case platform::PortNode::Kind::Fifo:
+    case os::PortNode::Kind::Fifo:
         return "a FIFO";
-    case platform::PortNode::Kind::Other:
+    case os::PortNode::Kind::Other:
         return "not a device";
     default:
         return "not a character device";
@@ -31,7 +31,7 @@ std::string kindText(platform::PortNode::Kind kind) {
 
 // "/dev/ttyUSB0 (kernel name ttyUSB0, /dev/serial/by-id/usb-…)".
 std::string deviceNames(const PortFacts& facts) {
-    const platform::PortNode& node = facts.node;
+    const os::PortNode& node = facts.node;
     std::string text = facts.devicePath;
     if (node.canonicalPath != facts.devicePath && !node.canonicalPath.empty())
         text += " -> " + node.canonicalPath;
@@ -42,9 +42,9 @@ std::string deviceNames(const PortFacts& facts) {
 
 }  // namespace
 
-std::string modeText(const platform::PortNode& node) {
-    std::string text = node.kind == platform::PortNode::Kind::CharacterDevice ? "c"
-                       : node.kind == platform::PortNode::Kind::Fifo          ? "p"
+std::string modeText(const os::PortNode& node) {
+    std::string text = node.kind == os::PortNode::Kind::CharacterDevice ? "c"
+                       : node.kind == os::PortNode::Kind::Fifo          ? "p"
                                                                               : "-";
     const char* letters = "rwx";
     for (int bit = 8; bit >= 0; --bit)
@@ -58,16 +58,16 @@ CheckLine portCheck(const PortFacts& facts) {
         line.found = "no port named: tick and beep only (name one with --port or in the window)";
         return line;
     }
-    const platform::PortNode& node = facts.node;
+    const os::PortNode& node = facts.node;
     line.verdict = Verdict::Fail;
-    if (node.kind == platform::PortNode::Kind::Missing) {
+    if (node.kind == os::PortNode::Kind::Missing) {
         line.found = "\"" + facts.portName + "\" is " + facts.devicePath + ": " +
                      reasonFor(facts.devicePath, node.statError);
         // ttyUSB numbers move when adapters are plugged in another order; by-id names do not.
         line.fix = kListPorts;
         return line;
     }
-    if (node.kind != platform::PortNode::Kind::CharacterDevice) {
+    if (node.kind != os::PortNode::Kind::CharacterDevice) {
         line.found = facts.devicePath + " is " + kindText(node.kind) + " (" + modeText(node) + "), not a serial port";
         line.fix = kListPorts;
         return line;

@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "check/CheckReport.h"
-#include "platform/PortNode.h"
-#include "platform/ProcessTable.h"
-#include "platform/UserGroups.h"
+#include "os/PortNode.h"
+#include "os/ProcessTable.h"
+#include "os/UserGroups.h"
 
 namespace ostrel::check {
 
 struct PortFacts {
     std::string portName;          // as typed or saved; "" for none
     std::string devicePath;        // what the name maps to
-    platform::PortNode node;
+    os::PortNode node;
     int openError = 0;             // the program's own open: 0 when it opened
-    platform::UserGroups groups;   // read when the open was refused for permission
-    std::vector<platform::ProcessInfo> holders;  // read when the device was busy
+    os::UserGroups groups;   // read when the open was refused for permission
+    std::vector<os::ProcessInfo> holders;  // read when the device was busy
     int ownPid = 0;
 };
 
@@ -38,6 +38,6 @@ CheckLine accessRefusedLine(const PortFacts& facts);
 CheckLine heldByAnotherLine(const PortFacts& facts);
 
 // "crw-rw----" for a character device of mode 0660.
-std::string modeText(const platform::PortNode& node);
+std::string modeText(const os::PortNode& node);
 
 }  // namespace ostrel::check

@@ -6,17 +6,17 @@
 namespace ostrel::check {
 namespace {
 
-bool named(const platform::ProcessInfo& process, const char* name) { return process.name == name; }
+bool named(const os::ProcessInfo& process, const char* name) { return process.name == name; }
 
-std::string holderList(const std::vector<platform::ProcessInfo>& holders) {
+std::string holderList(const std::vector<os::ProcessInfo>& holders) {
     std::string text;
-    for (const platform::ProcessInfo& holder : holders)
+    for (const os::ProcessInfo& holder : holders)
         text += (text.empty() ? "" : ", ") + holder.name + " (pid " + std::to_string(holder.pid) + ")";
     return text;
 }
 
 // ModemManager probes new modem-like ports for seconds; this udev property keeps it off one adapter.
-std::string modemManagerFix(const platform::PortNode& node) {
+std::string modemManagerFix(const os::PortNode& node) {
     if (node.usbVendorId.empty())
         return "sudo systemctl disable --now ModemManager.service";
     return "/etc/udev/rules.d/60-ostrelo.rules: ATTRS{idVendor}==\"" + node.usbVendorId + "\", ATTRS{idProduct}==\"" +

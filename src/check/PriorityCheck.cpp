@@ -8,10 +8,10 @@ std::string realTimeFix(const std::string& userName) {
            " - rtprio 99   (then log out and in again; or: sudo setcap cap_sys_nice+ep $(command -v ostrelo))";
 }
 
-CheckLine priorityCheck(const platform::PriorityGrant& grant, const platform::SchedulingLimits& limits,
+CheckLine priorityCheck(const os::PriorityGrant& grant, const os::SchedulingLimits& limits,
                         const std::string& userName) {
     CheckLine line{"priority", Verdict::Ok, {}, {}};
-    using Kind = platform::PriorityGrant::Kind;
+    using Kind = os::PriorityGrant::Kind;
     if (grant.kind == Kind::RealTime) {
         std::string route;
         if (grant.viaRealtimeKit)

@@ -20,9 +20,9 @@ PortFacts readPortFacts(const std::string& portName, CheckSources& sources) {
         return facts;
     facts.devicePath = sources.devicePathForPort(portName);
     facts.node = sources.nodes.describe(facts.devicePath);
-    if (facts.node.kind != platform::PortNode::Kind::CharacterDevice)
+    if (facts.node.kind != os::PortNode::Kind::CharacterDevice)
         return facts;
-    const platform::PortOpenResult opened = sources.openPort(facts.devicePath);
+    const os::PortOpenResult opened = sources.openPort(facts.devicePath);
     facts.openError = opened.error;
     if (opened.error == 0)
         sources.closePort(opened.handle);
@@ -36,7 +36,7 @@ PortFacts readPortFacts(const std::string& portName, CheckSources& sources) {
 }
 
 struct PulseThreadTrial {
-    platform::PriorityGrant grant;
+    os::PriorityGrant grant;
     std::optional<WakeLatencySummary> wakeUps;
 };
 

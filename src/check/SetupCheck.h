@@ -6,16 +6,16 @@
 
 #include "check/CheckReport.h"
 #include "check/DeviceChecks.h"
-#include "platform/KernelClockState.h"
-#include "platform/MachineFacts.h"
-#include "platform/PortHandle.h"
-#include "platform/PortNode.h"
-#include "platform/ProcessTable.h"
-#include "platform/RealtimePriority.h"
-#include "platform/SchedulingLimits.h"
-#include "platform/SerialLine.h"
-#include "platform/UserGroups.h"
-#include "platform/WakeLatency.h"
+#include "os/KernelClockState.h"
+#include "os/MachineFacts.h"
+#include "os/PortHandle.h"
+#include "os/PortNode.h"
+#include "os/ProcessTable.h"
+#include "os/RealtimePriority.h"
+#include "os/SchedulingLimits.h"
+#include "os/SerialLine.h"
+#include "os/UserGroups.h"
+#include "os/WakeLatency.h"
 
 namespace ostrel::check {
 
@@ -23,17 +23,17 @@ namespace ostrel::check {
 struct CheckSources {
     std::function<std::string(const std::string& portName)> devicePathForPort;
     // The program's own open (exclusive, as Start does), and its release.
-    std::function<platform::PortOpenResult(const std::string& devicePath)> openPort;
-    std::function<void(platform::PortHandle)> closePort;
-    platform::PortNodeReader& nodes;
-    platform::UserGroupReader& users;
-    platform::ProcessTable& processes;
+    std::function<os::PortOpenResult(const std::string& devicePath)> openPort;
+    std::function<void(os::PortHandle)> closePort;
+    os::PortNodeReader& nodes;
+    os::UserGroupReader& users;
+    os::ProcessTable& processes;
     // Asked on a thread of the check's own, which then measures wake-ups at what it got.
-    platform::RealtimePriority& priority;
-    platform::SchedulingLimitReader& limits;
-    platform::WakeLatencyProbe& wakeUps;
-    platform::MachineFactReader& machine;
-    platform::KernelClock& clock;
+    os::RealtimePriority& priority;
+    os::SchedulingLimitReader& limits;
+    os::WakeLatencyProbe& wakeUps;
+    os::MachineFactReader& machine;
+    os::KernelClock& clock;
     std::function<bool()> soundOpens;
     std::string soundDevice;
     std::function<DesktopFacts()> desktop;
