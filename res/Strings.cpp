@@ -11,8 +11,10 @@ const char* loadString(int id) {
         return "&Log pulses to file";
     case IDS_COMPENSATE:
         return "Compensate the port's &delay";
+    case IDS_CHECKSETUP:
+        return "Check &setup…";
     case IDS_PULSESHAPE:
-        return "Pulse &shape...";
+        return "Pulse s&hape…";
     default:
         return "";
     }

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
-#include "app/HeadlessOptions.h"
-#include "platform/SettingsStore.h"
+#include "headless/HeadlessOptions.h"
+#include "support/DiskFiles.h"
+#include "settings/SettingsStore.h"
 
 namespace ostrel::app {
+using namespace ostrel::headless;
 namespace {
 
 // Every key the window saves, each option on, Compensate off: any value that leaks
@@ -41,7 +43,7 @@ TEST_P(HeadlessOptionsTest, TakesEachOptionFromWhereItShould) {
     const CommandLine commandLine =
         parseCommandLine(QStringList{QStringLiteral("/usr/bin/ostrelo")} + row.arguments, QStringLiteral("1"));
     ASSERT_EQ(commandLine.action, CommandLine::Action::RunHeadless) << commandLine.text;
-    const platform::SettingsStore settings(path);
+    const settings::SettingsStore settings(path, test::diskFiles());
     EXPECT_EQ(resolveHeadlessSetup(commandLine.headless, &settings), row.expected);
 }
 
@@ -95,6 +97,7 @@ TEST(HeadlessOptions, NamesTheDtrOptionGivenWithoutAPort) {
 }  // namespace ostrel::app
 
 namespace ostrel::app {
+using namespace ostrel::headless;
 namespace {
 
 struct ShapeOptionCase {
@@ -117,7 +120,7 @@ TEST_P(HeadlessShapeTest, TakesTheShapeFromTheCommandLineOverTheSettings) {
         parseCommandLine(QStringList{QStringLiteral("/usr/bin/ostrelo"), QStringLiteral("--headless")} + row.arguments,
                          QStringLiteral("1"));
     ASSERT_EQ(commandLine.action, CommandLine::Action::RunHeadless) << commandLine.text;
-    const platform::SettingsStore settings(path);
+    const settings::SettingsStore settings(path, test::diskFiles());
     const HeadlessSetup setup = resolveHeadlessSetup(commandLine.headless, &settings);
     EXPECT_EQ(setup.shape, row.expected);
     EXPECT_EQ(setup.engineOptions().shape, row.expected);
@@ -125,7 +128,7 @@ TEST_P(HeadlessShapeTest, TakesTheShapeFromTheCommandLineOverTheSettings) {
 }
 
 using namespace std::chrono_literals;
-using platform::ModemLines;
+using os::ModemLines;
 using timing::PulseRest;
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,11 +13,11 @@ using timing::EngineEvent;
 using timing::EngineEventKind;
 using timing::EngineOptions;
 using timing::PulseLoop;
-using Leap = platform::KernelClockState::Leap;
+using Leap = os::KernelClockState::Leap;
 
 namespace {
 
-constexpr platform::PortHandle kPort = test::kLoopPort;
+constexpr os::PortHandle kPort = test::kLoopPort;
 using test::LoopRig;
 
 EngineOptions pps() { return {.pps = true, .compensate = false}; }
@@ -49,7 +49,7 @@ class PulseLoopTable : public testing::TestWithParam<LoopCase> {};
 
 TEST_P(PulseLoopTable, FiresEachTargetOnceFromTheFirstReadingThatQualifies) {
     const LoopCase& row = GetParam();
-    LoopRig rig(row.startNs, row.endNs, row.portOpen ? kPort : platform::INVALID_HANDLE_VALUE);
+    LoopRig rig(row.startNs, row.endNs, row.portOpen ? kPort : os::INVALID_HANDLE_VALUE);
     rig.clock.jumps = row.jumps;
     rig.clock.wakeLatenessNs = row.wakeLatenessNs;
 
@@ -133,9 +133,9 @@ TEST(PulseLoop, OptionSwitchedOnAfterTheTurnWaitsForTheNextTurn) {
 TEST(PulseLoop, LostPortIsClosedTriedOnceASecondAndPulsesAgainWhenBack) {
     LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 4, 100));
     rig.line.lowErrors = {EIO};
-    rig.line.opens = {{platform::INVALID_HANDLE_VALUE, ENOENT}, {8, 0}};
+    rig.line.opens = {{os::INVALID_HANDLE_VALUE, ENOENT}, {8, 0}};
 
-    const platform::PortHandle left = rig.run(pps());
+    const os::PortHandle left = rig.run(pps());
 
     EXPECT_EQ(rig.trace, join({pulseAt("12:00:01.000"), {"12:00:01.000 close 7"},
                                {"12:00:02.000 open COM4 refused", "12:00:03.000 open COM4 -> 8"},

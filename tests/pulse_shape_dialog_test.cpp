@@ -15,7 +15,7 @@ namespace ostrel::ui {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::ModemLines;
+using os::ModemLines;
 using timing::PulseRest;
 using timing::PulseShape;
 

@@ -9,7 +9,7 @@
 
 using namespace ostrel;
 using namespace std::chrono_literals;
-using platform::ModemLines;
+using os::ModemLines;
 using test::simNs;
 using timing::EngineEvent;
 using timing::EngineEventKind;

@@ -2,6 +2,10 @@
 #include <cerrno>
 #include <thread>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -10,14 +14,17 @@
 
 using namespace ostrel;
 using namespace ostrel::res;
-using ostrel::platform::INVALID_HANDLE_VALUE;
+using ostrel::os::INVALID_HANDLE_VALUE;
 
 namespace {
 
-constexpr platform::PortHandle kPort = 7;
+constexpr os::PortHandle kPort = 7;
 const std::string kOpenFailed =
     "Unable to open com port. Enter a valid port or a blank port name to disable DTR timing.\n";
 const std::string kConfigureFailed = "Unable to configure the serial port\n";
+// Every failed Start's message ends with where to find out more.
+const std::string kCheckPointer =
+    "\n\nCheck setup… in this window's menu (right-click) says why and what fixes it.";
 const std::string kNotAllowed =
     "not allowed. Add yourself to the dialout group: sudo usermod -aG dialout $USER, then log in again.";
 
@@ -74,23 +81,23 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"TwoDigitName", "COM12", 0, 0, {"open COM12", "dtr 7 high"}, {}, true, true},
         StartCase{"BlankNameOpensNothing", "", 0, 0, {}, {}, false, false},
         StartCase{"OpenFails", "COM9", ENOENT, 0,
-                  {"open COM9", "message " + kOpenFailed + "/dev/ttyS8: no such device."},
-                  {kOpenFailed + "/dev/ttyS8: no such device."}, false, false},
+                  {"open COM9", "message " + kOpenFailed + "/dev/ttyS8: no such device." + kCheckPointer},
+                  {kOpenFailed + "/dev/ttyS8: no such device." + kCheckPointer}, false, false},
         StartCase{"PortInUse", "ttyUSB0", EBUSY, 0,
-                  {"open ttyUSB0", "message " + kOpenFailed + "/dev/ttyUSB0: in use by another program."},
-                  {kOpenFailed + "/dev/ttyUSB0: in use by another program."}, false, false},
-        StartCase{"NotAllowed", "COM1", EACCES, 0, {"open COM1", "message " + kOpenFailed + "/dev/ttyS0: " + kNotAllowed},
-                  {kOpenFailed + "/dev/ttyS0: " + kNotAllowed}, false, false},
+                  {"open ttyUSB0", "message " + kOpenFailed + "/dev/ttyUSB0: in use by another program." + kCheckPointer},
+                  {kOpenFailed + "/dev/ttyUSB0: in use by another program." + kCheckPointer}, false, false},
+        StartCase{"NotAllowed", "COM1", EACCES, 0, {"open COM1", "message " + kOpenFailed + "/dev/ttyS0: " + kNotAllowed + kCheckPointer},
+                  {kOpenFailed + "/dev/ttyS0: " + kNotAllowed + kCheckPointer}, false, false},
         StartCase{"SpacesAreKeptAsTyped", " COM4 ", ENOENT, 0,
-                  {"open  COM4 ", "message " + kOpenFailed + "/dev/ COM4 : no such device."},
-                  {kOpenFailed + "/dev/ COM4 : no such device."}, false, false},
+                  {"open  COM4 ", "message " + kOpenFailed + "/dev/ COM4 : no such device." + kCheckPointer},
+                  {kOpenFailed + "/dev/ COM4 : no such device." + kCheckPointer}, false, false},
         StartCase{"OnlySpacesIsNotBlank", "   ", ENOENT, 0,
-                  {"open    ", "message " + kOpenFailed + "/dev/   : no such device."},
-                  {kOpenFailed + "/dev/   : no such device."}, false, false},
+                  {"open    ", "message " + kOpenFailed + "/dev/   : no such device." + kCheckPointer},
+                  {kOpenFailed + "/dev/   : no such device." + kCheckPointer}, false, false},
         StartCase{"OpensButCannotBeConfigured", "pts/3", 0, ENOTTY,
-                  {"open pts/3", "dtr 7 high", "message " + kConfigureFailed + "/dev/pts/3: not a serial port.",
+                  {"open pts/3", "dtr 7 high", "message " + kConfigureFailed + "/dev/pts/3: not a serial port." + kCheckPointer,
                    "close 7"},
-                  {kConfigureFailed + "/dev/pts/3: not a serial port."}, false, true}),
+                  {kConfigureFailed + "/dev/pts/3: not a serial port." + kCheckPointer}, false, true}),
     [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 class RunControlTest : public test::DialogFixture {};
@@ -156,6 +163,61 @@ TEST_F(RunControlTest, AnyCaptionOtherThanStartMeansRunning) {
 
     EXPECT_EQ(fake.trace, (std::vector<std::string>{"kill timer 100"}));
     EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
+}
+
+// The menu entry as the user sees it.
+QAction* pulseShapeEntry(CPulseDlg& window) {
+    for (QAction* action : window.systemMenu()->actions())
+        if (action->text() == QStringLiteral("Pulse s&hape…"))
+            return action;
+    ADD_FAILURE() << "no Pulse shape entry in the menu";
+    return nullptr;
+}
+
+// A new rest level would itself move the line, so the shape is chosen only while stopped.
+TEST_F(RunControlTest, ThePulseShapeEntryIsGreyedOutWhileRunning) {
+    fake.openablePorts["COM4"] = kPort;
+    CPulseDlg& window = openWindow();
+    ASSERT_NE(window.systemMenu(), nullptr);
+    QAction* entry = pulseShapeEntry(window);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+
+    window.OnStartStop();
+    EXPECT_FALSE(entry->isEnabled());
+    EXPECT_FALSE(window.isSystemMenuItemEnabled(CPulseDlg::IDM_PULSESHAPE));
+    // The command itself opens nothing while running, however it arrives; a
+    // dialog that opened anyway is closed so that the test ends.
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    window.sendSystemCommand(CPulseDlg::IDM_PULSESHAPE);
+    drainEvents();
+    EXPECT_FALSE(opened);
+
+    window.OnStartStop();
+    EXPECT_TRUE(entry->isEnabled());
+}
+
+// A shape that the Pre-trig limit rules out is refused at Start with a message,
+// and nothing is opened.
+TEST_F(RunControlTest, StartRefusesAShapeTooLongForThePreTrigger) {
+    fake.openablePorts["COM4"] = kPort;
+    CPulseDlg& window = openWindow();
+    window.m_shape.width = std::chrono::milliseconds{100};
+    window.setCheckState(IDC_PRETRIG, 1);
+
+    window.OnStartStop();
+
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_NE(fake.messages[0].find("at most 40 ms"), std::string::npos) << fake.messages[0];
+    EXPECT_TRUE(fake.openPorts.empty());
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
+    EXPECT_TRUE(pulseShapeEntry(window)->isEnabled());
 }
 
 }  // namespace

@@ -1,19 +1,28 @@
 // The program's command line, read before anything touches the window system.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QStringList>
 
-#include "app/HeadlessOptions.h"
+#include "headless/ExitStatus.h"
+#include "headless/HeadlessOptions.h"
 
 namespace ostrel::app {
+
+// The exit statuses and the headless options belong to the headless mode; the command line names them.
+using headless::HeadlessRequest;
+using headless::kExitPortOpenFailed;
+using headless::kExitPortSetupFailed;
+using headless::kExitUsageError;
 
 // What the command line asks for.
 struct CommandLine {
     enum class Action {
         OpenWindow,    // no arguments
         RunHeadless,   // --headless [its options]: the pulses without a window
+        CheckSetup,    // --check [--port NAME] [--json]: the setup report on stdout
         PrintHelp,     // --help: the usage and the options on stdout
         PrintVersion,  // --version: "<program> <version>" on stdout
         Refuse,        // anything else: the error and the usage line on stderr
@@ -25,12 +34,13 @@ struct CommandLine {
     std::string text;
     // For RunHeadless: its options as given.
     HeadlessRequest headless;
+    // For CheckSetup: the port to check (else the saved one), and JSON instead of text.
+    std::optional<std::string> checkPort;
+    bool json = false;
 };
 
-// Exit statuses, as --help lists them. 0: ended normally, 1: no display for the window.
-inline constexpr int kExitUsageError = 2;        // a command line that is refused
-inline constexpr int kExitPortOpenFailed = 3;    // --headless: the port cannot be opened
-inline constexpr int kExitPortSetupFailed = 4;   // --headless: DTR cannot be asserted on it
+// --check: at least one check failed (1 otherwise means no display for the window).
+inline constexpr int kExitCheckFailed = 1;
 
 // Parses `arguments`, the program's path first; the program is named by the
 // path's base name. Needs no application object.

@@ -7,7 +7,7 @@
 namespace ostrel::timing {
 namespace {
 
-using platform::UtcSample;
+using os::UtcSample;
 using std::chrono::nanoseconds;
 
 constexpr std::int64_t kSecondNs = UtcSample::kNanosecondsPerSecond;
@@ -21,7 +21,7 @@ constexpr std::uint64_t kLinesMask = 3, kRestMask = 1, kWidthMask = 0xFFFF;
 
 }  // namespace
 
-PulseLoop::PulseLoop(platform::EngineServices services, platform::PortHandle port, std::string portName,
+PulseLoop::PulseLoop(timing::EngineServices services, os::PortHandle port, std::string portName,
                      Publish publish)
     : services_(services), port_(port), portName_(std::move(portName)), publish_(std::move(publish)) {}
 
@@ -40,13 +40,13 @@ EngineOptions PulseLoop::options() const {
     const std::uint64_t bits = options_.load(std::memory_order_relaxed);
     EngineOptions options{(bits & kPps) != 0, (bits & kPreTrigger) != 0, (bits & kTick) != 0, (bits & kBeep) != 0,
                           (bits & kCompensate) != 0};
-    options.shape.lines = static_cast<platform::ModemLines>(bits >> kLinesShift & kLinesMask);
+    options.shape.lines = static_cast<os::ModemLines>(bits >> kLinesShift & kLinesMask);
     options.shape.rest = static_cast<PulseRest>(bits >> kRestShift & kRestMask);
     options.shape.width = std::chrono::milliseconds{bits >> kWidthShift & kWidthMask};
     return options;
 }
 
-platform::PortHandle PulseLoop::run() {
+os::PortHandle PulseLoop::run() {
     const UtcSample start = services_.clock.now();
     lastReadingNs_ = start.totalNanoseconds();
     markPastTurnsDone(start);
@@ -100,7 +100,7 @@ void PulseLoop::passTurnsOfIdleOptions(const EngineOptions& options, const UtcSa
 }
 
 bool PulseLoop::nextTarget(const EngineOptions& options, const UtcSample& now, Target& target) const {
-    const std::int64_t early = options.compensate && port_ != platform::INVALID_HANDLE_VALUE ? ns(delay_.estimate()) : 0;
+    const std::int64_t early = options.compensate && port_ != os::INVALID_HANDLE_VALUE ? ns(delay_.estimate()) : 0;
     bool found = false;
     if (options.anyEdgeAction()) {
         // This second's edge until it has fired or been missed; then the next turn.
@@ -137,16 +137,16 @@ void PulseLoop::onClockSteppedBack(const UtcSample& now) {
     const bool lastSecondOfDay = (now.seconds % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay == kSecondsPerDay - 1;
     if (!lastSecondOfDay)
         return;
-    const platform::KernelClockState state = services_.kernelClock.read();
-    if (state.leap == platform::KernelClockState::Leap::InProgress ||
-        state.leap == platform::KernelClockState::Leap::InsertArmed) {
+    const os::KernelClockState state = services_.kernelClock.read();
+    if (state.leap == os::KernelClockState::Leap::InProgress ||
+        state.leap == os::KernelClockState::Leap::InsertArmed) {
         edgeDoneSecond_ = now.seconds - 1;
         preDoneSecond_ = now.seconds - 1;
     }
 }
 
 bool PulseLoop::spinTo(std::int64_t aimNs, UtcSample& sample) {
-    const bool warm = port_ != platform::INVALID_HANDLE_VALUE;
+    const bool warm = port_ != os::INVALID_HANDLE_VALUE;
     std::int64_t lastProbeNs = 0;
     std::int64_t nowNs = sample.totalNanoseconds();
     while (nowNs < aimNs) {
@@ -168,7 +168,7 @@ bool PulseLoop::spinTo(std::int64_t aimNs, UtcSample& sample) {
 void PulseLoop::fire(const Target& target, const EngineOptions& options, const UtcSample& sample) {
     const bool edge = target.kind == EngineEventKind::EdgePulse;
     (edge ? edgeDoneSecond_ : preDoneSecond_) = target.second;
-    const bool dtrWanted = (edge ? options.pps : options.preTrigger) && port_ != platform::INVALID_HANDLE_VALUE;
+    const bool dtrWanted = (edge ? options.pps : options.preTrigger) && port_ != os::INVALID_HANDLE_VALUE;
 
     if (sample.totalNanoseconds() >= target.windowEndNs) {
         // Woke too late for this turn: its window has closed and nothing fires for it.
@@ -201,14 +201,14 @@ void PulseLoop::playEdgeSounds(const EngineOptions& options) {
 
 void PulseLoop::tryReopen(const UtcSample& now) {
     nextReopenNs_ = (now.seconds + 1) * kSecondNs;
-    const platform::PortOpenResult opened = services_.line.openAndAssert(portName_);
-    if (opened.handle == platform::INVALID_HANDLE_VALUE) {
+    const os::PortOpenResult opened = services_.line.openAndAssert(portName_);
+    if (opened.handle == os::INVALID_HANDLE_VALUE) {
         publishPortEvent(EngineEventKind::PortReopenFailed, now, opened.error);
         return;
     }
     port_ = opened.handle;
     portLost_ = false;
-    restLines_ = platform::ModemLines::Dtr;  // as opened: DTR asserted
+    restLines_ = os::ModemLines::Dtr;  // as opened: DTR asserted
     restLevel_ = PulseRest::Asserted;
     delay_.reset();  // a new device, or the same one plugged in again: its delay is not known yet
     publishPortEvent(EngineEventKind::PortBack, now, 0);

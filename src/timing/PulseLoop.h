@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/EngineServices.h"
+#include "timing/EngineServices.h"
 #include "timing/CallDelayEstimator.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
@@ -41,10 +41,10 @@ public:
     // shape's line(s) at their rest level before the first target, and leaves
     // them there when it returns. `publish` must not block: it is called on the
     // loop's thread right after each pulse has ended.
-    PulseLoop(platform::EngineServices services, platform::PortHandle port, std::string portName, Publish publish);
+    PulseLoop(timing::EngineServices services, os::PortHandle port, std::string portName, Publish publish);
 
     // Runs until requestStop(); returns the port still open (or INVALID_HANDLE_VALUE).
-    platform::PortHandle run();
+    os::PortHandle run();
 
     // From any thread: the loop ends at its next look at the flag.
     void requestStop() { stop_.store(true, std::memory_order_relaxed); }
@@ -65,40 +65,40 @@ private:
 
     EngineOptions options() const;
     // The next target from `nowNs`, or false when no option asks for one.
-    bool nextTarget(const EngineOptions& options, const platform::UtcSample& now, Target& target) const;
-    void markPastTurnsDone(const platform::UtcSample& now);
+    bool nextTarget(const EngineOptions& options, const os::UtcSample& now, Target& target) const;
+    void markPastTurnsDone(const os::UtcSample& now);
     // Turns that pass while an option is off count as done, so that switching it
     // on never fires for a turn already past.
-    void passTurnsOfIdleOptions(const EngineOptions& options, const platform::UtcSample& now);
-    void onClockSteppedBack(const platform::UtcSample& now);
+    void passTurnsOfIdleOptions(const EngineOptions& options, const os::UtcSample& now);
+    void onClockSteppedBack(const os::UtcSample& now);
     // Polls the clock up to the aim. @return false when the clock stepped back or stop was asked.
-    bool spinTo(std::int64_t aimNs, platform::UtcSample& sample);
-    void fire(const Target& target, const EngineOptions& options, const platform::UtcSample& sample);
+    bool spinTo(std::int64_t aimNs, os::UtcSample& sample);
+    void fire(const Target& target, const EngineOptions& options, const os::UtcSample& sample);
     void playEdgeSounds(const EngineOptions& options);
 
     // PulseLoopPulse.cpp: the pulse on the wire.
     struct LeadingCall {
-        platform::UtcSample done;  // the clock read right after the call returned
+        os::UtcSample done;  // the clock read right after the call returned
         int error;
     };
     // The call that leaves the rest level, entered at once: the edge that marks the instant.
     LeadingCall leadingCall(const PulseShape& shape);
     // Waits out the width after `leading`, makes the call back to the rest
     // level and publishes the pulse.
-    void endPulse(const Target& target, const EngineOptions& options, const platform::UtcSample& sample,
+    void endPulse(const Target& target, const EngineOptions& options, const os::UtcSample& sample,
                   const LeadingCall& leading);
     // Sleeps to shortly before `aimNs`, then polls the clock up to it; ends
     // early when stop is asked or the clock steps back.
     void waitForTrailingAim(std::int64_t aimNs);
     // Puts the shape's line(s) at rest when they are not known to be there.
-    void keepLinesAtRest(const PulseShape& shape, const platform::UtcSample& now);
-    void losePort(const platform::UtcSample& now, int error);
+    void keepLinesAtRest(const PulseShape& shape, const os::UtcSample& now);
+    void losePort(const os::UtcSample& now, int error);
 
-    void tryReopen(const platform::UtcSample& now);
-    void publishPortEvent(EngineEventKind kind, const platform::UtcSample& now, int error);
+    void tryReopen(const os::UtcSample& now);
+    void publishPortEvent(EngineEventKind kind, const os::UtcSample& now, int error);
 
-    platform::EngineServices services_;
-    platform::PortHandle port_;
+    timing::EngineServices services_;
+    os::PortHandle port_;
     std::string portName_;
     Publish publish_;
     std::atomic<bool> stop_{false};
@@ -112,7 +112,7 @@ private:
     bool portLost_ = false;
     // The line(s) known to be at their rest level, and that level: DTR
     // asserted on a port as it is handed over or reopened.
-    platform::ModemLines restLines_ = platform::ModemLines::Dtr;
+    os::ModemLines restLines_ = os::ModemLines::Dtr;
     PulseRest restLevel_ = PulseRest::Asserted;
     WakeGuard guard_;
     CallDelayEstimator delay_;

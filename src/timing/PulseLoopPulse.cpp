@@ -7,13 +7,13 @@
 namespace ostrel::timing {
 namespace {
 
-using platform::UtcSample;
+using os::UtcSample;
 
 constexpr std::int64_t kSecondNs = UtcSample::kNanosecondsPerSecond;
 
 bool meansPortGone(int error) { return error == EIO || error == ENODEV || error == ENXIO; }
 
-int moveLines(platform::SerialLine& line, platform::PortHandle port, const PulseShape& shape, bool toRest) {
+int moveLines(os::SerialLine& line, os::PortHandle port, const PulseShape& shape, bool toRest) {
     const bool assert = (shape.rest == PulseRest::Asserted) == toRest;
     return assert ? line.assertLines(port, shape.lines) : line.deassertLines(port, shape.lines);
 }
@@ -83,7 +83,7 @@ void PulseLoop::waitForTrailingAim(std::int64_t aimNs) {
 }
 
 void PulseLoop::keepLinesAtRest(const PulseShape& shape, const UtcSample& now) {
-    if (port_ == platform::INVALID_HANDLE_VALUE || (shape.lines == restLines_ && shape.rest == restLevel_))
+    if (port_ == os::INVALID_HANDLE_VALUE || (shape.lines == restLines_ && shape.rest == restLevel_))
         return;
     const int error = moveLines(services_.line, port_, shape, true);
     if (meansPortGone(error)) {
@@ -96,7 +96,7 @@ void PulseLoop::keepLinesAtRest(const PulseShape& shape, const UtcSample& now) {
 
 void PulseLoop::losePort(const UtcSample& now, int error) {
     services_.line.close(port_);
-    port_ = platform::INVALID_HANDLE_VALUE;
+    port_ = os::INVALID_HANDLE_VALUE;
     portLost_ = true;
     nextReopenNs_ = (now.seconds + 1) * kSecondNs;
     publishPortEvent(EngineEventKind::PortLost, now, error);

@@ -25,25 +25,25 @@ std::optional<std::string> pulseShapeProblem(const PulseShape& shape, bool preTr
     return std::nullopt;
 }
 
-const char* pulseLinesName(platform::ModemLines lines) {
+const char* pulseLinesName(os::ModemLines lines) {
     switch (lines) {
-    case platform::ModemLines::Dtr: return "DTR";
-    case platform::ModemLines::Rts: return "RTS";
-    case platform::ModemLines::DtrAndRts: return "DTR+RTS";
+    case os::ModemLines::Dtr: return "DTR";
+    case os::ModemLines::Rts: return "RTS";
+    case os::ModemLines::DtrAndRts: return "DTR+RTS";
     }
     return "DTR";
 }
 
 const char* pulseRestName(PulseRest rest) { return rest == PulseRest::Asserted ? "asserted" : "deasserted"; }
 
-std::optional<platform::ModemLines> parsePulseLines(const std::string& text) {
+std::optional<os::ModemLines> parsePulseLines(const std::string& text) {
     const std::string word = lowerCase(text);
     if (word == "dtr")
-        return platform::ModemLines::Dtr;
+        return os::ModemLines::Dtr;
     if (word == "rts")
-        return platform::ModemLines::Rts;
+        return os::ModemLines::Rts;
     if (word == "dtr+rts" || word == "both")
-        return platform::ModemLines::DtrAndRts;
+        return os::ModemLines::DtrAndRts;
     return std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/SerialLine.h"
+#include "os/SerialLine.h"
 
 namespace ostrel::timing {
 
@@ -17,7 +17,7 @@ enum class PulseRest : std::uint8_t { Asserted, Deasserted };
 struct PulseShape {
     // 0: the instant pulse, two calls back to back.
     std::chrono::milliseconds width{0};
-    platform::ModemLines lines = platform::ModemLines::Dtr;
+    os::ModemLines lines = os::ModemLines::Dtr;
     PulseRest rest = PulseRest::Asserted;
 
     bool operator==(const PulseShape&) const = default;
@@ -36,9 +36,9 @@ std::optional<std::string> pulseShapeProblem(const PulseShape& shape, bool preTr
 // The words of the settings file and the command line: "DTR", "RTS", "DTR+RTS";
 // "asserted", "deasserted". Parsing takes the same words in any case, and
 // "both" for DTR+RTS.
-const char* pulseLinesName(platform::ModemLines lines);
+const char* pulseLinesName(os::ModemLines lines);
 const char* pulseRestName(PulseRest rest);
-std::optional<platform::ModemLines> parsePulseLines(const std::string& text);
+std::optional<os::ModemLines> parsePulseLines(const std::string& text);
 std::optional<PulseRest> parsePulseRest(const std::string& text);
 // Whole milliseconds, digits only, 0 to kMaxPulseWidth.
 std::optional<std::chrono::milliseconds> parsePulseWidth(const std::string& text);

@@ -5,11 +5,12 @@
 #include <QPainter>
 #include <QStyle>
 
-#include "platform/PortList.h"
+#include "os/PortList.h"
 #include "res/DialogTemplates.h"
 #include "res/Strings.h"
 #include "ui/CAboutBox.h"
 #include "ui/PortChoices.h"
+#include "ui/SetupCheckDialog.h"
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -20,17 +21,19 @@ constexpr double kStatusFontScale = 0.85;
 
 }  // namespace
 
-CPulseDlg::CPulseDlg(platform::Platform& platform)
+CPulseDlg::CPulseDlg(const ui::WindowServices& services)
     : Dialog(IDD_PULSE_MAIN, nullptr),
       m_hIcon(applicationIcon()),
-      platform_(platform),
-      engine_(platform.engineServices()) {}
+      services_(services),
+      engine_(services.run.engine) {
+    setFieldsFromSettings(settings::windowDefaults());
+}
 
 // However the window ended (Enter, Escape or the close command), the engine's
 // thread ends and a port still open is released before the window's fields go.
 CPulseDlg::~CPulseDlg() { releasePort(); }
 
-void CPulseDlg::DoDataExchange(platform::DataExchange& exchange) {
+void CPulseDlg::DoDataExchange(dialog::DataExchange& exchange) {
     Dialog::DoDataExchange(exchange);
     exchange.check(IDC_TICK, m_bTick);
     exchange.check(IDC_PRETRIG, m_bPreTrig);
@@ -50,7 +53,7 @@ bool CPulseDlg::OnInitDialog() {
                 [this] { OnOptionClicked(); });
     connect(qobject_cast<QAbstractButton*>(item(IDC_STARTSTOP)), &QAbstractButton::clicked, this,
             [this] { OnStartStop(); });
-    setItemChoiceSource(IDC_PORT, [this] { return ui::portChoices(platform_.portList().serialPorts()); });
+    setItemChoiceSource(IDC_PORT, [this] { return ui::portChoices(services_.ports.serialPorts()); });
 
     // The status area's lines are many and long beside the controls: a smaller face fits them.
     QWidget* status = item(IDC_STATUS);
@@ -78,6 +81,14 @@ void CPulseDlg::appendCheckItems() {
     appendSystemMenuCheckItem(IDM_LOGPULSES, loadString(IDS_LOGPULSES), m_bLogPulses != 0);
     appendSystemMenuCheckItem(IDM_COMPENSATE, loadString(IDS_COMPENSATE), m_bCompensate != 0);
     appendSystemMenuItem(IDM_PULSESHAPE, loadString(IDS_PULSESHAPE));
+    if (systemMenu() && setupCheck_)
+        appendSystemMenuItem(IDM_CHECKSETUP, loadString(IDS_CHECKSETUP));
+}
+
+// The port as typed, used or not: the check is often wanted just before Start.
+void CPulseDlg::showSetupCheck() {
+    ui::SetupCheckDialog dialog(this, [check = setupCheck_, port = itemText(IDC_PORT)] { return check(port); });
+    dialog.exec();
 }
 
 void CPulseDlg::OnSysCommand(unsigned command) {
@@ -87,6 +98,9 @@ void CPulseDlg::OnSysCommand(unsigned command) {
         about.runModal();
         return;
     }
+    case IDM_CHECKSETUP:
+        showSetupCheck();
+        return;
     case IDM_LOGPULSES:
         m_bLogPulses = !m_bLogPulses;
         checkSystemMenuItem(IDM_LOGPULSES, m_bLogPulses != 0);

@@ -4,22 +4,25 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <QIcon>
 
-#include "platform/Dialog.h"
-#include "platform/Platform.h"
-#include "platform/PortHandle.h"
-#include "platform/UtcSample.h"
+#include "check/CheckReport.h"
+#include "dialog/Dialog.h"
+#include "os/PortHandle.h"
+#include "os/UtcSample.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
 #include "timing/PulseHealth.h"
+#include "settings/PulseSettings.h"
+#include "ui/WindowServices.h"
 
-class CPulseDlg : public ostrel::platform::Dialog {
+class CPulseDlg : public ostrel::dialog::Dialog {
 public:
     // The display timer: the time shown and the engine's events taken in.
     static constexpr unsigned ID_SECOND_TIMER = 100;
@@ -30,31 +33,43 @@ public:
     // completion of the DTR call at the second.
     static constexpr unsigned IDM_LOGPULSES = 0x0020;
     static constexpr unsigned IDM_COMPENSATE = 0x0030;
+    // The system-menu command that opens the setup report.
+    static constexpr unsigned IDM_CHECKSETUP = 0x0040;
+    // Runs the setup check for a port name; blocks for seconds, called off the GUI thread.
+    using SetupCheck = std::function<ostrel::check::CheckReport(const std::string& portName)>;
     // Opens the pulse shape dialog; greyed out while running, since a new rest
     // level would itself move the line.
-    static constexpr unsigned IDM_PULSESHAPE = 0x0040;
+    static constexpr unsigned IDM_PULSESHAPE = 0x0050;
 
     // Built from template 102 with no owner; the control state starts at its defaults.
-    explicit CPulseDlg(ostrel::platform::Platform& platform);
+    explicit CPulseDlg(const ostrel::ui::WindowServices& services);
     ~CPulseDlg() override;
 
     // The control state. Start/Stop reads and writes all but m_hIcon; the
     // engine gets a copy of the options, and the port while it runs.
     QIcon m_hIcon;
-    std::int32_t m_bTick = 1;
+    // The options and the port start at the window's defaults of the settings (settings/PulseSettings).
+    std::int32_t m_bTick = 0;
     std::int32_t m_bPreTrig = 0;
-    ostrel::platform::PortHandle m_hPort = ostrel::platform::INVALID_HANDLE_VALUE;
-    std::string m_strPort = "COM4";
+    ostrel::os::PortHandle m_hPort = ostrel::os::INVALID_HANDLE_VALUE;
+    std::string m_strPort;
     std::int32_t m_b1PPS = 0;
     std::int32_t m_bBeep = 0;
     std::int32_t m_bLogPulses = 0;   // append every pulse to the day's CSV log
-    std::int32_t m_bCompensate = 1;  // enter the DTR call early by the port's own delay
+    std::int32_t m_bCompensate = 0;  // enter the DTR call early by the port's own delay
     ostrel::timing::PulseShape m_shape;  // width, line(s) and rest level of the pulses
+
+    // Where "Check setup…" gets its report; without one the menu has no such entry.
+    // Set before the window is created.
+    void setSetupCheck(SetupCheck check) { setupCheck_ = std::move(check); }
 
     // Reads the values of section "Initial", each falling back to the field's current value.
     void LoadSettings();
     // Writes the values from the fields as they stand, in one replacement of the file.
     void SaveSettings();
+    // The fields as the settings file holds them, and back.
+    ostrel::settings::PulseSettings settingsFromFields() const;
+    void setFieldsFromSettings(const ostrel::settings::PulseSettings& values);
 
     // Button 1004: idle -> running, or running -> idle.
     void OnStartStop();
@@ -72,7 +87,7 @@ public:
     const QIcon& OnQueryDragIcon() const { return m_hIcon; }
 
 protected:
-    void DoDataExchange(ostrel::platform::DataExchange& exchange) override;
+    void DoDataExchange(ostrel::dialog::DataExchange& exchange) override;
     bool OnInitDialog() override;
     void onWindowTimer(unsigned id) override { OnTimer(id); }
     // Opens the About box for its command; passes every other command on.
@@ -81,7 +96,7 @@ protected:
 
 private:
     // Shows the sample's time in control 1000.
-    void ShowTime(const ostrel::platform::UtcSample& sample);
+    void ShowTime(const ostrel::os::UtcSample& sample);
     // What the engine is to do, from the control state.
     ostrel::timing::EngineOptions engineOptions() const;
     // One event from the engine, on the GUI thread.
@@ -99,21 +114,24 @@ private:
     void OnPulseShape();
     void appendAboutItem();
     void appendCheckItems();
+    // Opens the setup report for the port named in the field.
+    void showSetupCheck();
     // The status area: the pulse health, the clock, the port; blank while idle.
     void startStatus();
     void stopStatus();
-    void refreshStatus(const ostrel::platform::UtcSample& now);
+    void refreshStatus(const ostrel::os::UtcSample& now);
     // Whether `sample` falls in an inserted leap second (23:59:60).
-    bool inLeapSecond(const ostrel::platform::UtcSample& sample);
+    bool inLeapSecond(const ostrel::os::UtcSample& sample);
     void openPulseLog();
 
-    ostrel::platform::Platform& platform_;
+    ostrel::ui::WindowServices services_;
+    SetupCheck setupCheck_;
     std::string unreadableShape_;  // what LoadSettings could not use of the shape, for the message
     ostrel::timing::PulseEngine engine_;
     std::string timeText_;
     ostrel::timing::PulseHealth health_;
-    std::unique_ptr<ostrel::platform::PulseLog> log_;
-    std::optional<ostrel::platform::KernelClockState> clockState_;
+    std::unique_ptr<ostrel::os::PulseLog> log_;
+    std::optional<ostrel::os::KernelClockState> clockState_;
     std::int64_t clockStateSecond_ = 0;  // the UTC second the kernel's clock state was read in
     std::int64_t statusSecond_ = 0;      // the UTC second the status area was last written in
 };

@@ -1,66 +1,67 @@
-// Loads and saves the main window's settings in section "Initial".
-#include <array>
-
+// Loads and saves the main window's settings through the one description of section "Initial".
 #include <QMetaObject>
 
-#include "platform/SettingsStore.h"
+#include "settings/PulseSettings.h"
+#include "settings/SettingsStore.h"
 #include "ui/CPulseDlg.h"
 #include "ui/PulseShapeDialog.h"
-#include "ui/PulseShapeSettings.h"
+
+using ostrel::settings::PulseSettings;
 
 namespace {
 
-const std::string kSection = "Initial";
-
-struct OptionKey {
-    const char* key;
-    std::int32_t CPulseDlg::*field;
-};
-
-// In the order they are read and written, after "Port". The names differ from
-// the captions in two places: Beep is "Click", Pre-trig is "PreTick".
-constexpr std::array kOptionKeys{
-    OptionKey{"1PPS", &CPulseDlg::m_b1PPS},
-    OptionKey{"Tick", &CPulseDlg::m_bTick},
-    OptionKey{"Click", &CPulseDlg::m_bBeep},
-    OptionKey{"PreTick", &CPulseDlg::m_bPreTrig},
-    OptionKey{"LogPulses", &CPulseDlg::m_bLogPulses},
-    OptionKey{"Compensate", &CPulseDlg::m_bCompensate},
-};
-const std::string kPortKey = "Port";
+// "The pulse shape setting PulseWidth=abc cannot be used (...)"; empty for none.
+std::string unreadableShapeText(const std::vector<std::string>& unreadable) {
+    if (unreadable.empty())
+        return {};
+    std::string values;
+    for (const std::string& value : unreadable)
+        values += (values.empty() ? "" : ", ") + value;
+    return "The pulse shape setting " + values +
+           " cannot be used (widths 0 to 900 ms, at most 40 ms with Pre-trig; lines DTR, RTS or DTR+RTS; "
+           "rest asserted or deasserted).\nThe instant DTR pulse's value is used in its place.";
+}
 
 }  // namespace
 
+PulseSettings CPulseDlg::settingsFromFields() const {
+    return {m_strPort, m_b1PPS, m_bTick, m_bBeep, m_bPreTrig, m_bLogPulses, m_bCompensate, m_shape};
+}
+
+void CPulseDlg::setFieldsFromSettings(const PulseSettings& values) {
+    m_strPort = values.port;
+    m_b1PPS = values.pps;
+    m_bTick = values.tick;
+    m_bBeep = values.beep;
+    m_bPreTrig = values.preTrigger;
+    m_bLogPulses = values.logPulses;
+    m_bCompensate = values.compensate;
+    m_shape = values.shape;
+}
+
+// Each value falls back to the field's current value.
 void CPulseDlg::LoadSettings() {
-    ostrel::platform::SettingsStore& store = platform_.settings();
-    m_strPort = store.readString(kSection, kPortKey, m_strPort);
-    for (const OptionKey& option : kOptionKeys)
-        this->*option.field = store.readInt(kSection, option.key, this->*option.field);
-    const ostrel::ui::PulseShapeReading shape = ostrel::ui::readPulseShape(store, m_bPreTrig != 0);
-    m_shape = shape.shape;
-    unreadableShape_ = ostrel::ui::unreadableShapeText(shape);
+    std::vector<std::string> unreadable;
+    setFieldsFromSettings(ostrel::settings::readPulseSettings(services_.settings, settingsFromFields(), &unreadable));
+    unreadableShape_ = unreadableShapeText(unreadable);
 }
 
 void CPulseDlg::SaveSettings() {
-    ostrel::platform::SettingsStore& store = platform_.settings();
-    store.writeString(kSection, kPortKey, m_strPort);
-    for (const OptionKey& option : kOptionKeys)
-        store.writeInt(kSection, option.key, this->*option.field);
-    ostrel::ui::writePulseShape(store, m_shape);
-    store.commit();
+    ostrel::settings::writePulseSettings(services_.settings, settingsFromFields());
+    services_.settings.commit();
 }
 
 // Posted, so that the message shows over the window once it is up rather than before it.
 void CPulseDlg::reportUnreadableSettings() {
     std::string text;
-    if (const std::optional<std::string> problem = platform_.settings().loadProblem())
+    if (const std::optional<std::string> problem = services_.settings.loadProblem())
         text = "Unable to read the settings file " + *problem +
                ".\nThe default settings are used, and the file is left as it is.";
     else
         text = unreadableShape_;
     if (text.empty())
         return;
-    QMetaObject::invokeMethod(this, [this, text] { platform_.messageBox(*this, text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, text] { services_.messages.show(*this, text); }, Qt::QueuedConnection);
 }
 
 // Applies from the next Start, and is saved with the other settings.

@@ -13,8 +13,8 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr platform::ModemLines kLineChoices[] = {platform::ModemLines::Dtr, platform::ModemLines::Rts,
-                                                 platform::ModemLines::DtrAndRts};
+constexpr os::ModemLines kLineChoices[] = {os::ModemLines::Dtr, os::ModemLines::Rts,
+                                                 os::ModemLines::DtrAndRts};
 constexpr timing::PulseRest kRestChoices[] = {timing::PulseRest::Asserted, timing::PulseRest::Deasserted};
 
 template <typename T, std::size_t N>
@@ -41,7 +41,7 @@ PulseShapeDialog::PulseShapeDialog(const timing::PulseShape& shape, bool preTrig
 
     lines_ = new QComboBox(this);
     lines_->setObjectName(QStringLiteral("line"));
-    for (const platform::ModemLines lines : kLineChoices)
+    for (const os::ModemLines lines : kLineChoices)
         lines_->addItem(QString::fromLatin1(timing::pulseLinesName(lines)));
     lines_->setCurrentIndex(indexOf(kLineChoices, shape.lines));
 

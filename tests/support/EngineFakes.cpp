@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "os/linux/SerialPort.h"
+
 namespace ostrel::test {
 
-using platform::UtcSample;
+using os::UtcSample;
 
 std::int64_t simNs(int hour, int minute, int second, int millisecond, int microsecond) {
     constexpr std::int64_t kDay = 20'000;
@@ -84,8 +86,14 @@ void RecordingLine::record(const std::string& what) {
     trace_.push_back(simText(clock_.now().totalNanoseconds()) + " " + what);
 }
 
-platform::PortOpenResult RecordingLine::openAndAssert(const std::string& portName) {
-    platform::PortOpenResult result{platform::INVALID_HANDLE_VALUE, ENOENT};
+std::string RecordingLine::devicePath(const std::string& portName) const {
+    return os::linux_serial::devicePathForPort(portName);
+}
+
+os::PortOpenResult RecordingLine::open(const std::string& portName) { return openAndAssert(portName); }
+
+os::PortOpenResult RecordingLine::openAndAssert(const std::string& portName) {
+    os::PortOpenResult result{os::INVALID_HANDLE_VALUE, ENOENT};
     if (!opens.empty()) {
         result = opens.front();
         opens.pop_front();
@@ -94,11 +102,11 @@ platform::PortOpenResult RecordingLine::openAndAssert(const std::string& portNam
     return result;
 }
 
-int RecordingLine::change(const char* level, platform::PortHandle port, platform::ModemLines lines,
+int RecordingLine::change(const char* level, os::PortHandle port, os::ModemLines lines,
                           std::deque<std::int64_t>& callNs, std::deque<int>& errors) {
-    const char* name = lines == platform::ModemLines::Dtr   ? ""
-                       : lines == platform::ModemLines::Rts ? " RTS"
-                                                            : " DTR+RTS";
+    const char* name = lines == os::ModemLines::Dtr   ? ""
+                       : lines == os::ModemLines::Rts ? " RTS"
+                                                      : " DTR+RTS";
     record(std::string(level) + name + " " + std::to_string(port));
     if (simulated && !callNs.empty()) {
         simulated->advance(callNs.front());
@@ -112,21 +120,21 @@ int RecordingLine::change(const char* level, platform::PortHandle port, platform
     return error;
 }
 
-int RecordingLine::deassertLines(platform::PortHandle port, platform::ModemLines lines) {
+int RecordingLine::deassertLines(os::PortHandle port, os::ModemLines lines) {
     return change("low", port, lines, lowCallNs, lowErrors);
 }
 
-int RecordingLine::assertLines(platform::PortHandle port, platform::ModemLines lines) {
+int RecordingLine::assertLines(os::PortHandle port, os::ModemLines lines) {
     return change("high", port, lines, highCallNs, highErrors);
 }
 
-int RecordingLine::probeLines(platform::PortHandle port) {
+int RecordingLine::probeLines(os::PortHandle port) {
     (void)port;
     probeTimesNs.push_back(clock_.now().totalNanoseconds());
     return 0;
 }
 
-void RecordingLine::close(platform::PortHandle port) { record("close " + std::to_string(port)); }
+void RecordingLine::close(os::PortHandle port) { record("close " + std::to_string(port)); }
 
 void RecordingSound::playTick() { trace_.push_back(simText(clock_.now().totalNanoseconds()) + " tick"); }
 
@@ -135,9 +143,9 @@ void RecordingSound::beep(unsigned frequencyHz, std::chrono::milliseconds durati
                      std::to_string(duration.count()) + "ms");
 }
 
-platform::KernelClockState ScriptedKernelClock::read() {
+os::KernelClockState ScriptedKernelClock::read() {
     ++reads;
-    platform::KernelClockState state;
+    os::KernelClockState state;
     state.unsynchronized = !synchronized;
     state.leap = leapAt();
     return state;

@@ -10,11 +10,11 @@
 
 namespace ostrel::test {
 
-inline constexpr platform::PortHandle kLoopPort = 7;
+inline constexpr os::PortHandle kLoopPort = 7;
 
 class LoopRig {
 public:
-    LoopRig(std::int64_t startNs, std::int64_t endNs, platform::PortHandle port = kLoopPort)
+    LoopRig(std::int64_t startNs, std::int64_t endNs, os::PortHandle port = kLoopPort)
         : clock(startNs), loop({clock, line, sound, priority, kernelClock}, port, "COM4",
                                [this](const timing::EngineEvent& event) { events.push_back(event); }) {
         line.simulated = &clock;
@@ -22,7 +22,7 @@ public:
         clock.onEnd = [this] { loop.requestStop(); };
     }
 
-    platform::PortHandle run(const timing::EngineOptions& options) {
+    os::PortHandle run(const timing::EngineOptions& options) {
         loop.setOptions(options);
         return loop.run();
     }

@@ -1,0 +1,140 @@
+// Plays the tick and the beep on an ALSA playback device opened once, non-blocking.
+#include "os/linux/AlsaSound.h"
+
+#include <alsa/asoundlib.h>
+
+#include <optional>
+
+#include "os/linux/RecoveringWrite.h"
+#include "os/linux/WaveImage.h"
+
+namespace ostrel::os::linux_sound {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Small enough that a tick is heard promptly, large enough for a desktop's mixer.
+constexpr std::chrono::microseconds kLatency = 20ms;
+
+// Half of full scale: a square wave at full scale is harsh.
+constexpr std::uint8_t kBeepLevel8 = 64;
+constexpr std::int16_t kBeepLevel16 = 16384;
+
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+snd_pcm_format_t sampleFormat(unsigned bitsPerSample) {
+    return bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
+}
+
+// A 4-frame tick must start at once, not wait for the default threshold (a
+// full buffer); and what plays after it must be silence, not stale samples.
+bool startOnFirstFrameAndPlaySilenceAfter(snd_pcm_t* pcm) {
+    snd_pcm_sw_params_t* params = nullptr;
+    snd_pcm_sw_params_alloca(&params);
+    snd_pcm_uframes_t boundary = 0;
+    return snd_pcm_sw_params_current(pcm, params) == 0 &&
+           snd_pcm_sw_params_get_boundary(params, &boundary) == 0 &&
+           snd_pcm_sw_params_set_start_threshold(pcm, params, 1) == 0 &&
+           snd_pcm_sw_params_set_silence_threshold(pcm, params, 0) == 0 &&
+           snd_pcm_sw_params_set_silence_size(pcm, params, boundary) == 0 &&
+           snd_pcm_sw_params(pcm, params) == 0;
+}
+
+// Interleaved frames of a square wave, the same on every channel.
+std::vector<std::uint8_t> squareWave(unsigned frequencyHz, unsigned long frames, unsigned channels,
+                                     unsigned framesPerSecond, unsigned bitsPerSample) {
+    std::vector<std::uint8_t> samples;
+    samples.reserve(frames * channels * bitsPerSample / 8);
+    for (std::uint64_t frame = 0; frame < frames; ++frame) {
+        const bool high = frame * 2 * frequencyHz / framesPerSecond % 2 == 0;
+        for (unsigned channel = 0; channel < channels; ++channel) {
+            if (bitsPerSample == 8) {
+                samples.push_back(static_cast<std::uint8_t>(high ? 128 + kBeepLevel8 : 128 - kBeepLevel8));
+            } else {
+                const auto value = static_cast<std::uint16_t>(high ? kBeepLevel16 : -kBeepLevel16);
+                samples.push_back(static_cast<std::uint8_t>(value & 0xFF));
+                samples.push_back(static_cast<std::uint8_t>(value >> 8));
+            }
+        }
+    }
+    return samples;
+}
+
+class AlsaWriteCalls : public PcmWriteCalls {
+public:
+    explicit AlsaWriteCalls(snd_pcm_t* pcm) : pcm_(pcm) {}
+    long writeFrames(const void* samples, unsigned long frames) override {
+        return snd_pcm_writei(pcm_, samples, frames);
+    }
+    int recover(int error) override { return snd_pcm_recover(pcm_, error, 1 /* silent */); }
+
+private:
+    snd_pcm_t* pcm_;
+};
+
+}  // namespace
+
+AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage) {
+    // Failures come back as return codes; ALSA's printing would only reach the user's terminal.
+    snd_lib_error_set_handler(ignoreAlsaError);
+
+    const std::optional<WaveImage> tick = parseWaveImage(tickImage);
+    if (!tick)
+        return;
+    channels_ = tick->channels;
+    framesPerSecond_ = tick->framesPerSecond;
+    bitsPerSample_ = tick->bitsPerSample;
+    tickSamples_.assign(tick->samples.begin(), tick->samples.end());
+    tickFrames_ = tick->frameCount();
+
+    if (snd_pcm_open(&pcm_, deviceName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) != 0) {
+        pcm_ = nullptr;
+        return;
+    }
+    const bool ready = snd_pcm_set_params(pcm_, sampleFormat(bitsPerSample_), SND_PCM_ACCESS_RW_INTERLEAVED,
+                                          channels_, framesPerSecond_, 1 /* resample in software */,
+                                          static_cast<unsigned>(kLatency.count())) == 0 &&
+                       startOnFirstFrameAndPlaySilenceAfter(pcm_) && snd_pcm_prepare(pcm_) == 0;
+    if (!ready) {
+        snd_pcm_close(pcm_);
+        pcm_ = nullptr;
+    }
+}
+
+AlsaSound::~AlsaSound() {
+    if (pcm_)
+        snd_pcm_close(pcm_);
+}
+
+bool AlsaSound::isPlaying() const {
+    return pcm_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
+}
+
+void AlsaSound::prepareIfStopped() {
+    const snd_pcm_state_t state = snd_pcm_state(pcm_);
+    if (state != SND_PCM_STATE_PREPARED && state != SND_PCM_STATE_RUNNING)
+        snd_pcm_prepare(pcm_);
+}
+
+void AlsaSound::queue(const void* samples, unsigned long frames) {
+    prepareIfStopped();
+    AlsaWriteCalls calls(pcm_);
+    if (writeRecovering(calls, samples, frames) == WriteOutcome::Lost)
+        lostSounds_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void AlsaSound::playTick() {
+    if (pcm_)
+        queue(tickSamples_.data(), tickFrames_);
+}
+
+void AlsaSound::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
+    if (!pcm_ || frequencyHz == 0 || duration <= 0ms)
+        return;
+    const auto frames = static_cast<unsigned long>(duration * framesPerSecond_ / 1s);
+    const std::vector<std::uint8_t> tone =
+        squareWave(frequencyHz, frames, channels_, framesPerSecond_, bitsPerSample_);
+    queue(tone.data(), frames);
+}
+
+}  // namespace ostrel::os::linux_sound

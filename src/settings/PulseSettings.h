@@ -1,0 +1,86 @@
+// The settings of a pulse run, section "Initial" of the settings file: each key
+// once, with its type and default, read and written here and nowhere else.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "timing/PulseShape.h"
+
+namespace ostrel::settings {
+
+class SettingsStore;
+
+// The section's values. A switch is a 32-bit value, 0 for off and any other
+// value for on, kept as read so that saving writes back what was there.
+struct PulseSettings {
+    std::string port;
+    std::int32_t pps = 0;         // "1PPS"
+    std::int32_t tick = 0;        // "Tick"
+    std::int32_t beep = 0;        // "Click"
+    std::int32_t preTrigger = 0;  // "PreTick"
+    std::int32_t logPulses = 0;   // "LogPulses": append every pulse to the day's CSV log
+    std::int32_t compensate = 0;  // "Compensate": enter the DTR call early by the port's own delay
+    timing::PulseShape shape{};   // "PulseWidth", "PulseLine", "PulseRest", see shapeKeys()
+
+    bool operator==(const PulseSettings&) const = default;
+};
+
+inline constexpr const char* kPulseSection = "Initial";
+inline constexpr const char* kPortKey = "Port";
+
+// One switch of the section. `windowDefault`: what the window starts with when
+// the key is missing. `headlessDefault`: what the headless run takes then; the
+// headless rule is that a missing key counts as off, save for a switch that has
+// no command-line option of its own (Compensate), which keeps the window's
+// default. The headless run only ever reads the file.
+struct SwitchKey {
+    const char* name;
+    std::int32_t PulseSettings::*field;
+    std::int32_t windowDefault;
+    std::int32_t headlessDefault;
+};
+
+// In the order they are read and written, after "Port". The names differ from
+// the captions in two places: Beep is "Click", Pre-trig is "PreTick".
+std::span<const SwitchKey> switchKeys();
+
+// One key of the pulse's shape, stored as text: "PulseWidth" in whole ms (0 is
+// the instant pulse), "PulseLine" DTR, RTS or DTR+RTS, "PulseRest" asserted or
+// deasserted. The default is today's pulse, an instant on DTR resting asserted,
+// for the window and the headless run alike: under the headless rule a missing
+// shape key counts as that default, as a missing switch counts as off.
+struct ShapeKey {
+    const char* name;
+    // Takes `text` into `values.shape`. @return false when the text cannot be
+    // used: a word not listed, or a width past kMaxPulseWidth, or past
+    // kMaxPulseWidthWithPreTrigger when `values.preTrigger` is on.
+    bool (*read)(const std::string& text, PulseSettings& values);
+    // The text that stands for `shape`'s value of this key.
+    std::string (*write)(const timing::PulseShape& shape);
+};
+
+// In the order they are read and written, after the switches.
+std::span<const ShapeKey> shapeKeys();
+
+// The port the window starts with ("COM4"), and the headless run's: none.
+inline constexpr const char* kWindowDefaultPort = "COM4";
+inline constexpr const char* kHeadlessDefaultPort = "";
+
+PulseSettings windowDefaults();
+PulseSettings headlessDefaults();
+
+// Each key from `store`, or from `fallback` where it is missing or unreadable.
+// `unreadableShape`, when given, receives each stored shape value that could not
+// be used, as "PulseWidth=abc", in the order of shapeKeys().
+PulseSettings readPulseSettings(const SettingsStore& store, const PulseSettings& fallback,
+                                std::vector<std::string>* unreadableShape = nullptr);
+
+// Writes every key into `store`; the caller commits. The shape's keys are left
+// out while the shape is the default and none of them is stored yet, so that a
+// file that never had a shape keeps none.
+void writePulseSettings(SettingsStore& store, const PulseSettings& values);
+
+}  // namespace ostrel::settings
