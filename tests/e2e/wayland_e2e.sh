@@ -35,12 +35,21 @@ start_button_reads() { [[ -n $(find_accessible "$main_window" "push button" "$1"
 # The compositor, not an X server, shows the window: an xdg_toplevel titled Ostrel,
 # configured by weston and drawn into.
 expect_wayland_toplevel() {
-    local requests
+    local requests toplevel role surface
     requests=$(wayland_requests)
-    grep -q 'get_toplevel(new id xdg_toplevel@' <<<"$requests" || fail "no xdg_toplevel was created"
-    grep -q 'xdg_toplevel@[0-9]*\.set_title("Ostrel")' <<<"$requests" || fail "no top-level titled Ostrel"
-    grep -q 'xdg_toplevel@[0-9]*\.configure(' <<<"$requests" || fail "weston never configured the window"
-    grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' <<<"$requests" || fail "the window was never drawn"
+    toplevel=$(grep -o 'xdg_toplevel@[0-9]*\.set_title("Ostrel")' <<<"$requests" | head -n 1) ||
+        fail "no xdg_toplevel titled Ostrel"
+    toplevel=${toplevel%%.*}
+    # The xdg_surface that took that toplevel role, and the wl_surface beneath it.
+    role=$(grep -o "xdg_surface@[0-9]*\.get_toplevel(new id $toplevel)" <<<"$requests") ||
+        fail "$toplevel was not made from an xdg_surface"
+    role=${role%%.*}
+    surface=$(grep -o "get_xdg_surface(new id $role, wl_surface@[0-9]*)" <<<"$requests") ||
+        fail "$role has no wl_surface"
+    surface=${surface##*, }
+    surface=${surface%)}
+    grep -q "$toplevel\.configure(" <<<"$requests" || fail "weston never configured the window"
+    grep -q "$surface\.attach(wl_buffer@" <<<"$requests" || fail "the window was never drawn"
 }
 
 scenario_pulse_then_sigterm() {
