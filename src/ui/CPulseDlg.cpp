@@ -25,7 +25,9 @@ CPulseDlg::CPulseDlg(const ui::WindowServices& services)
     : Dialog(IDD_PULSE_MAIN, nullptr),
       m_hIcon(applicationIcon()),
       services_(services),
-      engine_(services.run.engine) {}
+      engine_(services.run.engine) {
+    setFieldsFromSettings(settings::windowDefaults());
+}
 
 // However the window ended (Enter, Escape or the close command), the engine's
 // thread ends and a port still open is released before the window's fields go.

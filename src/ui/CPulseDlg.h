@@ -19,6 +19,7 @@
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
 #include "timing/PulseHealth.h"
+#include "settings/PulseSettings.h"
 #include "ui/WindowServices.h"
 
 class CPulseDlg : public ostrel::dialog::Dialog {
@@ -44,14 +45,15 @@ public:
     // The control state. Start/Stop reads and writes all but m_hIcon; the
     // engine gets a copy of the options, and the port while it runs.
     QIcon m_hIcon;
-    std::int32_t m_bTick = 1;
+    // The options and the port start at the window's defaults of the settings (settings/PulseSettings).
+    std::int32_t m_bTick = 0;
     std::int32_t m_bPreTrig = 0;
     ostrel::os::PortHandle m_hPort = ostrel::os::INVALID_HANDLE_VALUE;
-    std::string m_strPort = "COM4";
+    std::string m_strPort;
     std::int32_t m_b1PPS = 0;
     std::int32_t m_bBeep = 0;
     std::int32_t m_bLogPulses = 0;   // append every pulse to the day's CSV log
-    std::int32_t m_bCompensate = 1;  // enter the DTR call early by the port's own delay
+    std::int32_t m_bCompensate = 0;  // enter the DTR call early by the port's own delay
 
     // Where "Check setup…" gets its report; without one the menu has no such entry.
     // Set before the window is created.
@@ -61,6 +63,9 @@ public:
     void LoadSettings();
     // Writes the values from the fields as they stand, in one replacement of the file.
     void SaveSettings();
+    // The fields as the settings file holds them, and back.
+    ostrel::settings::PulseSettings settingsFromFields() const;
+    void setFieldsFromSettings(const ostrel::settings::PulseSettings& values);
 
     // Button 1004: idle -> running, or running -> idle.
     void OnStartStop();
