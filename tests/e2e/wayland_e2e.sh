@@ -89,7 +89,7 @@ scenario_pulse_then_sigterm() {
 scenario_menu_and_about_box() {
     scenario=wayland-window-test
     isolated_env "$work/config-window-test"
-    "${isolated[@]}" "$window_test" >"$work/$scenario.log" 2>&1 || fail "the Wayland window test failed"
+    "${isolated[@]}" LSAN_OPTIONS="$wayland_lsan_options" "$window_test" >"$work/$scenario.log" 2>&1 || fail "the Wayland window test failed"
 }
 
 scenario=setup

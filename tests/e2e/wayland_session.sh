@@ -55,6 +55,9 @@ EOF
     a11y_bus=${a11y_bus%\"}
 }
 
+# For a sanitizer build: the leaks Qt's Wayland platform leaves at exit are not ours.
+wayland_lsan_options="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0:suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wayland_leaks.supp"
+
 a11y() { timeout "$wait_limit_s" busctl --address="$a11y_bus" "$@"; }
 
 # Prints the program's unique name on the accessibility bus, found by its process id.
@@ -116,7 +119,8 @@ a11y_name_known() { a11y_name=$(program_on_a11y_bus) && [[ -n $a11y_name ]]; }
 # show what it asked the compositor for. Sets program_pid, a11y_name and main_window.
 start_wayland_program() {
     isolated_env "$1"
-    "${isolated[@]}" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 WAYLAND_DEBUG=client "${@:2}" "$program" \
+    "${isolated[@]}" LSAN_OPTIONS="$wayland_lsan_options" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+        WAYLAND_DEBUG=client "${@:2}" "$program" \
         >"$work/$scenario.log" 2>&1 &
     program_pid=$!
     wait_until "$start_limit_s" a11y_name_known || fail "the program did not appear on the accessibility bus"
