@@ -17,7 +17,7 @@ namespace ostrel::platform {
 LinuxPlatform::LinuxPlatform(std::string applicationName, std::unique_ptr<SettingsStore> settings)
     : applicationName_(std::move(applicationName)),
       settings_(std::move(settings)),
-      sound_("default", timing::kTickSound),
+      sound_("default", timing::kTickSound, timing::kBeepFrequencyHz, timing::kBeepDuration),
       kernelClock_(std::make_unique<linux_clock::AdjtimexClock>()) {}
 
 LinuxPlatform::~LinuxPlatform() = default;
