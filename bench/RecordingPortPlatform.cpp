@@ -14,7 +14,7 @@ RecordingPortPlatform::RecordingPortPlatform(std::unique_ptr<platform::SettingsS
                                              std::size_t capacity, std::size_t probeCapacity)
     : LinuxPlatform("ostrelo", std::move(settings)),
       line_(capacity, probeCapacity),
-      sound_(kSilentDevice, timing::kTickSound) {}
+      sound_(kSilentDevice, timing::kTickSound, timing::kBeepFrequencyHz, timing::kBeepDuration) {}
 
 platform::PortOpenResult RecordingPortPlatform::openPort(const std::string& portName) {
     if (portName == RecordingLine::kPortName)
