@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "platform/DisplaySession.h"
+#include "os/linux/DisplaySession.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ class DisplayCheckTest : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(DisplayCheckTest, FindsADisplayOrAPlatformThatNeedsNone) {
     const auto& environment = GetParam().environment;
-    const std::string reason = ostrel::platform::missingDisplayReason([&](const char* name) -> const char* {
+    const std::string reason = ostrel::os::missingDisplayReason([&](const char* name) -> const char* {
         const auto found = environment.find(name);
         return found == environment.end() ? nullptr : found->second.c_str();
     });

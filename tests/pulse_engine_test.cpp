@@ -15,17 +15,17 @@ using test::simNs;
 
 namespace {
 
-constexpr platform::PortHandle kPort = 7;
+constexpr os::PortHandle kPort = 7;
 
 // Stands just before the turn of a second, inside the guard: the engine polls
 // it without end, as it would in the last microseconds before a pulse.
-class StandingClock : public platform::UtcClock {
+class StandingClock : public os::UtcClock {
 public:
-    platform::UtcSample now() override {
+    os::UtcSample now() override {
         readings.fetch_add(1, std::memory_order_relaxed);
-        return platform::UtcSample::fromNanoseconds(simNs(12, 0, 0, 999, 900));
+        return os::UtcSample::fromNanoseconds(simNs(12, 0, 0, 999, 900));
     }
-    void sleepUntil(platform::UtcSample) override {}
+    void sleepUntil(os::UtcSample) override {}
     void interruptSleep() override {}
     std::atomic<long> readings{0};
 };
@@ -39,7 +39,7 @@ struct EngineRig {
     test::FakePriority priority;
     test::ScriptedKernelClock kernelClock;
 
-    platform::EngineServices services(platform::UtcClock& clock) {
+    timing::EngineServices services(os::UtcClock& clock) {
         return {clock, line, sound, priority, kernelClock};
     }
 };
@@ -72,7 +72,7 @@ TEST(PulseEngine, StopWhileItSpinsEndsTheThreadBeforeTheTarget) {
 
 TEST(PulseEngine, ReportsThePriorityItsThreadObtained) {
     EngineRig rig;
-    rig.priority.grant = {platform::PriorityGrant::Kind::Nice, -15, true};
+    rig.priority.grant = {os::PriorityGrant::Kind::Nice, -15, true};
     timing::PulseEngine engine(rig.services(rig.parked));
     EXPECT_FALSE(engine.priorityGrant());
 
@@ -81,17 +81,17 @@ TEST(PulseEngine, ReportsThePriorityItsThreadObtained) {
         std::this_thread::yield();
 
     ASSERT_TRUE(engine.priorityGrant());
-    EXPECT_EQ(engine.priorityGrant()->kind, platform::PriorityGrant::Kind::Nice);
+    EXPECT_EQ(engine.priorityGrant()->kind, os::PriorityGrant::Kind::Nice);
     EXPECT_EQ(engine.priorityGrant()->value, -15);
     engine.stop();
 }
 
 // A clock that runs from 12:00:00.500 a microsecond per reading and sleeps by
 // jumping, on the engine's thread only, so that seconds pass in microseconds.
-class FastClock : public platform::UtcClock {
+class FastClock : public os::UtcClock {
 public:
-    platform::UtcSample now() override { return platform::UtcSample::fromNanoseconds(nowNs_ += 1'000); }
-    void sleepUntil(platform::UtcSample wake) override {
+    os::UtcSample now() override { return os::UtcSample::fromNanoseconds(nowNs_ += 1'000); }
+    void sleepUntil(os::UtcSample wake) override {
         if (wake.totalNanoseconds() > nowNs_)
             nowNs_ = wake.totalNanoseconds();
     }
@@ -115,7 +115,7 @@ TEST(PulseEngine, ChoosesTheSoundsAtStartAtEachChangeAndNoneAtStop) {
 
 // A sound device that never answers the pulse thread: any call from another
 // thread than the test's waits until the test ends.
-class UnansweringSound : public platform::SoundOutput {
+class UnansweringSound : public os::SoundOutput {
 public:
     ~UnansweringSound() override { release(); }
     void release() {
@@ -128,7 +128,7 @@ public:
     void playTick() override { holdOtherThreads(); }
     void beep(unsigned, std::chrono::milliseconds) override { holdOtherThreads(); }
     void playAtEachSecond(bool, bool) override { holdOtherThreads(); }
-    platform::SoundReport report() const override { return {}; }
+    os::SoundReport report() const override { return {}; }
     std::atomic<int> heldCalls{0};
 
 private:

@@ -1,6 +1,6 @@
 // A sound written to a stream that refuses it: recovered and written again, or
 // counted as lost, never waited for.
-#include "platform/linux/RecoveringWrite.h"
+#include "os/linux/RecoveringWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 namespace {
 
-using ostrel::platform::linux_sound::PcmWriteCalls;
-using ostrel::platform::linux_sound::WriteOutcome;
-using ostrel::platform::linux_sound::writeRecovering;
+using ostrel::os::linux_sound::PcmWriteCalls;
+using ostrel::os::linux_sound::WriteOutcome;
+using ostrel::os::linux_sound::writeRecovering;
 
 constexpr unsigned long kTickFrames = 4;
 

@@ -1,7 +1,7 @@
 // Where a sound goes in a running stream to be heard at the turn, from what
 // the device reports; and how the sounds are mixed into the stream's frames.
-#include "platform/linux/SoundAim.h"
-#include "platform/linux/SoundMixer.h"
+#include "os/linux/SoundAim.h"
+#include "os/linux/SoundMixer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 namespace {
 
 using namespace std::chrono_literals;
-using ostrel::platform::linux_sound::Aim;
-using ostrel::platform::linux_sound::AimKind;
-using ostrel::platform::linux_sound::aimAt;
-using ostrel::platform::linux_sound::SampleFormat;
-using ostrel::platform::linux_sound::SoundMixer;
-using ostrel::platform::linux_sound::StreamReport;
+using ostrel::os::linux_sound::Aim;
+using ostrel::os::linux_sound::AimKind;
+using ostrel::os::linux_sound::aimAt;
+using ostrel::os::linux_sound::SampleFormat;
+using ostrel::os::linux_sound::SoundMixer;
+using ostrel::os::linux_sound::StreamReport;
 
 constexpr std::int64_t kTurnNs = 1'800'000'000'000'000'000;  // a turn of the UTC second
 constexpr std::int64_t ms(std::int64_t milliseconds) { return milliseconds * 1'000'000; }

@@ -8,8 +8,8 @@
 #include "app/CPulseApp.h"
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
-#include "platform/DisplaySession.h"
-#include "platform/linux/TerminationSignals.h"
+#include "os/linux/DisplaySession.h"
+#include "os/linux/TerminationSignals.h"
 
 namespace {
 
@@ -30,19 +30,19 @@ int main(int argc, char** argv) {
         app::parseCommandLine(argumentList(argc, argv), QStringLiteral(OSTREL_VERSION));
     if (commandLine.action == app::CommandLine::Action::RunHeadless) {
         // Blocked before any thread starts, as for the window below.
-        platform::linux_signals::blockTerminationSignals();
+        os::linux_signals::blockTerminationSignals();
         return app::runHeadless(argc, argv, commandLine);
     }
     if (commandLine.action != app::CommandLine::Action::OpenWindow)
         return app::printCommandLineOutcome(commandLine);
     // Without a display Qt would abort with a core dump; one line says why instead.
-    if (const std::string reason = platform::missingDisplayReason(); !reason.empty()) {
+    if (const std::string reason = os::missingDisplayReason(); !reason.empty()) {
         std::fprintf(stderr, "%s: %s\n", commandLine.program.c_str(), reason.c_str());
         return kExitNoDisplay;
     }
     // Before QApplication starts any thread, so that every thread inherits the blocked
     // termination signals and they reach the program only through its event loop.
-    platform::linux_signals::blockTerminationSignals();
+    os::linux_signals::blockTerminationSignals();
     CPulseApp application(argc, argv);
     application.InitInstance();
     return 0;

@@ -10,16 +10,16 @@
 
 #include <QIcon>
 
-#include "platform/Dialog.h"
-#include "platform/Platform.h"
-#include "platform/PortHandle.h"
-#include "platform/UtcSample.h"
+#include "dialog/Dialog.h"
+#include "os/PortHandle.h"
+#include "os/UtcSample.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
 #include "timing/PulseHealth.h"
+#include "ui/WindowServices.h"
 
-class CPulseDlg : public ostrel::platform::Dialog {
+class CPulseDlg : public ostrel::dialog::Dialog {
 public:
     // The display timer: the time shown and the engine's events taken in.
     static constexpr unsigned ID_SECOND_TIMER = 100;
@@ -32,7 +32,7 @@ public:
     static constexpr unsigned IDM_COMPENSATE = 0x0030;
 
     // Built from template 102 with no owner; the control state starts at its defaults.
-    explicit CPulseDlg(ostrel::platform::Platform& platform);
+    explicit CPulseDlg(const ostrel::ui::WindowServices& services);
     ~CPulseDlg() override;
 
     // The control state. Start/Stop reads and writes all but m_hIcon; the
@@ -40,7 +40,7 @@ public:
     QIcon m_hIcon;
     std::int32_t m_bTick = 1;
     std::int32_t m_bPreTrig = 0;
-    ostrel::platform::PortHandle m_hPort = ostrel::platform::INVALID_HANDLE_VALUE;
+    ostrel::os::PortHandle m_hPort = ostrel::os::INVALID_HANDLE_VALUE;
     std::string m_strPort = "COM4";
     std::int32_t m_b1PPS = 0;
     std::int32_t m_bBeep = 0;
@@ -68,7 +68,7 @@ public:
     const QIcon& OnQueryDragIcon() const { return m_hIcon; }
 
 protected:
-    void DoDataExchange(ostrel::platform::DataExchange& exchange) override;
+    void DoDataExchange(ostrel::dialog::DataExchange& exchange) override;
     bool OnInitDialog() override;
     void onWindowTimer(unsigned id) override { OnTimer(id); }
     // Opens the About box for its command; passes every other command on.
@@ -77,7 +77,7 @@ protected:
 
 private:
     // Shows the sample's time in control 1000.
-    void ShowTime(const ostrel::platform::UtcSample& sample);
+    void ShowTime(const ostrel::os::UtcSample& sample);
     // What the engine is to do, from the control state.
     ostrel::timing::EngineOptions engineOptions() const;
     // One event from the engine, on the GUI thread.
@@ -97,17 +97,17 @@ private:
     // The status area: the pulse health, the clock, the port; blank while idle.
     void startStatus();
     void stopStatus();
-    void refreshStatus(const ostrel::platform::UtcSample& now);
+    void refreshStatus(const ostrel::os::UtcSample& now);
     // Whether `sample` falls in an inserted leap second (23:59:60).
-    bool inLeapSecond(const ostrel::platform::UtcSample& sample);
+    bool inLeapSecond(const ostrel::os::UtcSample& sample);
     void openPulseLog();
 
-    ostrel::platform::Platform& platform_;
+    ostrel::ui::WindowServices services_;
     ostrel::timing::PulseEngine engine_;
     std::string timeText_;
     ostrel::timing::PulseHealth health_;
-    std::unique_ptr<ostrel::platform::PulseLog> log_;
-    std::optional<ostrel::platform::KernelClockState> clockState_;
+    std::unique_ptr<ostrel::os::PulseLog> log_;
+    std::optional<ostrel::os::KernelClockState> clockState_;
     std::int64_t clockStateSecond_ = 0;  // the UTC second the kernel's clock state was read in
     std::int64_t statusSecond_ = 0;      // the UTC second the status area was last written in
 };
