@@ -64,6 +64,9 @@ const std::vector<AimCase> kAimCases = {
      AimKind::Unknown, 0, 0ns},
     {"DelayShorterThanItsOwnQueueIsUnknown", running(100, 1440, kTurnNs - ms(100)), kTurnNs - ms(100),
      AimKind::Unknown, 0, 0ns},
+    // PipeWire's plugin at a 512-frame cycle: the cycle it is playing is not in its delay.
+    {"SoundServerCycleIsAddedToItsDelay", {true, 1920, 1440, kTurnNs - ms(100), 48000, 512}, kTurnNs - ms(100),
+     AimKind::Aimed, 2368, 50'666'666ns},
     {"NoRateIsUnknown", running(1920, 1440, kTurnNs - ms(100), 0), kTurnNs - ms(100), AimKind::Unknown, 0, 0ns},
 };
 
@@ -78,6 +81,44 @@ TEST_P(SoundAim, PlacesTheFirstFrameAtTheTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SoundAim, testing::ValuesIn(kAimCases),
+                         [](const auto& info) { return info.param.name; });
+
+struct CycleCase {
+    std::string name;
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;  // frames queued, frames written since the last
+    std::int64_t cycleFrames;
+};
+
+void PrintTo(const CycleCase& row, std::ostream* out) { *out << row.name; }
+
+const std::vector<CycleCase> kCycleCases = {
+    {"NothingTakenYet", {{1920, 1920}, {1920, 0}}, 0},
+    {"OneCycleTakenBetweenReports", {{1920, 0}, {1408, 0}}, 512},
+    // Topped up by 512 while it took 512: the queue looks unchanged.
+    {"WritesBetweenReportsAreCountedIn", {{1920, 0}, {1920, 512}, {1408, 0}}, 512},
+    {"TwoCyclesInOneGapDoNotHideTheOneCycleStep", {{1920, 0}, {896, 0}, {1920, 1536}, {1408, 0}}, 512},
+    {"TheFirstReportAloneSaysNothing", {{1408, 2048}}, 0},
+};
+
+class PluginCycleSteps : public testing::TestWithParam<CycleCase> {};
+
+TEST_P(PluginCycleSteps, IsTheSmallestStepTaken) {
+    ostrel::os::linux_sound::PluginCycle cycle;
+    for (const auto& [queued, written] : GetParam().reports)
+        cycle.observe(queued, written);
+    EXPECT_EQ(cycle.frames(), GetParam().cycleFrames);
+}
+
+TEST(PluginCycleSteps, ARestartForgetsTheLastQueueButKeepsTheCycle) {
+    ostrel::os::linux_sound::PluginCycle cycle;
+    cycle.observe(1920, 0);
+    cycle.observe(1408, 0);
+    cycle.restart();
+    cycle.observe(0, 0);  // a new stream: no step from 1408 to 0
+    EXPECT_EQ(cycle.frames(), 512);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PluginCycleSteps, testing::ValuesIn(kCycleCases),
                          [](const auto& info) { return info.param.name; });
 
 const SampleFormat kMono8{1, 48000, 8};

@@ -54,6 +54,8 @@ SecondSoundStream::SecondSoundStream(snd_pcm_t* pcm, const SampleFormat& format,
     snd_pcm_get_params(pcm_, &buffer, &period);
     bufferFrames_ = buffer;
     fillFrames_ = buffer / 2;  // room to top up, and far more than one top-up interval queued
+    // PipeWire's and PulseAudio's ALSA plugins are of this type; a card's driver never is.
+    soundServerPlugin_ = snd_pcm_type(pcm_) == SND_PCM_TYPE_IOPLUG;
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
@@ -121,6 +123,8 @@ bool SecondSoundStream::startStream() {
     if (writeRecovering(calls, silence.data(), fillFrames_) == WriteOutcome::Lost)
         return false;
     nextTurnSecond_ = nextSecondAfter(utcNowNs());
+    pluginCycle_.restart();
+    writtenSinceReport_ = 0;
     streaming_.store(true);
     return true;
 }
@@ -147,6 +151,11 @@ bool SecondSoundStream::topUp(unsigned chosen) {
     if (stamp.tv_sec != 0 || stamp.tv_nsec != 0)
         report.reportUtcNs = stamp.tv_sec * kSecondNs + stamp.tv_nsec;
     report.framesPerSecond = format_.framesPerSecond;
+    if (soundServerPlugin_) {
+        pluginCycle_.observe(queued, writtenSinceReport_);
+        report.uncountedCycleFrames = pluginCycle_.frames();
+    }
+    writtenSinceReport_ = 0;
 
     // A turn long past, or one far ahead after the clock stepped back: aim at the next one.
     std::int64_t targetNs = nextTurnSecond_ * kSecondNs;
@@ -181,6 +190,7 @@ bool SecondSoundStream::topUp(unsigned chosen) {
             lost_.fetch_add(1);
         return false;
     }
+    writtenSinceReport_ = toWrite;
     return true;
 }
 

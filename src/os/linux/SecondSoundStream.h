@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "os/SoundOutput.h"
+#include "os/linux/SoundAim.h"
 #include "os/linux/SoundMixer.h"
 
 typedef struct _snd_pcm snd_pcm_t;
@@ -46,6 +47,9 @@ private:
     unsigned long bufferFrames_ = 0;
     unsigned long fillFrames_ = 0;
     std::int64_t nextTurnSecond_ = 0;  // the turn whose sound is still to be written
+    bool soundServerPlugin_ = false;   // an external plugin: its delay leaves out the graph's cycle
+    PluginCycle pluginCycle_;
+    std::int64_t writtenSinceReport_ = 0;
 
     std::atomic<unsigned> chosen_{0};
     std::mutex choiceMutex_;
