@@ -25,9 +25,11 @@ start_pipewire
 run() {
     local label=$1 binary=$2
     shift 2
-    "$monitor" "$pipewire_sink" "$settle_s" -- timeout -s INT "$((seconds + settle_s))" \
+    "$monitor" "$pipewire_sink" "$settle_s" "$((seconds + settle_s))" -- timeout -s INT -k 10 "$((seconds + settle_s))" \
         "$binary" --headless --no-settings --port "" "$@" >"$work/run.out" 2>&1 || true
-    printf '%-28s %s\n' "$label" "$(grep '^heard ' "$work/run.out" || echo 'no result')"
+    printf '%-30s %s\n' "$label" "$(grep '^heard ' "$work/run.out" || echo 'no result')"
+    # The program's own account at its stop: late and lost sounds, the delay it aimed with.
+    grep -o 'Sound: [^;]*' "$work/run.out" | tail -n1 | sed 's/^/    /' || true
 }
 
 quantum=$(pw-metadata -n settings 0 clock.quantum 2>/dev/null | sed -n "s/.*value:'\([0-9]*\)'.*/\1/p")

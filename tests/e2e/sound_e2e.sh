@@ -20,7 +20,7 @@ if ! start_pipewire 2>"$work/start.err"; then
     exit 77
 fi
 
-"$monitor" "$pipewire_sink" "$settle_s" -- timeout -s INT "$run_s" \
+"$monitor" "$pipewire_sink" "$settle_s" "$run_s" -- timeout -s INT -k 10 "$run_s" \
     "$program" --headless --no-settings --port "" --tick >"$work/monitor.out" 2>&1 || true
 cat "$work/monitor.out"
 

@@ -40,6 +40,8 @@ TickSummary summarize(const std::vector<std::int64_t>& onsetsUtcNs, std::int64_t
         if (first != onsetsUtcNs.end() && *first <= turn + kLatestNs) {
             ++summary.heard;
             summary.latenessMs.push_back(static_cast<double>(*first - turn) / 1e6);
+        } else {
+            summary.missedTurnsUtcNs.push_back(turn);
         }
     }
     return summary;

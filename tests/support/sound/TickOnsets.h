@@ -31,6 +31,7 @@ struct TickSummary {
     int due = 0;    // turns of the second in the window
     int heard = 0;  // of those, with a sound starting within half a second after or 100 ms before
     std::vector<double> latenessMs;  // of each heard turn's first sound after it (negative: early)
+    std::vector<std::int64_t> missedTurnsUtcNs;
 };
 
 // The turns of the second strictly inside (fromUtcNs, toUtcNs) and the sounds heard for them.
