@@ -15,10 +15,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // The stream's buffer: the sound thread keeps half of it queued, far more than
-// one sound server cycle, so that a top-up held up by a busy machine (it runs
-// at normal priority) neither lets the stream run dry nor finds the turn's
-// frame already queued. The aim takes the longer delay into account.
-constexpr std::chrono::microseconds kBufferTime = 200ms;
+// one sound server cycle, so that a late top-up does not let it run dry.
+constexpr std::chrono::microseconds kBufferTime = 80ms;
 
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
