@@ -72,17 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {"12:00:00.950 low 7", "12:00:00.990 high 7", "12:00:01.000 low 7", "12:00:01.040 high 7"}}),
     [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
-// A blocking beep inside a millisecond pulse would lengthen it; inside a long
-// one it does no harm and is not held back by the width.
-TEST(PulseShape, SoundsWaitForAShortPulseAndPlayInsideALongOne) {
+// The sound's own thread plays the tick and the beep: a short pulse and a long
+// one alike end at their width, with nothing of the sounds between their edges.
+TEST(PulseShape, TickAndBeepNeverLengthenAPulse) {
     for (const auto& [width, expected] :
-         {std::pair{1ms, std::vector<std::string>{"12:00:01.000 low 7", "12:00:01.001 high 7",
-                                                  "12:00:01.001 beep 2000Hz 3ms", "12:00:01.001 tick"}},
-          std::pair{100ms, std::vector<std::string>{"12:00:01.000 low 7", "12:00:01.000 beep 2000Hz 3ms",
-                                                    "12:00:01.000 tick", "12:00:01.100 high 7"}}}) {
+         {std::pair{1ms, std::vector<std::string>{"12:00:01.000 low 7", "12:00:01.001 high 7"}},
+          std::pair{100ms, std::vector<std::string>{"12:00:01.000 low 7", "12:00:01.100 high 7"}}}) {
         test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 1, 500));
         rig.run({.pps = true, .tick = true, .beep = true, .compensate = false, .shape = {.width = width}});
         EXPECT_EQ(rig.trace, expected) << width.count() << " ms";
+        ASSERT_EQ(rig.events.size(), 1u) << width.count() << " ms";
+        EXPECT_NEAR(rig.events[0].widthNs, std::chrono::nanoseconds{width}.count(), 10'000) << width.count() << " ms";
     }
 }
 

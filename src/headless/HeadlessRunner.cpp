@@ -6,6 +6,7 @@
 #include "headless/ExitStatus.h"
 #include "run/PortFailureText.h"
 #include "timing/PulseLogLine.h"
+#include "timing/SoundStatusText.h"
 #include "timing/StatusText.h"
 
 namespace ostrel::headless {
@@ -14,6 +15,13 @@ namespace {
 // The first sentences of the window's messages for the same failures.
 const std::string kOpenFailed = "Unable to open com port";
 const std::string kSetupFailed = "Unable to configure the serial port";
+
+// The summary, then how the tick and the beep play while they do.
+std::string withSoundLine(std::string summary, const os::SoundReport& sound) {
+    if (const std::string line = timing::soundLine(sound); !line.empty())
+        summary += "; " + line;
+    return summary;
+}
 
 bool isPortChange(timing::EngineEventKind kind) {
     return kind == timing::EngineEventKind::PortLost || kind == timing::EngineEventKind::PortBack;
@@ -76,7 +84,8 @@ void HeadlessRunner::stop(const std::string& why) {
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
     printStatus(now, "stopped (" + why + "): " +
-                         summaryLine(health_.snapshot(now), clock, engine_.droppedEvents()));
+                         withSoundLine(summaryLine(health_.snapshot(now), clock, engine_.droppedEvents()),
+                                       engine_.soundReport()));
 }
 
 // The engine hands back the port it holds, which after a loss and return is not
@@ -111,7 +120,8 @@ void HeadlessRunner::poll() {
         printStatus(now, change);
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
-        const std::string summary = summaryLine(health_.snapshot(now), *clock_, engine_.droppedEvents());
+        const std::string summary = withSoundLine(summaryLine(health_.snapshot(now), *clock_, engine_.droppedEvents()),
+                                                  engine_.soundReport());
         printStatus(now, summary);
         services_.serviceManager.notify("STATUS=" + summary);
     }

@@ -181,22 +181,13 @@ void PulseLoop::fire(const Target& target, const EngineOptions& options, const U
         }
         return;
     }
-    const bool soundsInsidePulse = dtrWanted && options.shape.width >= kSoundsInsidePulseFrom;
-    if (dtrWanted) {
-        const LeadingCall leading = leadingCall(options.shape);
-        if (edge && soundsInsidePulse)
-            playEdgeSounds(options);
-        endPulse(target, options, sample, leading);
-    }
-    if (edge && !soundsInsidePulse)
-        playEdgeSounds(options);
-}
-
-void PulseLoop::playEdgeSounds(const EngineOptions& options) {
-    if (options.beep)
-        services_.sound.beep(kBeepFrequencyHz, kBeepDuration);
-    if (options.tick)
-        services_.sound.playTick();
+    // The tick and the beep are not played from here: the sound's own thread
+    // writes them ahead, aimed at the turn (PulseEngine chooses them), so
+    // nothing but the pulse's own calls stands between its two edges.
+    if (!dtrWanted)
+        return;
+    const LeadingCall leading = leadingCall(options.shape);
+    endPulse(target, options, sample, leading);
 }
 
 void PulseLoop::tryReopen(const UtcSample& now) {

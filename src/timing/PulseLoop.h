@@ -23,8 +23,6 @@ public:
 
     static constexpr std::chrono::milliseconds kPreTriggerOffset{950};  // into the second before the turn
     static constexpr std::chrono::milliseconds kEdgeWindow{50};         // the edge may still fire until x.049
-    static constexpr unsigned kBeepFrequencyHz = 2000;
-    static constexpr std::chrono::milliseconds kBeepDuration{3};
     // While spinning, a harmless call on the port this often keeps the
     // kernel's path to it warm for the pulse's own call...
     static constexpr std::chrono::microseconds kWarmInterval{200};
@@ -32,9 +30,6 @@ public:
     static constexpr std::chrono::microseconds kWarmQuietZone{30};
     // A lost port is tried again once a second, after the first target of each second.
     static constexpr std::chrono::seconds kReopenInterval{1};
-    // The sounds of the edge wait for the end of a pulse shorter than this, and
-    // play inside a longer one: a beep, which blocks, never lengthens a pulse.
-    static constexpr std::chrono::milliseconds kSoundsInsidePulseFrom{10};
 
     // `port` is open with DTR asserted, or INVALID_HANDLE_VALUE; the loop owns
     // it from now on and reopens `portName` when it is lost. It puts the
@@ -74,7 +69,6 @@ private:
     // Polls the clock up to the aim. @return false when the clock stepped back or stop was asked.
     bool spinTo(std::int64_t aimNs, os::UtcSample& sample);
     void fire(const Target& target, const EngineOptions& options, const os::UtcSample& sample);
-    void playEdgeSounds(const EngineOptions& options);
 
     // PulseLoopPulse.cpp: the pulse on the wire.
     struct LeadingCall {

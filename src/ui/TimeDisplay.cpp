@@ -4,6 +4,7 @@
 
 #include "res/DialogTemplates.h"
 #include "timing/PulseLogLine.h"
+#include "timing/SoundStatusText.h"
 #include "timing/StatusText.h"
 #include "timing/TimeText.h"
 #include "ui/CPulseDlg.h"
@@ -89,6 +90,8 @@ void CPulseDlg::refreshStatus(const os::UtcSample& now) {
         lines.push_back("pulse log stopped: " + *log_->failure());
     if (engine_.droppedEvents() > 0)
         lines.push_back(std::to_string(engine_.droppedEvents()) + " events not shown (the window fell behind)");
+    if (const std::string sound = timing::soundLine(engine_.soundReport()); !sound.empty())
+        lines.push_back(sound);
     std::string text;
     for (const std::string& line : lines) {
         if (!text.empty())
