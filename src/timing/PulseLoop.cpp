@@ -16,8 +16,6 @@ constexpr std::int64_t ns(nanoseconds value) { return value.count(); }
 // Option bits, so that the whole set changes in one atomic store.
 constexpr unsigned kPps = 1, kPreTrigger = 2, kTick = 4, kBeep = 8, kCompensate = 16;
 
-bool meansPortGone(int error) { return error == EIO || error == ENODEV || error == ENXIO; }
-
 }  // namespace
 
 PulseLoop::PulseLoop(timing::EngineServices services, os::PortHandle port, std::string portName,
@@ -123,9 +121,7 @@ void PulseLoop::onClockSteppedBack(const UtcSample& now) {
         markPastTurnsDone(now);
         return;
     }
-    constexpr std::int64_t kSecondsPerDay = 86400;
-    const bool lastSecondOfDay = (now.seconds % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay == kSecondsPerDay - 1;
-    if (!lastSecondOfDay)
+    if (!now.isLastSecondOfDay())
         return;
     const os::KernelClockState state = services_.kernelClock.read();
     if (state.leap == os::KernelClockState::Leap::InProgress ||
@@ -203,7 +199,7 @@ void PulseLoop::pulse(const Target& target, const EngineOptions& options, const 
         event.callOutlier = delay_.observe(nanoseconds{event.lowCallNs});
     publish_(event);
 
-    if (meansPortGone(event.error)) {
+    if (os::isPortGoneError(event.error)) {
         services_.line.close(port_);
         port_ = os::INVALID_HANDLE_VALUE;
         portLost_ = true;

@@ -11,14 +11,6 @@
 using namespace ostrel;
 using os::KernelClockState;
 
-namespace {
-
-bool isLastSecondOfDay(const os::UtcSample& sample) {
-    return sample.hour() == 23 && sample.minute() == 59 && sample.second() == 59;
-}
-
-}  // namespace
-
 void CPulseDlg::OnTimer(unsigned /*timerId*/) {
     timing::EngineEvent event;
     bool anyEvent = false;
@@ -52,7 +44,7 @@ void CPulseDlg::ShowTime(const os::UtcSample& sample) {
 // announced: that is when the second reading of 23:59:59 is 23:59:60.
 bool CPulseDlg::inLeapSecond(const os::UtcSample& sample) {
     if (!clockState_ || clockState_->leap == KernelClockState::Leap::None ||
-        clockState_->leap == KernelClockState::Leap::DeleteArmed || !isLastSecondOfDay(sample))
+        clockState_->leap == KernelClockState::Leap::DeleteArmed || !sample.isLastSecondOfDay())
         return false;
     clockState_ = services_.run.kernelClock.read();
     return clockState_->leap == KernelClockState::Leap::InProgress;
@@ -86,7 +78,7 @@ void CPulseDlg::refreshStatus(const os::UtcSample& now) {
     const timing::StatusText status = timing::statusText(health_.snapshot(now), clockState_, engine_.priorityGrant());
     std::vector<std::string> lines = status.lines;
     if (log_ && log_->failure())
-        lines.push_back("pulse log stopped: " + *log_->failure());
+        lines.push_back(*log_->failure());  // it says "pulse log stopped: " itself
     if (engine_.droppedEvents() > 0)
         lines.push_back(std::to_string(engine_.droppedEvents()) + " events not shown (the window fell behind)");
     std::string text;
