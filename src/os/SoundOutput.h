@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace ostrel::os {
 
@@ -10,8 +11,10 @@ public:
     virtual ~SoundOutput() = default;
     // Starts the tick and returns at once; it plays on its own.
     virtual void playTick() = 0;
-    // Plays a tone and returns when it has ended.
+    // Starts a tone and returns at once; it plays on its own. Never waits for the device.
     virtual void beep(unsigned frequencyHz, std::chrono::milliseconds duration) = 0;
+    // Ticks and beeps that the device would not take since construction; any thread may ask.
+    virtual std::uint64_t lostSounds() const = 0;
 };
 
 }  // namespace ostrel::os

@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <QIcon>
 
+#include "check/CheckReport.h"
 #include "dialog/Dialog.h"
 #include "os/PortHandle.h"
 #include "os/UtcSample.h"
@@ -32,6 +34,10 @@ public:
     // completion of the DTR call at the second.
     static constexpr unsigned IDM_LOGPULSES = 0x0020;
     static constexpr unsigned IDM_COMPENSATE = 0x0030;
+    // The system-menu command that opens the setup report.
+    static constexpr unsigned IDM_CHECKSETUP = 0x0040;
+    // Runs the setup check for a port name; blocks for seconds, called off the GUI thread.
+    using SetupCheck = std::function<ostrel::check::CheckReport(const std::string& portName)>;
 
     // Built from template 102 with no owner; the control state starts at its defaults.
     explicit CPulseDlg(const ostrel::ui::WindowServices& services);
@@ -49,6 +55,10 @@ public:
     std::int32_t m_bBeep = 0;
     std::int32_t m_bLogPulses = 0;   // append every pulse to the day's CSV log
     std::int32_t m_bCompensate = 0;  // enter the DTR call early by the port's own delay
+
+    // Where "Check setup…" gets its report; without one the menu has no such entry.
+    // Set before the window is created.
+    void setSetupCheck(SetupCheck check) { setupCheck_ = std::move(check); }
 
     // Reads the values of section "Initial", each falling back to the field's current value.
     void LoadSettings();
@@ -97,13 +107,16 @@ private:
     void reportUnreadableSettings();
     void appendAboutItem();
     void appendCheckItems();
+    // Opens the setup report for the port named in the field.
+    void showSetupCheck();
     // The status area: the pulse health, the clock, the port; blank while idle.
     void startStatus();
     void stopStatus();
     void refreshStatus(const ostrel::os::UtcSample& now);
 
     ostrel::ui::WindowServices services_;
-    // The run from Start to Stop; whether it is running is the window's run state.
+    SetupCheck setupCheck_;
+    // The run from Start to Stop.
     ostrel::run::PulseRun run_;
     std::string timeText_;
     std::int64_t statusSecond_ = 0;  // the UTC second the status area was last written in

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "os/linux/RecoveringWrite.h"
 #include "os/linux/WaveImage.h"
 
 namespace ostrel::os::linux_sound {
@@ -59,6 +60,18 @@ std::vector<std::uint8_t> squareWave(unsigned frequencyHz, unsigned long frames,
     return samples;
 }
 
+class AlsaWriteCalls : public PcmWriteCalls {
+public:
+    explicit AlsaWriteCalls(snd_pcm_t* pcm) : pcm_(pcm) {}
+    long writeFrames(const void* samples, unsigned long frames) override {
+        return snd_pcm_writei(pcm_, samples, frames);
+    }
+    int recover(int error) override { return snd_pcm_recover(pcm_, error, 1 /* silent */); }
+
+private:
+    snd_pcm_t* pcm_;
+};
+
 }  // namespace
 
 AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage) {
@@ -103,11 +116,16 @@ void AlsaSound::prepareIfStopped() {
         snd_pcm_prepare(pcm_);
 }
 
-void AlsaSound::playTick() {
-    if (!pcm_)
-        return;
+void AlsaSound::queue(const void* samples, unsigned long frames) {
     prepareIfStopped();
-    snd_pcm_writei(pcm_, tickSamples_.data(), tickFrames_);
+    AlsaWriteCalls calls(pcm_);
+    if (writeRecovering(calls, samples, frames) == WriteOutcome::Lost)
+        lostSounds_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void AlsaSound::playTick() {
+    if (pcm_)
+        queue(tickSamples_.data(), tickFrames_);
 }
 
 void AlsaSound::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
@@ -116,15 +134,7 @@ void AlsaSound::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
     const auto frames = static_cast<unsigned long>(duration * framesPerSecond_ / 1s);
     const std::vector<std::uint8_t> tone =
         squareWave(frequencyHz, frames, channels_, framesPerSecond_, bitsPerSample_);
-
-    prepareIfStopped();
-    // Blocking for this one write and the drain: the caller waits for the tone by contract.
-    snd_pcm_nonblock(pcm_, 0);
-    snd_pcm_writei(pcm_, tone.data(), frames);
-    snd_pcm_drain(pcm_);
-    snd_pcm_nonblock(pcm_, 1);
-    // A drained stream is left stopped; preparing it now keeps that off the next tick's path.
-    snd_pcm_prepare(pcm_);
+    queue(tone.data(), frames);
 }
 
 }  // namespace ostrel::os::linux_sound

@@ -1,6 +1,7 @@
 // Sound through ALSA: the tick from a WAVE image in memory and a short beep.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -36,13 +37,19 @@ public:
     // Queues the tick's samples and returns at once; they play on their own.
     void playTick() override;
 
-    // Plays a square tone of `frequencyHz` for `duration` and returns when it has
-    // played; a zero frequency or a duration under one millisecond plays nothing.
+    // Queues a square tone of `frequencyHz` for `duration` and returns at once; a
+    // zero frequency or a duration under one millisecond plays nothing.
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
 
+    // Sounds that an open device refused even after recovery (none are counted
+    // while no device is open: there is nothing to lose then).
+    std::uint64_t lostSounds() const override { return lostSounds_.load(std::memory_order_relaxed); }
+
 private:
-    // A stream that ran dry or was drained takes no data until prepared again.
+    // A stream that ran dry or was stopped takes no data until prepared again.
     void prepareIfStopped();
+    // Writes whole frames, recovering a refused write, and counts a sound that is lost.
+    void queue(const void* samples, unsigned long frames);
 
     snd_pcm_t* pcm_ = nullptr;
     unsigned channels_ = 0;
@@ -50,6 +57,7 @@ private:
     unsigned bitsPerSample_ = 0;
     std::vector<std::uint8_t> tickSamples_;  // a copy: the image need not outlive us
     unsigned long tickFrames_ = 0;
+    std::atomic<std::uint64_t> lostSounds_{0};
 };
 
 }  // namespace ostrel::os::linux_sound
