@@ -5,6 +5,7 @@
 
 #include "headless/ExitStatus.h"
 #include "run/PortFailureText.h"
+#include "timing/SoundStatusText.h"
 #include "timing/StatusText.h"
 
 namespace ostrel::headless {
@@ -13,6 +14,13 @@ namespace {
 // The first sentences of the window's messages for the same failures.
 const std::string kOpenFailed = "Unable to open com port";
 const std::string kSetupFailed = "Unable to configure the serial port";
+
+// The summary, then how the tick and the beep play while they do.
+std::string withSoundLine(std::string summary, const os::SoundReport& sound) {
+    if (const std::string line = timing::soundLine(sound); !line.empty())
+        summary += "; " + line;
+    return summary;
+}
 
 bool isPortChange(timing::EngineEventKind kind) {
     return kind == timing::EngineEventKind::PortLost || kind == timing::EngineEventKind::PortBack;
@@ -62,7 +70,8 @@ void HeadlessRunner::stop(const std::string& why) {
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
     printStatus(now, "stopped (" + why + "): " +
-                         summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()));
+                         withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()),
+                                       run_.soundReport()));
 }
 
 void HeadlessRunner::reopenLog() {
@@ -87,7 +96,8 @@ void HeadlessRunner::poll() {
         printStatus(now, change);
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
-        const std::string summary = summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents());
+        const std::string summary = withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()),
+                                                  run_.soundReport());
         printStatus(now, summary);
         services_.serviceManager.notify("STATUS=" + summary);
     }

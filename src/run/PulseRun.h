@@ -90,6 +90,7 @@ public:
     const timing::PulseHealth& health() const { return health_; }
     std::optional<os::PriorityGrant> priorityGrant() const { return engine_.priorityGrant(); }
     std::uint64_t droppedEvents() const { return engine_.droppedEvents(); }
+    os::SoundReport soundReport() const { return engine_.soundReport(); }
     // The pulse log while one is open; null otherwise.
     const os::PulseLog* log() const { return log_.get(); }
 

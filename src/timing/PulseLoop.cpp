@@ -167,14 +167,10 @@ void PulseLoop::fire(const Target& target, const EngineOptions& options, const U
         }
         return;
     }
+    // The tick and the beep are not played from here: the sound's own thread
+    // writes them ahead, aimed at the turn (PulseEngine chooses them).
     if (dtrWanted)
         pulse(target, options, sample);
-    if (!edge)
-        return;
-    if (options.beep)
-        services_.sound.beep(kBeepFrequencyHz, kBeepDuration);
-    if (options.tick)
-        services_.sound.playTick();
 }
 
 // DTR is low only between the two calls: the first is the edge that marks the instant.

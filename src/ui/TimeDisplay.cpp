@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "res/DialogTemplates.h"
+#include "timing/SoundStatusText.h"
 #include "timing/StatusText.h"
 #include "timing/TimeText.h"
 #include "ui/CPulseDlg.h"
@@ -41,6 +42,8 @@ void CPulseDlg::refreshStatus(const os::UtcSample& now) {
         lines.push_back(*run_.log()->failure());  // it says "pulse log stopped: " itself
     if (run_.droppedEvents() > 0)
         lines.push_back(std::to_string(run_.droppedEvents()) + " events not shown (the window fell behind)");
+    if (const std::string sound = timing::soundLine(run_.soundReport()); !sound.empty())
+        lines.push_back(sound);
     std::string text;
     for (const std::string& line : lines) {
         if (!text.empty())
