@@ -3,6 +3,7 @@
 // kernel's path to the port warm.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,10 @@ struct PortOpenResult {
     PortHandle handle = INVALID_HANDLE_VALUE;
     int error = 0;  // 0 when `handle` is open
 };
+
+// Whether `error`, from a call on an open port, means the device is gone (unplugged,
+// its driver unbound): EIO, ENODEV or ENXIO. Any other error leaves the port in place.
+inline bool isPortGoneError(int error) { return error == EIO || error == ENODEV || error == ENXIO; }
 
 // The output lines a pulse moves; with both, they change in one call.
 enum class ModemLines : std::uint8_t { Dtr = 1, Rts = 2, DtrAndRts = 3 };

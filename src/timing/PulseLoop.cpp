@@ -133,9 +133,7 @@ void PulseLoop::onClockSteppedBack(const UtcSample& now) {
         markPastTurnsDone(now);
         return;
     }
-    constexpr std::int64_t kSecondsPerDay = 86400;
-    const bool lastSecondOfDay = (now.seconds % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay == kSecondsPerDay - 1;
-    if (!lastSecondOfDay)
+    if (!now.isLastSecondOfDay())
         return;
     const os::KernelClockState state = services_.kernelClock.read();
     if (state.leap == os::KernelClockState::Leap::InProgress ||

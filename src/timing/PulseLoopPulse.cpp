@@ -1,7 +1,5 @@
 // The pulse on the wire: the call that leaves the rest level, the width, the
 // call back to rest, and the event that reports them.
-#include <cerrno>
-
 #include "timing/PulseLoop.h"
 
 namespace ostrel::timing {
@@ -10,8 +8,6 @@ namespace {
 using os::UtcSample;
 
 constexpr std::int64_t kSecondNs = UtcSample::kNanosecondsPerSecond;
-
-bool meansPortGone(int error) { return error == EIO || error == ENODEV || error == ENXIO; }
 
 int moveLines(os::SerialLine& line, os::PortHandle port, const PulseShape& shape, bool toRest) {
     const bool assert = (shape.rest == PulseRest::Asserted) == toRest;
@@ -36,7 +32,7 @@ void PulseLoop::endPulse(const Target& target, const EngineOptions& options, con
     std::int64_t trailingEntryNs = leadingDoneNs;
     if (widthNs > 0) {
         // A lost port is put back at once: nothing is left to wait for.
-        if (!meansPortGone(leading.error))
+        if (!os::isPortGoneError(leading.error))
             waitForTrailingAim(leadingDoneNs + widthNs - estimateNs);
         trailingEntryNs = services_.clock.now().totalNanoseconds();
     }
@@ -60,7 +56,7 @@ void PulseLoop::endPulse(const Target& target, const EngineOptions& options, con
         event.callOutlier = delay_.observe(std::chrono::nanoseconds{event.lowCallNs});
     publish_(event);
 
-    if (meansPortGone(event.error))
+    if (os::isPortGoneError(event.error))
         losePort(trailingDone, event.error);
 }
 
@@ -86,7 +82,7 @@ void PulseLoop::keepLinesAtRest(const PulseShape& shape, const UtcSample& now) {
     if (port_ == os::INVALID_HANDLE_VALUE || (shape.lines == restLines_ && shape.rest == restLevel_))
         return;
     const int error = moveLines(services_.line, port_, shape, true);
-    if (meansPortGone(error)) {
+    if (os::isPortGoneError(error)) {
         losePort(now, error);
         return;
     }

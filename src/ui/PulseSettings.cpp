@@ -66,7 +66,7 @@ void CPulseDlg::reportUnreadableSettings() {
 
 // Applies from the next Start, and is saved with the other settings.
 void CPulseDlg::OnPulseShape() {
-    if (engine_.running())
+    if (run_.running())
         return;
     ostrel::ui::PulseShapeDialog dialog(m_shape, m_bPreTrig != 0, this);
     if (dialog.exec() == QDialog::Accepted)
