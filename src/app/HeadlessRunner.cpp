@@ -7,6 +7,7 @@
 #include "platform/PortFailureText.h"
 #include "platform/linux/ServiceNotify.h"
 #include "timing/PulseLogLine.h"
+#include "timing/RunNoticeText.h"
 #include "timing/StatusText.h"
 
 namespace ostrel::app {
@@ -74,7 +75,7 @@ void HeadlessRunner::stop(const std::string& why) {
         takeEvent(event);
     if (log_) {
         log_->flush();
-        reportLogFailure();
+        reportLogState();
     }
     const platform::UtcSample now = platform_.readUtcClock();
     const platform::KernelClockState clock = platform_.engineServices().kernelClock.read();
@@ -95,6 +96,7 @@ void HeadlessRunner::reopenLog() {
         return;
     log_->reopen();
     logFailureShown_ = false;
+    logPath_.clear();
     printStatus(platform_.readUtcClock(), "pulse log reopened");
 }
 
@@ -112,6 +114,7 @@ void HeadlessRunner::poll() {
         takeEvent(event);
     for (const std::string& change : clockWatch_->changes(*clock_))
         printStatus(now, change);
+    reportSoundFailure(now);
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
         const std::string summary = summaryLine(health_.snapshot(now), *clock_, engine_.droppedEvents());
@@ -120,7 +123,7 @@ void HeadlessRunner::poll() {
     }
     if (log_) {
         log_->flushIfDue(platform::PulseLog::Clock::now());
-        reportLogFailure();
+        reportLogState();
     }
 }
 
@@ -129,7 +132,9 @@ void HeadlessRunner::announceStart(const platform::PriorityGrant& grant, const p
     announced_ = true;
     clockWatch_.emplace(*clock_);
     nextSummary_ = std::chrono::steady_clock::now() + kSummaryInterval;
-    const std::string line = startLine(setup_, devicePath_, grant, *clock_);
+    const std::string soundProblem = platform_.engineServices().sound.problem();
+    soundProblemShown_ = !soundProblem.empty();
+    const std::string line = startLine(setup_, devicePath_, grant, *clock_, soundProblem);
     printStatus(now, line);
     notifyServiceManager("READY=1\nSTATUS=" + line);
 }
@@ -144,23 +149,33 @@ void HeadlessRunner::readClockOncePerSecond(const platform::UtcSample& now) {
 
 void HeadlessRunner::takeEvent(const timing::EngineEvent& event) {
     health_.record(event);
-    if (log_) {
+    if (log_)
         log_->append(event.target, timing::pulseLogLine(event, setup_.compensate));
-        // A new file each UTC day: say where the lines go.
-        if (!log_->failure() && log_->currentFilePath() != logPath_) {
-            logPath_ = log_->currentFilePath();
-            printStatus(event.target, "pulse log: " + logPath_);
-        }
-    }
     if (isPortChange(event.kind))
         printStatus(event.target, timing::portLines(health_.snapshot(event.target)).front());
 }
 
-// Says once that the log stopped; the run goes on without it.
-void HeadlessRunner::reportLogFailure() {
+// A device that fails during the run is said once, when it fails.
+void HeadlessRunner::reportSoundFailure(const platform::UtcSample& now) {
+    if (soundProblemShown_ || !wantsSound(setup_))
+        return;
+    if (const std::string problem = platform_.engineServices().sound.problem(); !problem.empty()) {
+        soundProblemShown_ = true;
+        printStatus(now, timing::noSoundLine(problem));
+    }
+}
+
+// Names the file once it is open (a new one each UTC day), or says once that the
+// log stopped and why; the run goes on without it.
+void HeadlessRunner::reportLogState() {
+    const platform::UtcSample now = platform_.readUtcClock();
+    if (const std::string path = log_->openFilePath(); !path.empty() && path != logPath_) {
+        logPath_ = path;
+        printStatus(now, "pulse log: " + logPath_);
+    }
     if (log_->failure() && !logFailureShown_) {
         logFailureShown_ = true;
-        printError(*log_->failure());
+        printStatus(now, timing::pulseLogStoppedLine(*log_->failure()));
     }
 }
 

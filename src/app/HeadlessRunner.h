@@ -56,7 +56,9 @@ private:
     void takeEvent(const timing::EngineEvent& event);
     void announceStart(const platform::PriorityGrant& grant, const platform::UtcSample& now);
     void readClockOncePerSecond(const platform::UtcSample& now);
-    void reportLogFailure();
+    // Names the log's file once it is open, or says once why the log stopped.
+    void reportLogState();
+    void reportSoundFailure(const platform::UtcSample& now);
     void printStatus(const platform::UtcSample& when, const std::string& text) const;
     void printError(const std::string& text) const;
 
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<platform::PulseLog> log_;
     std::string logPath_;          // the file last announced
     bool logFailureShown_ = false;
+    bool soundProblemShown_ = false;  // said in the start line or since
     QTimer timer_;
     bool running_ = false;
     bool announced_ = false;       // the start line is out and the service manager told

@@ -3,6 +3,7 @@
 
 #include "platform/PriorityGrantText.h"
 #include "platform/UtcText.h"
+#include "timing/RunNoticeText.h"
 #include "timing/StatusText.h"
 
 namespace ostrel::app {
@@ -26,7 +27,7 @@ std::string clockText(const platform::KernelClockState& clock) { return joined(t
 
 std::string portText(const HeadlessSetup& setup, const std::string& devicePath) {
     if (setup.port.empty())
-        return "no port (tick and beep only)";
+        return timing::noPortLine({});
     return devicePath == setup.port ? "port " + devicePath : "port " + setup.port + " (" + devicePath + ")";
 }
 
@@ -52,11 +53,16 @@ std::string statusTime(const platform::UtcSample& sample) {
 }
 
 std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
-                      const platform::PriorityGrant& priority, const platform::KernelClockState& clock) {
-    return "started: " + portText(setup, devicePath) + "; " + optionsText(setup) + "; port-delay compensation " +
-           (setup.compensate ? "on" : "off") + "; pulse log " + (setup.log ? "on" : "off") + "; " +
-           platform::priorityGrantText(priority) + "; " + clockText(clock);
+                      const platform::PriorityGrant& priority, const platform::KernelClockState& clock,
+                      const std::string& soundProblem) {
+    std::string line = "started: " + portText(setup, devicePath) + "; " + optionsText(setup);
+    if (wantsSound(setup) && !soundProblem.empty())
+        line += "; " + timing::noSoundLine(soundProblem);
+    return line + "; port-delay compensation " + (setup.compensate ? "on" : "off") + "; pulse log " +
+           (setup.log ? "on" : "off") + "; " + platform::priorityGrantText(priority) + "; " + clockText(clock);
 }
+
+bool wantsSound(const HeadlessSetup& setup) { return setup.tick || setup.beep; }
 
 std::string summaryLine(const timing::PulseHealthSnapshot& health, const platform::KernelClockState& clock,
                         std::uint64_t droppedEvents) {

@@ -23,10 +23,12 @@ public:
     virtual void flush() = 0;
     // Opens the file again by name (after a rotation), and retries a stopped log.
     virtual void reopen() = 0;
-    // Why the log stopped, once it has.
+    // Why the log stopped, once it has: the system's reason and the step that failed.
     virtual const std::optional<std::string>& failure() const = 0;
     // The file the buffered lines go to.
     virtual std::string currentFilePath() const = 0;
+    // The file open for writing; empty while none is (before the first write, after a failure).
+    virtual std::string openFilePath() const = 0;
 };
 
 }  // namespace ostrel::platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 namespace ostrel::platform {
 
@@ -12,6 +13,10 @@ public:
     virtual void playTick() = 0;
     // Plays a tone and returns when it has ended.
     virtual void beep(unsigned frequencyHz, std::chrono::milliseconds duration) = 0;
+    // Why the sounds cannot play, in words for the status ("device "default" could not
+    // be opened: ..."): "" while they can. Set
+    // when the device cannot be opened, or when it fails later; any thread may ask.
+    virtual std::string problem() const { return {}; }
 };
 
 }  // namespace ostrel::platform

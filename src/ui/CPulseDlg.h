@@ -18,6 +18,7 @@
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
 #include "timing/PulseHealth.h"
+#include "timing/RunNoticeText.h"
 
 class CPulseDlg : public ostrel::platform::Dialog {
 public:
@@ -88,6 +89,8 @@ private:
     // mode first. Stop, the close command, a failed Start and the destructor all
     // release the port through here.
     void releasePort();
+    // Why this run drives no port: the port named in the field failed with `error`.
+    ostrel::timing::PortAbsence portAbsence(ostrel::timing::PortAbsence::Cause cause, int error) const;
     // `message`, then a line with the port's device and the reason `error` gives.
     std::string withReason(const std::string& message, int error) const;
     // Once the window is up, says that the settings file could not be read, if so.
@@ -108,6 +111,7 @@ private:
     ostrel::timing::PulseHealth health_;
     std::unique_ptr<ostrel::platform::PulseLog> log_;
     std::optional<ostrel::platform::KernelClockState> clockState_;
+    std::optional<ostrel::timing::PortAbsence> portAbsence_;  // set while a run drives no port
     std::int64_t clockStateSecond_ = 0;  // the UTC second the kernel's clock state was read in
     std::int64_t statusSecond_ = 0;      // the UTC second the status area was last written in
 };

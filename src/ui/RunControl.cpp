@@ -36,7 +36,9 @@ void CPulseDlg::OnStartStop() {
     }
 
     updateData(true);
+    portAbsence_.reset();
     if (m_strPort.empty()) {
+        portAbsence_ = timing::PortAbsence{};
         clearOptionsWithoutPort();
     } else {
         // The name goes to the device exactly as typed: no trimming, no case change.
@@ -44,10 +46,12 @@ void CPulseDlg::OnStartStop() {
         m_hPort = opened.handle;
         if (m_hPort == platform::INVALID_HANDLE_VALUE) {
             platform_.messageBox(*this, withReason(kOpenFailedMessage, opened.error));
+            portAbsence_ = portAbsence(timing::PortAbsence::Cause::NotOpened, opened.error);
             clearOptionsWithoutPort();
         } else if (const int error = platform_.setDtr(m_hPort, true); error != 0) {
             // The options stay as they are: the port exists, it just cannot drive DTR.
             platform_.messageBox(*this, withReason(kConfigureFailedMessage, error));
+            portAbsence_ = portAbsence(timing::PortAbsence::Cause::NotConfigured, error);
             releasePort();
         }
     }
@@ -84,6 +88,10 @@ void CPulseDlg::releasePort() {
 // The message's own sentence, then the device and what kept it from use.
 std::string CPulseDlg::withReason(const std::string& message, int error) const {
     return message + '\n' + platform::portFailureText(platform_.devicePathForPort(m_strPort), error);
+}
+
+timing::PortAbsence CPulseDlg::portAbsence(timing::PortAbsence::Cause cause, int error) const {
+    return {cause, platform_.devicePathForPort(m_strPort), error};
 }
 
 // Without a port there is nothing for the DTR options to drive.

@@ -4,6 +4,7 @@
 
 #include "res/DialogTemplates.h"
 #include "timing/PulseLogLine.h"
+#include "timing/RunNoticeText.h"
 #include "timing/StatusText.h"
 #include "timing/TimeText.h"
 #include "ui/CPulseDlg.h"
@@ -69,6 +70,7 @@ void CPulseDlg::startStatus() {
 
 void CPulseDlg::stopStatus() {
     log_.reset();
+    portAbsence_.reset();
     setItemText(res::IDC_STATUS, "");
     item(res::IDC_STATUS)->setToolTip({});
 }
@@ -83,10 +85,18 @@ void CPulseDlg::refreshStatus(const platform::UtcSample& now) {
         clockState_ = platform_.engineServices().kernelClock.read();
         clockStateSecond_ = now.seconds;
     }
-    const timing::StatusText status = timing::statusText(health_.snapshot(now), clockState_, engine_.priorityGrant());
+    std::vector<std::string> notices;
+    if (portAbsence_)
+        notices.push_back(timing::noPortLine(*portAbsence_));
+    if (m_bTick != 0 || m_bBeep != 0) {
+        if (const std::string problem = platform_.engineServices().sound.problem(); !problem.empty())
+            notices.push_back(timing::noSoundLine(problem));
+    }
+    const timing::StatusText status =
+        timing::statusText(health_.snapshot(now), clockState_, engine_.priorityGrant(), std::move(notices));
     std::vector<std::string> lines = status.lines;
     if (log_ && log_->failure())
-        lines.push_back("pulse log stopped: " + *log_->failure());
+        lines.push_back(timing::pulseLogStoppedLine(*log_->failure()));
     if (engine_.droppedEvents() > 0)
         lines.push_back(std::to_string(engine_.droppedEvents()) + " events not shown (the window fell behind)");
     std::string text;

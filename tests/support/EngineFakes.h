@@ -107,6 +107,10 @@ public:
     RecordingSound(platform::UtcClock& clock, std::vector<std::string>& trace) : clock_(clock), trace_(trace) {}
     void playTick() override;
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
+    std::string problem() const override { return problemText; }
+
+    // What problem() says: "" for a device that plays.
+    std::string problemText;
 
 private:
     platform::UtcClock& clock_;

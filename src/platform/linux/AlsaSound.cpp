@@ -3,8 +3,10 @@
 
 #include <alsa/asoundlib.h>
 
+#include <cerrno>
 #include <optional>
 
+#include "platform/ErrorName.h"
 #include "platform/linux/WaveImage.h"
 
 namespace ostrel::platform::linux_sound {
@@ -20,6 +22,13 @@ constexpr std::uint8_t kBeepLevel8 = 64;
 constexpr std::int16_t kBeepLevel16 = 16384;
 
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's codes are negative errnos, and a few of its own beyond them.
+std::string alsaErrorText(int code) {
+    const int error = -code;
+    const std::string name = platform::errnoName(error);
+    return name.starts_with("errno ") ? std::string(snd_strerror(code)) : platform::errnoText(error) + " (" + name + ")";
+}
 
 snd_pcm_format_t sampleFormat(unsigned bitsPerSample) {
     return bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
@@ -61,36 +70,58 @@ std::vector<std::uint8_t> squareWave(unsigned frequencyHz, unsigned long frames,
 
 }  // namespace
 
-AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage) {
+AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage)
+    : deviceName_(deviceName) {
     // Failures come back as return codes; ALSA's printing would only reach the user's terminal.
     snd_lib_error_set_handler(ignoreAlsaError);
 
     const std::optional<WaveImage> tick = parseWaveImage(tickImage);
-    if (!tick)
+    if (!tick) {
+        openProblem_ = "the tick sound could not be read";
         return;
+    }
     channels_ = tick->channels;
     framesPerSecond_ = tick->framesPerSecond;
     bitsPerSample_ = tick->bitsPerSample;
     tickSamples_.assign(tick->samples.begin(), tick->samples.end());
     tickFrames_ = tick->frameCount();
 
-    if (snd_pcm_open(&pcm_, deviceName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) != 0) {
+    const std::string device = "device \"" + deviceName + "\"";
+    if (const int opened = snd_pcm_open(&pcm_, deviceName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        opened != 0) {
         pcm_ = nullptr;
+        openProblem_ = device + " could not be opened: " + alsaErrorText(opened);
         return;
     }
-    const bool ready = snd_pcm_set_params(pcm_, sampleFormat(bitsPerSample_), SND_PCM_ACCESS_RW_INTERLEAVED,
-                                          channels_, framesPerSecond_, 1 /* resample in software */,
-                                          static_cast<unsigned>(kLatency.count())) == 0 &&
-                       startOnFirstFrameAndPlaySilenceAfter(pcm_) && snd_pcm_prepare(pcm_) == 0;
-    if (!ready) {
+    int setUp = snd_pcm_set_params(pcm_, sampleFormat(bitsPerSample_), SND_PCM_ACCESS_RW_INTERLEAVED, channels_,
+                                   framesPerSecond_, 1 /* resample in software */,
+                                   static_cast<unsigned>(kLatency.count()));
+    if (setUp == 0)
+        setUp = startOnFirstFrameAndPlaySilenceAfter(pcm_) ? snd_pcm_prepare(pcm_) : -EINVAL;
+    if (setUp != 0) {
         snd_pcm_close(pcm_);
         pcm_ = nullptr;
+        openProblem_ = device + " could not be set up: " + alsaErrorText(setUp);
     }
 }
 
 AlsaSound::~AlsaSound() {
     if (pcm_)
         snd_pcm_close(pcm_);
+}
+
+std::string AlsaSound::problem() const {
+    if (!openProblem_.empty())
+        return openProblem_;
+    const int error = writeError_.load(std::memory_order_relaxed);
+    return error == 0 ? std::string() : "device \"" + deviceName_ + "\" failed: " + alsaErrorText(error);
+}
+
+void AlsaSound::noteWriteResult(long result) {
+    if (result >= 0 || result == -EAGAIN || result == -EPIPE || result == -EINTR)
+        return;
+    int none = 0;
+    writeError_.compare_exchange_strong(none, static_cast<int>(result), std::memory_order_relaxed);
 }
 
 bool AlsaSound::isPlaying() const {
@@ -100,14 +131,14 @@ bool AlsaSound::isPlaying() const {
 void AlsaSound::prepareIfStopped() {
     const snd_pcm_state_t state = snd_pcm_state(pcm_);
     if (state != SND_PCM_STATE_PREPARED && state != SND_PCM_STATE_RUNNING)
-        snd_pcm_prepare(pcm_);
+        noteWriteResult(snd_pcm_prepare(pcm_));
 }
 
 void AlsaSound::playTick() {
     if (!pcm_)
         return;
     prepareIfStopped();
-    snd_pcm_writei(pcm_, tickSamples_.data(), tickFrames_);
+    noteWriteResult(snd_pcm_writei(pcm_, tickSamples_.data(), tickFrames_));
 }
 
 void AlsaSound::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
@@ -120,8 +151,8 @@ void AlsaSound::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
     prepareIfStopped();
     // Blocking for this one write and the drain: the caller waits for the tone by contract.
     snd_pcm_nonblock(pcm_, 0);
-    snd_pcm_writei(pcm_, tone.data(), frames);
-    snd_pcm_drain(pcm_);
+    noteWriteResult(snd_pcm_writei(pcm_, tone.data(), frames));
+    noteWriteResult(snd_pcm_drain(pcm_));
     snd_pcm_nonblock(pcm_, 1);
     // A drained stream is left stopped; preparing it now keeps that off the next tick's path.
     snd_pcm_prepare(pcm_);

@@ -1,6 +1,7 @@
 // Sound through ALSA: the tick from a WAVE image in memory and a short beep.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,8 @@ public:
     // Opens and prepares the playback device `deviceName` ("default") for the
     // sample format that the WAVE image `tickImage` declares in its header, so
     // that no later tick waits for the device. Where there is no device, or the
-    // image cannot be read, every call below is a silent no-op. ALSA's own
-    // error printing is suppressed.
+    // image cannot be read, every call below is a silent no-op and problem() says
+    // why. ALSA's own error printing is suppressed.
     AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage);
     ~AlsaSound() override;
     AlsaSound(const AlsaSound&) = delete;
@@ -40,7 +41,15 @@ public:
     // played; a zero frequency or a duration under one millisecond plays nothing.
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
 
+    // "device "default" could not be opened: No such file or directory (ENOENT)",
+    // or "... failed: ..." once a write has failed; "" while the sounds play.
+    std::string problem() const override;
+
 private:
+    // Keeps the first error of a write that the device refused for good: not a full
+    // buffer, not an underrun, which the next write recovers from.
+    void noteWriteResult(long result);
+
     // A stream that ran dry or was drained takes no data until prepared again.
     void prepareIfStopped();
 
@@ -50,6 +59,9 @@ private:
     unsigned bitsPerSample_ = 0;
     std::vector<std::uint8_t> tickSamples_;  // a copy: the image need not outlive us
     unsigned long tickFrames_ = 0;
+    std::string deviceName_;
+    std::string openProblem_;         // set by the constructor only
+    std::atomic<int> writeError_{0};  // an ALSA error code (negative), 0 while none
 };
 
 }  // namespace ostrel::platform::linux_sound
