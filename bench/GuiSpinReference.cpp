@@ -20,10 +20,10 @@ constexpr int kLowestNice = -20;
 
 }  // namespace
 
-GuiSpinReference::GuiSpinReference(platform::Platform& platform, platform::Dialog& window,
-                                   platform::SerialLine& line, platform::PortHandle port,
-                                   platform::SoundOutput& sound, Actions actions)
-    : platform_(platform), window_(window), line_(line), port_(port), sound_(sound), actions_(actions) {}
+GuiSpinReference::GuiSpinReference(os::UtcClock& clock, dialog::Dialog& window,
+                                   os::SerialLine& line, os::PortHandle port,
+                                   os::SoundOutput& sound, Actions actions)
+    : clock_(clock), window_(window), line_(line), port_(port), sound_(sound), actions_(actions) {}
 
 GuiSpinReference::~GuiSpinReference() { stop(); }
 
@@ -47,9 +47,9 @@ void GuiSpinReference::timerEvent(QTimerEvent* event) {
 }
 
 void GuiSpinReference::onTimer() {
-    platform::UtcSample sample;
+    os::UtcSample sample;
     for (;;) {
-        sample = platform_.readUtcClock();
+        sample = clock_.now();
         const int ms = sample.milliseconds();
 
         if (actions_.preTrigger) {
@@ -103,7 +103,7 @@ void GuiSpinReference::pulseDtr() {
     line_.raiseDtr(port_);
 }
 
-void GuiSpinReference::showTime(const platform::UtcSample& sample, bool repaint) {
+void GuiSpinReference::showTime(const os::UtcSample& sample, bool repaint) {
     timing::formatTimeText(sample, timeText_);
     window_.setItemText(res::IDC_TIME, timeText_);
     if (repaint)

@@ -9,10 +9,10 @@
 
 #include <QObject>
 
-#include "platform/Dialog.h"
-#include "platform/Platform.h"
-#include "platform/SerialLine.h"
-#include "platform/SoundOutput.h"
+#include "dialog/Dialog.h"
+#include "os/UtcClock.h"
+#include "os/SerialLine.h"
+#include "os/SoundOutput.h"
 
 class QTimerEvent;
 
@@ -33,8 +33,8 @@ public:
 
     // Runs on the calling (GUI) thread, showing the time in `window`'s time
     // control and pulsing `port` on `line`.
-    GuiSpinReference(platform::Platform& platform, platform::Dialog& window, platform::SerialLine& line,
-                     platform::PortHandle port, platform::SoundOutput& sound, Actions actions);
+    GuiSpinReference(os::UtcClock& clock, dialog::Dialog& window, os::SerialLine& line,
+                     os::PortHandle port, os::SoundOutput& sound, Actions actions);
     ~GuiSpinReference() override;
 
     void start();
@@ -49,15 +49,15 @@ protected:
 private:
     void onTimer();
     void pulseDtr();
-    void showTime(const platform::UtcSample& sample, bool repaint);
+    void showTime(const os::UtcSample& sample, bool repaint);
     void raiseThread();   // SCHED_FIFO at the highest priority, else nice -20
     void restoreThread();  // SCHED_OTHER, nice 0
 
-    platform::Platform& platform_;
-    platform::Dialog& window_;
-    platform::SerialLine& line_;
-    platform::PortHandle port_;
-    platform::SoundOutput& sound_;
+    os::UtcClock& clock_;
+    dialog::Dialog& window_;
+    os::SerialLine& line_;
+    os::PortHandle port_;
+    os::SoundOutput& sound_;
     Actions actions_;
     int timerId_ = 0;
     bool spinning_ = false;

@@ -84,7 +84,7 @@ std::size_t pingCapacity(std::chrono::seconds duration) {
     return static_cast<std::size_t>(duration.count()) * kPingsPerSecond + kSparePings;
 }
 
-PhaseResult resultOf(RecordingPortPlatform& platform, const Stamp& begin, const Stamp& end) {
+PhaseResult resultOf(RecordingPortSystem& platform, const Stamp& begin, const Stamp& end) {
     PhaseResult result;
     result.figures = analyse(platform.line().calls(), begin.realtime, end.realtime);
     result.processCpuShare = cpuShare(begin, end);
@@ -111,13 +111,13 @@ void addWindowWaits(PhaseResult& result, const WindowPing& ping, const Stamp& be
 
 }  // namespace
 
-PhaseResult runReferencePhase(RecordingPortPlatform& platform, std::chrono::seconds duration) {
-    CPulseDlg window(platform);
+PhaseResult runReferencePhase(RecordingPortSystem& platform, std::chrono::seconds duration) {
+    CPulseDlg window(platform.windowServices());
     window.create();
     window.show();
     runEventLoopFor(kSettleTime);
     WindowPing ping(pingCapacity(duration));
-    GuiSpinReference reference(platform, window, platform.line(), RecordingLine::kHandle, platform.sound(),
+    GuiSpinReference reference(platform.clock(), window, platform.line(), RecordingLine::kHandle, platform.sound(),
                                GuiSpinReference::Actions{});
 
     runEventLoopUntilMidSecond();
@@ -141,8 +141,8 @@ PhaseResult runReferencePhase(RecordingPortPlatform& platform, std::chrono::seco
     return result;
 }
 
-std::optional<PhaseResult> runEnginePhase(RecordingPortPlatform& platform, std::chrono::seconds duration) {
-    CPulseDlg window(platform);
+std::optional<PhaseResult> runEnginePhase(RecordingPortSystem& platform, std::chrono::seconds duration) {
+    CPulseDlg window(platform.windowServices());
     if (!window.create())
         return std::nullopt;
     window.setItemText(res::IDC_PORT, RecordingLine::kPortName);
@@ -162,7 +162,7 @@ std::optional<PhaseResult> runEnginePhase(RecordingPortPlatform& platform, std::
     ping.start();
     const std::vector<pid_t> threadsBefore = threadIds();  // the ping's thread among them
     window.OnStartStop();
-    if (window.m_hPort == platform::INVALID_HANDLE_VALUE) {
+    if (window.m_hPort == os::INVALID_HANDLE_VALUE) {
         window.OnStartStop();
         return std::nullopt;
     }
@@ -187,7 +187,7 @@ std::optional<PhaseResult> runEnginePhase(RecordingPortPlatform& platform, std::
     return result;
 }
 
-PhaseResult runSleepPhase(RecordingPortPlatform& platform, std::chrono::seconds duration) {
+PhaseResult runSleepPhase(RecordingPortSystem& platform, std::chrono::seconds duration) {
     sleepUntilMidSecond();
     platform.line().clear();
     const Stamp begin = Stamp::now();

@@ -12,7 +12,7 @@
 
 #include "bench/LatencyStats.h"
 #include "bench/MachineLoad.h"
-#include "bench/RecordingPortPlatform.h"
+#include "bench/RecordingPortSystem.h"
 #include "bench/SpinDiagnosis.h"
 
 namespace ostrel::bench {
@@ -41,14 +41,14 @@ inline constexpr std::size_t kLatestListed = 3;
 // A real main window on `platform`, shown and idle, whose time control the
 // GUI-thread reference drives while it pulses the recording line with 1 PPS,
 // pre-trigger and tick, for `duration`.
-PhaseResult runReferencePhase(RecordingPortPlatform& platform, std::chrono::seconds duration);
+PhaseResult runReferencePhase(RecordingPortSystem& platform, std::chrono::seconds duration);
 
 // A real main window on `platform`: port set to the recording port, 1 PPS,
 // pre-trigger and Tick on, Beep off, started, run for `duration`, stopped.
 // @return nothing when the window would not start on the port.
-std::optional<PhaseResult> runEnginePhase(RecordingPortPlatform& platform, std::chrono::seconds duration);
+std::optional<PhaseResult> runEnginePhase(RecordingPortSystem& platform, std::chrono::seconds duration);
 
 // runSleepGenerator on the recording line for `duration`, with no window.
-PhaseResult runSleepPhase(RecordingPortPlatform& platform, std::chrono::seconds duration);
+PhaseResult runSleepPhase(RecordingPortSystem& platform, std::chrono::seconds duration);
 
 }  // namespace ostrel::bench

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+#include "os/linux/SerialPort.h"
+
 namespace ostrel::bench {
 
 RecordingLine::RecordingLine(std::size_t capacity, std::size_t probeCapacity)
@@ -11,14 +13,24 @@ RecordingLine::RecordingLine(std::size_t capacity, std::size_t probeCapacity)
       probeTimes_(std::make_unique<std::int64_t[]>(probeCapacity)),
       probeCapacity_(probeCapacity) {}
 
-platform::PortOpenResult RecordingLine::openAndAssert(const std::string& portName) {
+std::string RecordingLine::devicePath(const std::string& portName) const {
+    return os::linux_serial::devicePathForPort(portName);
+}
+
+os::PortOpenResult RecordingLine::open(const std::string& portName) {
     if (portName != kPortName)
-        return {platform::INVALID_HANDLE_VALUE, ENOENT};
+        return {os::INVALID_HANDLE_VALUE, ENOENT};
+    return {kHandle, 0};
+}
+
+os::PortOpenResult RecordingLine::openAndAssert(const std::string& portName) {
+    if (portName != kPortName)
+        return {os::INVALID_HANDLE_VALUE, ENOENT};
     record(kHandle, true);
     return {kHandle, 0};
 }
 
-int RecordingLine::probeLines(platform::PortHandle port) {
+int RecordingLine::probeLines(os::PortHandle port) {
     if (probes_ < probeCapacity_) {
         timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
@@ -28,7 +40,7 @@ int RecordingLine::probeLines(platform::PortHandle port) {
     return port == kHandle ? 0 : EBADF;
 }
 
-int RecordingLine::record(platform::PortHandle port, bool asserted) {
+int RecordingLine::record(os::PortHandle port, bool asserted) {
     timespec entered;
     clock_gettime(CLOCK_REALTIME, &entered);
     DtrCall* slot = count_ < capacity_ ? &calls_[count_++] : nullptr;

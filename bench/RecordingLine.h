@@ -10,26 +10,29 @@
 #include <string>
 
 #include "bench/DtrCall.h"
-#include "platform/SerialLine.h"
+#include "os/SerialLine.h"
 
 namespace ostrel::bench {
 
-class RecordingLine : public platform::SerialLine {
+class RecordingLine : public os::SerialLine {
 public:
     // The one port name that opens.
     static constexpr const char* kPortName = "BENCH";
     // Not a file descriptor of this process: nothing real is ever opened.
-    static constexpr platform::PortHandle kHandle = 1'000'000;
+    static constexpr os::PortHandle kHandle = 1'000'000;
 
     // Room for `capacity` DTR calls and `probeCapacity` probes is allocated
     // and touched here, so that a call neither allocates nor page-faults.
     RecordingLine(std::size_t capacity, std::size_t probeCapacity);
 
-    platform::PortOpenResult openAndAssert(const std::string& portName) override;
-    int lowerDtr(platform::PortHandle port) override { return record(port, false); }
-    int raiseDtr(platform::PortHandle port) override { return record(port, true); }
-    int probeLines(platform::PortHandle port) override;
-    void close(platform::PortHandle /*port*/) override {}
+    std::string devicePath(const std::string& portName) const override;
+    // kPortName opens as kHandle; every other name is refused with ENOENT.
+    os::PortOpenResult open(const std::string& portName) override;
+    os::PortOpenResult openAndAssert(const std::string& portName) override;
+    int lowerDtr(os::PortHandle port) override { return record(port, false); }
+    int raiseDtr(os::PortHandle port) override { return record(port, true); }
+    int probeLines(os::PortHandle port) override;
+    void close(os::PortHandle /*port*/) override {}
 
     // Read only while no thread calls the line (after the engine has stopped).
     std::span<const DtrCall> calls() const { return {calls_.get(), count_}; }
@@ -45,7 +48,7 @@ public:
 private:
     // The clock is read before anything else and again last: entry and return
     // of a call that does nothing else. Calls past the capacity are only counted.
-    int record(platform::PortHandle port, bool asserted);
+    int record(os::PortHandle port, bool asserted);
 
     std::unique_ptr<DtrCall[]> calls_;
     std::size_t capacity_;

@@ -31,12 +31,12 @@ timespec instantAfter(const timespec& instant) {
 
 }  // namespace
 
-bool runSleepGenerator(platform::RealtimePriority& priority, platform::SerialLine& line, platform::PortHandle port,
+bool runSleepGenerator(os::RealtimePriority& priority, os::SerialLine& line, os::PortHandle port,
                        timespec stop) {
     bool realTime = false;
     // A thread of its own: the raised priority ends with it.
     std::thread([&] {
-        realTime = priority.raiseCallingThread().kind == platform::PriorityGrant::Kind::RealTime;
+        realTime = priority.raiseCallingThread().kind == os::PriorityGrant::Kind::RealTime;
         timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
         for (timespec next = firstInstantAfter(now); isBefore(next, stop); next = instantAfter(next)) {

@@ -4,9 +4,9 @@
 
 #include <time.h>
 
-#include "platform/PortHandle.h"
-#include "platform/RealtimePriority.h"
-#include "platform/SerialLine.h"
+#include "os/PortHandle.h"
+#include "os/RealtimePriority.h"
+#include "os/SerialLine.h"
 
 namespace ostrel::bench {
 
@@ -15,7 +15,7 @@ namespace ostrel::bench {
 // turn of the second and every x.950 and there pulses `port` on `line`: DTR
 // low, then DTR high. Returns when that thread has ended.
 // @return whether the thread ran under SCHED_FIFO.
-bool runSleepGenerator(platform::RealtimePriority& priority, platform::SerialLine& line, platform::PortHandle port,
+bool runSleepGenerator(os::RealtimePriority& priority, os::SerialLine& line, os::PortHandle port,
                        timespec stop);
 
 }  // namespace ostrel::bench

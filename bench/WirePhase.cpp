@@ -16,10 +16,9 @@
 #include <string_view>
 #include <thread>
 
-#include <QTemporaryDir>
 
 #include "bench/IoctlShimControl.h"
-#include "platform/LinuxPlatform.h"
+#include "app/LinuxSystem.h"
 #include "timing/PulseEngine.h"
 
 extern char** environ;
@@ -73,20 +72,20 @@ void sleepUntilMidSecond() {
 
 nanoseconds median(std::vector<nanoseconds> values) { return percentiles(std::move(values)).p50; }
 
-std::optional<WireResult> runVariant(platform::LinuxPlatform& platform, IoctlShimControl& shim, WireVariant variant,
+std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimControl& shim, WireVariant variant,
                                      std::chrono::seconds duration, std::string& error) {
     PseudoTerminal terminal;
     if (terminal.slavePath().empty()) {
         error = "no pseudo-terminal could be opened";
         return std::nullopt;
     }
-    const platform::EngineServices services = platform.engineServices();
+    const timing::EngineServices services = platform.engineServices();
     shim.watchedFd = -1;
     shim.recording = false;
     shim.dropProbes = !variant.warming;
     // As the engine opens a port it lost: the real open, exclusive lock and DTR assert.
-    const platform::PortOpenResult opened = services.line.openAndAssert(terminal.slavePath());
-    if (opened.handle == platform::INVALID_HANDLE_VALUE) {
+    const os::PortOpenResult opened = services.line.openAndAssert(terminal.slavePath());
+    if (opened.handle == os::INVALID_HANDLE_VALUE) {
         error = "the serial line did not open " + terminal.slavePath() + " (errno " +
                 std::to_string(opened.error) + ")";
         return std::nullopt;
@@ -114,14 +113,14 @@ std::optional<WireResult> runVariant(platform::LinuxPlatform& platform, IoctlShi
         while (engine.nextEvent(event))
             events.push_back(event);
     }
-    const std::optional<platform::PriorityGrant> grant = engine.priorityGrant();
-    const platform::PortHandle port = engine.stop();
+    const std::optional<os::PriorityGrant> grant = engine.priorityGrant();
+    const os::PortHandle port = engine.stop();
     shim.recording = false;
     timespec end;
     clock_gettime(CLOCK_REALTIME, &end);
     while (engine.nextEvent(event))
         events.push_back(event);
-    if (port != platform::INVALID_HANDLE_VALUE)
+    if (port != os::INVALID_HANDLE_VALUE)
         services.line.close(port);
 
     const std::span<const DtrCall> calls(shim.calls, shim.count.load(std::memory_order_acquire));
@@ -150,7 +149,7 @@ std::optional<WireResult> runVariant(platform::LinuxPlatform& platform, IoctlShi
     result.droppedRecords = shim.dropped;
     const std::span<const std::int64_t> probes(shim.probeTimes, shim.probeCount.load(std::memory_order_acquire));
     result.spins = diagnoseSpins(calls, probes, kLateThreshold);
-    result.realTime = grant && grant->kind == platform::PriorityGrant::Kind::RealTime;
+    result.realTime = grant && grant->kind == os::PriorityGrant::Kind::RealTime;
     return result;
 }
 
@@ -162,10 +161,7 @@ std::optional<std::vector<WireResult>> runWireGrid(std::chrono::seconds perVaria
         error = std::string(kShimFile) + " is not preloaded";
         return std::nullopt;
     }
-    // The settings file goes to a folder of its own: the user's file is never touched.
-    QTemporaryDir settingsFolder;
-    platform::LinuxPlatform platform(
-        "ostrelo", std::make_unique<platform::SettingsStore>(settingsFolder.filePath("ostrelo.conf").toStdString()));
+    app::LinuxSystem platform("ostrelo");
     std::vector<WireResult> results;
     for (const bool warming : {false, true}) {
         for (const bool compensate : {false, true}) {

@@ -23,7 +23,7 @@
 #include "bench/MeasuredPhases.h"
 #include "bench/Report.h"
 #include "bench/WirePhase.h"
-#include "platform/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 using namespace ostrel;
 using bench::PhaseResult;
@@ -97,10 +97,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 seconds wirePerVariant(seconds duration) { return std::max(duration / kWireDivisor, kWireMinimum); }
 
 // What the platform's real-time request gives a thread of this process.
-std::string probeRealTime(platform::Platform& platform) {
-    platform::PriorityGrant grant;
+std::string probeRealTime(bench::RecordingPortSystem& platform) {
+    os::PriorityGrant grant;
     std::thread([&] { grant = platform.engineServices().priority.raiseCallingThread(); }).join();
-    if (grant.kind == platform::PriorityGrant::Kind::RealTime)
+    if (grant.kind == os::PriorityGrant::Kind::RealTime)
         return "granted (SCHED_FIFO, priority " + std::to_string(grant.value) + ")";
     return "NOT granted (time-sharing, nice " + std::to_string(grant.value) +
            "): these figures do not stand for a real-time run";
@@ -164,8 +164,8 @@ int runBenchmark(const Options& options) {
     // The settings file goes to a folder of its own: the user's file is never touched.
     QTemporaryDir settingsFolder;
     const auto phaseSeconds = static_cast<std::size_t>(options.duration.count());
-    bench::RecordingPortPlatform platform(
-        std::make_unique<platform::SettingsStore>(settingsFolder.filePath("ostrelo.conf").toStdString()),
+    bench::RecordingPortSystem platform(
+        settingsFolder.filePath("ostrelo.conf").toStdString(),
         phaseSeconds * kCallsPerSecond + kSpareCalls, phaseSeconds * kProbesPerSecond);
 
     const std::string condition =

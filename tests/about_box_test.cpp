@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/HelpCommand.h"
-#include "platform/DialogBuilder.h"
+#include "dialog/DialogBuilder.h"
 #include "res/DialogTemplates.h"
 #include "support/DialogFixture.h"
 #include "ui/CAboutBox.h"
@@ -111,7 +111,7 @@ TEST_F(AboutBoxTest, ShowsItsTextsInTheTemplateLayoutCentredOverTheMainWindow) {
     about.show();
 
     EXPECT_EQ(about.windowTitle(), "About Ostrel");
-    const platform::DialogUnits units(about.font());
+    const dialog::DialogUnits units(about.font());
     EXPECT_EQ(about.size(), QSize(units.toPixelsX(219), units.toPixelsY(129)));
     QStringList texts;
     for (const QLabel* label : about.findChildren<QLabel*>())
@@ -161,7 +161,7 @@ TEST_F(AboutBoxTest, ARunningSystemKeepsPulsingWhileTheBoxIsOpen) {
     fake.realTimers = true;
     CPulseDlg& window = openWindow();
     window.setItemText(IDC_PORT, "");
-    fake.scriptClock(std::vector<platform::UtcSample>(1000, test::FakePlatform::at(12, 0, 7, 500)));
+    fake.scriptClock(std::vector<os::UtcSample>(1000, test::FakePlatform::at(12, 0, 7, 500)));
     window.OnStartStop();
     window.setItemText(IDC_TIME, "");
 
@@ -187,7 +187,7 @@ struct HelpCase {
 class HelpTest : public AboutBoxTest, public testing::WithParamInterface<HelpCase> {};
 
 TEST_P(HelpTest, F1AsksForTheWindowsTopicAndSaysWhenHelpCannotStart) {
-    platform::Dialog::setHelpHandler(app::HelpCommand(fake, "/opt/ostrel/ostrelo.HLP"));
+    dialog::Dialog::setHelpHandler(app::HelpCommand(fake.helpViewer(), fake.messageBoxes(), "/opt/ostrel/ostrelo.HLP"));
     CPulseDlg& window = openWindow();
     runAndCatchModal(
         [&] {
@@ -202,7 +202,7 @@ TEST_P(HelpTest, F1AsksForTheWindowsTopicAndSaysWhenHelpCannotStart) {
             QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_F1);
             modal->close();
         });
-    platform::Dialog::setHelpHandler({});
+    dialog::Dialog::setHelpHandler({});
 
     EXPECT_EQ(fake.trace, (std::vector<std::string>{std::string("help /opt/ostrel/ostrelo.HLP ") + GetParam().expectedTopic,
                                                     "message Failed to launch help."}));

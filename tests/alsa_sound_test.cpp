@@ -1,6 +1,6 @@
 // The tick and the beep on ALSA's "null" device and on its "file" device, which
 // writes what it is given to a file; neither needs a sound card.
-#include "platform/linux/AlsaSound.h"
+#include "os/linux/AlsaSound.h"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using ostrel::platform::linux_sound::AlsaSound;
+using ostrel::os::linux_sound::AlsaSound;
 using ostrel::timing::kTickSound;
 
 constexpr unsigned kBeepHz = 2000;

@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "platform/DisplaySession.h"
+#include "os/linux/DisplaySession.h"
 
 namespace {
 
-using ostrel::platform::DisplayServer;
+using ostrel::os::DisplayServer;
 
 const std::string kNoDisplay =
     "ostrelo: needs a desktop session (X11 or Wayland) to show its window, but neither DISPLAY nor "
@@ -136,7 +136,7 @@ class DisplayCheckTest : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(DisplayCheckTest, FindsADisplayOrAPlatformThatNeedsNone) {
     const auto& environment = GetParam().environment;
-    const std::string reason = ostrel::platform::missingDisplayReason([&](const char* name) -> const char* {
+    const std::string reason = ostrel::os::missingDisplayReason([&](const char* name) -> const char* {
         const auto found = environment.find(name);
         return found == environment.end() ? nullptr : found->second.c_str();
     });
@@ -167,7 +167,7 @@ class DisplayReachTest : public testing::TestWithParam<ReachCase> {};
 TEST_P(DisplayReachTest, TriesTheServersQtWouldAndNamesThoseThatDoNotAnswer) {
     const ReachCase& row = GetParam();
     std::vector<DisplayServer> tried;
-    const std::string reason = ostrel::platform::unreachableDisplayReason(
+    const std::string reason = ostrel::os::unreachableDisplayReason(
         [&](const char* name) -> const char* {
             const auto found = row.environment.find(name);
             return found == row.environment.end() ? nullptr : found->second.c_str();

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
-#include "app/HeadlessOptions.h"
-#include "platform/SettingsStore.h"
+#include "headless/HeadlessOptions.h"
+#include "support/DiskFiles.h"
+#include "settings/SettingsStore.h"
 
 namespace ostrel::app {
+using namespace ostrel::headless;
 namespace {
 
 // Every key the window saves, each option on, Compensate off: any value that leaks
@@ -41,7 +43,7 @@ TEST_P(HeadlessOptionsTest, TakesEachOptionFromWhereItShould) {
     const CommandLine commandLine =
         parseCommandLine(QStringList{QStringLiteral("/usr/bin/ostrelo")} + row.arguments, QStringLiteral("1"));
     ASSERT_EQ(commandLine.action, CommandLine::Action::RunHeadless) << commandLine.text;
-    const platform::SettingsStore settings(path);
+    const settings::SettingsStore settings(path, test::diskFiles());
     EXPECT_EQ(resolveHeadlessSetup(commandLine.headless, &settings), row.expected);
 }
 

@@ -22,7 +22,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "platform/linux/SerialPort.h"
+#include "os/linux/SerialPort.h"
 #include "support/PseudoTerminal.h"
 
 namespace ostrel::test {
@@ -168,8 +168,8 @@ protected:
     int refusalForAnotherOpener() const {
         if (::geteuid() == 0)
             return refusalForNobody(pty_.slavePath());
-        const platform::PortOpenResult opened = platform::linux_serial::openSerialDevice(pty_.slavePath());
-        platform::linux_serial::closeSerialDevice(opened.handle);
+        const os::PortOpenResult opened = os::linux_serial::openSerialDevice(pty_.slavePath());
+        os::linux_serial::closeSerialDevice(opened.handle);
         return opened.error;
     }
 

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/HeadlessStatus.h"
+#include "headless/HeadlessStatus.h"
 
-namespace ostrel::app {
+namespace ostrel::headless {
 namespace {
 
-using platform::KernelClockState;
+using os::KernelClockState;
 using Leap = KernelClockState::Leap;
 
 KernelClockState clockOf(bool unsynchronized, Leap leap) {
@@ -62,7 +62,7 @@ TEST(HeadlessStatus, StartLineNamesThePortTheOptionsThePriorityAndTheClock) {
     setup.port = "ttyUSB0";
     setup.pps = true;
     setup.beep = true;
-    const platform::PriorityGrant grant{platform::PriorityGrant::Kind::RealTime, 99, false};
+    const os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
     EXPECT_EQ(startLine(setup, "/dev/ttyUSB0", grant, kSynchronized),
               "started: port ttyUSB0 (/dev/ttyUSB0); 1 PPS, Beep; port-delay compensation on; pulse log off; "
               "real-time priority: granted (SCHED_FIFO 99); Clock: synchronized, ±0.5 ms");
@@ -83,4 +83,4 @@ TEST(HeadlessStatus, SummaryLineCountsPulsesAndFailures) {
 }
 
 }  // namespace
-}  // namespace ostrel::app
+}  // namespace ostrel::headless

@@ -1,5 +1,5 @@
 // The kernel's clock state decoded from adjtimex(), and the leap second on the time display.
-#include "platform/linux/AdjtimexClock.h"
+#include "os/linux/AdjtimexClock.h"
 
 #include <time.h>
 
@@ -13,7 +13,7 @@
 namespace ostrel {
 namespace {
 
-using Leap = platform::KernelClockState::Leap;
+using Leap = os::KernelClockState::Leap;
 
 constexpr long kSomeSecond = 1'797'323'401;  // 2026-12-15T08:30:01Z
 
@@ -39,7 +39,7 @@ TEST_P(ClockStateTest, DecodesTheKernelsAnswer) {
     tx.time.tv_sec = kSomeSecond;
     tx.time.tv_usec = row.fraction;
 
-    const platform::KernelClockState state = platform::linux_clock::clockStateFrom(row.result, tx);
+    const os::KernelClockState state = os::linux_clock::clockStateFrom(row.result, tx);
 
     EXPECT_EQ(state.unsynchronized, row.unsynchronized);
     EXPECT_EQ(state.leap, row.leap);
@@ -72,7 +72,7 @@ TEST(KernelClock, ReadsTheSystemClock) {
     timespec before{};
     timespec after{};
     ::clock_gettime(CLOCK_REALTIME, &before);
-    const platform::KernelClockState state = platform::linux_clock::AdjtimexClock().read();
+    const os::KernelClockState state = os::linux_clock::AdjtimexClock().read();
     ::clock_gettime(CLOCK_REALTIME, &after);
 
     const auto ns = [](std::int64_t seconds, std::int64_t nanoseconds) { return seconds * 1'000'000'000 + nanoseconds; };

@@ -14,7 +14,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "platform/DialogBuilder.h"
+#include "dialog/DialogBuilder.h"
 #include "res/DialogTemplates.h"
 #include "support/DialogFixture.h"
 
@@ -41,7 +41,7 @@ TEST_F(MainDialogTest, OpensWithTheDefaultsWhenNothingIsStored) {
     EXPECT_EQ(window.itemText(IDC_PORT), "COM4");
     EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
     EXPECT_EQ(window.itemText(IDC_TIME), "");
-    EXPECT_EQ(window.m_hPort, platform::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(window.m_hPort, os::INVALID_HANDLE_VALUE);
     EXPECT_EQ(window.focusWidget(), window.item(IDC_TIME));
 }
 
@@ -49,7 +49,7 @@ TEST_F(MainDialogTest, OpensWithTheDefaultsWhenNothingIsStored) {
 // sizes and places are where they start from.
 TEST_F(MainDialogTest, ControlsFollowTheTemplateInTabOrderAndDialogUnits) {
     CPulseDlg& window = openWindow();
-    const platform::DialogUnits units(window.font());
+    const dialog::DialogUnits units(window.font());
     const DialogTemplate& layout = *findDialogTemplate(IDD_PULSE_MAIN);
 
     EXPECT_GE(window.width(), units.toPixelsX(layout.width));
@@ -87,8 +87,8 @@ TEST_F(MainDialogTest, DialogUnitsScaleWithTheFont) {
     small.setPixelSize(10);
     QFont large = small;
     large.setPixelSize(20);
-    const platform::DialogUnits smallUnits(small);
-    const platform::DialogUnits largeUnits(large);
+    const dialog::DialogUnits smallUnits(small);
+    const dialog::DialogUnits largeUnits(large);
 
     EXPECT_GT(largeUnits.toPixelsX(117), smallUnits.toPixelsX(117) * 3 / 2);
     EXPECT_GT(largeUnits.toPixelsY(71), smallUnits.toPixelsY(71) * 3 / 2);
@@ -187,7 +187,7 @@ TEST_F(MainDialogTest, TheCloseCommandReleasesThePortSavesAndEnds) {
     drainEvents();
 
     EXPECT_TRUE(fake.openPorts.empty());
-    EXPECT_EQ(window.m_hPort, platform::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(window.m_hPort, os::INVALID_HANDLE_VALUE);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_EQ(reopenSettings()->readInt("Initial", "1PPS", -99), 1);
@@ -233,8 +233,8 @@ TEST_P(KeyTest, LeavesTheWindowOpenAndAsItWas) {
     drainEvents();
 
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(platform::withoutMnemonic(window.itemText(IDC_STARTSTOP)), row.running ? "Stop" : "Start");
-    EXPECT_EQ(window.m_hPort, row.running ? 7 : platform::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(dialog::withoutMnemonic(window.itemText(IDC_STARTSTOP)), row.running ? "Stop" : "Start");
+    EXPECT_EQ(window.m_hPort, row.running ? 7 : os::INVALID_HANDLE_VALUE);
     EXPECT_EQ(window.itemText(IDC_PORT), "COM4");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(fake.settingsFilePath())));
 }

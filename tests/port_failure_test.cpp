@@ -9,17 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/SerialPort.h"
-#include "platform/PortFailureText.h"
+#include "os/linux/SerialPort.h"
+#include "run/PortFailureText.h"
 #include "support/PseudoTerminal.h"
 
 namespace ostrel {
 namespace {
 
-using platform::INVALID_HANDLE_VALUE;
-using platform::PortOpenResult;
-using platform::linux_serial::closeSerialDevice;
-using platform::linux_serial::openSerialDevice;
+using os::INVALID_HANDLE_VALUE;
+using os::PortOpenResult;
+using os::linux_serial::closeSerialDevice;
+using os::linux_serial::openSerialDevice;
 using test::PseudoTerminal;
 using test::refusalForNobody;
 
@@ -37,7 +37,7 @@ struct ReasonCase {
 class PortFailureText : public testing::TestWithParam<ReasonCase> {};
 
 TEST_P(PortFailureText, NamesTheDeviceAndTheReason) {
-    EXPECT_EQ(platform::portFailureText("/dev/ttyUSB0", GetParam().error), "/dev/ttyUSB0: " + GetParam().reason);
+    EXPECT_EQ(run::portFailureText("/dev/ttyUSB0", GetParam().error), "/dev/ttyUSB0: " + GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +75,7 @@ TEST_P(RefusedRealObject, GetsTheReasonThatFits) {
     std::string path;
     const int error = GetParam().refuse(pty, path);
     ASSERT_GT(error, 0) << "not refused, or the set-up failed";
-    EXPECT_EQ(platform::portFailureText(path, error), path + ": " + GetParam().reason) << std::strerror(error);
+    EXPECT_EQ(run::portFailureText(path, error), path + ": " + GetParam().reason) << std::strerror(error);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,7 +9,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "platform/linux/QtPortList.h"
+#include "os/linux/QtPortList.h"
 #include "res/DialogTemplates.h"
 #include "support/DialogFixture.h"
 #include "ui/PortChoices.h"
@@ -19,14 +19,14 @@ using namespace ostrel::res;
 
 namespace {
 
-const platform::SerialPortEntry kUsbAdapter{"ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+const os::SerialPortEntry kUsbAdapter{"ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
                                             "FT232R USB UART", "FTDI", "A50285BI"};
-const platform::SerialPortEntry kBuiltInPort{"ttyS0", "", "", "", ""};
-const platform::SerialPortEntry kModemWithoutSerialNumber{"ttyACM0", "", "USB Modem", "", ""};
+const os::SerialPortEntry kBuiltInPort{"ttyS0", "", "", "", ""};
+const os::SerialPortEntry kModemWithoutSerialNumber{"ttyACM0", "", "USB Modem", "", ""};
 
 struct ChoicesCase {
     const char* name;
-    std::vector<platform::SerialPortEntry> ports;
+    std::vector<os::SerialPortEntry> ports;
     std::vector<std::pair<std::string, std::string>> expected;  // label, value
 };
 
@@ -34,7 +34,7 @@ class PortChoicesTest : public testing::TestWithParam<ChoicesCase> {};
 
 TEST_P(PortChoicesTest, LabelsEachPortWithWhatIsKnownAndPicksTheNameAlone) {
     std::vector<std::pair<std::string, std::string>> actual;
-    for (const platform::Choice& choice : ui::portChoices(GetParam().ports))
+    for (const dialog::Choice& choice : ui::portChoices(GetParam().ports))
         actual.emplace_back(choice.label, choice.value);
     EXPECT_EQ(actual, GetParam().expected);
 }
@@ -68,8 +68,8 @@ TEST(StableNamesTest, MapsEachDeviceToItsFirstLinkAndSkipsTheRest) {
     const std::map<std::string, std::string> expected{
         {fs::canonical(root / "ttyUSB0").string(), (root / "by-id" / "usb-A-port0").string()},
         {fs::canonical(root / "ttyUSB1").string(), (root / "by-id" / "usb-C-port0").string()}};
-    EXPECT_EQ(platform::linux_ports::stableNamesByDevice((root / "by-id").string()), expected);
-    EXPECT_TRUE(platform::linux_ports::stableNamesByDevice((root / "missing").string()).empty());
+    EXPECT_EQ(os::linux_ports::stableNamesByDevice((root / "by-id").string()), expected);
+    EXPECT_TRUE(os::linux_ports::stableNamesByDevice((root / "missing").string()).empty());
 }
 
 class PortFieldTest : public test::DialogFixture {

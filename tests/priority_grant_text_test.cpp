@@ -1,10 +1,12 @@
 // The user's line for each kind of priority grant.
-#include "platform/PriorityGrantText.h"
+#include "run/PriorityGrantText.h"
 
 #include <gtest/gtest.h>
 
-namespace ostrel::platform {
+namespace ostrel::run {
 namespace {
+
+using os::PriorityGrant;
 
 using Kind = PriorityGrant::Kind;
 
@@ -31,4 +33,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace ostrel::platform
+}  // namespace ostrel::run

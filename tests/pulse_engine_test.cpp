@@ -13,17 +13,17 @@ using test::simNs;
 
 namespace {
 
-constexpr platform::PortHandle kPort = 7;
+constexpr os::PortHandle kPort = 7;
 
 // Stands just before the turn of a second, inside the guard: the engine polls
 // it without end, as it would in the last microseconds before a pulse.
-class StandingClock : public platform::UtcClock {
+class StandingClock : public os::UtcClock {
 public:
-    platform::UtcSample now() override {
+    os::UtcSample now() override {
         readings.fetch_add(1, std::memory_order_relaxed);
-        return platform::UtcSample::fromNanoseconds(simNs(12, 0, 0, 999, 900));
+        return os::UtcSample::fromNanoseconds(simNs(12, 0, 0, 999, 900));
     }
-    void sleepUntil(platform::UtcSample) override {}
+    void sleepUntil(os::UtcSample) override {}
     void interruptSleep() override {}
     std::atomic<long> readings{0};
 };
@@ -37,7 +37,7 @@ struct EngineRig {
     test::FakePriority priority;
     test::ScriptedKernelClock kernelClock;
 
-    platform::EngineServices services(platform::UtcClock& clock) {
+    timing::EngineServices services(os::UtcClock& clock) {
         return {clock, line, sound, priority, kernelClock};
     }
 };
@@ -70,7 +70,7 @@ TEST(PulseEngine, StopWhileItSpinsEndsTheThreadBeforeTheTarget) {
 
 TEST(PulseEngine, ReportsThePriorityItsThreadObtained) {
     EngineRig rig;
-    rig.priority.grant = {platform::PriorityGrant::Kind::Nice, -15, true};
+    rig.priority.grant = {os::PriorityGrant::Kind::Nice, -15, true};
     timing::PulseEngine engine(rig.services(rig.parked));
     EXPECT_FALSE(engine.priorityGrant());
 
@@ -79,17 +79,17 @@ TEST(PulseEngine, ReportsThePriorityItsThreadObtained) {
         std::this_thread::yield();
 
     ASSERT_TRUE(engine.priorityGrant());
-    EXPECT_EQ(engine.priorityGrant()->kind, platform::PriorityGrant::Kind::Nice);
+    EXPECT_EQ(engine.priorityGrant()->kind, os::PriorityGrant::Kind::Nice);
     EXPECT_EQ(engine.priorityGrant()->value, -15);
     engine.stop();
 }
 
 // A clock that runs from 12:00:00.500 a microsecond per reading and sleeps by
 // jumping, on the engine's thread only, so that seconds pass in microseconds.
-class FastClock : public platform::UtcClock {
+class FastClock : public os::UtcClock {
 public:
-    platform::UtcSample now() override { return platform::UtcSample::fromNanoseconds(nowNs_ += 1'000); }
-    void sleepUntil(platform::UtcSample wake) override {
+    os::UtcSample now() override { return os::UtcSample::fromNanoseconds(nowNs_ += 1'000); }
+    void sleepUntil(os::UtcSample wake) override {
         if (wake.totalNanoseconds() > nowNs_)
             nowNs_ = wake.totalNanoseconds();
     }

@@ -1,6 +1,6 @@
 // The CSV pulse log: its lines and fields, one file per UTC day, rotation, and a
 // log that stops with one message when its folder or the disk refuses it.
-#include "platform/linux/PulseLogFile.h"
+#include "os/linux/PulseLogFile.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,7 +23,7 @@
 namespace ostrel {
 namespace {
 
-using platform::linux_log::PulseLogFile;
+using os::linux_log::PulseLogFile;
 using timing::EngineEvent;
 using Kind = timing::EngineEventKind;
 using namespace std::chrono_literals;

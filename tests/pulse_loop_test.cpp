@@ -13,16 +13,16 @@ using timing::EngineEvent;
 using timing::EngineEventKind;
 using timing::EngineOptions;
 using timing::PulseLoop;
-using Leap = platform::KernelClockState::Leap;
+using Leap = os::KernelClockState::Leap;
 
 namespace {
 
-constexpr platform::PortHandle kPort = 7;
+constexpr os::PortHandle kPort = 7;
 
 // One loop on simulated time, run from `startNs` until the clock reaches `endNs`.
 class LoopRig {
 public:
-    LoopRig(std::int64_t startNs, std::int64_t endNs, platform::PortHandle port = kPort)
+    LoopRig(std::int64_t startNs, std::int64_t endNs, os::PortHandle port = kPort)
         : clock(startNs), loop({clock, line, sound, priority, kernelClock}, port, "COM4",
                                [this](const EngineEvent& event) { events.push_back(event); }) {
         line.simulated = &clock;
@@ -30,7 +30,7 @@ public:
         clock.onEnd = [this] { loop.requestStop(); };
     }
 
-    platform::PortHandle run(const EngineOptions& options) {
+    os::PortHandle run(const EngineOptions& options) {
         loop.setOptions(options);
         return loop.run();
     }
@@ -81,7 +81,7 @@ class PulseLoopTable : public testing::TestWithParam<LoopCase> {};
 
 TEST_P(PulseLoopTable, FiresEachTargetOnceFromTheFirstReadingThatQualifies) {
     const LoopCase& row = GetParam();
-    LoopRig rig(row.startNs, row.endNs, row.portOpen ? kPort : platform::INVALID_HANDLE_VALUE);
+    LoopRig rig(row.startNs, row.endNs, row.portOpen ? kPort : os::INVALID_HANDLE_VALUE);
     rig.clock.jumps = row.jumps;
     rig.clock.wakeLatenessNs = row.wakeLatenessNs;
 
@@ -165,9 +165,9 @@ TEST(PulseLoop, OptionSwitchedOnAfterTheTurnWaitsForTheNextTurn) {
 TEST(PulseLoop, LostPortIsClosedTriedOnceASecondAndPulsesAgainWhenBack) {
     LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 4, 100));
     rig.line.lowErrors = {EIO};
-    rig.line.opens = {{platform::INVALID_HANDLE_VALUE, ENOENT}, {8, 0}};
+    rig.line.opens = {{os::INVALID_HANDLE_VALUE, ENOENT}, {8, 0}};
 
-    const platform::PortHandle left = rig.run(pps());
+    const os::PortHandle left = rig.run(pps());
 
     EXPECT_EQ(rig.trace, join({pulseAt("12:00:01.000"), {"12:00:01.000 close 7"},
                                {"12:00:02.000 open COM4 refused", "12:00:03.000 open COM4 -> 8"},

@@ -1,6 +1,6 @@
 // Raising the engine's thread: its own SCHED_FIFO first, then RealtimeKit on
 // a private bus, then nice values, each falling back when refused or silent.
-#include "platform/linux/LinuxRealtimePriority.h"
+#include "os/linux/LinuxRealtimePriority.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -20,7 +20,7 @@
 #include "support/PrivateBus.h"
 #include "support/RealtimeKitStandIn.h"
 
-namespace ostrel::platform {
+namespace ostrel::os {
 
 void PrintTo(PriorityGrant::Kind kind, std::ostream* out) {
     static constexpr const char* kNames[] = {"RealTime", "Nice", "None"};
@@ -204,4 +204,4 @@ TEST(LinuxThreadScheduling, CapsRealTimeCpuSoftAndHard) {
 
 }  // namespace
 }  // namespace linux_priority
-}  // namespace ostrel::platform
+}  // namespace ostrel::os

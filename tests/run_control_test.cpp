@@ -10,11 +10,11 @@
 
 using namespace ostrel;
 using namespace ostrel::res;
-using ostrel::platform::INVALID_HANDLE_VALUE;
+using ostrel::os::INVALID_HANDLE_VALUE;
 
 namespace {
 
-constexpr platform::PortHandle kPort = 7;
+constexpr os::PortHandle kPort = 7;
 const std::string kOpenFailed =
     "Unable to open com port. Enter a valid port or a blank port name to disable DTR timing.\n";
 const std::string kConfigureFailed = "Unable to configure the serial port\n";

@@ -1,5 +1,5 @@
 // Port names map to device paths, and a terminal device is held by one opener at a time.
-#include "platform/linux/SerialPort.h"
+#include "os/linux/SerialPort.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ostrel::platform::linux_serial {
+namespace ostrel::os::linux_serial {
 namespace {
 
 struct PortNameCase {
@@ -247,4 +247,4 @@ TEST_F(PseudoTerminal, TheOwnTerminalIsRefused) {
 }
 
 }  // namespace
-}  // namespace ostrel::platform::linux_serial
+}  // namespace ostrel::os::linux_serial

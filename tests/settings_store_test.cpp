@@ -1,6 +1,6 @@
 // The settings file: fallbacks for what is missing or damaged, exact round-trips, and a
 // replace that never leaves a half-written file.
-#include "platform/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <sys/fsuid.h>
 #include <sys/resource.h>
@@ -22,9 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/DiskFiles.h"
 #include "support/FileSizeCap.h"
 
-namespace ostrel::platform {
+namespace ostrel::settings {
 namespace {
 
 using namespace std::string_literals;
@@ -97,7 +98,7 @@ TEST_P(ReadInt, GivesTheNumberOrTheFallback) {
     if (GetParam().fileText) {
         writeFile(configPath(), *GetParam().fileText);
     }
-    SettingsStore store(configPath());
+    SettingsStore store(configPath(), test::diskFiles());
     EXPECT_EQ(store.readInt("Initial", "1PPS", INT_FALLBACK), GetParam().expected);
 }
 
@@ -135,7 +136,7 @@ TEST_P(ReadString, GivesTheTextOrTheFallback) {
     if (GetParam().fileText) {
         writeFile(configPath(), *GetParam().fileText);
     }
-    SettingsStore store(configPath());
+    SettingsStore store(configPath(), test::diskFiles());
     EXPECT_EQ(store.readString("Initial", "Port", STRING_FALLBACK), GetParam().expected);
 }
 
@@ -165,11 +166,11 @@ class StringRoundTrip : public SettingsStoreTest,
 
 TEST_P(StringRoundTrip, ReadsBackExactly) {
     {
-        SettingsStore store(configPath());
+        SettingsStore store(configPath(), test::diskFiles());
         store.writeString("Initial", "Port", GetParam().value);
         ASSERT_TRUE(store.commit());
     }
-    SettingsStore reopened(configPath());
+    SettingsStore reopened(configPath(), test::diskFiles());
     EXPECT_EQ(reopened.readString("Initial", "Port", STRING_FALLBACK), GetParam().value);
 }
 
@@ -181,11 +182,11 @@ TEST_P(StringRoundTrip, MatchesTheFormatOfQSettings) {
         QSettings earlier(path, QSettings::IniFormat);
         earlier.setValue(QStringLiteral("Initial/Port"), QString::fromStdString(GetParam().value));
     }
-    EXPECT_EQ(SettingsStore(configPath()).readString("Initial", "Port", STRING_FALLBACK), GetParam().value);
+    EXPECT_EQ(SettingsStore(configPath(), test::diskFiles()).readString("Initial", "Port", STRING_FALLBACK), GetParam().value);
 
     QFile::remove(path);
     {
-        SettingsStore store(configPath());
+        SettingsStore store(configPath(), test::diskFiles());
         store.writeString("Initial", "Port", GetParam().value);
         ASSERT_TRUE(store.commit());
     }
@@ -216,11 +217,11 @@ class IntRoundTrip : public SettingsStoreTest,
 
 TEST_P(IntRoundTrip, ReadsBackExactly) {
     {
-        SettingsStore store(configPath());
+        SettingsStore store(configPath(), test::diskFiles());
         store.writeInt("Initial", "1PPS", GetParam().value);
         ASSERT_TRUE(store.commit());
     }
-    SettingsStore reopened(configPath());
+    SettingsStore reopened(configPath(), test::diskFiles());
     EXPECT_EQ(reopened.readInt("Initial", "1PPS", INT_FALLBACK), GetParam().value);
 }
 
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Values, IntRoundTrip,
                          caseName<IntRoundTripCase>);
 
 TEST_F(SettingsStoreTest, WritesAPlainIniFile) {
-    SettingsStore store(configPath());
+    SettingsStore store(configPath(), test::diskFiles());
     store.writeString("Initial", "Port", "  COM4 ");
     store.writeInt("Initial", "1PPS", -1);
     ASSERT_TRUE(store.commit());
@@ -241,7 +242,7 @@ TEST_F(SettingsStoreTest, WritesAPlainIniFile) {
 
 TEST_F(SettingsStoreTest, NothingReachesTheDiskBeforeCommit) {
     {
-        SettingsStore store(configPath());
+        SettingsStore store(configPath(), test::diskFiles());
         store.writeString("Initial", "Port", "COM4");
         store.writeInt("Initial", "1PPS", 1);
         EXPECT_EQ(store.readString("Initial", "Port", STRING_FALLBACK), "COM4");
@@ -254,11 +255,11 @@ TEST_F(SettingsStoreTest, NothingReachesTheDiskBeforeCommit) {
 TEST_F(SettingsStoreTest, CommitKeepsWhatItDidNotWrite) {
     writeFile(configPath(), "[Other]\nKeep=yes\n\n[Initial]\nPort=COM1\nList=a, b\n");
     {
-        SettingsStore store(configPath());
+        SettingsStore store(configPath(), test::diskFiles());
         store.writeString("Initial", "Port", "COM2");
         ASSERT_TRUE(store.commit());
     }
-    SettingsStore reopened(configPath());
+    SettingsStore reopened(configPath(), test::diskFiles());
     EXPECT_EQ(reopened.readString("Other", "Keep", STRING_FALLBACK), "yes");
     EXPECT_EQ(reopened.readString("Initial", "Port", STRING_FALLBACK), "COM2");
     EXPECT_EQ(reopened.readString("Initial", "List", STRING_FALLBACK), "a,b");
@@ -282,7 +283,7 @@ protected:
 TEST_P(DamagedFile, KeepsWhatCanBeReadAndTheOldFileBesideTheNew) {
     const DamagedFileCase& row = GetParam();
     writeFile(configPath(), row.fileText);
-    SettingsStore store(configPath());
+    SettingsStore store(configPath(), test::diskFiles());
     EXPECT_EQ(store.readString("Initial", "Port", STRING_FALLBACK), row.port);
     EXPECT_EQ(store.readInt("Initial", "Tick", INT_FALLBACK), row.tick);
     EXPECT_FALSE(store.loadProblem()) << *store.loadProblem();
@@ -292,7 +293,7 @@ TEST_P(DamagedFile, KeepsWhatCanBeReadAndTheOldFileBesideTheNew) {
     ASSERT_TRUE(store.commit());  // the file is whole now: no second backup over the first
 
     EXPECT_EQ(readFile(backupPath()), row.keptAsBackup ? row.fileText : "<unreadable>");
-    const SettingsStore reopened(configPath());
+    const SettingsStore reopened(configPath(), test::diskFiles());
     EXPECT_EQ(reopened.readString("Initial", "Port", STRING_FALLBACK), row.port);
     EXPECT_EQ(reopened.readInt("Initial", "Tick", INT_FALLBACK), row.tick);
     EXPECT_EQ(reopened.readInt("Initial", "1PPS", INT_FALLBACK), 1);
@@ -317,11 +318,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsStoreTest, CommitCreatesTheMissingFolder) {
     const std::string nestedPath = pathOf(QStringLiteral("config/ostrelo/ostrelo.conf"));
     {
-        SettingsStore store(nestedPath);
+        SettingsStore store(nestedPath, test::diskFiles());
         store.writeString("Initial", "Port", "COM3");
         ASSERT_TRUE(store.commit());
     }
-    EXPECT_EQ(SettingsStore(nestedPath).readString("Initial", "Port", STRING_FALLBACK), "COM3");
+    EXPECT_EQ(SettingsStore(nestedPath, test::diskFiles()).readString("Initial", "Port", STRING_FALLBACK), "COM3");
 }
 
 // ---- Stores that cannot be written, root included --------------------------------------
@@ -344,7 +345,7 @@ TEST_P(UnwritableStore, CommitFailsQuietly) {
         ASSERT_TRUE(QDir(folder_.path()).mkpath(QString::fromLatin1(GetParam().folder)));
     }
     const QStringList entriesBefore = folderEntries();
-    SettingsStore store(pathOf(GetParam().storePath));
+    SettingsStore store(pathOf(GetParam().storePath), test::diskFiles());
     store.writeString("Initial", "Port", "COM4");
     EXPECT_FALSE(store.commit());
     EXPECT_EQ(folderEntries(), entriesBefore);
@@ -360,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWhole) {
     {
-        SettingsStore store(configPath());
+        SettingsStore store(configPath(), test::diskFiles());
         store.writeString("Initial", "Port", "COM1");
         store.writeInt("Initial", "1PPS", 1);
         ASSERT_TRUE(store.commit());
@@ -370,7 +371,7 @@ TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWhole) {
 
     const rlim_t capBytes = 4096;
     const std::string longPort(4 * capBytes, 'x');
-    SettingsStore store(configPath());
+    SettingsStore store(configPath(), test::diskFiles());
     store.writeString("Initial", "Port", longPort);
     bool committed = true;
     {
@@ -387,7 +388,7 @@ TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWhole) {
     // With room again, the values still waiting go through.
     ASSERT_TRUE(store.commit());
     const std::string portRead =
-        SettingsStore(configPath()).readString("Initial", "Port", STRING_FALLBACK);
+        SettingsStore(configPath(), test::diskFiles()).readString("Initial", "Port", STRING_FALLBACK);
     EXPECT_TRUE(portRead == longPort) << "read back " << portRead.size() << " characters";
 }
 
@@ -423,7 +424,7 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsReportedAndNeverReplaced) {
     const QStringList entriesBefore = folderEntries();
     {
         const FileAccessAsNobody asNobody;
-        SettingsStore store(configPath());
+        SettingsStore store(configPath(), test::diskFiles());
         EXPECT_EQ(store.loadProblem(), configPath() + ": Permission denied");
         EXPECT_EQ(store.readString("Initial", "Port", STRING_FALLBACK), STRING_FALLBACK);
         store.writeString("Initial", "Port", "COM3");
@@ -436,7 +437,7 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsReportedAndNeverReplaced) {
 
 TEST_F(SettingsStoreTest, AFolderInPlaceOfTheFileIsReported) {
     ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("ostrelo.conf")));
-    EXPECT_EQ(SettingsStore(configPath()).loadProblem(), configPath() + ": Is a directory");
+    EXPECT_EQ(SettingsStore(configPath(), test::diskFiles()).loadProblem(), configPath() + ": Is a directory");
 }
 
 // ---- A settings file that is a symbolic link --------------------------------------------
@@ -461,7 +462,7 @@ TEST_P(LinkedFile, IsWrittenThroughTheLink) {
     const QStringList targetFolderBefore = QDir(QFileInfo(QString::fromStdString(target)).path())
                                                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-    SettingsStore store(configPath());
+    SettingsStore store(configPath(), test::diskFiles());
     store.writeString("Initial", "Port", "COM3");
     ASSERT_TRUE(store.commit());
 
@@ -537,4 +538,4 @@ INSTANTIATE_TEST_SUITE_P(
     caseName<DefaultPathCase>);
 
 }  // namespace
-}  // namespace ostrel::platform
+}  // namespace ostrel::settings

@@ -12,7 +12,7 @@
 
 using namespace ostrel;
 using namespace ostrel::res;
-using Leap = platform::KernelClockState::Leap;
+using Leap = os::KernelClockState::Leap;
 
 namespace {
 
@@ -21,7 +21,7 @@ protected:
     CPulseDlg& runningWindow() {
         CPulseDlg& window = openWindow();
         window.setItemText(IDC_PORT, "");
-        fake.scriptClock(std::vector<platform::UtcSample>(20, test::FakePlatform::at(12, 0, 7, 500)));
+        fake.scriptClock(std::vector<os::UtcSample>(20, test::FakePlatform::at(12, 0, 7, 500)));
         window.OnStartStop();
         return window;
     }
@@ -32,7 +32,7 @@ TEST_F(StatusAreaTest, ShowsThePulsesAndTheClockWhileRunningAndNothingWhileIdle)
     EXPECT_EQ(window.itemText(IDC_STATUS), "");
 
     window.setItemText(IDC_PORT, "");
-    fake.scriptClock(std::vector<platform::UtcSample>(20, test::FakePlatform::at(12, 0, 7, 500)));
+    fake.scriptClock(std::vector<os::UtcSample>(20, test::FakePlatform::at(12, 0, 7, 500)));
     window.OnStartStop();
     window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
     const std::string running = window.itemText(IDC_STATUS);
@@ -63,7 +63,7 @@ TEST_F(StatusAreaTest, TheSecondReadingOf235959IsShownAs60DuringALeapSecond) {
     fake.kernelClock.leapAt = [] { return Leap::InProgress; };
     CPulseDlg& window = openWindow();
     window.setItemText(IDC_PORT, "");
-    fake.scriptClock(std::vector<platform::UtcSample>(4, test::FakePlatform::at(23, 59, 59, 250)));
+    fake.scriptClock(std::vector<os::UtcSample>(4, test::FakePlatform::at(23, 59, 59, 250)));
     window.OnStartStop();
 
     window.OnTimer(CPulseDlg::ID_SECOND_TIMER);  // learns of the leap second
@@ -94,7 +94,7 @@ TEST_P(StatusNoticeTest, SaysWhatTheRunGoesWithout) {
     window.m_strPort = row.portField;
     window.m_bTick = row.tick ? 1 : 0;
     window.updateData(false);
-    fake.scriptClock(std::vector<platform::UtcSample>(20, test::FakePlatform::at(12, 0, 7, 500)));
+    fake.scriptClock(std::vector<os::UtcSample>(20, test::FakePlatform::at(12, 0, 7, 500)));
     window.OnStartStop();
     window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
 

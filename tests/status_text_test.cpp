@@ -15,13 +15,13 @@ namespace ostrel::timing {
 namespace {
 
 using Kind = EngineEventKind;
-using Leap = platform::KernelClockState::Leap;
+using Leap = os::KernelClockState::Leap;
 using test::FakePlatform;
 
 constexpr int kHour = 8;
 constexpr int kMinute = 30;
 
-platform::UtcSample at(int second, int ms = 0) { return FakePlatform::at(kHour, kMinute, second, ms); }
+os::UtcSample at(int second, int ms = 0) { return FakePlatform::at(kHour, kMinute, second, ms); }
 
 // A DTR pulse at the turn of `second` (or at x.950 for `kind` PreTriggerPulse).
 EngineEvent pulse(Kind kind, int second, std::int64_t entryNs, std::int64_t lowCallNs, int error = 0) {
@@ -53,9 +53,9 @@ EngineEvent tickOnly(int second) {
     return event;
 }
 
-platform::KernelClockState clock(bool unsynchronized, std::int64_t maxErrorUs, std::int64_t estErrorUs,
+os::KernelClockState clock(bool unsynchronized, std::int64_t maxErrorUs, std::int64_t estErrorUs,
                                  Leap leap = Leap::None) {
-    platform::KernelClockState state;
+    os::KernelClockState state;
     state.unsynchronized = unsynchronized;
     state.maxErrorUs = maxErrorUs;
     state.estErrorUs = estErrorUs;
@@ -63,8 +63,8 @@ platform::KernelClockState clock(bool unsynchronized, std::int64_t maxErrorUs, s
     return state;
 }
 
-const platform::PriorityGrant kGranted{platform::PriorityGrant::Kind::RealTime, 99, false};
-const platform::PriorityGrant kRefused{platform::PriorityGrant::Kind::Nice, -20, false};
+const os::PriorityGrant kGranted{os::PriorityGrant::Kind::RealTime, 99, false};
+const os::PriorityGrant kRefused{os::PriorityGrant::Kind::Nice, -20, false};
 
 // Edge 1.5 µs + 0.8 µs of DTR-low call at :01, pre-trigger 1.6 µs + 0.3 µs at :01.950.
 const std::vector<EngineEvent> kTwoPulses = {pulse(Kind::EdgePulse, 1, 1'500, 800),
@@ -74,9 +74,9 @@ struct StatusCase {
     const char* name;
     std::vector<EngineEvent> events;
     bool compensated;
-    platform::UtcSample now;
-    std::optional<platform::KernelClockState> clock;
-    std::optional<platform::PriorityGrant> priority;
+    os::UtcSample now;
+    std::optional<os::KernelClockState> clock;
+    std::optional<os::PriorityGrant> priority;
     std::vector<std::string> expected;
 };
 

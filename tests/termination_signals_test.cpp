@@ -1,5 +1,5 @@
 // The termination signals arrive through the event loop, each with its number.
-#include "platform/linux/TerminationSignals.h"
+#include "os/linux/TerminationSignals.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-namespace ostrel::platform::linux_signals {
+namespace ostrel::os::linux_signals {
 namespace {
 
 // Blocks the signals for the test and restores the thread's mask after it.
@@ -76,4 +76,4 @@ TEST(BlockTerminationSignals, LeavesAnIgnoredSignalIgnored) {
 }
 
 }  // namespace
-}  // namespace ostrel::platform::linux_signals
+}  // namespace ostrel::os::linux_signals

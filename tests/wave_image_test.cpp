@@ -1,5 +1,5 @@
 // The WAVE reader against the tick image and damaged or unsupported variants of it.
-#include "platform/linux/WaveImage.h"
+#include "os/linux/WaveImage.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using ostrel::platform::linux_sound::parseWaveImage;
+using ostrel::os::linux_sound::parseWaveImage;
 
 using Image = std::vector<std::uint8_t>;
 

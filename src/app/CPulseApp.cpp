@@ -3,8 +3,8 @@
 
 #include "app/CloseOnTermination.h"
 #include "app/HelpCommand.h"
-#include "platform/SettingsStore.h"
-#include "platform/linux/TerminationSignals.h"
+#include "settings/SettingsStore.h"
+#include "os/linux/TerminationSignals.h"
 #include "ui/CPulseDlg.h"
 
 using namespace ostrel;
@@ -13,21 +13,21 @@ CPulseApp::CPulseApp(int& argc, char** argv)
     : qtApplication_(argc, argv),
       applicationName_(QCoreApplication::applicationName().toStdString()),
       // One settings file per user, named after the executable.
-      platform_(std::make_unique<platform::LinuxPlatform>(
-          applicationName_,
-          std::make_unique<platform::SettingsStore>(platform::SettingsStore::defaultFilePath(applicationName_)))) {
+      system_(applicationName_),
+      settings_(settings::SettingsStore::defaultFilePath(applicationName_), system_.files),
+      messages_(applicationName_) {
     QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
-    platform::Dialog::setHelpHandler(app::HelpCommand(
-        *platform_, app::HelpCommand::helpFileBesideExecutable(
+    dialog::Dialog::setHelpHandler(app::HelpCommand(
+        system_.helpViewer, messages_, app::HelpCommand::helpFileBesideExecutable(
                         QCoreApplication::applicationDirPath().toStdString(), applicationName_)));
 }
 
-CPulseApp::~CPulseApp() { platform::Dialog::setHelpHandler({}); }
+CPulseApp::~CPulseApp() { dialog::Dialog::setHelpHandler({}); }
 
 bool CPulseApp::InitInstance() {
-    CPulseDlg dialog(*platform_);
+    CPulseDlg dialog(ui::WindowServices{system_.runServices(), settings_, system_.ports, messages_, timers_});
     // SIGTERM, SIGINT and SIGHUP are the close command: the port is released and the settings saved.
-    const platform::linux_signals::TerminationSignals termination{app::CloseOnTermination(dialog)};
+    const os::linux_signals::TerminationSignals termination{app::CloseOnTermination(dialog)};
     dialog.runModal();
     return false;
 }

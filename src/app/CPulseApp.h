@@ -7,7 +7,10 @@
 
 #include <QApplication>
 
-#include "platform/LinuxPlatform.h"
+#include "app/LinuxSystem.h"
+#include "dialog/MessageBoxes.h"
+#include "dialog/WindowTimers.h"
+#include "settings/SettingsStore.h"
 
 class CPulseApp {
 public:
@@ -24,5 +27,8 @@ public:
 private:
     QApplication qtApplication_;
     std::string applicationName_;
-    std::unique_ptr<ostrel::platform::LinuxPlatform> platform_;
+    ostrel::app::LinuxSystem system_;
+    ostrel::settings::SettingsStore settings_;
+    ostrel::dialog::QtMessageBoxes messages_;
+    ostrel::dialog::QtWindowTimers timers_;
 };

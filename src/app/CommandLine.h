@@ -5,9 +5,16 @@
 
 #include <QStringList>
 
-#include "app/HeadlessOptions.h"
+#include "headless/ExitStatus.h"
+#include "headless/HeadlessOptions.h"
 
 namespace ostrel::app {
+
+// The exit statuses and the headless options belong to the headless mode; the command line names them.
+using headless::HeadlessRequest;
+using headless::kExitPortOpenFailed;
+using headless::kExitPortSetupFailed;
+using headless::kExitUsageError;
 
 // What the command line asks for.
 struct CommandLine {
@@ -27,10 +34,6 @@ struct CommandLine {
     HeadlessRequest headless;
 };
 
-// Exit statuses, as --help lists them. 0: ended normally, 1: no display for the window.
-inline constexpr int kExitUsageError = 2;        // a command line that is refused
-inline constexpr int kExitPortOpenFailed = 3;    // --headless: the port cannot be opened
-inline constexpr int kExitPortSetupFailed = 4;   // --headless: DTR cannot be asserted on it
 
 // Parses `arguments`, the program's path first; the program is named by the
 // path's base name. Needs no application object.

@@ -9,20 +9,18 @@
 
 #include <QCoreApplication>
 
-#include "app/HeadlessRunner.h"
-#include "platform/LinuxPlatform.h"
-#include "platform/SettingsStore.h"
-#include "platform/linux/TerminationSignals.h"
+#include "headless/HeadlessRunner.h"
+#include "app/LinuxSystem.h"
+#include "settings/SettingsStore.h"
+#include "os/linux/TerminationSignals.h"
 
 namespace ostrel::app {
 namespace {
 
 // The window's settings file, or with --no-settings an empty path, which reads as
 // no file at all. Either way it is only read: nothing here commits it.
-std::unique_ptr<platform::SettingsStore> settingsFor(const HeadlessRequest& request,
-                                                     const std::string& applicationName) {
-    return std::make_unique<platform::SettingsStore>(
-        request.useSettings ? platform::SettingsStore::defaultFilePath(applicationName) : std::string());
+std::string settingsPathFor(const HeadlessRequest& request, const std::string& applicationName) {
+    return request.useSettings ? settings::SettingsStore::defaultFilePath(applicationName) : std::string();
 }
 
 std::string signalName(int signalNumber) {
@@ -39,20 +37,21 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
     const std::string applicationName = QCoreApplication::applicationName().toStdString();
     const std::string& program = commandLine.program;
 
-    platform::LinuxPlatform platform(applicationName, settingsFor(commandLine.headless, applicationName));
-    if (const std::optional<std::string> problem = platform.settings().loadProblem())
+    LinuxSystem system(applicationName);
+    const settings::SettingsStore settings(settingsPathFor(commandLine.headless, applicationName), system.files);
+    if (const std::optional<std::string> problem = settings.loadProblem())
         std::fprintf(stderr, "%s: unable to read the settings file %s; the command line alone counts\n",
                      program.c_str(), problem->c_str());
-    const HeadlessSetup setup = resolveHeadlessSetup(commandLine.headless, &platform.settings());
-    if (const std::string option = dtrOptionWithoutPort(commandLine.headless, setup); !option.empty()) {
+    const headless::HeadlessSetup setup = headless::resolveHeadlessSetup(commandLine.headless, &settings);
+    if (const std::string option = headless::dtrOptionWithoutPort(commandLine.headless, setup); !option.empty()) {
         std::fputs(refusalText(program, option + " needs a port: name one with --port.").c_str(), stderr);
         return kExitUsageError;
     }
 
-    HeadlessRunner runner(platform, setup, program);
+    headless::HeadlessRunner runner({system.runServices(), system.serviceManager}, setup, program);
     if (const int status = runner.start(); status != 0)
         return status;
-    const platform::linux_signals::TerminationSignals termination([&runner](int signalNumber) {
+    const os::linux_signals::TerminationSignals termination([&runner](int signalNumber) {
         if (signalNumber == SIGHUP) {
             runner.reopenLog();
             return;

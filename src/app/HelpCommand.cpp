@@ -8,9 +8,9 @@ std::string HelpCommand::helpFileBesideExecutable(const std::string& executableD
     return executableDir + "/" + applicationName + ".HLP";
 }
 
-void HelpCommand::operator()(platform::Dialog& window, unsigned topic) const {
-    if (!platform_.launchHelp(helpFile_, topic))
-        platform_.messageBox(window, kLaunchFailedMessage);
+void HelpCommand::operator()(dialog::Dialog& window, unsigned topic) const {
+    if (!viewer_.show(helpFile_, topic))
+        messages_.show(window, kLaunchFailedMessage);
 }
 
 }  // namespace ostrel::app

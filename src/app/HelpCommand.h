@@ -3,8 +3,9 @@
 
 #include <string>
 
-#include "platform/Dialog.h"
-#include "platform/Platform.h"
+#include "dialog/Dialog.h"
+#include "dialog/MessageBoxes.h"
+#include "os/HelpViewer.h"
 
 namespace ostrel::app {
 
@@ -12,8 +13,8 @@ class HelpCommand {
 public:
     static constexpr const char* kLaunchFailedMessage = "Failed to launch help.";
 
-    HelpCommand(platform::Platform& platform, std::string helpFile)
-        : platform_(platform), helpFile_(std::move(helpFile)) {}
+    HelpCommand(os::HelpViewer& viewer, dialog::MessageBoxes& messages, std::string helpFile)
+        : viewer_(viewer), messages_(messages), helpFile_(std::move(helpFile)) {}
 
     // The help file beside the executable: its name with the extension ".HLP".
     static std::string helpFileBesideExecutable(const std::string& executableDir,
@@ -21,10 +22,11 @@ public:
 
     // Asks the help viewer for `topic`; where it cannot be started, says so
     // in a message box owned by `window`.
-    void operator()(platform::Dialog& window, unsigned topic) const;
+    void operator()(dialog::Dialog& window, unsigned topic) const;
 
 private:
-    platform::Platform& platform_;
+    os::HelpViewer& viewer_;
+    dialog::MessageBoxes& messages_;
     std::string helpFile_;
 };
 

@@ -9,9 +9,9 @@
 #include "app/CPulseApp.h"
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
-#include "platform/DisplaySession.h"
-#include "platform/linux/DisplayConnection.h"
-#include "platform/linux/TerminationSignals.h"
+#include "os/linux/DisplayConnection.h"
+#include "os/linux/DisplaySession.h"
+#include "os/linux/TerminationSignals.h"
 
 namespace {
 
@@ -32,24 +32,24 @@ int main(int argc, char** argv) {
         app::parseCommandLine(argumentList(argc, argv), QStringLiteral(OSTREL_VERSION));
     if (commandLine.action == app::CommandLine::Action::RunHeadless) {
         // Blocked before any thread starts, as for the window below.
-        platform::linux_signals::blockTerminationSignals();
+        os::linux_signals::blockTerminationSignals();
         return app::runHeadless(argc, argv, commandLine);
     }
     if (commandLine.action != app::CommandLine::Action::OpenWindow)
         return app::printCommandLineOutcome(commandLine);
     // Without a display Qt would abort with a core dump; one line says why instead.
     // A display that is set but does not answer would abort Qt the same way.
-    const platform::EnvironmentReader environment = [](const char* name) -> const char* { return std::getenv(name); };
-    std::string reason = platform::missingDisplayReason(environment);
+    const os::EnvironmentReader environment = [](const char* name) -> const char* { return std::getenv(name); };
+    std::string reason = os::missingDisplayReason(environment);
     if (reason.empty())
-        reason = platform::unreachableDisplayReason(environment, platform::linux_display::connectionFailure);
+        reason = os::unreachableDisplayReason(environment, os::linux_display::connectionFailure);
     if (!reason.empty()) {
         std::fprintf(stderr, "%s: %s\n", commandLine.program.c_str(), reason.c_str());
         return kExitNoDisplay;
     }
     // Before QApplication starts any thread, so that every thread inherits the blocked
     // termination signals and they reach the program only through its event loop.
-    platform::linux_signals::blockTerminationSignals();
+    os::linux_signals::blockTerminationSignals();
     CPulseApp application(argc, argv);
     application.InitInstance();
     return 0;

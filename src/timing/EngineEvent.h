@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/PortHandle.h"
-#include "platform/UtcSample.h"
+#include "os/PortHandle.h"
+#include "os/UtcSample.h"
 
 namespace ostrel::timing {
 
@@ -23,10 +23,10 @@ struct EngineEvent {
     EngineEventKind kind = EngineEventKind::EdgePulse;
     // The instant aimed at: x.000 for the edge, x.950 for the pre-trigger, the
     // time of the attempt for port events.
-    platform::UtcSample target;
+    os::UtcSample target;
     // The clock reading just before the DTR-low call (or the one that fired
     // the edge's sounds when no DTR pulse was sent).
-    platform::UtcSample fired;
+    os::UtcSample fired;
     bool dtrSent = false;              // a DTR pulse was issued on a port
     std::int64_t entryLatenessNs = 0;  // the DTR-low call was entered this long after the target
     std::int64_t lowCallNs = 0;        // how long the DTR-low call took

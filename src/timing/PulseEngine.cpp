@@ -19,15 +19,15 @@ constexpr std::chrono::microseconds kStopRetry{500};
 
 }  // namespace
 
-PulseEngine::PulseEngine(platform::EngineServices services) : services_(services) {}
+PulseEngine::PulseEngine(timing::EngineServices services) : services_(services) {}
 
 PulseEngine::~PulseEngine() {
-    const platform::PortHandle port = stop();
-    if (port != platform::INVALID_HANDLE_VALUE)
+    const os::PortHandle port = stop();
+    if (port != os::INVALID_HANDLE_VALUE)
         services_.line.close(port);
 }
 
-void PulseEngine::start(const EngineOptions& options, platform::PortHandle port, const std::string& portName) {
+void PulseEngine::start(const EngineOptions& options, os::PortHandle port, const std::string& portName) {
     if (running())
         return;
     loop_ = std::make_unique<PulseLoop>(services_, port, portName,
@@ -42,7 +42,7 @@ void PulseEngine::start(const EngineOptions& options, platform::PortHandle port,
 }
 
 void PulseEngine::threadMain() {
-    const platform::PriorityGrant grant = services_.priority.raiseCallingThread();
+    const os::PriorityGrant grant = services_.priority.raiseCallingThread();
     {
         std::lock_guard lock(grantMutex_);
         grant_ = grant;
@@ -52,9 +52,9 @@ void PulseEngine::threadMain() {
     threadDone_.store(true, std::memory_order_release);
 }
 
-platform::PortHandle PulseEngine::stop() {
+os::PortHandle PulseEngine::stop() {
     if (!running())
-        return platform::INVALID_HANDLE_VALUE;
+        return os::INVALID_HANDLE_VALUE;
     loop_->requestStop();
     // A wake-up sent just before the loop went to sleep is lost, so send until it is gone.
     while (!threadDone_.load(std::memory_order_acquire)) {
@@ -63,8 +63,8 @@ platform::PortHandle PulseEngine::stop() {
     }
     thread_.join();
     loop_.reset();
-    const platform::PortHandle port = finalPort_;
-    finalPort_ = platform::INVALID_HANDLE_VALUE;
+    const os::PortHandle port = finalPort_;
+    finalPort_ = os::INVALID_HANDLE_VALUE;
     return port;
 }
 
@@ -75,7 +75,7 @@ void PulseEngine::setOptions(const EngineOptions& options) {
     services_.clock.interruptSleep();  // a newly chosen target may come before the planned wake-up
 }
 
-std::optional<platform::PriorityGrant> PulseEngine::priorityGrant() const {
+std::optional<os::PriorityGrant> PulseEngine::priorityGrant() const {
     std::lock_guard lock(grantMutex_);
     return grant_;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/EngineServices.h"
+#include "timing/EngineServices.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/EventQueue.h"
@@ -24,19 +24,19 @@ public:
     // Enough for minutes of events with nobody draining.
     static constexpr std::size_t kQueueCapacity = 1024;
 
-    explicit PulseEngine(platform::EngineServices services);
+    explicit PulseEngine(timing::EngineServices services);
     ~PulseEngine();  // stops the thread
     PulseEngine(const PulseEngine&) = delete;
     PulseEngine& operator=(const PulseEngine&) = delete;
 
     // Starts the thread. `port` is open with DTR asserted, or INVALID_HANDLE_VALUE;
     // the engine owns it until stop() and reopens `portName` when it is lost.
-    void start(const EngineOptions& options, platform::PortHandle port, const std::string& portName);
+    void start(const EngineOptions& options, os::PortHandle port, const std::string& portName);
 
     // Ends the thread, whatever it was doing, and joins it within a few
     // milliseconds. @return the port now open, which differs from the one given
     // after a loss and return, or INVALID_HANDLE_VALUE; the caller closes it.
-    platform::PortHandle stop();
+    os::PortHandle stop();
 
     bool running() const { return thread_.joinable(); }
 
@@ -49,19 +49,19 @@ public:
 
     // What the engine thread obtained when it raised its priority; nothing
     // until the thread has started.
-    std::optional<platform::PriorityGrant> priorityGrant() const;
+    std::optional<os::PriorityGrant> priorityGrant() const;
 
 private:
     void threadMain();
 
-    platform::EngineServices services_;
+    timing::EngineServices services_;
     EventQueue<EngineEvent, kQueueCapacity> events_;
     std::unique_ptr<PulseLoop> loop_;
     std::jthread thread_;
     std::atomic<bool> threadDone_{false};
-    platform::PortHandle finalPort_ = platform::INVALID_HANDLE_VALUE;
+    os::PortHandle finalPort_ = os::INVALID_HANDLE_VALUE;
     mutable std::mutex grantMutex_;
-    std::optional<platform::PriorityGrant> grant_;
+    std::optional<os::PriorityGrant> grant_;
 };
 
 }  // namespace ostrel::timing

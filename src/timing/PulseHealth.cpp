@@ -9,12 +9,12 @@ namespace {
 
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 
-std::int64_t nanosecondsSinceEpoch(const platform::UtcSample& sample) {
+std::int64_t nanosecondsSinceEpoch(const os::UtcSample& sample) {
     return sample.seconds * kNanosecondsPerSecond + sample.nanoseconds;
 }
 
 // True when `target` lies in (now - 60 s, now].
-bool isRecent(const platform::UtcSample& target, const platform::UtcSample& now) {
+bool isRecent(const os::UtcSample& target, const os::UtcSample& now) {
     const std::int64_t age = nanosecondsSinceEpoch(now) - nanosecondsSinceEpoch(target);
     return age >= 0 && age < PulseHealth::kRecentWindowSeconds * kNanosecondsPerSecond;
 }
@@ -76,7 +76,7 @@ void PulseHealth::recordPulse(const EngineEvent& event) {
     recent_.push_back({event.target, lateness});
 }
 
-PulseHealthSnapshot PulseHealth::snapshot(const platform::UtcSample& now) const {
+PulseHealthSnapshot PulseHealth::snapshot(const os::UtcSample& now) const {
     PulseHealthSnapshot result = totals_;
     if (result.pulsesSent == 0) {
         result.latenessIsCompletion = compensated_;

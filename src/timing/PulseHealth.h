@@ -6,7 +6,7 @@
 #include <deque>
 #include <optional>
 
-#include "platform/UtcSample.h"
+#include "os/UtcSample.h"
 #include "timing/EngineEvent.h"
 
 namespace ostrel::timing {
@@ -33,7 +33,7 @@ struct PulseHealthSnapshot {
     int portLostError = 0;              // why the port was last lost (EIO, ENODEV, ENXIO)
     std::uint64_t failedReopens = 0;    // attempts to reopen refused since it was last lost
     int lastReopenError = 0;
-    platform::UtcSample portBackAt;     // when it opened again, while PortState::Back
+    os::UtcSample portBackAt;     // when it opened again, while PortState::Back
 };
 
 class PulseHealth {
@@ -51,11 +51,11 @@ public:
 
     // The state as of `now`: the worst lateness counts the pulses whose target
     // lies in (now - 60 s, now].
-    PulseHealthSnapshot snapshot(const platform::UtcSample& now) const;
+    PulseHealthSnapshot snapshot(const os::UtcSample& now) const;
 
 private:
     struct RecentPulse {
-        platform::UtcSample target;
+        os::UtcSample target;
         std::int64_t latenessNs;
     };
 

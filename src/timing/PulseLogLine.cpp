@@ -1,8 +1,8 @@
 // Formats engine events as pulse log lines.
 #include "timing/PulseLogLine.h"
 
-#include "platform/ErrorName.h"
-#include "platform/UtcText.h"
+#include "os/ErrorName.h"
+#include "os/UtcText.h"
 
 namespace ostrel::timing {
 
@@ -32,8 +32,8 @@ std::string pulseLogLine(const EngineEvent& event, bool compensated) {
             ioctl = std::to_string(event.ioctlNs);
         }
     }
-    const std::string result = event.error == 0 ? std::string("ok") : platform::errnoName(event.error);
-    return platform::utcTimestampText(event.target) + ',' + pulseLogKind(event.kind) + ',' + lateness + ',' +
+    const std::string result = event.error == 0 ? std::string("ok") : os::errnoName(event.error);
+    return os::utcTimestampText(event.target) + ',' + pulseLogKind(event.kind) + ',' + lateness + ',' +
            latenessOf + ',' + ioctl + ',' + result;
 }
 

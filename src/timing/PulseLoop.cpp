@@ -7,7 +7,7 @@
 namespace ostrel::timing {
 namespace {
 
-using platform::UtcSample;
+using os::UtcSample;
 using std::chrono::nanoseconds;
 
 constexpr std::int64_t kSecondNs = UtcSample::kNanosecondsPerSecond;
@@ -20,7 +20,7 @@ bool meansPortGone(int error) { return error == EIO || error == ENODEV || error 
 
 }  // namespace
 
-PulseLoop::PulseLoop(platform::EngineServices services, platform::PortHandle port, std::string portName,
+PulseLoop::PulseLoop(timing::EngineServices services, os::PortHandle port, std::string portName,
                      Publish publish)
     : services_(services), port_(port), portName_(std::move(portName)), publish_(std::move(publish)) {}
 
@@ -37,7 +37,7 @@ EngineOptions PulseLoop::options() const {
             (bits & kCompensate) != 0};
 }
 
-platform::PortHandle PulseLoop::run() {
+os::PortHandle PulseLoop::run() {
     const UtcSample start = services_.clock.now();
     lastReadingNs_ = start.totalNanoseconds();
     markPastTurnsDone(start);
@@ -90,7 +90,7 @@ void PulseLoop::passTurnsOfIdleOptions(const EngineOptions& options, const UtcSa
 }
 
 bool PulseLoop::nextTarget(const EngineOptions& options, const UtcSample& now, Target& target) const {
-    const std::int64_t early = options.compensate && port_ != platform::INVALID_HANDLE_VALUE ? ns(delay_.estimate()) : 0;
+    const std::int64_t early = options.compensate && port_ != os::INVALID_HANDLE_VALUE ? ns(delay_.estimate()) : 0;
     bool found = false;
     if (options.anyEdgeAction()) {
         // This second's edge until it has fired or been missed; then the next turn.
@@ -127,16 +127,16 @@ void PulseLoop::onClockSteppedBack(const UtcSample& now) {
     const bool lastSecondOfDay = (now.seconds % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay == kSecondsPerDay - 1;
     if (!lastSecondOfDay)
         return;
-    const platform::KernelClockState state = services_.kernelClock.read();
-    if (state.leap == platform::KernelClockState::Leap::InProgress ||
-        state.leap == platform::KernelClockState::Leap::InsertArmed) {
+    const os::KernelClockState state = services_.kernelClock.read();
+    if (state.leap == os::KernelClockState::Leap::InProgress ||
+        state.leap == os::KernelClockState::Leap::InsertArmed) {
         edgeDoneSecond_ = now.seconds - 1;
         preDoneSecond_ = now.seconds - 1;
     }
 }
 
 bool PulseLoop::spinTo(std::int64_t aimNs, UtcSample& sample) {
-    const bool warm = port_ != platform::INVALID_HANDLE_VALUE;
+    const bool warm = port_ != os::INVALID_HANDLE_VALUE;
     std::int64_t lastProbeNs = 0;
     std::int64_t nowNs = sample.totalNanoseconds();
     while (nowNs < aimNs) {
@@ -158,7 +158,7 @@ bool PulseLoop::spinTo(std::int64_t aimNs, UtcSample& sample) {
 void PulseLoop::fire(const Target& target, const EngineOptions& options, const UtcSample& sample) {
     const bool edge = target.kind == EngineEventKind::EdgePulse;
     (edge ? edgeDoneSecond_ : preDoneSecond_) = target.second;
-    const bool dtrWanted = (edge ? options.pps : options.preTrigger) && port_ != platform::INVALID_HANDLE_VALUE;
+    const bool dtrWanted = (edge ? options.pps : options.preTrigger) && port_ != os::INVALID_HANDLE_VALUE;
 
     if (sample.totalNanoseconds() >= target.windowEndNs) {
         // Woke too late for this turn: its window has closed and nothing fires for it.
@@ -205,7 +205,7 @@ void PulseLoop::pulse(const Target& target, const EngineOptions& options, const 
 
     if (meansPortGone(event.error)) {
         services_.line.close(port_);
-        port_ = platform::INVALID_HANDLE_VALUE;
+        port_ = os::INVALID_HANDLE_VALUE;
         portLost_ = true;
         nextReopenNs_ = (highDone.seconds + 1) * kSecondNs;
         publishPortEvent(EngineEventKind::PortLost, highDone, event.error);
@@ -214,8 +214,8 @@ void PulseLoop::pulse(const Target& target, const EngineOptions& options, const 
 
 void PulseLoop::tryReopen(const UtcSample& now) {
     nextReopenNs_ = (now.seconds + 1) * kSecondNs;
-    const platform::PortOpenResult opened = services_.line.openAndAssert(portName_);
-    if (opened.handle == platform::INVALID_HANDLE_VALUE) {
+    const os::PortOpenResult opened = services_.line.openAndAssert(portName_);
+    if (opened.handle == os::INVALID_HANDLE_VALUE) {
         publishPortEvent(EngineEventKind::PortReopenFailed, now, opened.error);
         return;
     }

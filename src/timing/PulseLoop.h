@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/EngineServices.h"
+#include "timing/EngineServices.h"
 #include "timing/CallDelayEstimator.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
@@ -36,10 +36,10 @@ public:
     // `port` is open with DTR asserted, or INVALID_HANDLE_VALUE; the loop owns
     // it from now on and reopens `portName` when it is lost. `publish` must not
     // block: it is called on the loop's thread right after each pulse.
-    PulseLoop(platform::EngineServices services, platform::PortHandle port, std::string portName, Publish publish);
+    PulseLoop(timing::EngineServices services, os::PortHandle port, std::string portName, Publish publish);
 
     // Runs until requestStop(); returns the port still open (or INVALID_HANDLE_VALUE).
-    platform::PortHandle run();
+    os::PortHandle run();
 
     // From any thread: the loop ends at its next look at the flag.
     void requestStop() { stop_.store(true, std::memory_order_relaxed); }
@@ -59,21 +59,21 @@ private:
 
     EngineOptions options() const;
     // The next target from `nowNs`, or false when no option asks for one.
-    bool nextTarget(const EngineOptions& options, const platform::UtcSample& now, Target& target) const;
-    void markPastTurnsDone(const platform::UtcSample& now);
+    bool nextTarget(const EngineOptions& options, const os::UtcSample& now, Target& target) const;
+    void markPastTurnsDone(const os::UtcSample& now);
     // Turns that pass while an option is off count as done, so that switching it
     // on never fires for a turn already past.
-    void passTurnsOfIdleOptions(const EngineOptions& options, const platform::UtcSample& now);
-    void onClockSteppedBack(const platform::UtcSample& now);
+    void passTurnsOfIdleOptions(const EngineOptions& options, const os::UtcSample& now);
+    void onClockSteppedBack(const os::UtcSample& now);
     // Polls the clock up to the aim. @return false when the clock stepped back or stop was asked.
-    bool spinTo(std::int64_t aimNs, platform::UtcSample& sample);
-    void fire(const Target& target, const EngineOptions& options, const platform::UtcSample& sample);
-    void pulse(const Target& target, const EngineOptions& options, const platform::UtcSample& sample);
-    void tryReopen(const platform::UtcSample& now);
-    void publishPortEvent(EngineEventKind kind, const platform::UtcSample& now, int error);
+    bool spinTo(std::int64_t aimNs, os::UtcSample& sample);
+    void fire(const Target& target, const EngineOptions& options, const os::UtcSample& sample);
+    void pulse(const Target& target, const EngineOptions& options, const os::UtcSample& sample);
+    void tryReopen(const os::UtcSample& now);
+    void publishPortEvent(EngineEventKind kind, const os::UtcSample& now, int error);
 
-    platform::EngineServices services_;
-    platform::PortHandle port_;
+    timing::EngineServices services_;
+    os::PortHandle port_;
     std::string portName_;
     Publish publish_;
     std::atomic<bool> stop_{false};

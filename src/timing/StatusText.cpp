@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "platform/ErrorName.h"
+#include "os/ErrorName.h"
 
 namespace ostrel::timing {
 namespace {
@@ -65,7 +65,7 @@ std::string countText(std::uint64_t count, const char* singular, const char* plu
     return std::to_string(count) + ' ' + (count == 1 ? singular : plural);
 }
 
-std::string timeOfDayText(const platform::UtcSample& sample) {
+std::string timeOfDayText(const os::UtcSample& sample) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", sample.hour(), sample.minute(), sample.second());
     return buffer;
@@ -80,12 +80,12 @@ std::string errorReason(int error) {
     case ENXIO: reason = "device not present"; break;
     case EIO: reason = "input/output error"; break;
     default:
-        reason = platform::errnoText(error);
+        reason = os::errnoText(error);
         if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
             reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
         }
     }
-    return reason + " (" + platform::errnoName(error) + ")";
+    return reason + " (" + os::errnoName(error) + ")";
 }
 
 std::string microsecondsText(std::int64_t nanoseconds) {
@@ -137,19 +137,19 @@ std::vector<std::string> portLines(const PulseHealthSnapshot& health) {
         lines.push_back("port lost: " + errorReason(health.portLostError));
         if (health.failedReopens > 0) {
             lines.push_back(countText(health.failedReopens, "reopen attempt failed", "reopen attempts failed") + " (" +
-                            platform::errnoName(health.lastReopenError) + ")");
+                            os::errnoName(health.lastReopenError) + ")");
         }
     } else if (health.portState == PortState::Back) {
         lines.push_back("port back at " + timeOfDayText(health.portBackAt));
     }
     if (health.failedDtrCalls > 0) {
         lines.push_back(countText(health.failedDtrCalls, "failed DTR call", "failed DTR calls") + " (" +
-                        platform::errnoName(health.lastFailedCallError) + ")");
+                        os::errnoName(health.lastFailedCallError) + ")");
     }
     return lines;
 }
 
-std::vector<std::string> clockLines(const platform::KernelClockState& clock) {
+std::vector<std::string> clockLines(const os::KernelClockState& clock) {
     std::vector<std::string> lines;
     if (clock.unsynchronized) {
         lines.emplace_back(kUnsynchronizedWarning);
@@ -159,7 +159,7 @@ std::vector<std::string> clockLines(const platform::KernelClockState& clock) {
             clock.estErrorUs > 0 ? std::min(clock.maxErrorUs, clock.estErrorUs) : clock.maxErrorUs;
         lines.push_back("Clock: synchronized, ±" + millisecondsBoundText(errorUs));
     }
-    using Leap = platform::KernelClockState::Leap;
+    using Leap = os::KernelClockState::Leap;
     if (clock.leap == Leap::InsertArmed || clock.leap == Leap::DeleteArmed) {
         lines.emplace_back("leap second at midnight UTC");
     } else if (clock.leap == Leap::InProgress) {
@@ -168,13 +168,13 @@ std::vector<std::string> clockLines(const platform::KernelClockState& clock) {
     return lines;
 }
 
-std::string priorityLine(const platform::PriorityGrant& priority) {
-    return priority.kind == platform::PriorityGrant::Kind::RealTime ? "real-time priority: granted"
+std::string priorityLine(const os::PriorityGrant& priority) {
+    return priority.kind == os::PriorityGrant::Kind::RealTime ? "real-time priority: granted"
                                                                     : "real-time priority: refused, pulses less exact";
 }
 
-StatusText statusText(const PulseHealthSnapshot& health, const std::optional<platform::KernelClockState>& clock,
-                      const std::optional<platform::PriorityGrant>& priority, std::vector<std::string> notices) {
+StatusText statusText(const PulseHealthSnapshot& health, const std::optional<os::KernelClockState>& clock,
+                      const std::optional<os::PriorityGrant>& priority, std::vector<std::string> notices) {
     StatusText status;
     const auto append = [&status](std::vector<std::string> lines) {
         std::move(lines.begin(), lines.end(), std::back_inserter(status.lines));

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/KernelClockState.h"
-#include "platform/RealtimePriority.h"
+#include "os/KernelClockState.h"
+#include "os/RealtimePriority.h"
 #include "timing/PulseHealth.h"
 
 namespace ostrel::timing {
@@ -23,9 +23,9 @@ struct StatusText {
 };
 
 // The whole status area. A missing clock state or priority leaves its line out;
-// `notices` (what the run goes without: RunNoticeText.h) follow the pulses lines.
-StatusText statusText(const PulseHealthSnapshot& health, const std::optional<platform::KernelClockState>& clock,
-                      const std::optional<platform::PriorityGrant>& priority, std::vector<std::string> notices = {});
+// `notices` (what the run goes without: no port, no sound) follow the pulses lines.
+StatusText statusText(const PulseHealthSnapshot& health, const std::optional<os::KernelClockState>& clock,
+                      const std::optional<os::PriorityGrant>& priority, std::vector<std::string> notices = {});
 
 // "Pulses: none yet", or "Pulses: 123 sent, last edge 2.3 µs," / "pre 1.9 µs, worst 60 s 14.2 µs",
 // with ", N missed" when pulses were missed; wrapped at commas to kStatusLineWidth.
@@ -40,9 +40,9 @@ std::vector<std::string> portLines(const PulseHealthSnapshot& health);
 
 // "Clock: synchronized, ±N ms" or the unsynchronized warning, then the leap
 // second line while one is armed or in progress.
-std::vector<std::string> clockLines(const platform::KernelClockState& clock);
+std::vector<std::string> clockLines(const os::KernelClockState& clock);
 
-std::string priorityLine(const platform::PriorityGrant& priority);
+std::string priorityLine(const os::PriorityGrant& priority);
 
 // "device removed (ENODEV)": a short form for the usual ways a serial port goes away,
 // the C library's text, in lower case, for the rest.

@@ -10,13 +10,13 @@ constexpr int kLastHour = 23;
 constexpr int kLastMinute = 59;
 constexpr int kLastSecond = 59;
 
-bool isLastSecondOfDay(const platform::UtcSample& sample) {
+bool isLastSecondOfDay(const os::UtcSample& sample) {
     return sample.hour() == kLastHour && sample.minute() == kLastMinute && sample.second() == kLastSecond;
 }
 
 }  // namespace
 
-void formatTimeText(const platform::UtcSample& sample, std::string& text, bool leapSecond) {
+void formatTimeText(const os::UtcSample& sample, std::string& text, bool leapSecond) {
     const int second = leapSecond && isLastSecondOfDay(sample) ? kLastSecond + 1 : sample.second();
     char buffer[32];
     // Truncated, not rounded: rounding 995 ms would read ".100" or carry into the seconds.

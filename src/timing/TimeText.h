@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/UtcSample.h"
+#include "os/UtcSample.h"
 
 namespace ostrel::timing {
 
@@ -14,6 +14,6 @@ namespace ostrel::timing {
 // `leapSecond`: the kernel reports an inserted leap second in progress
 // (TIME_OOP), during which the clock reads 23:59:59 a second time; that second
 // is then shown as "23:59:60.xx". Any other reading is shown as it is.
-void formatTimeText(const platform::UtcSample& sample, std::string& text, bool leapSecond = false);
+void formatTimeText(const os::UtcSample& sample, std::string& text, bool leapSecond = false);
 
 }  // namespace ostrel::timing

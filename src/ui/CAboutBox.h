@@ -1,9 +1,9 @@
 // The About box: names the system, gives its version and says what it does.
 #pragma once
 
-#include "platform/Dialog.h"
+#include "dialog/Dialog.h"
 
-class CAboutBox : public ostrel::platform::Dialog {
+class CAboutBox : public ostrel::dialog::Dialog {
 public:
     // Built from template 100, owned by `owner` and centred over it.
     explicit CAboutBox(QWidget* owner);

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QStyle>
 
-#include "platform/PortList.h"
+#include "os/PortList.h"
 #include "res/DialogTemplates.h"
 #include "res/Strings.h"
 #include "ui/CAboutBox.h"
@@ -20,17 +20,17 @@ constexpr double kStatusFontScale = 0.85;
 
 }  // namespace
 
-CPulseDlg::CPulseDlg(platform::Platform& platform)
+CPulseDlg::CPulseDlg(const ui::WindowServices& services)
     : Dialog(IDD_PULSE_MAIN, nullptr),
       m_hIcon(applicationIcon()),
-      platform_(platform),
-      engine_(platform.engineServices()) {}
+      services_(services),
+      engine_(services.run.engine) {}
 
 // However the window ended (Enter, Escape or the close command), the engine's
 // thread ends and a port still open is released before the window's fields go.
 CPulseDlg::~CPulseDlg() { releasePort(); }
 
-void CPulseDlg::DoDataExchange(platform::DataExchange& exchange) {
+void CPulseDlg::DoDataExchange(dialog::DataExchange& exchange) {
     Dialog::DoDataExchange(exchange);
     exchange.check(IDC_TICK, m_bTick);
     exchange.check(IDC_PRETRIG, m_bPreTrig);
@@ -50,7 +50,7 @@ bool CPulseDlg::OnInitDialog() {
                 [this] { OnOptionClicked(); });
     connect(qobject_cast<QAbstractButton*>(item(IDC_STARTSTOP)), &QAbstractButton::clicked, this,
             [this] { OnStartStop(); });
-    setItemChoiceSource(IDC_PORT, [this] { return ui::portChoices(platform_.portList().serialPorts()); });
+    setItemChoiceSource(IDC_PORT, [this] { return ui::portChoices(services_.ports.serialPorts()); });
 
     // The status area's lines are many and long beside the controls: a smaller face fits them.
     QWidget* status = item(IDC_STATUS);

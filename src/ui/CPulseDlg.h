@@ -10,17 +10,17 @@
 
 #include <QIcon>
 
-#include "platform/Dialog.h"
-#include "platform/Platform.h"
-#include "platform/PortHandle.h"
-#include "platform/UtcSample.h"
+#include "dialog/Dialog.h"
+#include "os/PortHandle.h"
+#include "os/UtcSample.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
 #include "timing/PulseHealth.h"
-#include "timing/RunNoticeText.h"
+#include "run/RunNoticeText.h"
+#include "ui/WindowServices.h"
 
-class CPulseDlg : public ostrel::platform::Dialog {
+class CPulseDlg : public ostrel::dialog::Dialog {
 public:
     // The display timer: the time shown and the engine's events taken in.
     static constexpr unsigned ID_SECOND_TIMER = 100;
@@ -33,7 +33,7 @@ public:
     static constexpr unsigned IDM_COMPENSATE = 0x0030;
 
     // Built from template 102 with no owner; the control state starts at its defaults.
-    explicit CPulseDlg(ostrel::platform::Platform& platform);
+    explicit CPulseDlg(const ostrel::ui::WindowServices& services);
     ~CPulseDlg() override;
 
     // The control state. Start/Stop reads and writes all but m_hIcon; the
@@ -41,7 +41,7 @@ public:
     QIcon m_hIcon;
     std::int32_t m_bTick = 1;
     std::int32_t m_bPreTrig = 0;
-    ostrel::platform::PortHandle m_hPort = ostrel::platform::INVALID_HANDLE_VALUE;
+    ostrel::os::PortHandle m_hPort = ostrel::os::INVALID_HANDLE_VALUE;
     std::string m_strPort = "COM4";
     std::int32_t m_b1PPS = 0;
     std::int32_t m_bBeep = 0;
@@ -69,7 +69,7 @@ public:
     const QIcon& OnQueryDragIcon() const { return m_hIcon; }
 
 protected:
-    void DoDataExchange(ostrel::platform::DataExchange& exchange) override;
+    void DoDataExchange(ostrel::dialog::DataExchange& exchange) override;
     bool OnInitDialog() override;
     void onWindowTimer(unsigned id) override { OnTimer(id); }
     // Opens the About box for its command; passes every other command on.
@@ -78,7 +78,7 @@ protected:
 
 private:
     // Shows the sample's time in control 1000.
-    void ShowTime(const ostrel::platform::UtcSample& sample);
+    void ShowTime(const ostrel::os::UtcSample& sample);
     // What the engine is to do, from the control state.
     ostrel::timing::EngineOptions engineOptions() const;
     // One event from the engine, on the GUI thread.
@@ -90,7 +90,7 @@ private:
     // release the port through here.
     void releasePort();
     // Why this run drives no port: the port named in the field failed with `error`.
-    ostrel::timing::PortAbsence portAbsence(ostrel::timing::PortAbsence::Cause cause, int error) const;
+    ostrel::run::PortAbsence portAbsence(ostrel::run::PortAbsence::Cause cause, int error) const;
     // `message`, then a line with the port's device and the reason `error` gives.
     std::string withReason(const std::string& message, int error) const;
     // Once the window is up, says that the settings file could not be read, if so.
@@ -100,18 +100,18 @@ private:
     // The status area: the pulse health, the clock, the port; blank while idle.
     void startStatus();
     void stopStatus();
-    void refreshStatus(const ostrel::platform::UtcSample& now);
+    void refreshStatus(const ostrel::os::UtcSample& now);
     // Whether `sample` falls in an inserted leap second (23:59:60).
-    bool inLeapSecond(const ostrel::platform::UtcSample& sample);
+    bool inLeapSecond(const ostrel::os::UtcSample& sample);
     void openPulseLog();
 
-    ostrel::platform::Platform& platform_;
+    ostrel::ui::WindowServices services_;
     ostrel::timing::PulseEngine engine_;
     std::string timeText_;
     ostrel::timing::PulseHealth health_;
-    std::unique_ptr<ostrel::platform::PulseLog> log_;
-    std::optional<ostrel::platform::KernelClockState> clockState_;
-    std::optional<ostrel::timing::PortAbsence> portAbsence_;  // set while a run drives no port
+    std::unique_ptr<ostrel::os::PulseLog> log_;
+    std::optional<ostrel::os::KernelClockState> clockState_;
+    std::optional<ostrel::run::PortAbsence> portAbsence_;  // set while a run drives no port
     std::int64_t clockStateSecond_ = 0;  // the UTC second the kernel's clock state was read in
     std::int64_t statusSecond_ = 0;      // the UTC second the status area was last written in
 };

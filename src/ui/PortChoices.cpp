@@ -4,7 +4,7 @@
 namespace ostrel::ui {
 namespace {
 
-std::string adapterDetails(const platform::SerialPortEntry& port) {
+std::string adapterDetails(const os::SerialPortEntry& port) {
     std::string details;
     for (const std::string* part : {&port.description, &port.manufacturer, &port.serialNumber}) {
         if (part->empty())
@@ -17,9 +17,9 @@ std::string adapterDetails(const platform::SerialPortEntry& port) {
 
 }  // namespace
 
-std::vector<platform::Choice> portChoices(const std::vector<platform::SerialPortEntry>& ports) {
-    std::vector<platform::Choice> choices;
-    for (const platform::SerialPortEntry& port : ports) {
+std::vector<dialog::Choice> portChoices(const std::vector<os::SerialPortEntry>& ports) {
+    std::vector<dialog::Choice> choices;
+    for (const os::SerialPortEntry& port : ports) {
         const std::string details = adapterDetails(port);
         choices.push_back({details.empty() ? port.kernelName : port.kernelName + " — " + details, port.kernelName});
         if (!port.stablePath.empty())

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/DropDownEdit.h"
-#include "platform/PortList.h"
+#include "dialog/DropDownEdit.h"
+#include "os/PortList.h"
 
 namespace ostrel::ui {
 
@@ -16,6 +16,6 @@ inline constexpr const char* kNoSerialPorts = "No serial ports found";
 // ("ttyUSB0 — FT232R USB UART, FTDI, A50285BI"); then, where there is one, its
 // stable /dev/serial/by-id path, which survives replugging, labelled with the
 // kernel name. Picking an entry puts in the name or path alone.
-std::vector<platform::Choice> portChoices(const std::vector<platform::SerialPortEntry>& ports);
+std::vector<dialog::Choice> portChoices(const std::vector<os::SerialPortEntry>& ports);
 
 }  // namespace ostrel::ui

@@ -3,7 +3,7 @@
 
 #include <QMetaObject>
 
-#include "platform/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "ui/CPulseDlg.h"
 
 namespace {
@@ -30,14 +30,14 @@ const std::string kPortKey = "Port";
 }  // namespace
 
 void CPulseDlg::LoadSettings() {
-    ostrel::platform::SettingsStore& store = platform_.settings();
+    ostrel::settings::SettingsStore& store = services_.settings;
     m_strPort = store.readString(kSection, kPortKey, m_strPort);
     for (const OptionKey& option : kOptionKeys)
         this->*option.field = store.readInt(kSection, option.key, this->*option.field);
 }
 
 void CPulseDlg::SaveSettings() {
-    ostrel::platform::SettingsStore& store = platform_.settings();
+    ostrel::settings::SettingsStore& store = services_.settings;
     store.writeString(kSection, kPortKey, m_strPort);
     for (const OptionKey& option : kOptionKeys)
         store.writeInt(kSection, option.key, this->*option.field);
@@ -46,10 +46,10 @@ void CPulseDlg::SaveSettings() {
 
 // Posted, so that the message shows over the window once it is up rather than before it.
 void CPulseDlg::reportUnreadableSettings() {
-    const std::optional<std::string> problem = platform_.settings().loadProblem();
+    const std::optional<std::string> problem = services_.settings.loadProblem();
     if (!problem)
         return;
     const std::string text = "Unable to read the settings file " + *problem +
                              ".\nThe default settings are used, and the file is left as it is.";
-    QMetaObject::invokeMethod(this, [this, text] { platform_.messageBox(*this, text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, text] { services_.messages.show(*this, text); }, Qt::QueuedConnection);
 }

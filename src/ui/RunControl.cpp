@@ -3,7 +3,7 @@
 
 #include "res/DialogTemplates.h"
 #include "ui/CPulseDlg.h"
-#include "platform/PortFailureText.h"
+#include "run/PortFailureText.h"
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -23,8 +23,8 @@ const std::string kConfigureFailedMessage = "Unable to configure the serial port
 }  // namespace
 
 void CPulseDlg::OnStartStop() {
-    if (platform::withoutMnemonic(itemText(IDC_STARTSTOP)) != kIdleCaption) {
-        platform_.killTimer(*this, ID_SECOND_TIMER);
+    if (dialog::withoutMnemonic(itemText(IDC_STARTSTOP)) != kIdleCaption) {
+        services_.timers.kill(*this, ID_SECOND_TIMER);
         releasePort();
         stopStatus();
         setItemText(IDC_STARTSTOP, kStartCaption);
@@ -38,20 +38,20 @@ void CPulseDlg::OnStartStop() {
     updateData(true);
     portAbsence_.reset();
     if (m_strPort.empty()) {
-        portAbsence_ = timing::PortAbsence{};
+        portAbsence_ = run::PortAbsence{};
         clearOptionsWithoutPort();
     } else {
         // The name goes to the device exactly as typed: no trimming, no case change.
-        const platform::PortOpenResult opened = platform_.openPort(m_strPort);
+        const os::PortOpenResult opened = services_.run.line.open(m_strPort);
         m_hPort = opened.handle;
-        if (m_hPort == platform::INVALID_HANDLE_VALUE) {
-            platform_.messageBox(*this, withReason(kOpenFailedMessage, opened.error));
-            portAbsence_ = portAbsence(timing::PortAbsence::Cause::NotOpened, opened.error);
+        if (m_hPort == os::INVALID_HANDLE_VALUE) {
+            services_.messages.show(*this, withReason(kOpenFailedMessage, opened.error));
+            portAbsence_ = portAbsence(run::PortAbsence::Cause::NotOpened, opened.error);
             clearOptionsWithoutPort();
-        } else if (const int error = platform_.setDtr(m_hPort, true); error != 0) {
+        } else if (const int error = services_.run.line.raiseDtr(m_hPort); error != 0) {
             // The options stay as they are: the port exists, it just cannot drive DTR.
-            platform_.messageBox(*this, withReason(kConfigureFailedMessage, error));
-            portAbsence_ = portAbsence(timing::PortAbsence::Cause::NotConfigured, error);
+            services_.messages.show(*this, withReason(kConfigureFailedMessage, error));
+            portAbsence_ = portAbsence(run::PortAbsence::Cause::NotConfigured, error);
             releasePort();
         }
     }
@@ -60,7 +60,7 @@ void CPulseDlg::OnStartStop() {
     // From here the engine owns the port until Stop or the close command.
     engine_.start(engineOptions(), m_hPort, m_strPort);
     startStatus();
-    platform_.setTimer(*this, ID_SECOND_TIMER, kDisplayInterval);
+    services_.timers.set(*this, ID_SECOND_TIMER, kDisplayInterval);
 }
 
 timing::EngineOptions CPulseDlg::engineOptions() const {
@@ -79,19 +79,19 @@ timing::EngineOptions CPulseDlg::engineOptions() const {
 void CPulseDlg::releasePort() {
     if (engine_.running())
         m_hPort = engine_.stop();
-    if (m_hPort == platform::INVALID_HANDLE_VALUE)
+    if (m_hPort == os::INVALID_HANDLE_VALUE)
         return;
-    platform_.closePort(m_hPort);
-    m_hPort = platform::INVALID_HANDLE_VALUE;
+    services_.run.line.close(m_hPort);
+    m_hPort = os::INVALID_HANDLE_VALUE;
 }
 
 // The message's own sentence, then the device and what kept it from use.
 std::string CPulseDlg::withReason(const std::string& message, int error) const {
-    return message + '\n' + platform::portFailureText(platform_.devicePathForPort(m_strPort), error);
+    return message + '\n' + run::portFailureText(services_.run.line.devicePath(m_strPort), error);
 }
 
-timing::PortAbsence CPulseDlg::portAbsence(timing::PortAbsence::Cause cause, int error) const {
-    return {cause, platform_.devicePathForPort(m_strPort), error};
+run::PortAbsence CPulseDlg::portAbsence(run::PortAbsence::Cause cause, int error) const {
+    return {cause, services_.run.line.devicePath(m_strPort), error};
 }
 
 // Without a port there is nothing for the DTR options to drive.

@@ -4,17 +4,17 @@
 
 #include "res/DialogTemplates.h"
 #include "timing/PulseLogLine.h"
-#include "timing/RunNoticeText.h"
+#include "run/RunNoticeText.h"
 #include "timing/StatusText.h"
 #include "timing/TimeText.h"
 #include "ui/CPulseDlg.h"
 
 using namespace ostrel;
-using platform::KernelClockState;
+using os::KernelClockState;
 
 namespace {
 
-bool isLastSecondOfDay(const platform::UtcSample& sample) {
+bool isLastSecondOfDay(const os::UtcSample& sample) {
     return sample.hour() == 23 && sample.minute() == 59 && sample.second() == 59;
 }
 
@@ -27,7 +27,7 @@ void CPulseDlg::OnTimer(unsigned /*timerId*/) {
         onEngineEvent(event);
         anyEvent = true;
     }
-    const platform::UtcSample now = platform_.readUtcClock();
+    const os::UtcSample now = services_.run.clock.now();
     ShowTime(now);
     // The status changes with the pulses, and with the clock's state at most once a second.
     if (anyEvent || now.seconds != statusSecond_) {
@@ -35,7 +35,7 @@ void CPulseDlg::OnTimer(unsigned /*timerId*/) {
         statusSecond_ = now.seconds;
     }
     if (log_)
-        log_->flushIfDue(platform::PulseLog::Clock::now());
+        log_->flushIfDue(os::PulseLog::Clock::now());
 }
 
 void CPulseDlg::onEngineEvent(const timing::EngineEvent& event) {
@@ -44,18 +44,18 @@ void CPulseDlg::onEngineEvent(const timing::EngineEvent& event) {
         log_->append(event.target, timing::pulseLogLine(event, m_bCompensate != 0));
 }
 
-void CPulseDlg::ShowTime(const platform::UtcSample& sample) {
+void CPulseDlg::ShowTime(const os::UtcSample& sample) {
     timing::formatTimeText(sample, timeText_, inLeapSecond(sample));
     setItemText(res::IDC_TIME, timeText_);
 }
 
 // The kernel is asked only within 23:59:59 of a day whose leap second it has
 // announced: that is when the second reading of 23:59:59 is 23:59:60.
-bool CPulseDlg::inLeapSecond(const platform::UtcSample& sample) {
+bool CPulseDlg::inLeapSecond(const os::UtcSample& sample) {
     if (!clockState_ || clockState_->leap == KernelClockState::Leap::None ||
         clockState_->leap == KernelClockState::Leap::DeleteArmed || !isLastSecondOfDay(sample))
         return false;
-    clockState_ = platform_.engineServices().kernelClock.read();
+    clockState_ = services_.run.kernelClock.read();
     return clockState_->leap == KernelClockState::Leap::InProgress;
 }
 
@@ -76,27 +76,27 @@ void CPulseDlg::stopStatus() {
 }
 
 void CPulseDlg::openPulseLog() {
-    log_ = platform_.createPulseLog(timing::kPulseLogHeader);
+    log_ = services_.run.pulseLogs.create(timing::kPulseLogHeader);
 }
 
 // The kernel's clock state is read at most once a second, on this thread.
-void CPulseDlg::refreshStatus(const platform::UtcSample& now) {
+void CPulseDlg::refreshStatus(const os::UtcSample& now) {
     if (!clockState_ || now.seconds != clockStateSecond_) {
-        clockState_ = platform_.engineServices().kernelClock.read();
+        clockState_ = services_.run.kernelClock.read();
         clockStateSecond_ = now.seconds;
     }
     std::vector<std::string> notices;
     if (portAbsence_)
-        notices.push_back(timing::noPortLine(*portAbsence_));
+        notices.push_back(run::noPortLine(*portAbsence_));
     if (m_bTick != 0 || m_bBeep != 0) {
-        if (const std::string problem = platform_.engineServices().sound.problem(); !problem.empty())
-            notices.push_back(timing::noSoundLine(problem));
+        if (const std::string problem = services_.run.engine.sound.problem(); !problem.empty())
+            notices.push_back(run::noSoundLine(problem));
     }
     const timing::StatusText status =
         timing::statusText(health_.snapshot(now), clockState_, engine_.priorityGrant(), std::move(notices));
     std::vector<std::string> lines = status.lines;
     if (log_ && log_->failure())
-        lines.push_back(timing::pulseLogStoppedLine(*log_->failure()));
+        lines.push_back(run::pulseLogStoppedLine(*log_->failure()));
     if (engine_.droppedEvents() > 0)
         lines.push_back(std::to_string(engine_.droppedEvents()) + " events not shown (the window fell behind)");
     std::string text;

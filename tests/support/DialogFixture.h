@@ -6,7 +6,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-#include "platform/SettingsStore.h"
+#include "settings/SettingsStore.h"
+#include "support/DiskFiles.h"
 #include "support/FakePlatform.h"
 #include "ui/CPulseDlg.h"
 
@@ -16,15 +17,15 @@ class DialogFixture : public testing::Test {
 protected:
     // Builds the window; settings written to fake.settings() before this are loaded.
     CPulseDlg& openWindow() {
-        dialog = std::make_unique<CPulseDlg>(fake);
+        dialog = std::make_unique<CPulseDlg>(fake.windowServices());
         EXPECT_TRUE(dialog->create());
         dialog->show();
         return *dialog;
     }
 
     // The settings file as a later run would read it.
-    std::unique_ptr<platform::SettingsStore> reopenSettings() const {
-        return std::make_unique<platform::SettingsStore>(fake.settingsFilePath());
+    std::unique_ptr<settings::SettingsStore> reopenSettings() const {
+        return std::make_unique<settings::SettingsStore>(fake.settingsFilePath(), diskFiles());
     }
 
     // Lets posted events (the cancel that follows the close command) run.

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "os/linux/SerialPort.h"
+
 namespace ostrel::test {
 
-using platform::UtcSample;
+using os::UtcSample;
 
 std::int64_t simNs(int hour, int minute, int second, int millisecond, int microsecond) {
     constexpr std::int64_t kDay = 20'000;
@@ -80,8 +82,14 @@ void RecordingLine::record(const std::string& what) {
     trace_.push_back(simText(clock_.now().totalNanoseconds()) + " " + what);
 }
 
-platform::PortOpenResult RecordingLine::openAndAssert(const std::string& portName) {
-    platform::PortOpenResult result{platform::INVALID_HANDLE_VALUE, ENOENT};
+std::string RecordingLine::devicePath(const std::string& portName) const {
+    return os::linux_serial::devicePathForPort(portName);
+}
+
+os::PortOpenResult RecordingLine::open(const std::string& portName) { return openAndAssert(portName); }
+
+os::PortOpenResult RecordingLine::openAndAssert(const std::string& portName) {
+    os::PortOpenResult result{os::INVALID_HANDLE_VALUE, ENOENT};
     if (!opens.empty()) {
         result = opens.front();
         opens.pop_front();
@@ -90,7 +98,7 @@ platform::PortOpenResult RecordingLine::openAndAssert(const std::string& portNam
     return result;
 }
 
-int RecordingLine::lowerDtr(platform::PortHandle port) {
+int RecordingLine::lowerDtr(os::PortHandle port) {
     record("low " + std::to_string(port));
     if (simulated && !lowCallNs.empty()) {
         simulated->advance(lowCallNs.front());
@@ -104,18 +112,18 @@ int RecordingLine::lowerDtr(platform::PortHandle port) {
     return error;
 }
 
-int RecordingLine::raiseDtr(platform::PortHandle port) {
+int RecordingLine::raiseDtr(os::PortHandle port) {
     record("high " + std::to_string(port));
     return 0;
 }
 
-int RecordingLine::probeLines(platform::PortHandle port) {
+int RecordingLine::probeLines(os::PortHandle port) {
     (void)port;
     probeTimesNs.push_back(clock_.now().totalNanoseconds());
     return 0;
 }
 
-void RecordingLine::close(platform::PortHandle port) { record("close " + std::to_string(port)); }
+void RecordingLine::close(os::PortHandle port) { record("close " + std::to_string(port)); }
 
 void RecordingSound::playTick() { trace_.push_back(simText(clock_.now().totalNanoseconds()) + " tick"); }
 
@@ -124,9 +132,9 @@ void RecordingSound::beep(unsigned frequencyHz, std::chrono::milliseconds durati
                      std::to_string(duration.count()) + "ms");
 }
 
-platform::KernelClockState ScriptedKernelClock::read() {
+os::KernelClockState ScriptedKernelClock::read() {
     ++reads;
-    platform::KernelClockState state;
+    os::KernelClockState state;
     state.unsynchronized = !synchronized;
     state.leap = leapAt();
     return state;

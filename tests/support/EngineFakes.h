@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/EngineServices.h"
+#include "timing/EngineServices.h"
 
 namespace ostrel::test {
 
@@ -22,7 +22,7 @@ std::string simText(std::int64_t ns);
 
 // Time moves only when read or slept on: each reading advances it by `step`,
 // each sleep ends `wakeLateness` after the time asked for.
-class SimulatedClock : public platform::UtcClock {
+class SimulatedClock : public os::UtcClock {
 public:
     explicit SimulatedClock(std::int64_t startNs) : nowNs_(startNs) {}
 
@@ -49,8 +49,8 @@ public:
     std::int64_t peekNs() const { return nowNs_; }
     void advance(std::int64_t ns) { moveTo(nowNs_ + ns); }
 
-    platform::UtcSample now() override;
-    void sleepUntil(platform::UtcSample wake) override;
+    os::UtcSample now() override;
+    void sleepUntil(os::UtcSample wake) override;
     void interruptSleep() override {}
 
 private:
@@ -60,11 +60,11 @@ private:
 };
 
 // Stands still at one time; a sleep lasts until interruptSleep().
-class ParkedClock : public platform::UtcClock {
+class ParkedClock : public os::UtcClock {
 public:
     explicit ParkedClock(std::int64_t atNs) : atNs_(atNs) {}
-    platform::UtcSample now() override { return platform::UtcSample::fromNanoseconds(atNs_); }
-    void sleepUntil(platform::UtcSample wake) override;
+    os::UtcSample now() override { return os::UtcSample::fromNanoseconds(atNs_); }
+    void sleepUntil(os::UtcSample wake) override;
     void interruptSleep() override;
     int sleepsBegun() const;
 
@@ -77,34 +77,37 @@ private:
 };
 
 // Every call goes to `trace` with the clock's time: "12:00:01.000001 low 7".
-class RecordingLine : public platform::SerialLine {
+class RecordingLine : public os::SerialLine {
 public:
-    RecordingLine(platform::UtcClock& clock, std::vector<std::string>& trace) : clock_(clock), trace_(trace) {}
+    RecordingLine(os::UtcClock& clock, std::vector<std::string>& trace) : clock_(clock), trace_(trace) {}
 
     // Errors of the DTR-low calls in order; then 0.
     std::deque<int> lowErrors;
     // How long each DTR-low call takes on a SimulatedClock, in order; then 0.
     std::deque<std::int64_t> lowCallNs;
     SimulatedClock* simulated = nullptr;
-    // Results of openAndAssert in order; then a refusal with ENOENT.
-    std::deque<platform::PortOpenResult> opens;
+    // Results of open and openAndAssert in order; then a refusal with ENOENT.
+    std::deque<os::PortOpenResult> opens;
     std::vector<std::int64_t> probeTimesNs;  // on the line's clock
 
-    platform::PortOpenResult openAndAssert(const std::string& portName) override;
-    int lowerDtr(platform::PortHandle port) override;
-    int raiseDtr(platform::PortHandle port) override;
-    int probeLines(platform::PortHandle port) override;
-    void close(platform::PortHandle port) override;
+    // The real mapping: it is plain text.
+    std::string devicePath(const std::string& portName) const override;
+    os::PortOpenResult open(const std::string& portName) override;
+    os::PortOpenResult openAndAssert(const std::string& portName) override;
+    int lowerDtr(os::PortHandle port) override;
+    int raiseDtr(os::PortHandle port) override;
+    int probeLines(os::PortHandle port) override;
+    void close(os::PortHandle port) override;
 
 private:
     void record(const std::string& what);
-    platform::UtcClock& clock_;
+    os::UtcClock& clock_;
     std::vector<std::string>& trace_;
 };
 
-class RecordingSound : public platform::SoundOutput {
+class RecordingSound : public os::SoundOutput {
 public:
-    RecordingSound(platform::UtcClock& clock, std::vector<std::string>& trace) : clock_(clock), trace_(trace) {}
+    RecordingSound(os::UtcClock& clock, std::vector<std::string>& trace) : clock_(clock), trace_(trace) {}
     void playTick() override;
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
     std::string problem() const override { return problemText; }
@@ -113,23 +116,23 @@ public:
     std::string problemText;
 
 private:
-    platform::UtcClock& clock_;
+    os::UtcClock& clock_;
     std::vector<std::string>& trace_;
 };
 
-class FakePriority : public platform::RealtimePriority {
+class FakePriority : public os::RealtimePriority {
 public:
-    platform::PriorityGrant grant{platform::PriorityGrant::Kind::RealTime, 99, false};
-    platform::PriorityGrant raiseCallingThread() override { return grant; }
+    os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
+    os::PriorityGrant raiseCallingThread() override { return grant; }
 };
 
 // The leap state follows the simulated time through `leapAt`.
-class ScriptedKernelClock : public platform::KernelClock {
+class ScriptedKernelClock : public os::KernelClock {
 public:
-    std::function<platform::KernelClockState::Leap()> leapAt = [] { return platform::KernelClockState::Leap::None; };
+    std::function<os::KernelClockState::Leap()> leapAt = [] { return os::KernelClockState::Leap::None; };
     bool synchronized = true;
     int reads = 0;
-    platform::KernelClockState read() override;
+    os::KernelClockState read() override;
 };
 
 }  // namespace ostrel::test

@@ -4,81 +4,81 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/Dialog.h"
-#include "platform/linux/PulseLogFile.h"
-#include "platform/linux/SerialPort.h"
+#include "dialog/Dialog.h"
+#include "os/linux/PulseLogFile.h"
+#include "os/linux/SerialPort.h"
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
 
 FakePlatform::FakePlatform()
-    : settings_(std::make_unique<platform::SettingsStore>(settingsFolder_.filePath("ostrelo/ostrelo.conf").toStdString())) {}
+    : settings_(std::make_unique<settings::SettingsStore>(settingsFolder_.filePath("ostrelo/ostrelo.conf").toStdString(), files_)) {}
 
 FakePlatform::~FakePlatform() = default;
 
-platform::UtcSample FakePlatform::at(int hour, int minute, int second, int millisecond) {
+os::UtcSample FakePlatform::at(int hour, int minute, int second, int millisecond) {
     // An arbitrary day well after the epoch, so nothing depends on day zero.
     constexpr std::int64_t kDay = 20'000;
     return {kDay * 86'400 + hour * 3600 + minute * 60 + second, millisecond * 1'000'000};
 }
 
-void FakePlatform::scriptClock(std::vector<platform::UtcSample> samples) {
+void FakePlatform::scriptClock(std::vector<os::UtcSample> samples) {
     clock_.assign(samples.begin(), samples.end());
 }
 
 std::string FakePlatform::settingsFilePath() const { return settings_->filePath(); }
 
 void FakePlatform::reloadSettings() {
-    settings_ = std::make_unique<platform::SettingsStore>(settings_->filePath());
+    settings_ = std::make_unique<settings::SettingsStore>(settings_->filePath(), files_);
 }
 
-platform::PortOpenResult FakePlatform::openPort(const std::string& portName) {
+os::PortOpenResult FakePlatform::openPort(const std::string& portName) {
     trace.push_back("open " + portName);
     const auto found = openablePorts.find(portName);
     if (found == openablePorts.end()) {
         const auto refused = refusedPorts.find(portName);
-        return {platform::INVALID_HANDLE_VALUE, refused != refusedPorts.end() ? refused->second : ENOENT};
+        return {os::INVALID_HANDLE_VALUE, refused != refusedPorts.end() ? refused->second : ENOENT};
     }
     if (openPorts.contains(found->second))
-        return {platform::INVALID_HANDLE_VALUE, EBUSY};
+        return {os::INVALID_HANDLE_VALUE, EBUSY};
     openPorts.insert(found->second);
     return {found->second, 0};
 }
 
 std::string FakePlatform::devicePathForPort(const std::string& portName) const {
-    return platform::linux_serial::devicePathForPort(portName);
+    return os::linux_serial::devicePathForPort(portName);
 }
 
-int FakePlatform::setDtr(platform::PortHandle port, bool asserted) {
+int FakePlatform::setDtr(os::PortHandle port, bool asserted) {
     EXPECT_TRUE(openPorts.contains(port)) << "DTR set on a port that is not open: " << port;
     trace.push_back("dtr " + std::to_string(port) + (asserted ? " high" : " low"));
     return dtrError;
 }
 
-void FakePlatform::closePort(platform::PortHandle port) {
+void FakePlatform::closePort(os::PortHandle port) {
     EXPECT_TRUE(openPorts.erase(port)) << "closed a port that is not open: " << port;
     trace.push_back("close " + std::to_string(port));
 }
 
-platform::UtcSample FakePlatform::readUtcClock() {
+os::UtcSample FakePlatform::readUtcClock() {
     if (clock_.empty()) {
         ADD_FAILURE() << "the clock was read more often than scripted";
         return at(12, 0, 0, 500);
     }
-    const platform::UtcSample sample = clock_.front();
+    const os::UtcSample sample = clock_.front();
     clock_.pop_front();
     return sample;
 }
 
-void FakePlatform::setTimer(platform::Dialog& window, unsigned id, std::chrono::milliseconds interval) {
+void FakePlatform::setTimer(dialog::Dialog& window, unsigned id, std::chrono::milliseconds interval) {
     if (realTimers)
         window.startWindowTimer(id, interval);
     timers[id] = interval.count();
     trace.push_back("timer " + std::to_string(id) + " " + std::to_string(interval.count()) + "ms");
 }
 
-void FakePlatform::killTimer(platform::Dialog& window, unsigned id) {
+void FakePlatform::killTimer(dialog::Dialog& window, unsigned id) {
     if (realTimers)
         window.stopWindowTimer(id);
     timers.erase(id);
@@ -90,13 +90,30 @@ void FakePlatform::messageBox(QWidget&, const std::string& text) {
     trace.push_back("message " + text);
 }
 
-std::unique_ptr<platform::PulseLog> FakePlatform::createPulseLog(const std::string& headerLine) {
-    return std::make_unique<platform::linux_log::PulseLogFile>(pulseLogFolder(), headerLine);
+std::unique_ptr<os::PulseLog> FakePlatform::createPulseLog(const std::string& headerLine) {
+    return std::make_unique<os::linux_log::PulseLogFile>(pulseLogFolder(), headerLine);
 }
 
 std::string FakePlatform::pulseLogFolder() const { return settingsFolder_.filePath("state").toStdString(); }
 
-platform::EngineServices FakePlatform::engineServices() {
+ui::WindowServices FakePlatform::windowServices() {
+    return {runServices(), *settings_, ports, messageBoxes_, timers_};
+}
+
+run::RunServices FakePlatform::runServices() {
+    return {windowLine_, windowClock_, kernelClock, logFolder_, engineServices()};
+}
+
+// The window opens, asserts and closes in separate steps; this one is the engine's.
+os::PortOpenResult FakePlatform::WindowLine::openAndAssert(const std::string& portName) {
+    ADD_FAILURE() << "the window side opened " << portName << " as the engine does";
+    return {os::INVALID_HANDLE_VALUE, ENOENT};
+}
+
+// The window's clock is only read.
+void FakePlatform::WindowClock::sleepUntil(os::UtcSample) { ADD_FAILURE() << "the window side slept on its clock"; }
+
+timing::EngineServices FakePlatform::engineServices() {
     return {engineClock, engineLine, engineSound, enginePriority, kernelClock};
 }
 

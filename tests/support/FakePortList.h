@@ -4,18 +4,18 @@
 
 #include <vector>
 
-#include "platform/PortList.h"
+#include "os/PortList.h"
 
 namespace ostrel::test {
 
-class FakePortList : public platform::PortList {
+class FakePortList : public os::PortList {
 public:
     // What every reading returns.
-    std::vector<platform::SerialPortEntry> ports;
+    std::vector<os::SerialPortEntry> ports;
     // How often the list was read.
     int readings = 0;
 
-    std::vector<platform::SerialPortEntry> serialPorts() override {
+    std::vector<os::SerialPortEntry> serialPorts() override {
         ++readings;
         return ports;
     }

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/linux/SerialPort.h"
+#include "os/linux/SerialPort.h"
 
 namespace ostrel::test {
 
@@ -29,8 +29,8 @@ int refusalForNobody(const std::string& path) {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
             ::setresuid(kNobody, kNobody, kNobody) != 0)
             ::_exit(255);
-        const platform::PortOpenResult result = platform::linux_serial::openSerialDevice(path);
-        platform::linux_serial::closeSerialDevice(result.handle);
+        const os::PortOpenResult result = os::linux_serial::openSerialDevice(path);
+        os::linux_serial::closeSerialDevice(result.handle);
         ::_exit(result.error);
     }
     int status = 0;

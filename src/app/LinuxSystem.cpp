@@ -1,0 +1,12 @@
+// The Linux implementations, wired once.
+#include "app/LinuxSystem.h"
+
+#include "timing/TickSound.h"
+
+namespace ostrel::app {
+
+LinuxSystem::LinuxSystem(const std::string& applicationName, const std::string& soundDevice)
+    : sound(soundDevice, timing::kTickSound),
+      pulseLogs(os::linux_log::PulseLogFile::defaultFolder(applicationName)) {}
+
+}  // namespace ostrel::app

@@ -1,0 +1,54 @@
+// What a run without the window does: the command line's options, with the
+// window's saved settings standing in for those it leaves out.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "timing/EngineOptions.h"
+
+namespace ostrel::settings {
+class SettingsStore;
+}
+
+namespace ostrel::headless {
+
+// The options of `--headless` as given; an option not given is empty.
+struct HeadlessRequest {
+    bool useSettings = true;          // false with --no-settings
+    std::optional<std::string> port;  // --port NAME
+    // --pps / --no-pps, --pretrig / --no-pretrig, --tick / --no-tick,
+    // --beep / --no-beep, --log / --no-log.
+    std::optional<bool> pps;
+    std::optional<bool> preTrigger;
+    std::optional<bool> tick;
+    std::optional<bool> beep;
+    std::optional<bool> log;
+};
+
+// What the run does.
+struct HeadlessSetup {
+    std::string port;  // the port's name as the window takes it; "" for none: tick and beep only
+    bool pps = false;
+    bool preTrigger = false;
+    bool tick = false;
+    bool beep = false;
+    bool log = false;         // the pulse log, one CSV file per UTC day
+    bool compensate = true;   // from the settings only: aim the DTR call's completion at the second
+
+    timing::EngineOptions engineOptions() const;
+    bool operator==(const HeadlessSetup&) const = default;
+};
+
+// Each option from the command line; failing that from `settings` (section
+// "Initial": Port, 1PPS, PreTick, Tick, Click, LogPulses, Compensate), unless it
+// is null or the request says --no-settings; failing that, off, no port and
+// compensation on. Without a port the two DTR options are off, as in the window.
+// Reads the settings and never writes them.
+HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const settings::SettingsStore* settings);
+
+// The DTR option that the command line asks for although no port is named:
+// "--pps" or "--pretrig"; empty when there is none.
+std::string dtrOptionWithoutPort(const HeadlessRequest& request, const HeadlessSetup& setup);
+
+}  // namespace ostrel::headless

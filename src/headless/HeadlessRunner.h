@@ -1,0 +1,91 @@
+// The pulse engine run without a window: the port opened and handed over, the
+// engine's events taken in on a timer, the status printed, the pulse log fed,
+// and everything released again at the end.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QTimer>
+
+#include "headless/HeadlessOptions.h"
+#include "headless/HeadlessStatus.h"
+#include "os/KernelClockState.h"
+#include "os/ServiceManager.h"
+#include "os/PulseLog.h"
+#include "timing/PulseEngine.h"
+#include "run/RunServices.h"
+#include "timing/PulseHealth.h"
+
+namespace ostrel::headless {
+
+// What the headless run reaches outside itself.
+struct HeadlessServices {
+    run::RunServices run;
+    os::ServiceManager& serviceManager;
+};
+
+class HeadlessRunner {
+public:
+    // How often the engine's events are taken in, as the window does.
+    static constexpr std::chrono::milliseconds kPollInterval{20};
+    static constexpr std::chrono::minutes kSummaryInterval{1};
+
+    // `program` starts every line on standard error.
+    HeadlessRunner(const HeadlessServices& services, HeadlessSetup setup, std::string program);
+    // Stops a run still going, without a last line.
+    ~HeadlessRunner();
+    HeadlessRunner(const HeadlessRunner&) = delete;
+    HeadlessRunner& operator=(const HeadlessRunner&) = delete;
+
+    // Opens the port and asserts DTR, then starts the engine and the timer; the
+    // start line follows once the engine's thread has its priority. Needs a
+    // running application object for the timer.
+    // @return 0 when the run has begun; else, after one line on standard error and
+    // with the port closed, kExitPortOpenFailed or kExitPortSetupFailed.
+    int start();
+
+    // Ends the run: the service manager told, the engine stopped, the port it holds
+    // released (exclusive mode left), its last events logged and the log written,
+    // then a last summary "stopped (<why>): ...". Does nothing a second time.
+    void stop(const std::string& why);
+
+    // Closes the pulse log so that its next write opens the file again by name, as
+    // after a rotation, and gives a stopped log another try.
+    void reopenLog();
+
+private:
+    // Stops the timer and the engine, then closes the port the engine held.
+    void releasePort();
+    void poll();
+    void takeEvent(const timing::EngineEvent& event);
+    void announceStart(const os::PriorityGrant& grant, const os::UtcSample& now);
+    void readClockOncePerSecond(const os::UtcSample& now);
+    // Names the log's file once it is open, or says once why the log stopped.
+    void reportLogState();
+    void reportSoundFailure(const os::UtcSample& now);
+    void printStatus(const os::UtcSample& when, const std::string& text) const;
+    void printError(const std::string& text) const;
+
+    HeadlessServices services_;
+    HeadlessSetup setup_;
+    std::string program_;
+    std::string devicePath_;
+    timing::PulseEngine engine_;
+    timing::PulseHealth health_;
+    std::unique_ptr<os::PulseLog> log_;
+    std::string logPath_;          // the file last announced
+    bool logFailureShown_ = false;
+    bool soundProblemShown_ = false;  // said in the start line or since
+    QTimer timer_;
+    bool running_ = false;
+    bool announced_ = false;       // the start line is out and the service manager told
+    std::optional<os::KernelClockState> clock_;
+    std::int64_t clockSecond_ = 0;  // the UTC second the clock state was read in
+    std::optional<ClockWatch> clockWatch_;
+    std::chrono::steady_clock::time_point nextSummary_;
+};
+
+}  // namespace ostrel::headless

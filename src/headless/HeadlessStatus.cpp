@@ -1,0 +1,90 @@
+// Words of the headless run's status lines, built from those of the window's status area.
+#include "headless/HeadlessStatus.h"
+
+#include "os/UtcText.h"
+#include "run/PriorityGrantText.h"
+#include "run/RunNoticeText.h"
+#include "timing/StatusText.h"
+
+namespace ostrel::headless {
+namespace {
+
+using Leap = os::KernelClockState::Leap;
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : separator) + part;
+    return text;
+}
+
+// The window's status lines are wrapped after commas for its narrow area; one line here.
+std::string pulsesText(const timing::PulseHealthSnapshot& health) {
+    return joined(timing::pulseLines(health), " ");
+}
+
+std::string clockText(const os::KernelClockState& clock) { return joined(timing::clockLines(clock), "; "); }
+
+std::string portText(const HeadlessSetup& setup, const std::string& devicePath) {
+    if (setup.port.empty())
+        return run::noPortLine({});
+    return devicePath == setup.port ? "port " + devicePath : "port " + setup.port + " (" + devicePath + ")";
+}
+
+// The options by the window's captions.
+std::string optionsText(const HeadlessSetup& setup) {
+    std::vector<std::string> chosen;
+    const std::pair<bool, const char*> captions[] = {
+        {setup.pps, "1 PPS"}, {setup.preTrigger, "Pre-trig"}, {setup.tick, "Tick"}, {setup.beep, "Beep"}};
+    for (const auto& [on, caption] : captions) {
+        if (on)
+            chosen.emplace_back(caption);
+    }
+    return chosen.empty() ? "no options" : joined(chosen, ", ");
+}
+
+bool leapPending(Leap leap) { return leap != Leap::None; }
+
+}  // namespace
+
+std::string statusTime(const os::UtcSample& sample) {
+    // "2026-12-15T08:30:01.000000Z" cut to the second.
+    return os::utcTimestampText(sample).substr(0, 19) + 'Z';
+}
+
+std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
+                      const os::PriorityGrant& priority, const os::KernelClockState& clock,
+                      const std::string& soundProblem) {
+    std::string line = "started: " + portText(setup, devicePath) + "; " + optionsText(setup);
+    if (wantsSound(setup) && !soundProblem.empty())
+        line += "; " + run::noSoundLine(soundProblem);
+    return line + "; port-delay compensation " + (setup.compensate ? "on" : "off") + "; pulse log " +
+           (setup.log ? "on" : "off") + "; " + run::priorityGrantText(priority) + "; " + clockText(clock);
+}
+
+bool wantsSound(const HeadlessSetup& setup) { return setup.tick || setup.beep; }
+
+std::string summaryLine(const timing::PulseHealthSnapshot& health, const os::KernelClockState& clock,
+                        std::uint64_t droppedEvents) {
+    const std::vector<std::string> failures = timing::portLines(health);
+    std::string text = pulsesText(health) + "; " + (failures.empty() ? "no failures" : joined(failures, "; ")) +
+                       "; " + clockText(clock);
+    if (droppedEvents > 0)
+        text += "; " + std::to_string(droppedEvents) + " events dropped unread";
+    return text;
+}
+
+std::vector<std::string> ClockWatch::changes(const os::KernelClockState& now) {
+    std::vector<std::string> lines;
+    const std::vector<std::string> clock = timing::clockLines(now);
+    if (now.unsynchronized != last_.unsynchronized)
+        lines.push_back(clock.front());
+    if (now.leap != last_.leap) {
+        // With a leap second pending its line comes last.
+        lines.push_back(leapPending(now.leap) ? clock.back() : std::string("leap second: none pending"));
+    }
+    last_ = now;
+    return lines;
+}
+
+}  // namespace ostrel::headless

@@ -1,0 +1,50 @@
+// The lines a headless run prints on standard output: one when pulsing has
+// begun, a summary once a minute, and one for each change of state. Pure: no
+// clock, no output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "headless/HeadlessOptions.h"
+#include "os/KernelClockState.h"
+#include "os/RealtimePriority.h"
+#include "timing/PulseHealth.h"
+
+namespace ostrel::headless {
+
+// "2026-12-15T08:30:01Z": the UTC time, to the second, that starts every line.
+std::string statusTime(const os::UtcSample& sample);
+
+// "started: port ttyUSB0 (/dev/ttyUSB0); 1 PPS, Pre-trig; port-delay compensation on;
+// pulse log off; real-time priority: granted (SCHED_FIFO 99); Clock: synchronized, ±0.5 ms".
+// Without a port it starts "started: No port: tick and beep only"; a `soundProblem`
+// (the sound output's words, "" when none) follows the options when Tick or Beep is on.
+std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
+                      const os::PriorityGrant& priority, const os::KernelClockState& clock,
+                      const std::string& soundProblem = {});
+
+// Whether the run plays anything: Tick or Beep.
+bool wantsSound(const HeadlessSetup& setup);
+
+// "Pulses: 120 sent, last edge 2.3 µs, worst 60 s 14.2 µs; no failures; Clock: synchronized, ±0.5 ms":
+// the pulse figures, the failures (missed pulses, failed DTR calls, the port lost or back,
+// failed reopens) and the clock, with the events dropped when there were any.
+std::string summaryLine(const timing::PulseHealthSnapshot& health, const os::KernelClockState& clock,
+                        std::uint64_t droppedEvents);
+
+// The kernel's clock state as last seen, and what changed since.
+class ClockWatch {
+public:
+    explicit ClockWatch(const os::KernelClockState& initial) : last_(initial) {}
+
+    // One line for each change since the last look: the clock synchronized or not
+    // any more, a leap second armed, in progress, or no longer pending.
+    std::vector<std::string> changes(const os::KernelClockState& now);
+
+private:
+    os::KernelClockState last_;
+};
+
+}  // namespace ostrel::headless

@@ -1,0 +1,43 @@
+// Where the pulse log goes: lines appended by one thread, written out at least
+// once a second, stopped (not thrown) by a failure.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "os/UtcSample.h"
+
+namespace ostrel::os {
+
+class PulseLog {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    virtual ~PulseLog() = default;
+    // Buffers one line (no line end) for the day of `when`.
+    virtual void append(const UtcSample& when, std::string_view line) = 0;
+    // Writes what is buffered when a second or more has passed since the last write.
+    virtual void flushIfDue(Clock::time_point now) = 0;
+    virtual void flush() = 0;
+    // Opens the file again by name (after a rotation), and retries a stopped log.
+    virtual void reopen() = 0;
+    // Why the log stopped, once it has: the system's reason and the step that failed.
+    virtual const std::optional<std::string>& failure() const = 0;
+    // The file the buffered lines go to.
+    virtual std::string currentFilePath() const = 0;
+    // The file open for writing; empty while none is (before the first write, after a failure).
+    virtual std::string openFilePath() const = 0;
+};
+
+// Where new pulse logs are made: the user's state folder.
+class PulseLogFolder {
+public:
+    virtual ~PulseLogFolder() = default;
+    // A log whose every file starts with `headerLine`; nothing touches the disk yet.
+    virtual std::unique_ptr<PulseLog> create(const std::string& headerLine) = 0;
+};
+
+}  // namespace ostrel::os

@@ -1,0 +1,42 @@
+// The serial port: opening a named port, the DTR line and a harmless call that
+// keeps the kernel's path to the port warm.
+#pragma once
+
+#include <string>
+
+#include "os/PortHandle.h"
+
+namespace ostrel::os {
+
+// The outcome of opening a port: a handle, or the errno that refused it.
+struct PortOpenResult {
+    PortHandle handle = INVALID_HANDLE_VALUE;
+    int error = 0;  // 0 when `handle` is open
+};
+
+class SerialLine {
+public:
+    virtual ~SerialLine() = default;
+
+    // The device that `portName` names, for telling the user which one failed.
+    virtual std::string devicePath(const std::string& portName) const = 0;
+
+    // Opens `portName` exclusively, for reading and writing, and leaves its lines
+    // as they are. @return the handle, or the errno that refused it: EBUSY when
+    // another opener holds it, ENOTTY when it is not a serial port.
+    virtual PortOpenResult open(const std::string& portName) = 0;
+
+    // Opens `portName` exclusively and asserts DTR. On failure nothing stays open.
+    virtual PortOpenResult openAndAssert(const std::string& portName) = 0;
+
+    // One system call each. @return 0, or the errno of the failed call.
+    virtual int lowerDtr(PortHandle port) = 0;
+    virtual int raiseDtr(PortHandle port) = 0;
+    // Reads the modem lines and changes nothing.
+    virtual int probeLines(PortHandle port) = 0;
+
+    // Leaves exclusive mode and releases the device; the result is not checked.
+    virtual void close(PortHandle port) = 0;
+};
+
+}  // namespace ostrel::os

@@ -1,0 +1,34 @@
+// Small files read whole and replaced whole, so that no reader ever sees one half-written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace ostrel::os {
+
+struct FileRead {
+    enum class Outcome { Read, Missing, Failed };
+    Outcome outcome = Outcome::Missing;
+    std::string bytes;   // when Read
+    std::string reason;  // when Failed: the system's text, e.g. "Permission denied"
+};
+
+class WholeFiles {
+public:
+    virtual ~WholeFiles() = default;
+
+    // Reads the file at `path`, following symbolic links. Missing: nothing there.
+    // Failed: something is there but cannot be read, is not a regular file, or is
+    // larger than `sizeLimit` bytes.
+    virtual FileRead read(const std::string& path, std::size_t sizeLimit) = 0;
+
+    // The file that writing `path` must replace so that a symbolic link stays a
+    // link: the final target of every link on the way. `path` itself when it is no link.
+    virtual std::string replacementTarget(const std::string& path) = 0;
+
+    // Replaces `target` with `bytes` in one step for every reader, keeping an
+    // existing file's permissions. @return 0, or the errno of the step that failed.
+    virtual int replace(const std::string& target, const std::string& bytes) = 0;
+};
+
+}  // namespace ostrel::os

@@ -1,0 +1,20 @@
+// The serial line as the pulse engine drives it, on Linux terminal devices.
+#pragma once
+
+#include "os/SerialLine.h"
+
+namespace ostrel::os::linux_serial {
+
+class LinuxSerialLine : public SerialLine {
+public:
+    std::string devicePath(const std::string& portName) const override;
+    PortOpenResult open(const std::string& portName) override;
+    PortOpenResult openAndAssert(const std::string& portName) override;
+    int lowerDtr(PortHandle port) override;
+    int raiseDtr(PortHandle port) override;
+    // TIOCMGET: reads the modem lines, changes nothing.
+    int probeLines(PortHandle port) override;
+    void close(PortHandle port) override;
+};
+
+}  // namespace ostrel::os::linux_serial

@@ -1,0 +1,39 @@
+// A small file read whole, and replaced whole so that no reader ever sees it half-written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "os/WholeFiles.h"
+
+namespace ostrel::os::linux_file {
+
+// Reads the file at `path`, following symbolic links. Missing: nothing there (ENOENT,
+// or a path that runs through a file). Failed: something is there but cannot be read,
+// or is not a regular file (never opened in a way that could wait, e.g. on a FIFO), or
+// is larger than `sizeLimit` bytes.
+FileRead readWholeFile(const std::string& path, std::size_t sizeLimit);
+
+// The file that writing `path` must replace so that a symbolic link stays a link: the
+// final target of every link on the way, also when that target does not exist yet.
+// `path` itself when it is no link.
+std::string replacementTarget(const std::string& path);
+
+// Writes `bytes` to a new file beside `target`, flushes it to the disk and renames it
+// over `target`, in one step for every reader. An existing target's permissions and,
+// where allowed, owner carry over; a new file is readable by its owner only. Exceeding
+// the file-size limit fails with EFBIG instead of ending the process, and the staged
+// file is removed on every failure. @return 0, or the errno of the step that failed.
+int replaceWholeFile(const std::string& target, const std::string& bytes);
+
+// The files of the disk, through the functions above.
+class PosixWholeFiles : public WholeFiles {
+public:
+    FileRead read(const std::string& path, std::size_t sizeLimit) override { return readWholeFile(path, sizeLimit); }
+    std::string replacementTarget(const std::string& path) override { return linux_file::replacementTarget(path); }
+    int replace(const std::string& target, const std::string& bytes) override {
+        return replaceWholeFile(target, bytes);
+    }
+};
+
+}  // namespace ostrel::os::linux_file

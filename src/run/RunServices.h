@@ -1,0 +1,22 @@
+// What a pulse run reaches outside itself, in one bundle of references.
+#pragma once
+
+#include "os/KernelClockState.h"
+#include "os/PulseLog.h"
+#include "os/SerialLine.h"
+#include "os/UtcClock.h"
+#include "timing/EngineServices.h"
+
+namespace ostrel::run {
+
+struct RunServices {
+    // The port as Start opens it and Stop releases it; the engine pulses through engine.line.
+    os::SerialLine& line;
+    // The time shown and the second the kernel's clock state is read in.
+    os::UtcClock& clock;
+    os::KernelClock& kernelClock;
+    os::PulseLogFolder& pulseLogs;
+    timing::EngineServices engine;
+};
+
+}  // namespace ostrel::run
