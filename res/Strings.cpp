@@ -11,6 +11,8 @@ const char* loadString(int id) {
         return "&Log pulses to file";
     case IDS_COMPENSATE:
         return "Compensate the port's &delay";
+    case IDS_CHECKSETUP:
+        return "Check &setup…";
     default:
         return "";
     }

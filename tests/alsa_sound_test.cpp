@@ -48,11 +48,10 @@ TEST(AlsaSoundOnNullDevice, TicksAndBeepsAlternateWithoutLosingTheStream) {
         }
         sound.beep(kBeepHz, kBeepDuration);
     }
+    EXPECT_EQ(sound.lostSounds(), 0u);
 }
 
-// The "file" device keeps what it is given until it is drained or closed, so
-// bytes read while the sound is still open show that a beep waited for its
-// samples to go through the device.
+// The "file" device writes what it is given to the file by the time it is closed.
 class AlsaSoundOnFileDevice : public testing::Test {
 protected:
     void TearDown() override { std::remove(path_.c_str()); }
@@ -68,11 +67,13 @@ protected:
 };
 
 TEST_F(AlsaSoundOnFileDevice, PlaysTheTicksSamplesThenASquareBeepOfTheAskedPitchAndLength) {
-    AlsaSound sound(deviceName(), kTickSound);
-    ASSERT_TRUE(sound.isOpen());
-
-    sound.playTick();
-    sound.beep(kBeepHz, kBeepDuration);
+    {
+        AlsaSound sound(deviceName(), kTickSound);
+        ASSERT_TRUE(sound.isOpen());
+        sound.playTick();
+        sound.beep(kBeepHz, kBeepDuration);
+        EXPECT_EQ(sound.lostSounds(), 0u);
+    }
 
     const std::vector<std::uint8_t> bytes = played();
     const std::vector<std::uint8_t> tickSamples(kTickSound.end() - 4, kTickSound.end());
@@ -122,6 +123,7 @@ TEST_P(AlsaSoundUnusable, IsClosedAndEveryCallIsSilent) {
         sound.playTick();
         sound.beep(kBeepHz, kBeepDuration);
         EXPECT_FALSE(sound.isPlaying());
+        EXPECT_EQ(sound.lostSounds(), 0u) << "nothing is lost where nothing could be played";
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

@@ -34,8 +34,14 @@ const std::string kHelp =
     "  --version      Shows the program's name and version and exits.\n"
     "  --headless     Runs the pulses without a window or a display, until SIGTERM\n"
     "                 or SIGINT; SIGHUP reopens the pulse log.\n"
-    "  --port <name>  With --headless: the serial port, named as in the window\n"
-    "                 (COM1, ttyUSB0, /dev/serial/by-id/...); an empty name for none.\n"
+    "  --check        Checks what stands between this machine and a good pulse (the\n"
+    "                 port, its adapter, real-time priority, the clock, wake-up\n"
+    "                 latency, sound, the desktop), one line each with the fix;\n"
+    "                 changes nothing.\n"
+    "  --json         With --check: the report as one JSON object.\n"
+    "  --port <name>  With --headless or --check: the serial port, named as in the\n"
+    "                 window (COM1, ttyUSB0, /dev/serial/by-id/...); an empty name\n"
+    "                 for none.\n"
     "  --no-settings  With --headless: ignores the window's saved settings: an\n"
     "                 option not given is off, and no port unless --port.\n"
     "  --pps          With --headless: a DTR pulse at each turn of the second.\n"
@@ -51,7 +57,7 @@ const std::string kHelp =
     "\n"
     "Exit status:\n"
     "  0  ended normally (with --headless: by SIGTERM or SIGINT)\n"
-    "  1  no desktop session for the window\n"
+    "  1  no desktop session for the window; with --check: a check failed\n"
     "  2  a bad command line\n"
     "  3  --headless: the port cannot be opened\n"
     "  4  --headless: the port cannot be configured (DTR cannot be asserted)\n";
@@ -113,6 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "ostrelo: Unknown option '--frobnicate'.\n" + kUsage},
         RunCase{"UnknownSingleDashWord", {"-platform", "xcb"}, {}, 2, "",
                 "ostrelo: Unknown option '-platform'.\n" + kUsage},
+        RunCase{"JsonWithoutCheck", {"--json"}, {}, 2, "", "ostrelo: --json works only with --check.\n" + kUsage},
+        RunCase{"CheckWithAHeadlessSwitch", {"--check", "--pps"}, {}, 2, "",
+                "ostrelo: --pps works only with --headless.\n" + kUsage},
+        RunCase{"CheckAndHeadless", {"--check", "--headless"}, {}, 2, "",
+                "ostrelo: --check and --headless contradict each other.\n" + kUsage},
         RunCase{"Argument", {"COM4"}, {}, 2, "", "ostrelo: Unexpected argument 'COM4'.\n" + kUsage},
         RunCase{"NoDisplay", {}, {}, 1, "", kNoDisplay},
         // Set but with nothing behind it (no server at :7491, no such socket): one line, status 1.

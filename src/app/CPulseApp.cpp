@@ -3,6 +3,7 @@
 
 #include "app/CloseOnTermination.h"
 #include "app/HelpCommand.h"
+#include "app/MachineSetupCheck.h"
 #include "settings/SettingsStore.h"
 #include "os/linux/TerminationSignals.h"
 #include "ui/CPulseDlg.h"
@@ -26,6 +27,7 @@ CPulseApp::~CPulseApp() { dialog::Dialog::setHelpHandler({}); }
 
 bool CPulseApp::InitInstance() {
     CPulseDlg dialog(ui::WindowServices{system_.runServices(), settings_, system_.ports, messages_, timers_});
+    dialog.setSetupCheck(app::checkThisMachine);
     // SIGTERM, SIGINT and SIGHUP are the close command: the port is released and the settings saved.
     const os::linux_signals::TerminationSignals termination{app::CloseOnTermination(dialog)};
     dialog.runModal();

@@ -23,11 +23,16 @@ constexpr OptionRow kHeadlessOption{
     "headless", nullptr,
     "Runs the pulses without a window or a display, until SIGTERM or SIGINT; SIGHUP reopens the pulse log."};
 constexpr OptionRow kPortOption{"port", "name",
-                                "With --headless: the serial port, named as in the window (COM1, ttyUSB0, "
+                                "With --headless or --check: the serial port, named as in the window (COM1, ttyUSB0, "
                                 "/dev/serial/by-id/...); an empty name for none."};
 constexpr OptionRow kNoSettingsOption{
     "no-settings", nullptr,
     "With --headless: ignores the window's saved settings: an option not given is off, and no port unless --port."};
+constexpr OptionRow kCheckOption{
+    "check", nullptr,
+    "Checks what stands between this machine and a good pulse (the port, its adapter, real-time priority, the "
+    "clock, wake-up latency, sound, the desktop), one line each with the fix; changes nothing."};
+constexpr OptionRow kJsonOption{"json", nullptr, "With --check: the report as one JSON object."};
 
 // The headless run's switches, each with its "--no-" form that turns off what the settings have on.
 struct SwitchRow {
@@ -64,7 +69,7 @@ constexpr const char* kExitStatuses =
     "\n"
     "Exit status:\n"
     "  0  ended normally (with --headless: by SIGTERM or SIGINT)\n"
-    "  1  no desktop session for the window\n"
+    "  1  no desktop session for the window; with --check: a check failed\n"
     "  2  a bad command line\n"
     "  3  --headless: the port cannot be opened\n"
     "  4  --headless: the port cannot be configured (DTR cannot be asserted)\n";
@@ -88,9 +93,10 @@ QString helpText(const QCommandLineParser& parser, const QString& program) {
 }
 
 // The first option given that only a headless run takes, as "--name"; empty when none.
-QString headlessOnlyOptionGiven(const QCommandLineParser& parser) {
+// `countPort`: whether --port is one of them.
+QString headlessOnlyOptionGiven(const QCommandLineParser& parser, bool countPort) {
     for (const OptionRow* row : {&kPortOption, &kNoSettingsOption}) {
-        if (parser.isSet(nameOf(*row)))
+        if ((countPort || row != &kPortOption) && parser.isSet(nameOf(*row)))
             return QStringLiteral("--") + nameOf(*row);
     }
     for (const SwitchRow& row : kSwitches) {
@@ -132,14 +138,15 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     // "-platform" reads as one unknown option, not as eight unknown letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const OptionRow* row : {&kHelpOption, &kVersionOption, &kHeadlessOption, &kPortOption, &kNoSettingsOption})
+    for (const OptionRow* row : {&kHelpOption, &kVersionOption, &kHeadlessOption, &kCheckOption, &kJsonOption,
+                                 &kPortOption, &kNoSettingsOption})
         parser.addOption(optionOf(*row));
     for (const SwitchRow& row : kSwitches) {
         parser.addOption(optionOf(row.on));
         parser.addOption(optionOf(row.off));
     }
 
-    CommandLine result{CommandLine::Action::OpenWindow, program.toStdString(), {}, {}};
+    CommandLine result{CommandLine::Action::OpenWindow, program.toStdString(), {}, {}, {}, false};
     const auto outcome = [&result](CommandLine::Action action, const QString& text) {
         result.action = action;
         result.text = text.toStdString();
@@ -157,8 +164,22 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         return outcome(Action::PrintHelp, helpText(parser, program));
     if (parser.isSet(nameOf(kVersionOption)))
         return outcome(Action::PrintVersion, QStringLiteral("%1 %2\n").arg(program, version));
+    const bool check = parser.isSet(nameOf(kCheckOption));
+    if (check && parser.isSet(nameOf(kHeadlessOption)))
+        return refuse(QStringLiteral("--check and --headless contradict each other."));
+    if (!check && parser.isSet(nameOf(kJsonOption)))
+        return refuse(QStringLiteral("--json works only with --check."));
+    if (check) {
+        if (parser.isSet(nameOf(kPortOption)))
+            result.checkPort = parser.value(nameOf(kPortOption)).toStdString();
+        result.json = parser.isSet(nameOf(kJsonOption));
+        // --port is the check's too; the rest belong to the run alone.
+        if (const QString option = headlessOnlyOptionGiven(parser, false); !option.isEmpty())
+            return refuse(QStringLiteral("%1 works only with --headless.").arg(option));
+        return outcome(Action::CheckSetup, {});
+    }
     if (!parser.isSet(nameOf(kHeadlessOption))) {
-        if (const QString option = headlessOnlyOptionGiven(parser); !option.isEmpty())
+        if (const QString option = headlessOnlyOptionGiven(parser, true); !option.isEmpty())
             return refuse(QStringLiteral("%1 works only with --headless.").arg(option));
         return outcome(Action::OpenWindow, {});
     }

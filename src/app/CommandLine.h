@@ -1,6 +1,7 @@
 // The program's command line, read before anything touches the window system.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QStringList>
@@ -21,6 +22,7 @@ struct CommandLine {
     enum class Action {
         OpenWindow,    // no arguments
         RunHeadless,   // --headless [its options]: the pulses without a window
+        CheckSetup,    // --check [--port NAME] [--json]: the setup report on stdout
         PrintHelp,     // --help: the usage and the options on stdout
         PrintVersion,  // --version: "<program> <version>" on stdout
         Refuse,        // anything else: the error and the usage line on stderr
@@ -32,8 +34,13 @@ struct CommandLine {
     std::string text;
     // For RunHeadless: its options as given.
     HeadlessRequest headless;
+    // For CheckSetup: the port to check (else the saved one), and JSON instead of text.
+    std::optional<std::string> checkPort;
+    bool json = false;
 };
 
+// --check: at least one check failed (1 otherwise means no display for the window).
+inline constexpr int kExitCheckFailed = 1;
 
 // Parses `arguments`, the program's path first; the program is named by the
 // path's base name. Needs no application object.

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "app/CPulseApp.h"
+#include "app/CheckCommand.h"
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
 #include "os/linux/DisplayConnection.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
         os::linux_signals::blockTerminationSignals();
         return app::runHeadless(argc, argv, commandLine);
     }
+    if (commandLine.action == app::CommandLine::Action::CheckSetup)
+        return app::runCheckCommand(argc, argv, commandLine);
     if (commandLine.action != app::CommandLine::Action::OpenWindow)
         return app::printCommandLineOutcome(commandLine);
     // Without a display Qt would abort with a core dump; one line says why instead.

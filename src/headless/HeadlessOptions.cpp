@@ -1,29 +1,27 @@
 // The headless run's options: the command line over the window's saved settings.
 #include "headless/HeadlessOptions.h"
 
+#include "settings/PulseSettings.h"
 #include "settings/SettingsStore.h"
 
 namespace ostrel::headless {
 namespace {
 
-const std::string kSection = "Initial";
-const std::string kPortKey = "Port";
-
-// Each switch beside the key the window saves it under. Compensate has no
-// option of its own: the command line leaves it to the settings.
+// Each switch beside the field of the settings it falls back to. Compensate has
+// no option of its own: the command line leaves it to the settings.
 struct SwitchRow {
-    const char* key;
     std::optional<bool> HeadlessRequest::*given;
     bool HeadlessSetup::*value;
+    std::int32_t settings::PulseSettings::*saved;
 };
 
 constexpr SwitchRow kSwitches[] = {
-    {"1PPS", &HeadlessRequest::pps, &HeadlessSetup::pps},
-    {"PreTick", &HeadlessRequest::preTrigger, &HeadlessSetup::preTrigger},
-    {"Tick", &HeadlessRequest::tick, &HeadlessSetup::tick},
-    {"Click", &HeadlessRequest::beep, &HeadlessSetup::beep},
-    {"LogPulses", &HeadlessRequest::log, &HeadlessSetup::log},
-    {"Compensate", nullptr, &HeadlessSetup::compensate},
+    {&HeadlessRequest::pps, &HeadlessSetup::pps, &settings::PulseSettings::pps},
+    {&HeadlessRequest::preTrigger, &HeadlessSetup::preTrigger, &settings::PulseSettings::preTrigger},
+    {&HeadlessRequest::tick, &HeadlessSetup::tick, &settings::PulseSettings::tick},
+    {&HeadlessRequest::beep, &HeadlessSetup::beep, &settings::PulseSettings::beep},
+    {&HeadlessRequest::log, &HeadlessSetup::log, &settings::PulseSettings::logPulses},
+    {nullptr, &HeadlessSetup::compensate, &settings::PulseSettings::compensate},
 };
 
 }  // namespace
@@ -40,17 +38,15 @@ timing::EngineOptions HeadlessSetup::engineOptions() const {
 
 HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const settings::SettingsStore* settings) {
     const settings::SettingsStore* saved = request.useSettings ? settings : nullptr;
+    const settings::PulseSettings fallback = settings::headlessDefaults();
+    const settings::PulseSettings stored = saved ? settings::readPulseSettings(*saved, fallback) : fallback;
     HeadlessSetup setup;
-    if (request.port)
-        setup.port = *request.port;
-    else if (saved)
-        setup.port = saved->readString(kSection, kPortKey, setup.port);
+    setup.port = request.port ? *request.port : stored.port;
     for (const SwitchRow& row : kSwitches) {
-        bool& value = setup.*row.value;
         if (row.given && request.*row.given)
-            value = *(request.*row.given);
-        else if (saved)
-            value = saved->readInt(kSection, row.key, value ? 1 : 0) != 0;
+            setup.*row.value = *(request.*row.given);
+        else
+            setup.*row.value = stored.*row.saved != 0;
     }
     if (setup.port.empty()) {
         setup.pps = false;

@@ -34,15 +34,15 @@ struct HeadlessSetup {
     bool tick = false;
     bool beep = false;
     bool log = false;         // the pulse log, one CSV file per UTC day
-    bool compensate = true;   // from the settings only: aim the DTR call's completion at the second
+    bool compensate = true;   // from the settings only (see settings::headlessDefaults): aim the DTR call's completion at the second
 
     timing::EngineOptions engineOptions() const;
     bool operator==(const HeadlessSetup&) const = default;
 };
 
 // Each option from the command line; failing that from `settings` (section
-// "Initial": Port, 1PPS, PreTick, Tick, Click, LogPulses, Compensate), unless it
-// is null or the request says --no-settings; failing that, off, no port and
+// "Initial", settings/PulseSettings), unless it is null or the request says
+// --no-settings; failing that, the headless defaults there: off, no port and
 // compensation on. Without a port the two DTR options are off, as in the window.
 // Reads the settings and never writes them.
 HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const settings::SettingsStore* settings);

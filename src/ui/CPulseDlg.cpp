@@ -10,6 +10,7 @@
 #include "res/Strings.h"
 #include "ui/CAboutBox.h"
 #include "ui/PortChoices.h"
+#include "ui/SetupCheckDialog.h"
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -24,7 +25,9 @@ CPulseDlg::CPulseDlg(const ui::WindowServices& services)
     : Dialog(IDD_PULSE_MAIN, nullptr),
       m_hIcon(applicationIcon()),
       services_(services),
-      engine_(services.run.engine) {}
+      engine_(services.run.engine) {
+    setFieldsFromSettings(settings::windowDefaults());
+}
 
 // However the window ended (Enter, Escape or the close command), the engine's
 // thread ends and a port still open is released before the window's fields go.
@@ -77,6 +80,14 @@ void CPulseDlg::appendAboutItem() {
 void CPulseDlg::appendCheckItems() {
     appendSystemMenuCheckItem(IDM_LOGPULSES, loadString(IDS_LOGPULSES), m_bLogPulses != 0);
     appendSystemMenuCheckItem(IDM_COMPENSATE, loadString(IDS_COMPENSATE), m_bCompensate != 0);
+    if (systemMenu() && setupCheck_)
+        appendSystemMenuItem(IDM_CHECKSETUP, loadString(IDS_CHECKSETUP));
+}
+
+// The port as typed, used or not: the check is often wanted just before Start.
+void CPulseDlg::showSetupCheck() {
+    ui::SetupCheckDialog dialog(this, [check = setupCheck_, port = itemText(IDC_PORT)] { return check(port); });
+    dialog.exec();
 }
 
 void CPulseDlg::OnSysCommand(unsigned command) {
@@ -86,6 +97,9 @@ void CPulseDlg::OnSysCommand(unsigned command) {
         about.runModal();
         return;
     }
+    case IDM_CHECKSETUP:
+        showSetupCheck();
+        return;
     case IDM_LOGPULSES:
         m_bLogPulses = !m_bLogPulses;
         checkSystemMenuItem(IDM_LOGPULSES, m_bLogPulses != 0);

@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <QIcon>
 
+#include "check/CheckReport.h"
 #include "dialog/Dialog.h"
 #include "os/PortHandle.h"
 #include "os/UtcSample.h"
@@ -18,6 +20,7 @@
 #include "timing/PulseEngine.h"
 #include "timing/PulseHealth.h"
 #include "run/RunNoticeText.h"
+#include "settings/PulseSettings.h"
 #include "ui/WindowServices.h"
 
 class CPulseDlg : public ostrel::dialog::Dialog {
@@ -31,6 +34,10 @@ public:
     // completion of the DTR call at the second.
     static constexpr unsigned IDM_LOGPULSES = 0x0020;
     static constexpr unsigned IDM_COMPENSATE = 0x0030;
+    // The system-menu command that opens the setup report.
+    static constexpr unsigned IDM_CHECKSETUP = 0x0040;
+    // Runs the setup check for a port name; blocks for seconds, called off the GUI thread.
+    using SetupCheck = std::function<ostrel::check::CheckReport(const std::string& portName)>;
 
     // Built from template 102 with no owner; the control state starts at its defaults.
     explicit CPulseDlg(const ostrel::ui::WindowServices& services);
@@ -39,19 +46,27 @@ public:
     // The control state. Start/Stop reads and writes all but m_hIcon; the
     // engine gets a copy of the options, and the port while it runs.
     QIcon m_hIcon;
-    std::int32_t m_bTick = 1;
+    // The options and the port start at the window's defaults of the settings (settings/PulseSettings).
+    std::int32_t m_bTick = 0;
     std::int32_t m_bPreTrig = 0;
     ostrel::os::PortHandle m_hPort = ostrel::os::INVALID_HANDLE_VALUE;
-    std::string m_strPort = "COM4";
+    std::string m_strPort;
     std::int32_t m_b1PPS = 0;
     std::int32_t m_bBeep = 0;
     std::int32_t m_bLogPulses = 0;   // append every pulse to the day's CSV log
-    std::int32_t m_bCompensate = 1;  // enter the DTR call early by the port's own delay
+    std::int32_t m_bCompensate = 0;  // enter the DTR call early by the port's own delay
+
+    // Where "Check setup…" gets its report; without one the menu has no such entry.
+    // Set before the window is created.
+    void setSetupCheck(SetupCheck check) { setupCheck_ = std::move(check); }
 
     // Reads the values of section "Initial", each falling back to the field's current value.
     void LoadSettings();
     // Writes the values from the fields as they stand, in one replacement of the file.
     void SaveSettings();
+    // The fields as the settings file holds them, and back.
+    ostrel::settings::PulseSettings settingsFromFields() const;
+    void setFieldsFromSettings(const ostrel::settings::PulseSettings& values);
 
     // Button 1004: idle -> running, or running -> idle.
     void OnStartStop();
@@ -97,6 +112,8 @@ private:
     void reportUnreadableSettings();
     void appendAboutItem();
     void appendCheckItems();
+    // Opens the setup report for the port named in the field.
+    void showSetupCheck();
     // The status area: the pulse health, the clock, the port; blank while idle.
     void startStatus();
     void stopStatus();
@@ -106,6 +123,7 @@ private:
     void openPulseLog();
 
     ostrel::ui::WindowServices services_;
+    SetupCheck setupCheck_;
     ostrel::timing::PulseEngine engine_;
     std::string timeText_;
     ostrel::timing::PulseHealth health_;

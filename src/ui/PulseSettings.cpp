@@ -1,47 +1,34 @@
-// Loads and saves the main window's settings in section "Initial".
-#include <array>
-
+// Loads and saves the main window's settings through the one description of section "Initial".
 #include <QMetaObject>
 
+#include "settings/PulseSettings.h"
 #include "settings/SettingsStore.h"
 #include "ui/CPulseDlg.h"
 
-namespace {
+using ostrel::settings::PulseSettings;
 
-const std::string kSection = "Initial";
+PulseSettings CPulseDlg::settingsFromFields() const {
+    return {m_strPort, m_b1PPS, m_bTick, m_bBeep, m_bPreTrig, m_bLogPulses, m_bCompensate};
+}
 
-struct OptionKey {
-    const char* key;
-    std::int32_t CPulseDlg::*field;
-};
+void CPulseDlg::setFieldsFromSettings(const PulseSettings& values) {
+    m_strPort = values.port;
+    m_b1PPS = values.pps;
+    m_bTick = values.tick;
+    m_bBeep = values.beep;
+    m_bPreTrig = values.preTrigger;
+    m_bLogPulses = values.logPulses;
+    m_bCompensate = values.compensate;
+}
 
-// In the order they are read and written, after "Port". The names differ from
-// the captions in two places: Beep is "Click", Pre-trig is "PreTick".
-constexpr std::array kOptionKeys{
-    OptionKey{"1PPS", &CPulseDlg::m_b1PPS},
-    OptionKey{"Tick", &CPulseDlg::m_bTick},
-    OptionKey{"Click", &CPulseDlg::m_bBeep},
-    OptionKey{"PreTick", &CPulseDlg::m_bPreTrig},
-    OptionKey{"LogPulses", &CPulseDlg::m_bLogPulses},
-    OptionKey{"Compensate", &CPulseDlg::m_bCompensate},
-};
-const std::string kPortKey = "Port";
-
-}  // namespace
-
+// Each value falls back to the field's current value.
 void CPulseDlg::LoadSettings() {
-    ostrel::settings::SettingsStore& store = services_.settings;
-    m_strPort = store.readString(kSection, kPortKey, m_strPort);
-    for (const OptionKey& option : kOptionKeys)
-        this->*option.field = store.readInt(kSection, option.key, this->*option.field);
+    setFieldsFromSettings(ostrel::settings::readPulseSettings(services_.settings, settingsFromFields()));
 }
 
 void CPulseDlg::SaveSettings() {
-    ostrel::settings::SettingsStore& store = services_.settings;
-    store.writeString(kSection, kPortKey, m_strPort);
-    for (const OptionKey& option : kOptionKeys)
-        store.writeInt(kSection, option.key, this->*option.field);
-    store.commit();
+    ostrel::settings::writePulseSettings(services_.settings, settingsFromFields());
+    services_.settings.commit();
 }
 
 // Posted, so that the message shows over the window once it is up rather than before it.

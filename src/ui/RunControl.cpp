@@ -19,6 +19,8 @@ const std::string kStopCaption = "&Stop";
 const std::string kOpenFailedMessage =
     "Unable to open com port. Enter a valid port or a blank port name to disable DTR timing.";
 const std::string kConfigureFailedMessage = "Unable to configure the serial port";
+const std::string kCheckSetupPointer =
+    "Check setup… in this window's menu (right-click) says why and what fixes it.";
 
 }  // namespace
 
@@ -85,9 +87,10 @@ void CPulseDlg::releasePort() {
     m_hPort = os::INVALID_HANDLE_VALUE;
 }
 
-// The message's own sentence, then the device and what kept it from use.
+// The message's own sentence, the device and what kept it from use, then where to learn more.
 std::string CPulseDlg::withReason(const std::string& message, int error) const {
-    return message + '\n' + run::portFailureText(services_.run.line.devicePath(m_strPort), error);
+    return message + '\n' + run::portFailureText(services_.run.line.devicePath(m_strPort), error) + "\n\n" +
+           kCheckSetupPointer;
 }
 
 run::PortAbsence CPulseDlg::portAbsence(run::PortAbsence::Cause cause, int error) const {

@@ -110,6 +110,7 @@ public:
     RecordingSound(os::UtcClock& clock, std::vector<std::string>& trace) : clock_(clock), trace_(trace) {}
     void playTick() override;
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
+    std::uint64_t lostSounds() const override { return 0; }
     std::string problem() const override { return problemText; }
 
     // What problem() says: "" for a device that plays.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "os/ErrorName.h"
+#include "os/linux/RecoveringWrite.h"
 #include "os/linux/WaveImage.h"
 
 namespace ostrel::os::linux_sound {
@@ -68,6 +69,23 @@ std::vector<std::uint8_t> squareWave(unsigned frequencyHz, unsigned long frames,
     return samples;
 }
 
+class AlsaWriteCalls : public PcmWriteCalls {
+public:
+    explicit AlsaWriteCalls(snd_pcm_t* pcm) : pcm_(pcm) {}
+    long writeFrames(const void* samples, unsigned long frames) override {
+        const long result = snd_pcm_writei(pcm_, samples, frames);
+        if (result < 0)
+            lastError = result;
+        return result;
+    }
+    int recover(int error) override { return snd_pcm_recover(pcm_, error, 1 /* silent */); }
+
+    long lastError = 0;  // the last write's refusal, a negative errno; 0 while none
+
+private:
+    snd_pcm_t* pcm_;
+};
+
 }  // namespace
 
 AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage)
@@ -118,7 +136,7 @@ std::string AlsaSound::problem() const {
 }
 
 void AlsaSound::noteWriteResult(long result) {
-    if (result >= 0 || result == -EAGAIN || result == -EPIPE || result == -EINTR)
+    if (result >= 0 || result == -EAGAIN || result == -EPIPE || result == -ESTRPIPE || result == -EINTR)
         return;
     int none = 0;
     writeError_.compare_exchange_strong(none, static_cast<int>(result), std::memory_order_relaxed);
@@ -134,11 +152,18 @@ void AlsaSound::prepareIfStopped() {
         noteWriteResult(snd_pcm_prepare(pcm_));
 }
 
-void AlsaSound::playTick() {
-    if (!pcm_)
-        return;
+void AlsaSound::queue(const void* samples, unsigned long frames) {
     prepareIfStopped();
-    noteWriteResult(snd_pcm_writei(pcm_, tickSamples_.data(), tickFrames_));
+    AlsaWriteCalls calls(pcm_);
+    if (writeRecovering(calls, samples, frames) == WriteOutcome::Lost) {
+        lostSounds_.fetch_add(1, std::memory_order_relaxed);
+        noteWriteResult(calls.lastError);
+    }
+}
+
+void AlsaSound::playTick() {
+    if (pcm_)
+        queue(tickSamples_.data(), tickFrames_);
 }
 
 void AlsaSound::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
@@ -147,15 +172,7 @@ void AlsaSound::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
     const auto frames = static_cast<unsigned long>(duration * framesPerSecond_ / 1s);
     const std::vector<std::uint8_t> tone =
         squareWave(frequencyHz, frames, channels_, framesPerSecond_, bitsPerSample_);
-
-    prepareIfStopped();
-    // Blocking for this one write and the drain: the caller waits for the tone by contract.
-    snd_pcm_nonblock(pcm_, 0);
-    noteWriteResult(snd_pcm_writei(pcm_, tone.data(), frames));
-    noteWriteResult(snd_pcm_drain(pcm_));
-    snd_pcm_nonblock(pcm_, 1);
-    // A drained stream is left stopped; preparing it now keeps that off the next tick's path.
-    snd_pcm_prepare(pcm_);
+    queue(tone.data(), frames);
 }
 
 }  // namespace ostrel::os::linux_sound

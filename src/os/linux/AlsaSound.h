@@ -37,12 +37,16 @@ public:
     // Queues the tick's samples and returns at once; they play on their own.
     void playTick() override;
 
-    // Plays a square tone of `frequencyHz` for `duration` and returns when it has
-    // played; a zero frequency or a duration under one millisecond plays nothing.
+    // Queues a square tone of `frequencyHz` for `duration` and returns at once; a
+    // zero frequency or a duration under one millisecond plays nothing.
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
 
+    // Sounds that an open device refused even after recovery (none are counted
+    // while no device is open: there is nothing to lose then).
+    std::uint64_t lostSounds() const override { return lostSounds_.load(std::memory_order_relaxed); }
+
     // "device "default" could not be opened: No such file or directory (ENOENT)",
-    // or "... failed: ..." once a write has failed; "" while the sounds play.
+    // or "... failed: ..." once a write has failed for good; "" while the sounds play.
     std::string problem() const override;
 
 private:
@@ -50,8 +54,10 @@ private:
     // buffer, not an underrun, which the next write recovers from.
     void noteWriteResult(long result);
 
-    // A stream that ran dry or was drained takes no data until prepared again.
+    // A stream that ran dry or was stopped takes no data until prepared again.
     void prepareIfStopped();
+    // Writes whole frames, recovering a refused write, and counts a sound that is lost.
+    void queue(const void* samples, unsigned long frames);
 
     snd_pcm_t* pcm_ = nullptr;
     unsigned channels_ = 0;
@@ -62,6 +68,7 @@ private:
     std::string deviceName_;
     std::string openProblem_;         // set by the constructor only
     std::atomic<int> writeError_{0};  // an ALSA error code (negative), 0 while none
+    std::atomic<std::uint64_t> lostSounds_{0};
 };
 
 }  // namespace ostrel::os::linux_sound

@@ -1,0 +1,28 @@
+// The sound and desktop checks: can the tick play, and can the window open.
+#pragma once
+
+#include <string>
+
+#include "check/CheckReport.h"
+
+namespace ostrel::check {
+
+// ok when the sound device `deviceName` opened for the tick and beep; warn when
+// not (the pulses do not need it), with the commands that show and restart the
+// sound service.
+CheckLine soundCheck(bool opened, const std::string& deviceName);
+
+struct DesktopFacts {
+    std::string display;          // DISPLAY, or ""
+    std::string waylandDisplay;   // WAYLAND_DISPLAY, or ""
+    std::string qtPlatform;       // QT_QPA_PLATFORM, or ""
+    std::string missingReason;    // why no window can open; "" when one can
+    bool waylandPluginInstalled = false;  // Qt's Wayland platform (qt6-wayland)
+};
+
+// ok for an X11 or Wayland session the window can use (or a Qt platform that
+// needs neither); warn when the window cannot open, which the headless run does
+// not need, or when a Wayland-only session lacks Qt's Wayland platform.
+CheckLine desktopCheck(const DesktopFacts& facts);
+
+}  // namespace ostrel::check

@@ -1,0 +1,85 @@
+// Summarizes measured wake-ups and says what they mean for the edge.
+#include "check/LatencyCheck.h"
+
+#include <algorithm>
+
+#include "check/DurationText.h"
+#include "timing/WakeGuard.h"
+
+namespace ostrel::check {
+namespace {
+
+std::string priorityText(const os::PriorityGrant& grant) {
+    switch (grant.kind) {
+    case os::PriorityGrant::Kind::RealTime:
+        return "SCHED_FIFO " + std::to_string(grant.value);
+    case os::PriorityGrant::Kind::Nice:
+        return "nice " + std::to_string(grant.value);
+    case os::PriorityGrant::Kind::None:
+        break;
+    }
+    return "normal priority";
+}
+
+std::string isolationText(const os::MachineFacts& machine) {
+    if (machine.isolcpus.empty() && machine.nohzFull.empty())
+        return "none";
+    std::string text;
+    if (!machine.isolcpus.empty())
+        text += "isolcpus=" + machine.isolcpus;
+    if (!machine.nohzFull.empty())
+        text += (text.empty() ? "" : " ") + std::string("nohz_full=") + machine.nohzFull;
+    return text;
+}
+
+std::chrono::nanoseconds rank(const std::vector<std::chrono::nanoseconds>& sorted, std::size_t percent) {
+    // Nearest rank: the smallest value with at least `percent` % of the values at or below it.
+    const std::size_t index = (sorted.size() * percent + 99) / 100;
+    return sorted[std::clamp<std::size_t>(index, 1, sorted.size()) - 1];
+}
+
+}  // namespace
+
+std::optional<WakeLatencySummary> summarizeWakeLatency(std::vector<std::chrono::nanoseconds> lateness) {
+    if (lateness.empty())
+        return std::nullopt;
+    std::sort(lateness.begin(), lateness.end());
+    return WakeLatencySummary{lateness.size(), rank(lateness, 50), rank(lateness, 99), lateness.back()};
+}
+
+CheckLine latencyCheck(const std::optional<WakeLatencySummary>& summary, const os::PriorityGrant& grant,
+                       const os::MachineFacts& machine, const std::string& realTimeFix) {
+    CheckLine line{"latency", Verdict::Ok, {}, {}};
+    const std::string setting = std::string("hypervisor: ") + (machine.hypervisor ? "yes" : "no") +
+                                ", isolated cores: " + isolationText(machine);
+    if (!summary) {
+        line.verdict = Verdict::Warn;
+        line.found = "no timed sleep came back; " + setting;
+        line.fix = "sudo apt-get install linux-image-rt-amd64   (a real-time kernel)";
+        return line;
+    }
+    line.found = "p50 " + durationText(summary->p50) + ", p99 " + durationText(summary->p99) + ", max " +
+                 durationText(summary->max) + " late over " + std::to_string(summary->wakeUps) + " wake-ups at " +
+                 priorityText(grant) + "; " + setting;
+    using timing::WakeGuard;
+    if (summary->max < WakeGuard::kMinimum) {
+        line.found += ": every wake-up within the smallest guard, the edge is set by the spin before it";
+        return line;
+    }
+    if (summary->p99 < WakeGuard::kMaximum) {
+        line.found += ": the guard before each edge widens to cover these; a wake-up later than " +
+                      durationText(WakeGuard::kMaximum) + " makes that edge late";
+        return line;
+    }
+    line.verdict = Verdict::Warn;
+    line.found += ": more than 1 in 100 wake-ups come later than the largest guard, and so would edges";
+    if (grant.kind != os::PriorityGrant::Kind::RealTime)
+        line.fix = realTimeFix;
+    else if (machine.hypervisor)
+        line.fix = "give the virtual machine dedicated cores, or run on the host";
+    else
+        line.fix = "sudo apt-get install linux-image-rt-amd64   (a real-time kernel)";
+    return line;
+}
+
+}  // namespace ostrel::check

@@ -1,0 +1,71 @@
+// Gathers the facts each check needs, in the order the report shows them.
+#include "check/SetupCheck.h"
+
+#include <cerrno>
+#include <thread>
+
+#include "check/AdapterCheck.h"
+#include "check/ClockCheck.h"
+#include "check/LatencyCheck.h"
+#include "check/PortCheck.h"
+#include "check/PriorityCheck.h"
+
+namespace ostrel::check {
+namespace {
+
+PortFacts readPortFacts(const std::string& portName, CheckSources& sources) {
+    PortFacts facts;
+    facts.portName = portName;
+    if (portName.empty())
+        return facts;
+    facts.devicePath = sources.devicePathForPort(portName);
+    facts.node = sources.nodes.describe(facts.devicePath);
+    if (facts.node.kind != os::PortNode::Kind::CharacterDevice)
+        return facts;
+    const os::PortOpenResult opened = sources.openPort(facts.devicePath);
+    facts.openError = opened.error;
+    if (opened.error == 0)
+        sources.closePort(opened.handle);
+    if (opened.error == EACCES || opened.error == EPERM)
+        facts.groups = sources.users.read();
+    if (opened.error == EBUSY) {
+        facts.holders = sources.processes.holdersOf(facts.node.canonicalPath);
+        facts.ownPid = sources.processes.ownPid();
+    }
+    return facts;
+}
+
+struct PulseThreadTrial {
+    os::PriorityGrant grant;
+    std::optional<WakeLatencySummary> wakeUps;
+};
+
+// As the engine's thread would start: raised first, then sleeping to absolute times.
+PulseThreadTrial tryPulseThread(CheckSources& sources) {
+    PulseThreadTrial trial;
+    std::thread([&] {
+        trial.grant = sources.priority.raiseCallingThread();
+        trial.wakeUps = summarizeWakeLatency(sources.wakeUps.measure(kLatencyProbePeriod, kLatencyProbeTime));
+    }).join();
+    return trial;
+}
+
+}  // namespace
+
+CheckReport runSetupCheck(const std::string& portName, CheckSources& sources) {
+    CheckReport report;
+    const PortFacts port = readPortFacts(portName, sources);
+    report.lines.push_back(portCheck(port));
+    report.lines.push_back(adapterCheck(port.node, !portName.empty()));
+
+    const PulseThreadTrial trial = tryPulseThread(sources);
+    const std::string userName = sources.users.read().userName;
+    report.lines.push_back(priorityCheck(trial.grant, sources.limits.read(), userName));
+    report.lines.push_back(clockCheck(sources.clock.read(), sources.processes.running()));
+    report.lines.push_back(latencyCheck(trial.wakeUps, trial.grant, sources.machine.read(), realTimeFix(userName)));
+    report.lines.push_back(soundCheck(sources.soundOpens(), sources.soundDevice));
+    report.lines.push_back(desktopCheck(sources.desktop()));
+    return report;
+}
+
+}  // namespace ostrel::check

@@ -1,0 +1,48 @@
+// Runs every check of the setup and gathers their lines into one report.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "check/CheckReport.h"
+#include "check/DeviceChecks.h"
+#include "os/KernelClockState.h"
+#include "os/MachineFacts.h"
+#include "os/PortHandle.h"
+#include "os/PortNode.h"
+#include "os/ProcessTable.h"
+#include "os/RealtimePriority.h"
+#include "os/SchedulingLimits.h"
+#include "os/SerialLine.h"
+#include "os/UserGroups.h"
+#include "os/WakeLatency.h"
+
+namespace ostrel::check {
+
+// Where the checks read the machine; the entry point fills it with the Linux readers.
+struct CheckSources {
+    std::function<std::string(const std::string& portName)> devicePathForPort;
+    // The program's own open (exclusive, as Start does), and its release.
+    std::function<os::PortOpenResult(const std::string& devicePath)> openPort;
+    std::function<void(os::PortHandle)> closePort;
+    os::PortNodeReader& nodes;
+    os::UserGroupReader& users;
+    os::ProcessTable& processes;
+    // Asked on a thread of the check's own, which then measures wake-ups at what it got.
+    os::RealtimePriority& priority;
+    os::SchedulingLimitReader& limits;
+    os::WakeLatencyProbe& wakeUps;
+    os::MachineFactReader& machine;
+    os::KernelClock& clock;
+    std::function<bool()> soundOpens;
+    std::string soundDevice;
+    std::function<DesktopFacts()> desktop;
+};
+
+// The checks in order: port, adapter, priority, clock, latency, sound, desktop.
+// Takes kLatencyProbeTime and a little more; changes nothing but the priority of
+// a thread of its own, which ends before it returns. The port, when it opens, is
+// closed again at once.
+CheckReport runSetupCheck(const std::string& portName, CheckSources& sources);
+
+}  // namespace ostrel::check

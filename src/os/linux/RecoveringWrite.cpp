@@ -1,0 +1,26 @@
+// Writes a sound, recovering a stream that refused it after running dry.
+#include "os/linux/RecoveringWrite.h"
+
+#include <cerrno>
+
+namespace ostrel::os::linux_sound {
+namespace {
+
+bool recoverable(long error) { return error == -EPIPE || error == -ESTRPIPE; }
+
+WriteOutcome wholeOrLost(long written, unsigned long frames, WriteOutcome whenWhole) {
+    return written >= 0 && static_cast<unsigned long>(written) == frames ? whenWhole : WriteOutcome::Lost;
+}
+
+}  // namespace
+
+WriteOutcome writeRecovering(PcmWriteCalls& calls, const void* samples, unsigned long frames) {
+    const long first = calls.writeFrames(samples, frames);
+    if (!recoverable(first))
+        return wholeOrLost(first, frames, WriteOutcome::Written);
+    if (calls.recover(static_cast<int>(first)) != 0)
+        return WriteOutcome::Lost;
+    return wholeOrLost(calls.writeFrames(samples, frames), frames, WriteOutcome::Recovered);
+}
+
+}  // namespace ostrel::os::linux_sound

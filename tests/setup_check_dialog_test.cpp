@@ -1,0 +1,85 @@
+// The window's "Check setup…": the entry in its menu, the report in a dialog, the Copy button.
+#include <atomic>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "check/CheckReport.h"
+#include "res/DialogTemplates.h"
+#include "support/DialogFixture.h"
+#include "ui/SetupCheckDialog.h"
+
+namespace ostrel {
+namespace {
+
+const check::CheckReport kReport{{{"port", check::Verdict::Fail, "/dev/ttyUSB0: in use by minicom (pid 7)", "kill 7"},
+                                  {"clock", check::Verdict::Ok, "synchronized", ""}}};
+
+QPushButton* copyButton(QDialog& dialog) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("&Copy"))
+            return button;
+    return nullptr;
+}
+
+TEST(SetupCheckDialog, ShowsTheReportAsTheCommandLinePrintsItAndCopiesIt) {
+    std::atomic<bool> release{false};
+    ui::SetupCheckDialog dialog(nullptr, [&] {
+        while (!release)  // the check takes its time, off the window's thread
+            std::this_thread::yield();
+        return kReport;
+    });
+    QPushButton* copy = copyButton(dialog);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->isEnabled()) << "nothing to copy before the report";
+    EXPECT_FALSE(dialog.finished());
+
+    release = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.finished(); }, 5000));
+    EXPECT_EQ(dialog.reportText().toStdString(), check::reportText(kReport));
+    ASSERT_TRUE(copy->isEnabled());
+    copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), check::reportText(kReport));
+}
+
+TEST(SetupCheckDialog, ClosedBeforeTheReportArrivesWaitsForTheCheckAndDropsIt) {
+    std::atomic<bool> checked{false};
+    {
+        ui::SetupCheckDialog dialog(nullptr, [&] {
+            QThread::msleep(200);
+            checked = true;
+            return kReport;
+        });
+    }
+    EXPECT_TRUE(checked);
+    QCoreApplication::processEvents();  // a report queued for the gone dialog goes nowhere
+}
+
+class CheckSetupEntry : public test::DialogFixture {};
+
+TEST_F(CheckSetupEntry, IsInTheWindowsMenuWhenTheWindowHasACheck) {
+    dialog = std::make_unique<CPulseDlg>(fake.windowServices());
+    dialog->setSetupCheck([](const std::string&) { return kReport; });
+    ASSERT_TRUE(dialog->create());
+    QMenu* menu = dialog->systemMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << action->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Check &setup\u2026"))) << texts.join(" | ").toStdString();
+
+    // Without a check the entry is left out.
+    CPulseDlg without(fake.windowServices());
+    ASSERT_TRUE(without.create());
+    for (const QAction* action : without.systemMenu()->actions())
+        EXPECT_NE(action->text(), QStringLiteral("Check &setup\u2026"));
+}
+
+}  // namespace
+}  // namespace ostrel
