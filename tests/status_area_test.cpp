@@ -18,8 +18,8 @@ namespace {
 
 class StatusAreaTest : public test::DialogFixture {
 protected:
-    CPulseDlg& runningWindow() {
-        CPulseDlg& window = openWindow();
+    CPulseDlg& runningWindow() { return runningWindowOf(openWindow()); }
+    CPulseDlg& runningWindowOf(CPulseDlg& window) {
         window.setItemText(IDC_PORT, "");
         fake.scriptClock(std::vector<os::UtcSample>(20, test::FakePlatform::at(12, 0, 7, 500)));
         window.OnStartStop();
@@ -125,6 +125,22 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"NoSoundDeviceButNothingToPlay", "ttyUSB0", 0, false, kNoDevice, {}},
         NoticeCase{"NeitherPortNorSound", "", 0, true, kNoDevice, {"No port: tick and beep only", "no sound: " + kNoDevice}}),
     [](const auto& info) { return info.param.name; });
+
+// The log's own line already says that it stopped; the window shows it as it is.
+TEST_F(StatusAreaTest, AStoppedPulseLogIsShownInOneLineSaidOnce) {
+    const std::string failure = "pulse log stopped: No space left on device (ENOSPC) (/state/pulses-2026-12-15.csv)";
+    fake.pulseLogFailure = failure;
+    CPulseDlg& window = openWindow();
+    window.m_bLogPulses = 1;
+    CPulseDlg& running = runningWindowOf(window);
+
+    running.OnTimer(CPulseDlg::ID_SECOND_TIMER);
+
+    const std::string status = window.itemText(IDC_STATUS);
+    EXPECT_NE(status.find("\n" + failure), std::string::npos) << status;
+    EXPECT_EQ(status.find("pulse log stopped:"), status.rfind("pulse log stopped:")) << status;
+    window.OnStartStop();
+}
 
 TEST_F(StatusAreaTest, TheTwoMenuOptionsAreKeptWithTheSettings) {
     CPulseDlg& window = openWindow();

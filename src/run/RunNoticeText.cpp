@@ -23,6 +23,4 @@ std::string noPortLine(const PortAbsence& absence) {
 
 std::string noSoundLine(const std::string& problem) { return "no sound: " + problem; }
 
-std::string pulseLogStoppedLine(const std::string& failure) { return "pulse log stopped: " + failure; }
-
 }  // namespace ostrel::run

@@ -1,6 +1,6 @@
-// The lines that say what a run goes without: a port to drive, sound that plays,
-// its pulse log. The window's status area and the headless output both show them,
-// in these words. Pure: no clock, no device.
+// The lines that say what a run goes without: a port to drive, sound that plays.
+// The window's status area and the headless output both show them, in these
+// words. Pure: no clock, no device.
 #pragma once
 
 #include <string>
@@ -26,8 +26,5 @@ std::string noPortLine(const PortAbsence& absence);
 // "no sound: <problem>", for the sound device's `problem` as the sound output words
 // it ("device "default" could not be opened: No such file or directory (ENOENT)").
 std::string noSoundLine(const std::string& problem);
-
-// "pulse log stopped: <failure>", for the log's own reason.
-std::string pulseLogStoppedLine(const std::string& failure);
 
 }  // namespace ostrel::run

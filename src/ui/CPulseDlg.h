@@ -17,9 +17,9 @@
 #include "os/UtcSample.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
+#include "run/PulseRun.h"
 #include "timing/PulseEngine.h"
 #include "timing/PulseHealth.h"
-#include "run/RunNoticeText.h"
 #include "settings/PulseSettings.h"
 #include "ui/WindowServices.h"
 
@@ -96,16 +96,11 @@ private:
     void ShowTime(const ostrel::os::UtcSample& sample);
     // What the engine is to do, from the control state.
     ostrel::timing::EngineOptions engineOptions() const;
-    // One event from the engine, on the GUI thread.
-    void onEngineEvent(const ostrel::timing::EngineEvent& event);
     void OnPaint();
     void clearOptionsWithoutPort();
-    // Stops the engine, then closes the port it held (or m_hPort), leaving exclusive
-    // mode first. Stop, the close command, a failed Start and the destructor all
-    // release the port through here.
+    // Ends the run, which releases the port it holds (leaving exclusive mode
+    // first). Stop, the close command and the destructor all go through here.
     void releasePort();
-    // Why this run drives no port: the port named in the field failed with `error`.
-    ostrel::run::PortAbsence portAbsence(ostrel::run::PortAbsence::Cause cause, int error) const;
     // `message`, then a line with the port's device and the reason `error` gives.
     std::string withReason(const std::string& message, int error) const;
     // Once the window is up, says that the settings file could not be read, if so.
@@ -118,18 +113,11 @@ private:
     void startStatus();
     void stopStatus();
     void refreshStatus(const ostrel::os::UtcSample& now);
-    // Whether `sample` falls in an inserted leap second (23:59:60).
-    bool inLeapSecond(const ostrel::os::UtcSample& sample);
-    void openPulseLog();
 
     ostrel::ui::WindowServices services_;
     SetupCheck setupCheck_;
-    ostrel::timing::PulseEngine engine_;
+    // The run from Start to Stop.
+    ostrel::run::PulseRun run_;
     std::string timeText_;
-    ostrel::timing::PulseHealth health_;
-    std::unique_ptr<ostrel::os::PulseLog> log_;
-    std::optional<ostrel::os::KernelClockState> clockState_;
-    std::optional<ostrel::run::PortAbsence> portAbsence_;  // set while a run drives no port
-    std::int64_t clockStateSecond_ = 0;  // the UTC second the kernel's clock state was read in
-    std::int64_t statusSecond_ = 0;      // the UTC second the status area was last written in
+    std::int64_t statusSecond_ = 0;  // the UTC second the status area was last written in
 };

@@ -5,15 +5,20 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "os/SoundOutput.h"
+#include "os/linux/RecoveringWrite.h"
+#include "os/linux/SoundMixer.h"
 
 typedef struct _snd_pcm snd_pcm_t;
 
 namespace ostrel::os::linux_sound {
+
+class SecondSoundStream;
 
 class AlsaSound : public SoundOutput {
 public:
@@ -21,8 +26,10 @@ public:
     // sample format that the WAVE image `tickImage` declares in its header, so
     // that no later tick waits for the device. Where there is no device, or the
     // image cannot be read, every call below is a silent no-op and problem() says
-    // why. ALSA's own error printing is suppressed.
-    AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage);
+    // why. ALSA's own error printing is suppressed. The beep of each second is a
+    // square tone of `beepHz` for `beepDuration`.
+    AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage, unsigned beepHz,
+              std::chrono::milliseconds beepDuration);
     ~AlsaSound() override;
     AlsaSound(const AlsaSound&) = delete;
     AlsaSound& operator=(const AlsaSound&) = delete;
@@ -41,34 +48,37 @@ public:
     // zero frequency or a duration under one millisecond plays nothing.
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
 
-    // Sounds that an open device refused even after recovery (none are counted
-    // while no device is open: there is nothing to lose then).
-    std::uint64_t lostSounds() const override { return lostSounds_.load(std::memory_order_relaxed); }
+    // From then on, a thread of the sound's own keeps the stream running with
+    // silence and writes the chosen sounds so that their first frame is heard at
+    // each turn of the UTC second, from the delay the device reports; where the
+    // device reports none, it writes them at the turn. Both off stops the stream.
+    // The beep is the 2000 Hz, 3 ms tone of the turn.
+    void playAtEachSecond(bool tick, bool beep) override;
+
+    // How the sounds are played; lost counts the sounds that an open device
+    // refused even after recovery (none while no device is open: nothing to lose then).
+    SoundReport report() const override;
 
     // "device "default" could not be opened: No such file or directory (ENOENT)",
-    // or "... failed: ..." once a write has failed for good; "" while the sounds play.
+    // or "... failed: ..." once the device has refused for good, here or in the
+    // sound's own thread; "" while the sounds play.
     std::string problem() const override;
 
 private:
-    // Keeps the first error of a write that the device refused for good: not a full
-    // buffer, not an underrun, which the next write recovers from.
-    void noteWriteResult(long result);
-
     // A stream that ran dry or was stopped takes no data until prepared again.
     void prepareIfStopped();
     // Writes whole frames, recovering a refused write, and counts a sound that is lost.
     void queue(const void* samples, unsigned long frames);
 
     snd_pcm_t* pcm_ = nullptr;
-    unsigned channels_ = 0;
-    unsigned framesPerSecond_ = 0;
-    unsigned bitsPerSample_ = 0;
+    SampleFormat format_;
     std::vector<std::uint8_t> tickSamples_;  // a copy: the image need not outlive us
     unsigned long tickFrames_ = 0;
     std::string deviceName_;
     std::string openProblem_;         // set by the constructor only
-    std::atomic<int> writeError_{0};  // an ALSA error code (negative), 0 while none
+    LastingSoundError lastingError_;  // shared with the stream's thread
     std::atomic<std::uint64_t> lostSounds_{0};
+    std::unique_ptr<SecondSoundStream> stream_;  // while a device is open; last, as it uses the above
 };
 
 }  // namespace ostrel::os::linux_sound

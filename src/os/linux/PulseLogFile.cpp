@@ -169,7 +169,7 @@ bool PulseLogFile::openCurrentFile() {
 }
 
 void PulseLogFile::stop(int error, const std::string& step) {
-    failure_ = errnoText(error) + " (" + errnoName(error) + ") " + step;
+    failure_ = "pulse log stopped: " + errnoText(error) + " (" + errnoName(error) + ") " + step;
     buffer_.clear();
     closeFile();
 }

@@ -44,8 +44,9 @@ public:
     void reopen() override;
 
     // Why the log stopped, with the errno of the step that failed and what it was
-    // doing: "Permission denied (EACCES) creating the folder /var/x". Set once, at
-    // the first failure, and kept until reopen(). Lines appended meanwhile are dropped.
+    // doing: "pulse log stopped: Permission denied (EACCES) creating the folder
+    // /var/x". Set once, at the first failure, and kept until reopen(). Lines
+    // appended meanwhile are dropped.
     const std::optional<std::string>& failure() const override { return failure_; }
 
     // The file that the buffered lines go to.
