@@ -22,9 +22,10 @@ struct StatusText {
     std::string pulsesToolTip;       // what the lateness figures measure
 };
 
-// The whole status area. A missing clock state or priority leaves its line out.
+// The whole status area. A missing clock state or priority leaves its line out;
+// `notices` (what the run goes without: no port, no sound) follow the pulses lines.
 StatusText statusText(const PulseHealthSnapshot& health, const std::optional<os::KernelClockState>& clock,
-                      const std::optional<os::PriorityGrant>& priority);
+                      const std::optional<os::PriorityGrant>& priority, std::vector<std::string> notices = {});
 
 // "Pulses: none yet", or "Pulses: 123 sent, last edge 2.3 µs," / "pre 1.9 µs, worst 60 s 14.2 µs",
 // with ", width 100.01 ms" after a pulse of a set width and ", N missed" when
@@ -52,6 +53,10 @@ std::string priorityLine(const os::PriorityGrant& priority);
 
 // A width in ms with two decimals, rounded: 100'012'345 ns -> "100.01 ms".
 std::string millisecondsText(std::int64_t nanoseconds);
+
+// "device removed (ENODEV)": a short form for the usual ways a serial port goes away,
+// the C library's text, in lower case, for the rest.
+std::string errorReason(int error);
 
 // Lateness in µs with one decimal, rounded: 2345 ns -> "2.3 µs", -40 ns -> "0.0 µs".
 std::string microsecondsText(std::int64_t nanoseconds);

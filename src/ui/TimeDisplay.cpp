@@ -36,7 +36,8 @@ void CPulseDlg::stopStatus() {
 
 void CPulseDlg::refreshStatus(const os::UtcSample& now) {
     const os::KernelClockState& clock = run_.clockState(now);
-    const timing::StatusText status = timing::statusText(run_.health().snapshot(now), clock, run_.priorityGrant());
+    const timing::StatusText status =
+        timing::statusText(run_.health().snapshot(now), clock, run_.priorityGrant(), run_.noticeLines());
     std::vector<std::string> lines = status.lines;
     if (run_.log() && run_.log()->failure())
         lines.push_back(*run_.log()->failure());  // it says "pulse log stopped: " itself
