@@ -19,8 +19,13 @@
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
 #include "timing/PulseHealth.h"
+#include "timing/PulseMinute.h"
 #include "settings/PulseSettings.h"
 #include "ui/WindowServices.h"
+
+namespace ostrel::ui {
+class WindowGlance;
+}
 
 class CPulseDlg : public ostrel::dialog::Dialog {
 public:
@@ -81,6 +86,8 @@ public:
     void OnTimer(unsigned timerId);
     // The icon that stands for the window while it is dragged minimised.
     const QIcon& OnQueryDragIcon() const { return m_hIcon; }
+    // The state light, the last minute drawn and the status grid; after create().
+    ostrel::ui::WindowGlance& glance() const { return *glance_; }
 
 protected:
     void DoDataExchange(ostrel::dialog::DataExchange& exchange) override;
@@ -111,7 +118,7 @@ private:
     void appendCheckItems();
     // Opens the setup report for the port named in the field.
     void showSetupCheck();
-    // The status area: the pulse health, the clock, the port; blank while idle.
+    // The status: the light, the status line, the chart and the grid; "Stopped" while idle.
     void startStatus();
     void stopStatus();
     void refreshStatus(const ostrel::os::UtcSample& now);
@@ -123,7 +130,11 @@ private:
     SetupCheck setupCheck_;
     ostrel::timing::PulseEngine engine_;
     std::string timeText_;
+    std::string shownTime_;  // the text the time field holds; "" after Stop
     ostrel::timing::PulseHealth health_;
+    ostrel::timing::PulseMinute minute_;
+    std::unique_ptr<ostrel::ui::WindowGlance> glance_;
+    std::string runPort_;  // the port the engine was given at Start; empty when it has none
     std::unique_ptr<ostrel::os::PulseLog> log_;
     std::optional<ostrel::os::KernelClockState> clockState_;
     std::int64_t clockStateSecond_ = 0;  // the UTC second the kernel's clock state was read in

@@ -1,12 +1,14 @@
 // The main window's display timer: the engine's events taken in, the status
-// area kept up to date, the pulse log fed, and the time shown.
+// kept up to date, the pulse log fed, and the time shown.
 #include <QWidget>
 
 #include "res/DialogTemplates.h"
+#include "timing/PulseLight.h"
 #include "timing/PulseLogLine.h"
-#include "timing/StatusText.h"
+#include "timing/StatusGrid.h"
 #include "timing/TimeText.h"
 #include "ui/CPulseDlg.h"
+#include "ui/WindowGlance.h"
 
 using namespace ostrel;
 using os::KernelClockState;
@@ -39,13 +41,17 @@ void CPulseDlg::OnTimer(unsigned /*timerId*/) {
 
 void CPulseDlg::onEngineEvent(const timing::EngineEvent& event) {
     health_.record(event);
+    minute_.record(event);
     if (log_)
         log_->append(event.target, timing::pulseLogLine(event, m_bCompensate != 0));
 }
 
+// Only a changed text reaches the field: each one costs a repaint.
 void CPulseDlg::ShowTime(const os::UtcSample& sample) {
+    shownTime_.swap(timeText_);
     timing::formatTimeText(sample, timeText_, inLeapSecond(sample));
-    setItemText(res::IDC_TIME, timeText_);
+    if (timeText_ != shownTime_)
+        setItemText(res::IDC_TIME, timeText_);
 }
 
 // The kernel is asked only within 23:59:59 of a day whose leap second it has
@@ -60,17 +66,20 @@ bool CPulseDlg::inLeapSecond(const os::UtcSample& sample) {
 
 void CPulseDlg::startStatus() {
     health_ = timing::PulseHealth(m_bCompensate != 0);
+    minute_ = timing::PulseMinute(m_bCompensate != 0);
+    runPort_ = m_hPort == os::INVALID_HANDLE_VALUE ? std::string() : m_strPort;
     clockState_.reset();
     clockStateSecond_ = 0;
     statusSecond_ = 0;
     if (m_bLogPulses)
         openPulseLog();
+    glance_->showRunning();
 }
 
 void CPulseDlg::stopStatus() {
     log_.reset();
-    setItemText(res::IDC_STATUS, "");
-    item(res::IDC_STATUS)->setToolTip({});
+    timeText_.clear();
+    glance_->showStopped();
 }
 
 void CPulseDlg::openPulseLog() {
@@ -83,18 +92,16 @@ void CPulseDlg::refreshStatus(const os::UtcSample& now) {
         clockState_ = services_.run.kernelClock.read();
         clockStateSecond_ = now.seconds;
     }
-    const timing::StatusText status = timing::statusText(health_.snapshot(now), clockState_, engine_.priorityGrant());
-    std::vector<std::string> lines = status.lines;
+    const timing::PulseHealthSnapshot health = health_.snapshot(now);
+    const std::optional<os::PriorityGrant> priority = engine_.priorityGrant();
+    ui::GlanceState state;
+    state.minute = minute_.summary(now);
+    state.light = timing::pulseLight(health, state.minute, clockState_, priority);
+    state.marks = minute_.marks(now);
+    state.grid = timing::statusGrid(health, state.minute, clockState_, priority, runPort_);
     if (log_ && log_->failure())
-        lines.push_back("pulse log stopped: " + *log_->failure());
+        state.notes.push_back("pulse log stopped: " + *log_->failure());
     if (engine_.droppedEvents() > 0)
-        lines.push_back(std::to_string(engine_.droppedEvents()) + " events not shown (the window fell behind)");
-    std::string text;
-    for (const std::string& line : lines) {
-        if (!text.empty())
-            text += '\n';
-        text += line;
-    }
-    setItemText(res::IDC_STATUS, text);
-    item(res::IDC_STATUS)->setToolTip(QString::fromStdString(status.pulsesToolTip));
+        state.notes.push_back(std::to_string(engine_.droppedEvents()) + " events not shown (the window fell behind)");
+    glance_->show(state);
 }
