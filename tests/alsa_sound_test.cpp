@@ -17,10 +17,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using ostrel::os::linux_sound::AlsaSound;
+using ostrel::timing::kBeepDuration;
 using ostrel::timing::kTickSound;
 
-constexpr unsigned kBeepHz = 2000;
-constexpr std::chrono::milliseconds kBeepDuration = 3ms;
+constexpr unsigned kBeepHz = ostrel::timing::kBeepFrequencyHz;
 constexpr unsigned kFramesPerSecond = 48000;  // the tick image's rate
 
 // "null" swallows every write at once and never reports a delay, so frames
@@ -29,7 +29,7 @@ constexpr unsigned kFramesPerSecond = 48000;  // the tick image's rate
 // would return with the stream stopped; one whose samples were not started
 // would return with it merely prepared.
 TEST(AlsaSoundOnNullDevice, TickIsStillPlayingWhenPlayTickReturns) {
-    AlsaSound sound("null", kTickSound);
+    AlsaSound sound("null", kTickSound, kBeepHz, kBeepDuration);
     ASSERT_TRUE(sound.isOpen());
     EXPECT_FALSE(sound.isPlaying());
 
@@ -39,7 +39,7 @@ TEST(AlsaSoundOnNullDevice, TickIsStillPlayingWhenPlayTickReturns) {
 }
 
 TEST(AlsaSoundOnNullDevice, TicksAndBeepsAlternateWithoutLosingTheStream) {
-    AlsaSound sound("null", kTickSound);
+    AlsaSound sound("null", kTickSound, kBeepHz, kBeepDuration);
     ASSERT_TRUE(sound.isOpen());
     for (int round = 0; round < 3; ++round) {
         for (int tick = 0; tick < 3; ++tick) {
@@ -68,7 +68,7 @@ protected:
 
 TEST_F(AlsaSoundOnFileDevice, PlaysTheTicksSamplesThenASquareBeepOfTheAskedPitchAndLength) {
     {
-        AlsaSound sound(deviceName(), kTickSound);
+        AlsaSound sound(deviceName(), kTickSound, kBeepHz, kBeepDuration);
         ASSERT_TRUE(sound.isOpen());
         sound.playTick();
         sound.beep(kBeepHz, kBeepDuration);
@@ -118,7 +118,7 @@ TEST_P(AlsaSoundUnusable, IsClosedAndEveryCallIsSilent) {
     const UnusableCase& row = GetParam();
     testing::internal::CaptureStderr();
     {
-        AlsaSound sound(row.deviceName, row.image);
+        AlsaSound sound(row.deviceName, row.image, kBeepHz, kBeepDuration);
         EXPECT_FALSE(sound.isOpen());
         sound.playTick();
         sound.beep(kBeepHz, kBeepDuration);

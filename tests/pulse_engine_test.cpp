@@ -1,6 +1,8 @@
 // The pulse engine's thread: started and stopped whatever it is doing, its
 // events handed over through the queue, the port it holds handed back.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,77 @@ public:
 private:
     std::int64_t nowNs_ = simNs(12, 0, 0, 500);
 };
+
+TEST(PulseEngine, ChoosesTheSoundsAtStartAtEachChangeAndNoneAtStop) {
+    EngineRig rig;
+    timing::PulseEngine engine(rig.services(rig.parked));
+    engine.start({.tick = true, .beep = true}, kPort, "COM4");
+    engine.setOptions({.pps = true, .tick = true});
+    engine.stop();
+    engine.stop();  // already stopped: chooses nothing again
+
+    const std::vector<std::pair<bool, bool>> expected = {{true, true}, {true, false}, {false, false}};
+    EXPECT_EQ(rig.sound.choices, expected);
+}
+
+// A sound device that never answers the pulse thread: any call from another
+// thread than the test's waits until the test ends.
+class UnansweringSound : public os::SoundOutput {
+public:
+    ~UnansweringSound() override { release(); }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        releasedChanged_.notify_all();
+    }
+    void playTick() override { holdOtherThreads(); }
+    void beep(unsigned, std::chrono::milliseconds) override { holdOtherThreads(); }
+    void playAtEachSecond(bool, bool) override { holdOtherThreads(); }
+    os::SoundReport report() const override { return {}; }
+    std::atomic<int> heldCalls{0};
+
+private:
+    void holdOtherThreads() {
+        if (std::this_thread::get_id() == owner_)
+            return;
+        heldCalls.fetch_add(1);
+        std::unique_lock lock(mutex_);
+        releasedChanged_.wait(lock, [this] { return released_; });
+    }
+    const std::thread::id owner_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable releasedChanged_;
+    bool released_ = false;
+};
+
+TEST(PulseEngine, ThePulseThreadNeverWaitsForTheSound) {
+    EngineRig rig;
+    FastClock fast;
+    test::RecordingLine line{fast, rig.trace};
+    UnansweringSound sound;
+    timing::PulseEngine engine({fast, line, sound, rig.priority, rig.kernelClock});
+    engine.start({.pps = true, .tick = true, .beep = true}, kPort, "COM4");
+    constexpr int kSeconds = 5;
+    std::vector<timing::EngineEvent> edges;
+    timing::EngineEvent event;
+    // Bounded by the events, not by time: a held thread would stop them coming.
+    while (edges.size() < kSeconds && sound.heldCalls.load() == 0) {
+        if (engine.nextEvent(event) && event.kind == timing::EngineEventKind::EdgePulse)
+            edges.push_back(event);
+        else
+            std::this_thread::yield();
+    }
+    const int held = sound.heldCalls.load();
+    sound.release();
+    engine.stop();
+
+    EXPECT_EQ(held, 0) << "the pulse thread called the sound";
+    ASSERT_EQ(edges.size(), static_cast<std::size_t>(kSeconds));
+    for (int i = 0; i < kSeconds; ++i)
+        EXPECT_EQ(edges[i].target.totalNanoseconds(), simNs(12, 0, 1 + i, 0)) << i;
+}
 
 TEST(PulseEngine, EventsReachTheConsumerInOrderAndAFullQueueDropsAndCounts) {
     EngineRig rig;

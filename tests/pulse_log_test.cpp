@@ -231,6 +231,7 @@ TEST_F(PulseLogTest, AFolderThatCannotBeMadeStopsTheLogWithOneMessage) {
     ASSERT_TRUE(file.failure());
     const std::string message = *file.failure();
     EXPECT_NE(message.find("Not a directory"), std::string::npos) << message;
+    EXPECT_EQ(message.rfind("pulse log stopped: ", 0), 0u) << "the line says what stopped: " << message;
 
     for (int second = 1; second < 5; ++second) {
         log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + second, 0));

@@ -25,8 +25,8 @@ protected:
     static constexpr std::size_t kPulsesRow = 0;
     static constexpr std::size_t kClockRow = 1;
 
-    CPulseDlg& runningWindow() {
-        CPulseDlg& window = openWindow();
+    CPulseDlg& runningWindow() { return runningWindowOf(openWindow()); }
+    CPulseDlg& runningWindowOf(CPulseDlg& window) {
         window.setItemText(IDC_PORT, "");
         fake.scriptClock(std::vector<os::UtcSample>(20, test::FakePlatform::at(12, 0, 7, 500)));
         window.OnStartStop();
@@ -92,6 +92,23 @@ TEST_F(StatusAreaTest, TheSecondReadingOf235959IsShownAs60DuringALeapSecond) {
     window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
 
     EXPECT_EQ(window.itemText(IDC_TIME), "23:59:60.25");
+    window.OnStartStop();
+}
+
+// The log's own line already says that it stopped; the window shows it as it is.
+TEST_F(StatusAreaTest, AStoppedPulseLogIsShownInOneLineSaidOnce) {
+    const std::string failure = "pulse log stopped: No space left on device (ENOSPC) (/state/pulses-2026-12-15.csv)";
+    fake.pulseLogFailure = failure;
+    CPulseDlg& window = openWindow();
+    window.m_bLogPulses = 1;
+    CPulseDlg& running = runningWindowOf(window);
+
+    running.OnTimer(CPulseDlg::ID_SECOND_TIMER);
+
+    // The status line is elided to the window's width; its tooltip has every line whole.
+    const std::string status = window.item(IDC_STATUS)->toolTip().toStdString();
+    EXPECT_NE(status.find("\n" + failure), std::string::npos) << status;
+    EXPECT_EQ(status.find("pulse log stopped:"), status.rfind("pulse log stopped:")) << status;
     window.OnStartStop();
 }
 

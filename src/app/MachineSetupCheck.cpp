@@ -64,7 +64,11 @@ check::CheckReport checkThisMachine(const std::string& portName) {
         wakeUps,
         machine,
         clock,
-        [] { return os::linux_sound::AlsaSound(kSoundDevice, timing::kTickSound).isOpen(); },
+        [] {
+            return os::linux_sound::AlsaSound(kSoundDevice, timing::kTickSound, timing::kBeepFrequencyHz,
+                                              timing::kBeepDuration)
+                .isOpen();
+        },
         kSoundDevice,
         desktopFacts,
     };

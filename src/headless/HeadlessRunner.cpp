@@ -5,7 +5,7 @@
 
 #include "headless/ExitStatus.h"
 #include "run/PortFailureText.h"
-#include "timing/PulseLogLine.h"
+#include "timing/SoundStatusText.h"
 #include "timing/StatusText.h"
 
 namespace ostrel::headless {
@@ -14,6 +14,13 @@ namespace {
 // The first sentences of the window's messages for the same failures.
 const std::string kOpenFailed = "Unable to open com port";
 const std::string kSetupFailed = "Unable to configure the serial port";
+
+// The summary, then how the tick and the beep play while they do.
+std::string withSoundLine(std::string summary, const os::SoundReport& sound) {
+    if (const std::string line = timing::soundLine(sound); !line.empty())
+        summary += "; " + line;
+    return summary;
+}
 
 bool isPortChange(timing::EngineEventKind kind) {
     return kind == timing::EngineEventKind::PortLost || kind == timing::EngineEventKind::PortBack;
@@ -26,138 +33,107 @@ HeadlessRunner::HeadlessRunner(const HeadlessServices& services, HeadlessSetup s
       setup_(std::move(setup)),
       program_(std::move(program)),
       devicePath_(services_.run.line.devicePath(setup_.port)),
-      engine_(services_.run.engine),
-      health_(setup_.compensate) {
+      run_(services_.run) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
 }
 
-HeadlessRunner::~HeadlessRunner() {
-    if (running_)
-        releasePort();
-}
+// The run releases a port still held without a last line.
+HeadlessRunner::~HeadlessRunner() { timer_.stop(); }
 
 int HeadlessRunner::start() {
-    os::PortHandle port = os::INVALID_HANDLE_VALUE;
     if (!setup_.port.empty()) {
-        const os::PortOpenResult opened = services_.run.line.open(setup_.port);
-        if (opened.handle == os::INVALID_HANDLE_VALUE) {
-            printError(kOpenFailed + ": " + run::portFailureText(devicePath_, opened.error));
+        using Failure = run::PulseRun::PortOpening::Failure;
+        const run::PulseRun::PortOpening opening = run_.openPort(setup_.port);
+        if (opening.failure == Failure::Open) {
+            printError(kOpenFailed + ": " + run::portFailureText(devicePath_, opening.error));
             return kExitPortOpenFailed;
         }
-        port = opened.handle;
-        if (const int error = services_.run.line.raiseDtr(port); error != 0) {
-            services_.run.line.close(port);
-            printError(kSetupFailed + ": " + run::portFailureText(devicePath_, error));
+        if (opening.failure == Failure::AssertDtr) {
+            run_.releasePort();
+            printError(kSetupFailed + ": " + run::portFailureText(devicePath_, opening.error));
             return kExitPortSetupFailed;
         }
     }
-    if (setup_.log)
-        log_ = services_.run.pulseLogs.create(timing::kPulseLogHeader);
-    // From here the engine owns the port until stop().
-    engine_.start(setup_.engineOptions(), port, setup_.port);
-    running_ = true;
+    // From here the run owns the port until stop().
+    run_.start(setup_.engineOptions(), setup_.port, setup_.log);
     timer_.start(kPollInterval);
     return 0;
 }
 
 void HeadlessRunner::stop(const std::string& why) {
-    if (!running_)
+    if (!run_.running())
         return;
-    running_ = false;
     services_.serviceManager.notify("STOPPING=1");
-    releasePort();
-    timing::EngineEvent event;
-    while (engine_.nextEvent(event))
-        takeEvent(event);
-    if (log_) {
-        log_->flush();
-        reportLogFailure();
-    }
+    timer_.stop();
+    const std::optional<std::string> logFailure = run_.stop([this](const timing::EngineEvent& event) { takeEvent(event); });
+    reportLogFailure(logFailure);
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
     printStatus(now, "stopped (" + why + "): " +
-                         summaryLine(health_.snapshot(now), clock, engine_.droppedEvents()));
-}
-
-// The engine hands back the port it holds, which after a loss and return is not
-// the one it was given; closing it leaves exclusive mode.
-void HeadlessRunner::releasePort() {
-    timer_.stop();
-    if (const os::PortHandle port = engine_.stop(); port != os::INVALID_HANDLE_VALUE)
-        services_.run.line.close(port);
+                         withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()),
+                                       run_.soundReport()));
 }
 
 void HeadlessRunner::reopenLog() {
-    if (!log_)
+    if (!run_.log())
         return;
-    log_->reopen();
+    run_.reopenLog();
     logFailureShown_ = false;
     printStatus(services_.run.clock.now(), "pulse log reopened");
 }
 
 void HeadlessRunner::poll() {
     const os::UtcSample now = services_.run.clock.now();
-    readClockOncePerSecond(now);
+    const os::KernelClockState& clock = run_.clockState(now);
     if (!announced_) {
-        const std::optional<os::PriorityGrant> grant = engine_.priorityGrant();
+        const std::optional<os::PriorityGrant> grant = run_.priorityGrant();
         if (!grant)
             return;  // the lines of the first events follow the start line
         announceStart(*grant, now);
     }
-    timing::EngineEvent event;
-    while (engine_.nextEvent(event))
-        takeEvent(event);
-    for (const std::string& change : clockWatch_->changes(*clock_))
+    run_.takeEvents([this](const timing::EngineEvent& event) { takeEvent(event); });
+    for (const std::string& change : clockWatch_->changes(clock))
         printStatus(now, change);
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
-        const std::string summary = summaryLine(health_.snapshot(now), *clock_, engine_.droppedEvents());
+        const std::string summary = withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()),
+                                                  run_.soundReport());
         printStatus(now, summary);
         services_.serviceManager.notify("STATUS=" + summary);
     }
-    if (log_) {
-        log_->flushIfDue(os::PulseLog::Clock::now());
-        reportLogFailure();
-    }
+    run_.flushLogIfDue();
+    if (run_.log())
+        reportLogFailure(run_.log()->failure());
 }
 
 // Pulsing has begun once the engine's thread runs: that is when its priority is known.
 void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::UtcSample& now) {
     announced_ = true;
-    clockWatch_.emplace(*clock_);
+    const os::KernelClockState& clock = run_.clockState(now);
+    clockWatch_.emplace(clock);
     nextSummary_ = std::chrono::steady_clock::now() + kSummaryInterval;
-    const std::string line = startLine(setup_, devicePath_, grant, *clock_);
+    const std::string line = startLine(setup_, devicePath_, grant, clock);
     printStatus(now, line);
     services_.serviceManager.notify("READY=1\nSTATUS=" + line);
 }
 
-// The kernel is asked at most once a second, as the window does.
-void HeadlessRunner::readClockOncePerSecond(const os::UtcSample& now) {
-    if (clock_ && now.seconds == clockSecond_)
-        return;
-    clock_ = services_.run.kernelClock.read();
-    clockSecond_ = now.seconds;
-}
-
+// Health and log have the event already; here it is told.
 void HeadlessRunner::takeEvent(const timing::EngineEvent& event) {
-    health_.record(event);
-    if (log_) {
-        log_->append(event.target, timing::pulseLogLine(event, setup_.compensate));
-        // A new file each UTC day: say where the lines go.
-        if (!log_->failure() && log_->currentFilePath() != logPath_) {
-            logPath_ = log_->currentFilePath();
-            printStatus(event.target, "pulse log: " + logPath_);
-        }
+    const os::PulseLog* log = run_.log();
+    // A new file each UTC day: say where the lines go.
+    if (log && !log->failure() && log->currentFilePath() != logPath_) {
+        logPath_ = log->currentFilePath();
+        printStatus(event.target, "pulse log: " + logPath_);
     }
     if (isPortChange(event.kind))
-        printStatus(event.target, timing::portLines(health_.snapshot(event.target)).front());
+        printStatus(event.target, timing::portLines(run_.health().snapshot(event.target)).front());
 }
 
 // Says once that the log stopped; the run goes on without it.
-void HeadlessRunner::reportLogFailure() {
-    if (log_->failure() && !logFailureShown_) {
+void HeadlessRunner::reportLogFailure(const std::optional<std::string>& failure) {
+    if (failure && !logFailureShown_) {
         logFailureShown_ = true;
-        printError(*log_->failure());
+        printError(*failure);
     }
 }
 

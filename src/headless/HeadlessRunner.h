@@ -1,10 +1,8 @@
-// The pulse engine run without a window: the port opened and handed over, the
-// engine's events taken in on a timer, the status printed, the pulse log fed,
-// and everything released again at the end.
+// The pulse run without a window: the run driven on a timer, its start, port
+// changes, clock changes and summaries printed, and the service manager told.
 #pragma once
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,12 +10,9 @@
 
 #include "headless/HeadlessOptions.h"
 #include "headless/HeadlessStatus.h"
-#include "os/KernelClockState.h"
 #include "os/ServiceManager.h"
-#include "os/PulseLog.h"
-#include "timing/PulseEngine.h"
+#include "run/PulseRun.h"
 #include "run/RunServices.h"
-#include "timing/PulseHealth.h"
 
 namespace ostrel::headless {
 
@@ -29,7 +24,7 @@ struct HeadlessServices {
 
 class HeadlessRunner {
 public:
-    // How often the engine's events are taken in, as the window does.
+    // How often the run's events are taken in.
     static constexpr std::chrono::milliseconds kPollInterval{20};
     static constexpr std::chrono::minutes kSummaryInterval{1};
 
@@ -57,13 +52,10 @@ public:
     void reopenLog();
 
 private:
-    // Stops the timer and the engine, then closes the port the engine held.
-    void releasePort();
     void poll();
     void takeEvent(const timing::EngineEvent& event);
     void announceStart(const os::PriorityGrant& grant, const os::UtcSample& now);
-    void readClockOncePerSecond(const os::UtcSample& now);
-    void reportLogFailure();
+    void reportLogFailure(const std::optional<std::string>& failure);
     void printStatus(const os::UtcSample& when, const std::string& text) const;
     void printError(const std::string& text) const;
 
@@ -71,16 +63,11 @@ private:
     HeadlessSetup setup_;
     std::string program_;
     std::string devicePath_;
-    timing::PulseEngine engine_;
-    timing::PulseHealth health_;
-    std::unique_ptr<os::PulseLog> log_;
+    run::PulseRun run_;
     std::string logPath_;          // the file last announced
     bool logFailureShown_ = false;
     QTimer timer_;
-    bool running_ = false;
     bool announced_ = false;       // the start line is out and the service manager told
-    std::optional<os::KernelClockState> clock_;
-    std::int64_t clockSecond_ = 0;  // the UTC second the clock state was read in
     std::optional<ClockWatch> clockWatch_;
     std::chrono::steady_clock::time_point nextSummary_;
 };

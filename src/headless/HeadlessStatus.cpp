@@ -8,7 +8,6 @@
 namespace ostrel::headless {
 namespace {
 
-using Leap = os::KernelClockState::Leap;
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
@@ -22,7 +21,7 @@ std::string pulsesText(const timing::PulseHealthSnapshot& health) {
     return joined(timing::pulseLines(health), " ");
 }
 
-std::string clockText(const os::KernelClockState& clock) { return joined(timing::clockLines(clock), "; "); }
+std::string clockText(const os::KernelClockState& clock) { return joined(timing::clockLines(clock).inOrder(), "; "); }
 
 std::string portText(const HeadlessSetup& setup, const std::string& devicePath) {
     if (setup.port.empty())
@@ -41,8 +40,6 @@ std::string optionsText(const HeadlessSetup& setup) {
     }
     return chosen.empty() ? "no options" : joined(chosen, ", ");
 }
-
-bool leapPending(Leap leap) { return leap != Leap::None; }
 
 }  // namespace
 
@@ -70,13 +67,11 @@ std::string summaryLine(const timing::PulseHealthSnapshot& health, const os::Ker
 
 std::vector<std::string> ClockWatch::changes(const os::KernelClockState& now) {
     std::vector<std::string> lines;
-    const std::vector<std::string> clock = timing::clockLines(now);
+    const timing::ClockLines clock = timing::clockLines(now);
     if (now.unsynchronized != last_.unsynchronized)
-        lines.push_back(clock.front());
-    if (now.leap != last_.leap) {
-        // With a leap second pending its line comes last.
-        lines.push_back(leapPending(now.leap) ? clock.back() : std::string("leap second: none pending"));
-    }
+        lines.push_back(clock.synchronization);
+    if (now.leap != last_.leap)
+        lines.push_back(clock.leapSecond.value_or("leap second: none pending"));
     last_ = now;
     return lines;
 }

@@ -24,7 +24,8 @@ public:
     virtual void flush() = 0;
     // Opens the file again by name (after a rotation), and retries a stopped log.
     virtual void reopen() = 0;
-    // Why the log stopped, once it has.
+    // Once the log has stopped, the whole line that says so: "pulse log stopped:
+    // <reason> (<file>)". Shown as it is; callers add nothing.
     virtual const std::optional<std::string>& failure() const = 0;
     // The file the buffered lines go to.
     virtual std::string currentFilePath() const = 0;

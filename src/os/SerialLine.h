@@ -2,6 +2,7 @@
 // keeps the kernel's path to the port warm.
 #pragma once
 
+#include <cerrno>
 #include <string>
 
 #include "os/PortHandle.h"
@@ -13,6 +14,10 @@ struct PortOpenResult {
     PortHandle handle = INVALID_HANDLE_VALUE;
     int error = 0;  // 0 when `handle` is open
 };
+
+// Whether `error`, from a call on an open port, means the device is gone (unplugged,
+// its driver unbound): EIO, ENODEV or ENXIO. Any other error leaves the port in place.
+inline bool isPortGoneError(int error) { return error == EIO || error == ENODEV || error == ENXIO; }
 
 class SerialLine {
 public:

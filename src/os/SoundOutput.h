@@ -6,15 +6,31 @@
 
 namespace ostrel::os {
 
+// How the sounds of the turn are played, for the status area.
+struct SoundReport {
+    bool streaming = false;  // a sound is chosen and the device's stream runs
+    bool aimed = false;      // the last sound was placed at the turn from the device's delay
+    std::chrono::microseconds outputDelay{0};  // the device's delay at the last sound; 0 when unknown
+    std::uint64_t played = 0;  // sounds written into the stream (a tick and a beep of one turn count once)
+    std::uint64_t late = 0;    // of those, written after their turn was already queued or heard
+    std::uint64_t lost = 0;    // sounds that the device would not take
+};
+
 class SoundOutput {
 public:
     virtual ~SoundOutput() = default;
-    // Starts the tick and returns at once; it plays on its own.
+    // Starts the tick now and returns at once; it plays on its own. Only while
+    // no sound is chosen for each second.
     virtual void playTick() = 0;
-    // Starts a tone and returns at once; it plays on its own. Never waits for the device.
+    // Starts a tone now and returns at once; it plays on its own. Never waits for the device.
     virtual void beep(unsigned frequencyHz, std::chrono::milliseconds duration) = 0;
+    // Chooses the sounds heard at every turn of the UTC second from now on,
+    // played by the sound's own thread; both off lets the stream rest. Returns at once.
+    virtual void playAtEachSecond(bool tick, bool beep) = 0;
+    // Any thread may ask.
+    virtual SoundReport report() const = 0;
     // Ticks and beeps that the device would not take since construction; any thread may ask.
-    virtual std::uint64_t lostSounds() const = 0;
+    std::uint64_t lostSounds() const { return report().lost; }
 };
 
 }  // namespace ostrel::os

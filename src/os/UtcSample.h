@@ -29,11 +29,14 @@ struct UtcSample {
     int hour() const { return static_cast<int>(secondOfDay() / 3600); }
     int minute() const { return static_cast<int>(secondOfDay() / 60 % 60); }
     int second() const { return static_cast<int>(secondOfDay() % 60); }
+    // 23:59:59 UTC: the second that an inserted leap second repeats.
+    bool isLastSecondOfDay() const { return secondOfDay() == kSecondsPerDay - 1; }
+    static constexpr std::int64_t kSecondsPerDay = 86'400;
 
 private:
     std::int64_t secondOfDay() const {
-        const std::int64_t s = seconds % 86400;
-        return s < 0 ? s + 86400 : s;
+        const std::int64_t s = seconds % kSecondsPerDay;
+        return s < 0 ? s + kSecondsPerDay : s;
     }
 };
 

@@ -33,6 +33,7 @@ void PulseEngine::start(const EngineOptions& options, os::PortHandle port, const
     loop_ = std::make_unique<PulseLoop>(services_, port, portName,
                                         [this](const EngineEvent& event) { events_.push(event); });
     loop_->setOptions(options);
+    services_.sound.playAtEachSecond(options.tick, options.beep);
     threadDone_.store(false);
     {
         std::lock_guard lock(grantMutex_);
@@ -55,6 +56,7 @@ void PulseEngine::threadMain() {
 os::PortHandle PulseEngine::stop() {
     if (!running())
         return os::INVALID_HANDLE_VALUE;
+    services_.sound.playAtEachSecond(false, false);
     loop_->requestStop();
     // A wake-up sent just before the loop went to sleep is lost, so send until it is gone.
     while (!threadDone_.load(std::memory_order_acquire)) {
@@ -72,6 +74,7 @@ void PulseEngine::setOptions(const EngineOptions& options) {
     if (!loop_)
         return;
     loop_->setOptions(options);
+    services_.sound.playAtEachSecond(options.tick, options.beep);
     services_.clock.interruptSleep();  // a newly chosen target may come before the planned wake-up
 }
 

@@ -51,6 +51,9 @@ public:
     // until the thread has started.
     std::optional<os::PriorityGrant> priorityGrant() const;
 
+    // How the tick and the beep are played, from the sound's own thread; any time.
+    os::SoundReport soundReport() const { return services_.sound.report(); }
+
 private:
     void threadMain();
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "os/SerialLine.h"
+
 namespace ostrel::timing {
 namespace {
 
@@ -22,8 +24,6 @@ bool isRecent(const os::UtcSample& target, const os::UtcSample& now) {
 std::int64_t magnitude(std::int64_t value) { return value < 0 ? -value : value; }
 
 }  // namespace
-
-bool isPortLossError(int error) { return error == EIO || error == ENODEV || error == ENXIO; }
 
 void PulseHealth::record(const EngineEvent& event) {
     switch (event.kind) {
@@ -58,7 +58,7 @@ void PulseHealth::recordPulse(const EngineEvent& event) {
     }
     if (event.error != 0) {
         // A lost port is reported by its own PortLost event; only other failures count here.
-        if (!isPortLossError(event.error)) {
+        if (!os::isPortGoneError(event.error)) {
             ++totals_.failedDtrCalls;
             totals_.lastFailedCallError = event.error;
         }

@@ -67,7 +67,4 @@ private:
     std::deque<RecentPulse> recent_;
 };
 
-// EIO, ENODEV and ENXIO: the errors with which the engine gives a port up as lost.
-bool isPortLossError(int error);
-
 }  // namespace ostrel::timing

@@ -16,8 +16,6 @@ constexpr std::int64_t ns(nanoseconds value) { return value.count(); }
 // Option bits, so that the whole set changes in one atomic store.
 constexpr unsigned kPps = 1, kPreTrigger = 2, kTick = 4, kBeep = 8, kCompensate = 16;
 
-bool meansPortGone(int error) { return error == EIO || error == ENODEV || error == ENXIO; }
-
 }  // namespace
 
 PulseLoop::PulseLoop(timing::EngineServices services, os::PortHandle port, std::string portName,
@@ -123,9 +121,7 @@ void PulseLoop::onClockSteppedBack(const UtcSample& now) {
         markPastTurnsDone(now);
         return;
     }
-    constexpr std::int64_t kSecondsPerDay = 86400;
-    const bool lastSecondOfDay = (now.seconds % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay == kSecondsPerDay - 1;
-    if (!lastSecondOfDay)
+    if (!now.isLastSecondOfDay())
         return;
     const os::KernelClockState state = services_.kernelClock.read();
     if (state.leap == os::KernelClockState::Leap::InProgress ||
@@ -171,14 +167,10 @@ void PulseLoop::fire(const Target& target, const EngineOptions& options, const U
         }
         return;
     }
+    // The tick and the beep are not played from here: the sound's own thread
+    // writes them ahead, aimed at the turn (PulseEngine chooses them).
     if (dtrWanted)
         pulse(target, options, sample);
-    if (!edge)
-        return;
-    if (options.beep)
-        services_.sound.beep(kBeepFrequencyHz, kBeepDuration);
-    if (options.tick)
-        services_.sound.playTick();
 }
 
 // DTR is low only between the two calls: the first is the edge that marks the instant.
@@ -203,7 +195,7 @@ void PulseLoop::pulse(const Target& target, const EngineOptions& options, const 
         event.callOutlier = delay_.observe(nanoseconds{event.lowCallNs});
     publish_(event);
 
-    if (meansPortGone(event.error)) {
+    if (os::isPortGoneError(event.error)) {
         services_.line.close(port_);
         port_ = os::INVALID_HANDLE_VALUE;
         portLost_ = true;

@@ -23,8 +23,6 @@ public:
 
     static constexpr std::chrono::milliseconds kPreTriggerOffset{950};  // into the second before the turn
     static constexpr std::chrono::milliseconds kEdgeWindow{50};         // the edge may still fire until x.049
-    static constexpr unsigned kBeepFrequencyHz = 2000;
-    static constexpr std::chrono::milliseconds kBeepDuration{3};
     // While spinning, a harmless call on the port this often keeps the
     // kernel's path to it warm for the pulse's own call...
     static constexpr std::chrono::microseconds kWarmInterval{200};

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "timing/PulseHealth.h"
+#include "os/SerialLine.h"
 
 namespace ostrel::timing {
 namespace {
@@ -40,7 +40,7 @@ void PulseMinute::record(const EngineEvent& event) {
             return;
         if (event.error != 0) {
             // A lost port has its own event; only other failures are marked here.
-            if (isPortLossError(event.error))
+            if (os::isPortGoneError(event.error))
                 return;
             entry.kind = MarkKind::FailedCall;
             break;

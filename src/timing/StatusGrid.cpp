@@ -45,11 +45,11 @@ StatusRow pulsesRow(const PulseHealthSnapshot& health, const MinuteSummary& minu
 StatusRow clockRow(const std::optional<os::KernelClockState>& clock) {
     if (!clock)
         return {"Clock", kNotKnownYet, "The kernel's clock state is read once a second."};
-    const std::vector<std::string> lines = clockLines(*clock);
-    std::string value = clock->unsynchronized ? "not synchronized" : withoutPrefix(lines.front(), "Clock: ");
-    for (std::size_t i = 1; i < lines.size(); ++i)
-        value += "; " + lines[i];
-    return {"Clock", value, joined(lines, "\n")};
+    const ClockLines lines = clockLines(*clock);
+    std::string value = clock->unsynchronized ? "not synchronized" : withoutPrefix(lines.synchronization, "Clock: ");
+    if (lines.leapSecond)
+        value += "; " + *lines.leapSecond;
+    return {"Clock", value, joined(lines.inOrder(), "\n")};
 }
 
 StatusRow portRow(const PulseHealthSnapshot& health, const std::string& portName) {

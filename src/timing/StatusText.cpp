@@ -151,21 +151,28 @@ std::vector<std::string> portLines(const PulseHealthSnapshot& health) {
     return lines;
 }
 
-std::vector<std::string> clockLines(const os::KernelClockState& clock) {
-    std::vector<std::string> lines;
+std::vector<std::string> ClockLines::inOrder() const {
+    std::vector<std::string> lines{synchronization};
+    if (leapSecond)
+        lines.push_back(*leapSecond);
+    return lines;
+}
+
+ClockLines clockLines(const os::KernelClockState& clock) {
+    ClockLines lines;
     if (clock.unsynchronized) {
-        lines.emplace_back(kUnsynchronizedWarning);
+        lines.synchronization = kUnsynchronizedWarning;
     } else {
         // The estimated error, where the kernel has one, is the tighter figure.
         const std::int64_t errorUs =
             clock.estErrorUs > 0 ? std::min(clock.maxErrorUs, clock.estErrorUs) : clock.maxErrorUs;
-        lines.push_back("Clock: synchronized, ±" + millisecondsBoundText(errorUs));
+        lines.synchronization = "Clock: synchronized, ±" + millisecondsBoundText(errorUs);
     }
     using Leap = os::KernelClockState::Leap;
     if (clock.leap == Leap::InsertArmed || clock.leap == Leap::DeleteArmed) {
-        lines.emplace_back("leap second at midnight UTC");
+        lines.leapSecond = "leap second at midnight UTC";
     } else if (clock.leap == Leap::InProgress) {
-        lines.emplace_back("leap second now");
+        lines.leapSecond = "leap second now";
     }
     return lines;
 }
@@ -184,7 +191,7 @@ StatusText statusText(const PulseHealthSnapshot& health, const std::optional<os:
     append(pulseLines(health));
     append(portLines(health));
     if (clock) {
-        append(clockLines(*clock));
+        append(clockLines(*clock).inOrder());
     }
     if (priority) {
         status.lines.push_back(priorityLine(*priority));

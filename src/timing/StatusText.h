@@ -37,9 +37,15 @@ std::string pulseToolTip(const PulseHealthSnapshot& health);
 // lost, "port back at HH:MM:SS" (UTC) after it returned, "N failed DTR calls (E...)".
 std::vector<std::string> portLines(const PulseHealthSnapshot& health);
 
-// "Clock: synchronized, ±N ms" or the unsynchronized warning, then the leap
-// second line while one is armed or in progress.
-std::vector<std::string> clockLines(const os::KernelClockState& clock);
+// The clock's part of the status, each line by name.
+struct ClockLines {
+    std::string synchronization;            // "Clock: synchronized, ±N ms" or the unsynchronized warning
+    std::optional<std::string> leapSecond;  // while a leap second is armed or in progress
+
+    // As the status shows them: synchronization, then the leap second.
+    std::vector<std::string> inOrder() const;
+};
+ClockLines clockLines(const os::KernelClockState& clock);
 
 std::string priorityLine(const os::PriorityGrant& priority);
 

@@ -26,7 +26,7 @@ CPulseDlg::CPulseDlg(const ui::WindowServices& services)
     : Dialog(IDD_PULSE_MAIN, nullptr),
       m_hIcon(applicationIcon()),
       services_(services),
-      engine_(services.run.engine) {
+      run_(services.run) {
     setFieldsFromSettings(settings::windowDefaults());
 }
 
@@ -101,17 +101,12 @@ void CPulseDlg::OnSysCommand(unsigned command) {
     case IDM_LOGPULSES:
         m_bLogPulses = !m_bLogPulses;
         checkSystemMenuItem(IDM_LOGPULSES, m_bLogPulses != 0);
-        if (!m_bLogPulses)
-            log_.reset();  // writes out what it holds
-        else if (engine_.running())
-            openPulseLog();
+        run_.setLogging(m_bLogPulses != 0);
         return;
     case IDM_COMPENSATE:
         m_bCompensate = !m_bCompensate;
         checkSystemMenuItem(IDM_COMPENSATE, m_bCompensate != 0);
-        health_.setCompensated(m_bCompensate != 0);
-        minute_.setCompensated(m_bCompensate != 0);
-        engine_.setOptions(engineOptions());
+        run_.setOptions(engineOptions());
         return;
     default:
         Dialog::OnSysCommand(command);
@@ -120,7 +115,7 @@ void CPulseDlg::OnSysCommand(unsigned command) {
 
 void CPulseDlg::OnOptionClicked() {
     updateData(true);
-    engine_.setOptions(engineOptions());
+    run_.setOptions(engineOptions());
 }
 
 void CPulseDlg::OnClose() {

@@ -17,9 +17,9 @@
 #include "os/UtcSample.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
+#include "run/PulseRun.h"
 #include "timing/PulseEngine.h"
 #include "timing/PulseHealth.h"
-#include "timing/PulseMinute.h"
 #include "settings/PulseSettings.h"
 #include "ui/WindowServices.h"
 
@@ -102,13 +102,10 @@ private:
     void ShowTime(const ostrel::os::UtcSample& sample);
     // What the engine is to do, from the control state.
     ostrel::timing::EngineOptions engineOptions() const;
-    // One event from the engine, on the GUI thread.
-    void onEngineEvent(const ostrel::timing::EngineEvent& event);
     void OnPaint();
     void clearOptionsWithoutPort();
-    // Stops the engine, then closes the port it held (or m_hPort), leaving exclusive
-    // mode first. Stop, the close command, a failed Start and the destructor all
-    // release the port through here.
+    // Ends the run, which releases the port it holds (leaving exclusive mode
+    // first). Stop, the close command and the destructor all go through here.
     void releasePort();
     // `message`, then a line with the port's device and the reason `error` gives.
     std::string withReason(const std::string& message, int error) const;
@@ -122,21 +119,14 @@ private:
     void startStatus();
     void stopStatus();
     void refreshStatus(const ostrel::os::UtcSample& now);
-    // Whether `sample` falls in an inserted leap second (23:59:60).
-    bool inLeapSecond(const ostrel::os::UtcSample& sample);
-    void openPulseLog();
 
     ostrel::ui::WindowServices services_;
     SetupCheck setupCheck_;
-    ostrel::timing::PulseEngine engine_;
+    // The run from Start to Stop.
+    ostrel::run::PulseRun run_;
     std::string timeText_;
     std::string shownTime_;  // the text the time field holds; "" after Stop
-    ostrel::timing::PulseHealth health_;
-    ostrel::timing::PulseMinute minute_;
     std::unique_ptr<ostrel::ui::WindowGlance> glance_;
-    std::string runPort_;  // the port the engine was given at Start; empty when it has none
-    std::unique_ptr<ostrel::os::PulseLog> log_;
-    std::optional<ostrel::os::KernelClockState> clockState_;
-    std::int64_t clockStateSecond_ = 0;  // the UTC second the kernel's clock state was read in
-    std::int64_t statusSecond_ = 0;      // the UTC second the status area was last written in
+    std::string runPort_;  // the port the run was given at Start; empty when it has none
+    std::int64_t statusSecond_ = 0;  // the UTC second the status was last shown in
 };

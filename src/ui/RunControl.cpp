@@ -10,8 +10,10 @@ using namespace ostrel::res;
 
 namespace {
 
-// The caption of button 1004 is the run state: "Start" means idle. The
-// captions carry their mnemonic marker, which the state leaves out.
+// The caption of button 1004 decides what a click does: "Start" (exactly, case
+// and all) means idle, any other caption running. That is the window's own rule
+// and is kept; everything else asks the run (run_.running()). The captions carry
+// their mnemonic marker, which the comparison leaves out.
 const std::string kIdleCaption = "Start";
 const std::string kStartCaption = "&Start";
 const std::string kStopCaption = "&Stop";
@@ -42,21 +44,22 @@ void CPulseDlg::OnStartStop() {
         clearOptionsWithoutPort();
     } else {
         // The name goes to the device exactly as typed: no trimming, no case change.
-        const os::PortOpenResult opened = services_.run.line.open(m_strPort);
-        m_hPort = opened.handle;
-        if (m_hPort == os::INVALID_HANDLE_VALUE) {
-            services_.messages.show(*this, withReason(kOpenFailedMessage, opened.error));
+        using Failure = run::PulseRun::PortOpening::Failure;
+        const run::PulseRun::PortOpening opening = run_.openPort(m_strPort);
+        if (opening.failure == Failure::Open) {
+            services_.messages.show(*this, withReason(kOpenFailedMessage, opening.error));
             clearOptionsWithoutPort();
-        } else if (const int error = services_.run.line.raiseDtr(m_hPort); error != 0) {
+        } else if (opening.failure == Failure::AssertDtr) {
             // The options stay as they are: the port exists, it just cannot drive DTR.
-            services_.messages.show(*this, withReason(kConfigureFailedMessage, error));
-            releasePort();
+            services_.messages.show(*this, withReason(kConfigureFailedMessage, opening.error));
+            run_.releasePort();
         }
+        m_hPort = run_.port();
     }
     setItemText(IDC_STARTSTOP, kStopCaption);
     enableItem(IDC_PORT, false);
-    // From here the engine owns the port until Stop or the close command.
-    engine_.start(engineOptions(), m_hPort, m_strPort);
+    // From here the run owns the port until Stop or the close command.
+    run_.start(engineOptions(), m_strPort, m_bLogPulses != 0);
     startStatus();
     services_.timers.set(*this, ID_SECOND_TIMER, kDisplayInterval);
 }
@@ -71,22 +74,15 @@ timing::EngineOptions CPulseDlg::engineOptions() const {
     return options;
 }
 
-// Leaves exclusive mode and closes: a port left exclusive would refuse its next
-// user. A running engine hands back the port it holds first, which after a loss
-// and return is not the one it was given.
+// A port left exclusive would refuse its next user.
 void CPulseDlg::releasePort() {
-    if (engine_.running())
-        m_hPort = engine_.stop();
-    if (m_hPort == os::INVALID_HANDLE_VALUE)
-        return;
-    services_.run.line.close(m_hPort);
+    run_.stop();
     m_hPort = os::INVALID_HANDLE_VALUE;
 }
 
 // The message's own sentence, the device and what kept it from use, then where to learn more.
 std::string CPulseDlg::withReason(const std::string& message, int error) const {
-    return message + '\n' + run::portFailureText(services_.run.line.devicePath(m_strPort), error) + "\n\n" +
-           kCheckSetupPointer;
+    return message + '\n' + run::portFailureText(run_.devicePath(m_strPort), error) + "\n\n" + kCheckSetupPointer;
 }
 
 // Without a port there is nothing for the DTR options to drive.

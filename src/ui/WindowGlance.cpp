@@ -72,6 +72,8 @@ void WindowGlance::show(const GlanceState& state) {
         line += QStringLiteral("; ") + QString::fromStdString(note);
         toolTip += QLatin1Char('\n') + QString::fromStdString(note);
     }
+    for (const std::string& detail : state.details)
+        toolTip += QLatin1Char('\n') + QString::fromStdString(detail);
     setStatusLine(line, toolTip);
 }
 

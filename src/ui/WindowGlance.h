@@ -25,7 +25,8 @@ struct GlanceState {
     std::vector<timing::ChartMark> marks;
     timing::MinuteSummary minute;
     timing::StatusGrid grid;
-    std::vector<std::string> notes;  // lines of their own: the pulse log stopped, events not shown
+    std::vector<std::string> notes;    // shown in the status line too: the pulse log stopped, events not shown
+    std::vector<std::string> details;  // only in the status line's tooltip
 };
 
 class WindowGlance {

@@ -7,7 +7,6 @@ set -euo pipefail
 readonly usage="usage: $0 <ostrelo executable> <folder for the screenshots>"
 readonly program=${1:?$usage}
 readonly artifacts=${2:?$usage}
-readonly nobody=65534
 
 # Never the developer's own display or session: every X client here talks to our server.
 unset DISPLAY XAUTHORITY WAYLAND_DISPLAY
@@ -16,17 +15,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ostrelo-e2e.XXXXXX")
 source "$(dirname "$0")/x_session.sh"
 trap 'stop_all; rm -rf "$work"' EXIT
 trap 'echo "FAIL [$scenario]: interrupted" >&2; exit 1' INT TERM HUP
-
-# Whether a user without privileges may open the device now: exclusive mode refuses every
-# opener but root. Root tries as the user nobody, anyone else as themselves.
-opens_unprivileged() {
-    local open=(sh -c 'exec 3<>"$1"' sh "$1")
-    if ((EUID == 0)); then
-        setpriv --reuid="$nobody" --regid="$nobody" --clear-groups -- "${open[@]}" 2>/dev/null
-    else
-        "${open[@]}" 2>/dev/null
-    fi
-}
 
 # Start on a pseudo-terminal opens it exclusively; it takes no DTR change, so a message box
 # says so while the port is still held. The signal arrives then.

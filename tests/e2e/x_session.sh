@@ -50,6 +50,13 @@ stop_all() {
     done
 }
 
+# The desktop the program is shown on, as its environment: start_x_server sets the X
+# display; a Wayland session sets its own.
+display_env=()
+# A session bus that is plainly absent unless a script starts its own: without one, D-Bus
+# would start one for the display.
+session_bus_address="unix:path=$work/no-bus"
+
 # isolated_env <settings folder>: sets `isolated`, the command prefix that runs a program
 # in a clean environment, so that no desktop setting, scaling or style of the developer's
 # session leaks in and no file of theirs is touched. Signals take their default action, as
@@ -58,9 +65,8 @@ stop_all() {
 isolated_env() {
     local variable
     isolated=(env -i --default-signal=HUP,INT,TERM PATH="$PATH" LANG=C.UTF-8 HOME="$work/home"
-        XDG_CONFIG_HOME="$1" XDG_RUNTIME_DIR="$work/runtime" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb)
-    # A session bus that is plainly absent: without one, D-Bus would start one for the display.
-    isolated+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus")
+        XDG_CONFIG_HOME="$1" XDG_RUNTIME_DIR="$work/runtime" "${display_env[@]}"
+        DBUS_SESSION_BUS_ADDRESS="$session_bus_address")
     for variable in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
         if [[ -n ${!variable:-} ]]; then
             isolated+=("$variable=${!variable}")
@@ -77,6 +83,7 @@ start_x_server() {
     wait_until "$wait_limit_s" display_number_written || fail "Xvfb did not start"
     DISPLAY=":$(cat "$work/display")"
     export DISPLAY
+    display_env=(DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb)
 }
 
 # openbox publishes the current desktop once it manages the screen.
@@ -162,4 +169,17 @@ require_tools() {
     for tool in "$@"; do
         command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup --test installs it"
     done
+}
+
+readonly nobody=65534
+
+# Whether a user without privileges may open the device now: exclusive mode refuses every
+# opener but root. Root tries as the user nobody, anyone else as themselves.
+opens_unprivileged() {
+    local open=(sh -c 'exec 3<>"$1"' sh "$1")
+    if ((EUID == 0)); then
+        setpriv --reuid="$nobody" --regid="$nobody" --clear-groups -- "${open[@]}" 2>/dev/null
+    else
+        "${open[@]}" 2>/dev/null
+    fi
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "timing/EngineServices.h"
@@ -110,7 +111,11 @@ public:
     RecordingSound(os::UtcClock& clock, std::vector<std::string>& trace) : clock_(clock), trace_(trace) {}
     void playTick() override;
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
-    std::uint64_t lostSounds() const override { return 0; }
+    // Kept apart from the trace: chosen from the caller's thread, not the engine's.
+    void playAtEachSecond(bool tick, bool beep) override { choices.push_back({tick, beep}); }
+    os::SoundReport report() const override { return {}; }
+
+    std::vector<std::pair<bool, bool>> choices;  // tick, beep; in the order chosen
 
 private:
     os::UtcClock& clock_;

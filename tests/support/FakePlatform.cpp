@@ -90,7 +90,28 @@ void FakePlatform::messageBox(QWidget&, const std::string& text) {
     trace.push_back("message " + text);
 }
 
+namespace {
+
+// A log that stopped before its first line, as one on a full disk does.
+class StoppedPulseLog : public os::PulseLog {
+public:
+    explicit StoppedPulseLog(std::string failure) : failure_(std::move(failure)) {}
+    void append(const os::UtcSample&, std::string_view) override {}
+    void flushIfDue(Clock::time_point) override {}
+    void flush() override {}
+    void reopen() override {}
+    const std::optional<std::string>& failure() const override { return failure_; }
+    std::string currentFilePath() const override { return "/nowhere/pulses.csv"; }
+
+private:
+    std::optional<std::string> failure_;
+};
+
+}  // namespace
+
 std::unique_ptr<os::PulseLog> FakePlatform::createPulseLog(const std::string& headerLine) {
+    if (pulseLogFailure)
+        return std::make_unique<StoppedPulseLog>(*pulseLogFailure);
     return std::make_unique<os::linux_log::PulseLogFile>(pulseLogFolder(), headerLine);
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,6 +85,8 @@ public:
     void killTimer(dialog::Dialog& window, unsigned id);
     void messageBox(QWidget& owner, const std::string& text);
     timing::EngineServices engineServices();
+    // When set, every pulse log made has stopped already, with this line.
+    std::optional<std::string> pulseLogFailure;
     // A real log file in the settings folder's "state" folder.
     std::unique_ptr<os::PulseLog> createPulseLog(const std::string& headerLine);
     std::string pulseLogFolder() const;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "os/linux/RecoveringWrite.h"
+#include "os/linux/SecondSoundStream.h"
 #include "os/linux/WaveImage.h"
 
 namespace ostrel::os::linux_sound {
@@ -13,12 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Small enough that a tick is heard promptly, large enough for a desktop's mixer.
-constexpr std::chrono::microseconds kLatency = 20ms;
-
-// Half of full scale: a square wave at full scale is harsh.
-constexpr std::uint8_t kBeepLevel8 = 64;
-constexpr std::int16_t kBeepLevel16 = 16384;
+// The stream's buffer: the sound thread keeps half of it queued, far more than
+// one sound server cycle, so that a late top-up does not let it run dry.
+constexpr std::chrono::microseconds kBufferTime = 80ms;
 
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
@@ -27,63 +25,34 @@ snd_pcm_format_t sampleFormat(unsigned bitsPerSample) {
 }
 
 // A 4-frame tick must start at once, not wait for the default threshold (a
-// full buffer); and what plays after it must be silence, not stale samples.
+// full buffer); what plays after it must be silence, not stale samples; and the
+// stream's reports carry the system's UTC time.
 bool startOnFirstFrameAndPlaySilenceAfter(snd_pcm_t* pcm) {
     snd_pcm_sw_params_t* params = nullptr;
     snd_pcm_sw_params_alloca(&params);
     snd_pcm_uframes_t boundary = 0;
-    return snd_pcm_sw_params_current(pcm, params) == 0 &&
-           snd_pcm_sw_params_get_boundary(params, &boundary) == 0 &&
-           snd_pcm_sw_params_set_start_threshold(pcm, params, 1) == 0 &&
-           snd_pcm_sw_params_set_silence_threshold(pcm, params, 0) == 0 &&
-           snd_pcm_sw_params_set_silence_size(pcm, params, boundary) == 0 &&
-           snd_pcm_sw_params(pcm, params) == 0;
+    const bool set = snd_pcm_sw_params_current(pcm, params) == 0 &&
+                     snd_pcm_sw_params_get_boundary(params, &boundary) == 0 &&
+                     snd_pcm_sw_params_set_start_threshold(pcm, params, 1) == 0 &&
+                     snd_pcm_sw_params_set_silence_threshold(pcm, params, 0) == 0 &&
+                     snd_pcm_sw_params_set_silence_size(pcm, params, boundary) == 0 &&
+                     snd_pcm_sw_params_set_tstamp_mode(pcm, params, SND_PCM_TSTAMP_ENABLE) == 0;
+    // Not every device takes a choice of clock; the default is the same one.
+    snd_pcm_sw_params_set_tstamp_type(pcm, params, SND_PCM_TSTAMP_TYPE_GETTIMEOFDAY);
+    return set && snd_pcm_sw_params(pcm, params) == 0;
 }
-
-// Interleaved frames of a square wave, the same on every channel.
-std::vector<std::uint8_t> squareWave(unsigned frequencyHz, unsigned long frames, unsigned channels,
-                                     unsigned framesPerSecond, unsigned bitsPerSample) {
-    std::vector<std::uint8_t> samples;
-    samples.reserve(frames * channels * bitsPerSample / 8);
-    for (std::uint64_t frame = 0; frame < frames; ++frame) {
-        const bool high = frame * 2 * frequencyHz / framesPerSecond % 2 == 0;
-        for (unsigned channel = 0; channel < channels; ++channel) {
-            if (bitsPerSample == 8) {
-                samples.push_back(static_cast<std::uint8_t>(high ? 128 + kBeepLevel8 : 128 - kBeepLevel8));
-            } else {
-                const auto value = static_cast<std::uint16_t>(high ? kBeepLevel16 : -kBeepLevel16);
-                samples.push_back(static_cast<std::uint8_t>(value & 0xFF));
-                samples.push_back(static_cast<std::uint8_t>(value >> 8));
-            }
-        }
-    }
-    return samples;
-}
-
-class AlsaWriteCalls : public PcmWriteCalls {
-public:
-    explicit AlsaWriteCalls(snd_pcm_t* pcm) : pcm_(pcm) {}
-    long writeFrames(const void* samples, unsigned long frames) override {
-        return snd_pcm_writei(pcm_, samples, frames);
-    }
-    int recover(int error) override { return snd_pcm_recover(pcm_, error, 1 /* silent */); }
-
-private:
-    snd_pcm_t* pcm_;
-};
 
 }  // namespace
 
-AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage) {
+AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage, unsigned beepHz,
+                     std::chrono::milliseconds beepDuration) {
     // Failures come back as return codes; ALSA's printing would only reach the user's terminal.
     snd_lib_error_set_handler(ignoreAlsaError);
 
     const std::optional<WaveImage> tick = parseWaveImage(tickImage);
     if (!tick)
         return;
-    channels_ = tick->channels;
-    framesPerSecond_ = tick->framesPerSecond;
-    bitsPerSample_ = tick->bitsPerSample;
+    format_ = {tick->channels, tick->framesPerSecond, tick->bitsPerSample};
     tickSamples_.assign(tick->samples.begin(), tick->samples.end());
     tickFrames_ = tick->frameCount();
 
@@ -91,17 +60,22 @@ AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t
         pcm_ = nullptr;
         return;
     }
-    const bool ready = snd_pcm_set_params(pcm_, sampleFormat(bitsPerSample_), SND_PCM_ACCESS_RW_INTERLEAVED,
-                                          channels_, framesPerSecond_, 1 /* resample in software */,
-                                          static_cast<unsigned>(kLatency.count())) == 0 &&
+    const bool ready = snd_pcm_set_params(pcm_, sampleFormat(format_.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
+                                          format_.channels, format_.framesPerSecond, 1 /* resample in software */,
+                                          static_cast<unsigned>(kBufferTime.count())) == 0 &&
                        startOnFirstFrameAndPlaySilenceAfter(pcm_) && snd_pcm_prepare(pcm_) == 0;
     if (!ready) {
         snd_pcm_close(pcm_);
         pcm_ = nullptr;
+        return;
     }
+    const auto beepFrames = static_cast<unsigned long>(beepDuration * format_.framesPerSecond / 1s);
+    stream_ = std::make_unique<SecondSoundStream>(pcm_, format_, centredSamples(tickSamples_, format_),
+                                                  squareWave(beepHz, beepFrames, format_));
 }
 
 AlsaSound::~AlsaSound() {
+    stream_.reset();  // its thread writes to the device
     if (pcm_)
         snd_pcm_close(pcm_);
 }
@@ -131,10 +105,20 @@ void AlsaSound::playTick() {
 void AlsaSound::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
     if (!pcm_ || frequencyHz == 0 || duration <= 0ms)
         return;
-    const auto frames = static_cast<unsigned long>(duration * framesPerSecond_ / 1s);
-    const std::vector<std::uint8_t> tone =
-        squareWave(frequencyHz, frames, channels_, framesPerSecond_, bitsPerSample_);
+    const auto frames = static_cast<unsigned long>(duration * format_.framesPerSecond / 1s);
+    const std::vector<std::uint8_t> tone = deviceBytes(squareWave(frequencyHz, frames, format_), format_);
     queue(tone.data(), frames);
+}
+
+void AlsaSound::playAtEachSecond(bool tick, bool beep) {
+    if (stream_)
+        stream_->choose(tick, beep);
+}
+
+SoundReport AlsaSound::report() const {
+    SoundReport report = stream_ ? stream_->report() : SoundReport{};
+    report.lost += lostSounds_.load(std::memory_order_relaxed);
+    return report;
 }
 
 }  // namespace ostrel::os::linux_sound

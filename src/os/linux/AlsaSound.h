@@ -5,15 +5,19 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "os/SoundOutput.h"
+#include "os/linux/SoundMixer.h"
 
 typedef struct _snd_pcm snd_pcm_t;
 
 namespace ostrel::os::linux_sound {
+
+class SecondSoundStream;
 
 class AlsaSound : public SoundOutput {
 public:
@@ -21,8 +25,10 @@ public:
     // sample format that the WAVE image `tickImage` declares in its header, so
     // that no later tick waits for the device. Where there is no device, or the
     // image cannot be read, every call below is a silent no-op. ALSA's own
-    // error printing is suppressed.
-    AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage);
+    // error printing is suppressed. The beep of each second is a square tone
+    // of `beepHz` for `beepDuration`.
+    AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage, unsigned beepHz,
+              std::chrono::milliseconds beepDuration);
     ~AlsaSound() override;
     AlsaSound(const AlsaSound&) = delete;
     AlsaSound& operator=(const AlsaSound&) = delete;
@@ -41,9 +47,16 @@ public:
     // zero frequency or a duration under one millisecond plays nothing.
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
 
-    // Sounds that an open device refused even after recovery (none are counted
-    // while no device is open: there is nothing to lose then).
-    std::uint64_t lostSounds() const override { return lostSounds_.load(std::memory_order_relaxed); }
+    // From then on, a thread of the sound's own keeps the stream running with
+    // silence and writes the chosen sounds so that their first frame is heard at
+    // each turn of the UTC second, from the delay the device reports; where the
+    // device reports none, it writes them at the turn. Both off stops the stream.
+    // The beep is the 2000 Hz, 3 ms tone of the turn.
+    void playAtEachSecond(bool tick, bool beep) override;
+
+    // How the sounds are played; lost counts the sounds that an open device
+    // refused even after recovery (none while no device is open: nothing to lose then).
+    SoundReport report() const override;
 
 private:
     // A stream that ran dry or was stopped takes no data until prepared again.
@@ -52,12 +65,11 @@ private:
     void queue(const void* samples, unsigned long frames);
 
     snd_pcm_t* pcm_ = nullptr;
-    unsigned channels_ = 0;
-    unsigned framesPerSecond_ = 0;
-    unsigned bitsPerSample_ = 0;
+    SampleFormat format_;
     std::vector<std::uint8_t> tickSamples_;  // a copy: the image need not outlive us
     unsigned long tickFrames_ = 0;
     std::atomic<std::uint64_t> lostSounds_{0};
+    std::unique_ptr<SecondSoundStream> stream_;  // while a device is open
 };
 
 }  // namespace ostrel::os::linux_sound

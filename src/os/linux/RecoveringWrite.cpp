@@ -1,6 +1,8 @@
 // Writes a sound, recovering a stream that refused it after running dry.
 #include "os/linux/RecoveringWrite.h"
 
+#include <alsa/asoundlib.h>
+
 #include <cerrno>
 
 namespace ostrel::os::linux_sound {
@@ -13,6 +15,12 @@ WriteOutcome wholeOrLost(long written, unsigned long frames, WriteOutcome whenWh
 }
 
 }  // namespace
+
+long AlsaWriteCalls::writeFrames(const void* samples, unsigned long frames) {
+    return snd_pcm_writei(pcm_, samples, frames);
+}
+
+int AlsaWriteCalls::recover(int error) { return snd_pcm_recover(pcm_, error, 1 /* silent */); }
 
 WriteOutcome writeRecovering(PcmWriteCalls& calls, const void* samples, unsigned long frames) {
     const long first = calls.writeFrames(samples, frames);

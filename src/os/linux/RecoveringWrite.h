@@ -1,6 +1,8 @@
 // One write of a sound to a playback stream that survives the stream's refusal.
 #pragma once
 
+typedef struct _snd_pcm snd_pcm_t;
+
 namespace ostrel::os::linux_sound {
 
 // The two stream calls that a write needs: ALSA's in AlsaSound, a script in tests.
@@ -11,6 +13,17 @@ public:
     virtual long writeFrames(const void* samples, unsigned long frames) = 0;
     // As snd_pcm_recover, silent: @return 0 when the stream takes data again.
     virtual int recover(int error) = 0;
+};
+
+// The calls on an ALSA playback stream opened non-blocking.
+class AlsaWriteCalls : public PcmWriteCalls {
+public:
+    explicit AlsaWriteCalls(snd_pcm_t* pcm) : pcm_(pcm) {}
+    long writeFrames(const void* samples, unsigned long frames) override;
+    int recover(int error) override;
+
+private:
+    snd_pcm_t* pcm_;
 };
 
 enum class WriteOutcome {

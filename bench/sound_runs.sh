@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The tick and the beep through a real sound server: a private PipeWire with a
+# null sink as the default output, the program headless playing through ALSA's
+# default device as on a desktop, and the sink's monitor recorded by a
+# libpipewire client that times each sound's first sample by the graph's clock.
+# Prints, for Tick, Beep and both, how many turns of the second had their sound
+# and how late after the second it was (p50, p99, max). Given a second program
+# (another build, for one), runs it the same way and prints it beside.
+# Usage: sound_runs.sh <ostrelo> <tick_monitor> <seconds per run> [<other ostrelo> <its name>]
+set -euo pipefail
+
+readonly program=${1:?usage: $0 <ostrelo> <tick_monitor> <seconds> [<other ostrelo> <its name>]}
+readonly monitor=${2:?usage: $0 <ostrelo> <tick_monitor> <seconds> [<other ostrelo> <its name>]}
+readonly seconds=${3:?usage: $0 <ostrelo> <tick_monitor> <seconds> [<other ostrelo> <its name>]}
+readonly other=${4:-}
+readonly other_name=${5:-other}
+readonly settle_s=2  # start-up is left out of the figures
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ostrelo-sound-bench.XXXXXX")
+source "$(dirname "$0")/../tests/support/sound/pipewire_session.sh"
+trap 'stop_pipewire; rm -rf "$work"' EXIT
+start_pipewire
+
+# run <label> <program> <options...>: one run, its summary line.
+run() {
+    local label=$1 binary=$2
+    shift 2
+    "$monitor" "$pipewire_sink" "$settle_s" "$((seconds + settle_s))" -- timeout -s INT -k 10 "$((seconds + settle_s))" \
+        "$binary" --headless --no-settings --port "" "$@" >"$work/run.out" 2>&1 || true
+    printf '%-30s %s\n' "$label" "$(grep '^heard ' "$work/run.out" || echo 'no result')"
+    # The program's own account at its stop: late and lost sounds, the delay it aimed with.
+    grep -o 'Sound: [^;]*' "$work/run.out" | tail -n1 | sed 's/^/    /' || true
+}
+
+quantum=$(pw-metadata -n settings 0 clock.quantum 2>/dev/null | sed -n "s/.*value:'\([0-9]*\)'.*/\1/p")
+echo "PipeWire null sink at 48 kHz${quantum:+, graph quantum $quantum frames}; ${seconds} s per run"
+for options in "--tick" "--beep" "--tick --beep"; do
+    [[ -n $other ]] && run "$other_name $options" "$other" $options
+    run "this build $options" "$program" $options
+done

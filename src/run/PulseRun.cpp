@@ -1,0 +1,123 @@
+// The pulse run's start, its intake of events and clock state, and its end.
+#include "run/PulseRun.h"
+
+#include "timing/PulseLogLine.h"
+
+namespace ostrel::run {
+
+PulseRun::PulseRun(const RunServices& services) : services_(services), engine_(services.engine) {}
+
+PulseRun::~PulseRun() {
+    if (engine_.running())
+        port_ = engine_.stop();
+    releasePort();
+}
+
+std::string PulseRun::devicePath(const std::string& portName) const { return services_.line.devicePath(portName); }
+
+PulseRun::PortOpening PulseRun::openPort(const std::string& portName) {
+    const os::PortOpenResult opened = services_.line.open(portName);
+    if (opened.handle == os::INVALID_HANDLE_VALUE)
+        return {PortOpening::Failure::Open, opened.error};
+    port_ = opened.handle;
+    if (const int error = services_.line.raiseDtr(port_); error != 0)
+        return {PortOpening::Failure::AssertDtr, error};
+    return {};
+}
+
+void PulseRun::start(const timing::EngineOptions& options, const std::string& portName, bool logPulses) {
+    compensate_ = options.compensate;
+    health_ = timing::PulseHealth(options.compensate);
+    minute_ = timing::PulseMinute(options.compensate);
+    clock_.reset();
+    clockSecond_ = 0;
+    if (logPulses)
+        log_ = services_.pulseLogs.create(timing::kPulseLogHeader);
+    engine_.start(options, port_, portName);
+    running_ = true;
+}
+
+void PulseRun::setOptions(const timing::EngineOptions& options) {
+    compensate_ = options.compensate;
+    health_.setCompensated(options.compensate);
+    minute_.setCompensated(options.compensate);
+    engine_.setOptions(options);
+}
+
+void PulseRun::setLogging(bool logPulses) {
+    if (!logPulses)
+        log_.reset();  // writes out what it holds
+    else if (running_ && !log_)
+        log_ = services_.pulseLogs.create(timing::kPulseLogHeader);
+}
+
+std::optional<std::string> PulseRun::stop(const EventSink& onEvent) {
+    if (!running_)
+        return std::nullopt;
+    running_ = false;
+    if (engine_.running())
+        port_ = engine_.stop();
+    releasePort();
+    takeEvents(onEvent);
+    std::optional<std::string> failure;
+    if (log_) {
+        log_->flush();
+        failure = log_->failure();
+        log_.reset();
+    }
+    return failure;
+}
+
+void PulseRun::releasePort() {
+    if (port_ == os::INVALID_HANDLE_VALUE)
+        return;
+    services_.line.close(port_);
+    port_ = os::INVALID_HANDLE_VALUE;
+}
+
+bool PulseRun::takeEvents(const EventSink& onEvent) {
+    timing::EngineEvent event;
+    bool any = false;
+    while (engine_.nextEvent(event)) {
+        take(event, onEvent);
+        any = true;
+    }
+    return any;
+}
+
+void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) {
+    health_.record(event);
+    minute_.record(event);
+    if (log_)
+        log_->append(event.target, timing::pulseLogLine(event, compensate_));
+    if (onEvent)
+        onEvent(event);
+}
+
+void PulseRun::flushLogIfDue() {
+    if (log_)
+        log_->flushIfDue(os::PulseLog::Clock::now());
+}
+
+void PulseRun::reopenLog() {
+    if (log_)
+        log_->reopen();
+}
+
+const os::KernelClockState& PulseRun::clockState(const os::UtcSample& now) {
+    if (!clock_ || now.seconds != clockSecond_) {
+        clock_ = services_.kernelClock.read();
+        clockSecond_ = now.seconds;
+    }
+    return *clock_;
+}
+
+bool PulseRun::inLeapSecond(const os::UtcSample& now) {
+    using Leap = os::KernelClockState::Leap;
+    if (!clock_ || clock_->leap == Leap::None || clock_->leap == Leap::DeleteArmed || !now.isLastSecondOfDay())
+        return false;
+    clock_ = services_.kernelClock.read();
+    return clock_->leap == Leap::InProgress;
+}
+
+}  // namespace ostrel::run

@@ -1,0 +1,115 @@
+// One pulse run from Start to Stop, the same for the window and the headless
+// mode: the port opened and put at its rest level, the engine started and
+// stopped, its events taken into the health figures and the pulse log, the
+// kernel's clock state read once a second, and the port released on every way out.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "os/KernelClockState.h"
+#include "os/PortHandle.h"
+#include "os/PulseLog.h"
+#include "os/RealtimePriority.h"
+#include "os/UtcSample.h"
+#include "run/RunServices.h"
+#include "timing/EngineEvent.h"
+#include "timing/EngineOptions.h"
+#include "timing/PulseEngine.h"
+#include "timing/PulseHealth.h"
+#include "timing/PulseMinute.h"
+
+namespace ostrel::run {
+
+class PulseRun {
+public:
+    // Called with each event after the health figures and the log have it.
+    using EventSink = std::function<void(const timing::EngineEvent& event)>;
+
+    // How opening the port at Start went.
+    struct PortOpening {
+        enum class Failure { None, Open, AssertDtr };
+        Failure failure = Failure::None;
+        int error = 0;  // the errno of the failed step
+    };
+
+    explicit PulseRun(const RunServices& services);
+    // Stops a run still going and releases its port.
+    ~PulseRun();
+    PulseRun(const PulseRun&) = delete;
+    PulseRun& operator=(const PulseRun&) = delete;
+
+    // The device that `portName` names, for telling the user which one failed.
+    std::string devicePath(const std::string& portName) const;
+
+    // Opens `portName` exclusively, exactly as typed, and asserts DTR, its rest
+    // level. A port that opens but cannot assert DTR stays held, so that the
+    // failure can be told while no one else can take it; releasePort() lets it go.
+    PortOpening openPort(const std::string& portName);
+    // Closes a port held before start(), leaving exclusive mode.
+    void releasePort();
+    // The port held, or INVALID_HANDLE_VALUE.
+    os::PortHandle port() const { return port_; }
+
+    // Starts the engine on the port held (none: tick and beep only), which it owns
+    // from here until stop() and reopens by `portName` when it is lost. A pulse
+    // log is opened when `logPulses`.
+    void start(const timing::EngineOptions& options, const std::string& portName, bool logPulses);
+    // The options of a running engine; the health figures follow `compensate`.
+    void setOptions(const timing::EngineOptions& options);
+    // Opens or closes (writing out) the pulse log while running.
+    void setLogging(bool logPulses);
+
+    // Stops the engine, closes the port it hands back (leaving exclusive mode;
+    // after a loss and return it is not the one it was given), takes in the last
+    // events, writes the log out and closes it. Nothing when not running.
+    // @return the log's failure line when it stopped (see PulseLog::failure).
+    std::optional<std::string> stop(const EventSink& onEvent = {});
+    // Between start() and stop().
+    bool running() const { return running_; }
+
+    // Takes in the engine's queued events. @return whether there were any.
+    bool takeEvents(const EventSink& onEvent = {});
+    // Writes out the log's lines once a second.
+    void flushLogIfDue();
+    // Closes the log so that its next write opens the file again by name, as
+    // after a rotation, and gives a stopped log another try.
+    void reopenLog();
+
+    // The kernel's clock state, read at most once per UTC second of `now`.
+    const os::KernelClockState& clockState(const os::UtcSample& now);
+    // The state last read, if any since start().
+    const std::optional<os::KernelClockState>& lastClockState() const { return clock_; }
+    // Whether `now` falls in an inserted leap second (the second reading of
+    // 23:59:59). The kernel is asked afresh only within 23:59:59 of a day whose
+    // leap second it has announced.
+    bool inLeapSecond(const os::UtcSample& now);
+
+    const timing::PulseHealth& health() const { return health_; }
+    // The last minute of events, for the chart and the state light.
+    const timing::PulseMinute& minute() const { return minute_; }
+    std::optional<os::PriorityGrant> priorityGrant() const { return engine_.priorityGrant(); }
+    std::uint64_t droppedEvents() const { return engine_.droppedEvents(); }
+    os::SoundReport soundReport() const { return engine_.soundReport(); }
+    // The pulse log while one is open; null otherwise.
+    const os::PulseLog* log() const { return log_.get(); }
+
+private:
+    void take(const timing::EngineEvent& event, const EventSink& onEvent);
+
+    RunServices services_;
+    timing::PulseEngine engine_;
+    os::PortHandle port_ = os::INVALID_HANDLE_VALUE;
+    bool running_ = false;
+    bool compensate_ = true;
+    timing::PulseHealth health_;
+    timing::PulseMinute minute_;
+    std::unique_ptr<os::PulseLog> log_;
+    std::optional<os::KernelClockState> clock_;
+    std::int64_t clockSecond_ = 0;  // the UTC second the clock state was read in
+};
+
+}  // namespace ostrel::run

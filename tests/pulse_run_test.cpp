@@ -1,0 +1,101 @@
+// The one pulse run that the window and the headless mode share: the port held
+// from Start to Stop and released on every way out, and the kernel's clock state
+// read once a second.
+#include <cerrno>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "run/PulseRun.h"
+#include "support/FakePlatform.h"
+
+namespace ostrel::run {
+namespace {
+
+using Failure = PulseRun::PortOpening::Failure;
+using Trace = std::vector<std::string>;
+
+class PulseRunTest : public testing::Test {
+protected:
+    PulseRunTest() { fake.openablePorts["COM4"] = 7; }
+    test::FakePlatform fake;
+};
+
+// A port that cannot take DTR stays held while the failure is told, so no one
+// else takes it meanwhile; only releasePort lets it go.
+TEST_F(PulseRunTest, APortThatRefusesDtrIsHeldUntilReleased) {
+    fake.dtrError = EIO;
+    PulseRun run(fake.runServices());
+
+    const PulseRun::PortOpening opening = run.openPort("COM4");
+
+    EXPECT_EQ(opening.failure, Failure::AssertDtr);
+    EXPECT_EQ(opening.error, EIO);
+    EXPECT_EQ(fake.trace, (Trace{"open COM4", "dtr 7 high"}));
+    EXPECT_EQ(run.port(), 7);
+    run.releasePort();
+    EXPECT_EQ(fake.trace.back(), "close 7");
+    EXPECT_EQ(run.port(), os::INVALID_HANDLE_VALUE);
+}
+
+TEST_F(PulseRunTest, APortThatDoesNotOpenLeavesNothingHeld) {
+    PulseRun run(fake.runServices());
+    EXPECT_EQ(run.openPort("COM9").failure, Failure::Open);
+    EXPECT_EQ(run.port(), os::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(fake.trace, (Trace{"open COM9"}));
+}
+
+// Stop releases the port once; a second Stop, and the end of the run, do nothing more.
+TEST_F(PulseRunTest, StopReleasesThePortOnce) {
+    {
+        PulseRun run(fake.runServices());
+        ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+        run.start({}, "COM4", false);
+        EXPECT_TRUE(run.running());
+        run.stop();
+        EXPECT_FALSE(run.running());
+        run.stop();
+    }
+    EXPECT_EQ(fake.trace, (Trace{"open COM4", "dtr 7 high", "close 7"}));
+    EXPECT_TRUE(fake.openPorts.empty());
+}
+
+// A run ended without Stop (the window destroyed, the process ending) still lets the port go.
+TEST_F(PulseRunTest, TheEndOfARunReleasesAPortStillHeld) {
+    {
+        PulseRun run(fake.runServices());
+        ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+        run.start({}, "COM4", false);
+    }
+    EXPECT_EQ(fake.trace.back(), "close 7");
+    EXPECT_TRUE(fake.openPorts.empty());
+}
+
+TEST_F(PulseRunTest, TheKernelClockIsReadOncePerSecond) {
+    PulseRun run(fake.runServices());
+    run.start({}, "", false);
+    for (const int millisecond : {100, 400, 900})
+        run.clockState(test::FakePlatform::at(12, 0, 7, millisecond));
+    EXPECT_EQ(fake.kernelClock.reads, 1);
+    run.clockState(test::FakePlatform::at(12, 0, 8, 0));
+    EXPECT_EQ(fake.kernelClock.reads, 2);
+    run.stop();
+}
+
+// Only the last second of a day whose leap second is announced asks the kernel again.
+TEST_F(PulseRunTest, ALeapSecondIsLookedForOnlyIn235959OfAnAnnouncedDay) {
+    using Leap = os::KernelClockState::Leap;
+    fake.kernelClock.leapAt = [] { return Leap::InProgress; };
+    PulseRun run(fake.runServices());
+    run.start({}, "", false);
+    EXPECT_FALSE(run.inLeapSecond(test::FakePlatform::at(23, 59, 59, 100))) << "nothing read yet";
+    run.clockState(test::FakePlatform::at(23, 59, 58, 900));
+    EXPECT_FALSE(run.inLeapSecond(test::FakePlatform::at(23, 59, 58, 950)));
+    EXPECT_EQ(fake.kernelClock.reads, 1);
+    EXPECT_TRUE(run.inLeapSecond(test::FakePlatform::at(23, 59, 59, 100)));
+    EXPECT_EQ(fake.kernelClock.reads, 2);
+    run.stop();
+}
+
+}  // namespace
+}  // namespace ostrel::run

@@ -1,0 +1,76 @@
+// Records a PipeWire sink's monitor while a command runs, then says how many
+// turns of the second had a sound and how late each was, by the graph's clock.
+// Usage: tick_monitor <sink name> <settle seconds> <run seconds> -- <command...>
+// Turns from <settle seconds> to <run seconds> after the command started count as due:
+// not those while it stops (the command is told to stop at <run seconds>).
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "support/sound/MonitorCapture.h"
+#include "support/sound/TickOnsets.h"
+
+extern char** environ;
+
+namespace {
+
+std::int64_t utcNowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 6 || std::string(argv[4]) != "--") {
+        std::fprintf(stderr, "usage: %s <sink name> <settle seconds> <run seconds> -- <command...>\n", argv[0]);
+        return 2;
+    }
+    const double settleSeconds = std::atof(argv[2]);
+    const double runSeconds = std::atof(argv[3]);
+    char** const command = argv + 5;
+    std::mutex mutex;
+    ostrel::test::TickOnsets onsets;
+    std::size_t largestCycle = 0;
+    ostrel::test::MonitorCapture capture(argv[1], [&](const ostrel::test::MonitorBlock& block) {
+        std::lock_guard lock(mutex);
+        onsets.take(block);
+        largestCycle = std::max(largestCycle, block.frames.size());
+    });
+    if (!capture.ok()) {
+        std::fprintf(stderr, "tick_monitor: %s\n", capture.error().c_str());
+        return 1;
+    }
+    usleep(500'000);  // the capture links to the sink before the command starts
+
+    pid_t child = 0;
+    const std::int64_t startNs = utcNowNs();
+    if (posix_spawnp(&child, command[0], nullptr, nullptr, command, environ) != 0) {
+        std::perror("tick_monitor: cannot start the command");
+        return 1;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::int64_t endNs = std::min(utcNowNs(), startNs + static_cast<std::int64_t>(runSeconds * 1e9));
+    usleep(300'000);  // what the command wrote last reaches the sink
+
+    std::lock_guard lock(mutex);
+    const auto fromNs = startNs + static_cast<std::int64_t>(settleSeconds * 1e9);
+    const ostrel::test::TickSummary summary = ostrel::test::summarize(onsets.onsetsUtcNs(), fromNs, endNs);
+    for (std::size_t i = 0; i < summary.latenessMs.size(); ++i)
+        std::printf("lateness %.3f ms\n", summary.latenessMs[i]);
+    for (const std::int64_t turn : summary.missedTurnsUtcNs)
+        std::printf("missed the turn %.0f s after the command started\n", static_cast<double>(turn - startNs) / 1e9);
+    std::printf("graph cycle %zu frames\n", largestCycle);
+    std::printf("%s\n", ostrel::test::summaryText(summary).c_str());
+    return 0;
+}
