@@ -2,6 +2,8 @@
 // own shape (ring, disc, triangle, square) and its word.
 #include "ui/StateLight.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,8 +28,7 @@ QString lightToolTip(const timing::PulseLight& light) {
 StateLight::StateLight(QWidget* parent) : QWidget(parent) { showLight(timing::stoppedLight()); }
 
 void StateLight::showLight(const timing::PulseLight& light) {
-    if (light.colour == light_.colour && light.word == light_.word && light.reasons == light_.reasons &&
-        !accessibleName().isEmpty())
+    if (light.colour == light_.colour && light.word == light_.word && light.reasons == light_.reasons)
         return;
     light_ = light;
     setToolTip(lightToolTip(light));
