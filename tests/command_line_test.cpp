@@ -2,7 +2,9 @@
 // headless run's start-up failures included), and the display check that lets it
 // say why it cannot open its window.
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,10 +14,14 @@
 
 namespace {
 
+using ostrel::os::DisplayServer;
+
 const std::string kNoDisplay =
     "ostrelo: needs a desktop session (X11 or Wayland) to show its window, but neither DISPLAY nor "
     "WAYLAND_DISPLAY is set\n";
 const std::string kUsage = "Usage: ostrelo [options]\n";
+const std::string kWhatToDo =
+    "Run it in a desktop session, set DISPLAY or WAYLAND_DISPLAY to one that runs, or use --headless\n";
 const std::string kHelp =
     kUsage +
     "Drives the DTR line of a serial port low for an instant at every turn of the UTC second.\n"
@@ -96,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RunCase{"Help", {"--help"}, {}, 0, kHelp, ""},
         RunCase{"Version", {"--version"}, {}, 0, "ostrelo 1.5.0.0\n", ""},
-        RunCase{"UnknownOption", {"--speed=9600"}, {}, 2, "", "ostrelo: Unknown option 'speed'.\n" + kUsage},
+        RunCase{"UnknownOption", {"--speed=9600"}, {}, 2, "", "ostrelo: Unknown option '--speed=9600'.\n" + kUsage},
         RunCase{"HeadlessOptionAlone", {"--port=COM4"}, {}, 2, "",
                 "ostrelo: --port works only with --headless.\n" + kUsage},
         RunCase{"HeadlessContradiction", {"--headless", "--tick", "--no-tick"}, {}, 2, "",
@@ -110,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"HeadlessNullDevice", {"--headless", "--port", "/dev/null", "--pps"}, {}, 3, "",
                 "ostrelo: Unable to open com port: /dev/null: not a serial port.\n"},
         RunCase{"UnknownOptionAfterHelp", {"--help", "--frobnicate"}, {}, 2, "",
-                "ostrelo: Unknown option 'frobnicate'.\n" + kUsage},
+                "ostrelo: Unknown option '--frobnicate'.\n" + kUsage},
+        RunCase{"UnknownSingleDashWord", {"-platform", "xcb"}, {}, 2, "",
+                "ostrelo: Unknown option '-platform'.\n" + kUsage},
         RunCase{"JsonWithoutCheck", {"--json"}, {}, 2, "", "ostrelo: --json works only with --check.\n" + kUsage},
         RunCase{"CheckWithAHeadlessSwitch", {"--check", "--pps"}, {}, 2, "",
                 "ostrelo: --pps works only with --headless.\n" + kUsage},
@@ -118,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "ostrelo: --check and --headless contradict each other.\n" + kUsage},
         RunCase{"Argument", {"COM4"}, {}, 2, "", "ostrelo: Unexpected argument 'COM4'.\n" + kUsage},
         RunCase{"NoDisplay", {}, {}, 1, "", kNoDisplay},
+        // Set but with nothing behind it (no server at :7491, no such socket): one line, status 1.
+        RunCase{"UnreachableX11Display", {}, {{"DISPLAY", ":7491"}}, 1, "",
+                "ostrelo: cannot reach the display to show its window: DISPLAY=:7491 (no X server answers there, or "
+                "it refused this user). " + kWhatToDo},
+        RunCase{"WaylandWithoutCompositor", {},
+                {{"WAYLAND_DISPLAY", "ostrel-test-no-compositor"}, {"XDG_RUNTIME_DIR", "/tmp"}}, 1, "",
+                "ostrelo: cannot reach the display to show its window: WAYLAND_DISPLAY=ostrel-test-no-compositor (no "
+                "Wayland compositor answers there: No such file or directory (ENOENT)). " + kWhatToDo},
         RunCase{"NoDisplayForTheX11Platform", {}, {{"QT_QPA_PLATFORM", "xcb"}}, 1, "", kNoDisplay}),
     [](const auto& info) { return info.param.name; });
 
@@ -146,6 +162,53 @@ INSTANTIATE_TEST_SUITE_P(
                     DisplayCase{"OffscreenWithOptions", {{"QT_QPA_PLATFORM", "offscreen:fontengine=freetype"}}, true},
                     DisplayCase{"FallbackToVnc", {{"QT_QPA_PLATFORM", "wayland;xcb;vnc"}}, true},
                     DisplayCase{"OnlyDisplayPlatforms", {{"QT_QPA_PLATFORM", "wayland-egl;xcb"}}, false}),
+    [](const auto& info) { return info.param.name; });
+
+// Which servers are tried, in which order, and what the one line names when none answers.
+struct ReachCase {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    std::set<DisplayServer> answering;
+    std::vector<DisplayServer> expectedTried;
+    std::string expectedReason;
+};
+
+class DisplayReachTest : public testing::TestWithParam<ReachCase> {};
+
+TEST_P(DisplayReachTest, TriesTheServersQtWouldAndNamesThoseThatDoNotAnswer) {
+    const ReachCase& row = GetParam();
+    std::vector<DisplayServer> tried;
+    const std::string reason = ostrel::os::unreachableDisplayReason(
+        [&](const char* name) -> const char* {
+            const auto found = row.environment.find(name);
+            return found == row.environment.end() ? nullptr : found->second.c_str();
+        },
+        [&](DisplayServer server) {
+            tried.push_back(server);
+            return row.answering.contains(server) ? std::string() : std::string("silent");
+        });
+    EXPECT_EQ(tried, row.expectedTried);
+    EXPECT_EQ(reason, row.expectedReason);
+}
+
+const std::string kCannotReach = "cannot reach the display to show its window: ";
+const std::string kWhatToDoWithoutEnd = kWhatToDo.substr(0, kWhatToDo.size() - 1);
+using enum DisplayServer;
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, DisplayReachTest,
+    testing::Values(
+        ReachCase{"X11Answers", {{"DISPLAY", ":0"}}, {X11}, {X11}, ""},
+        ReachCase{"StaleX11", {{"DISPLAY", "localhost:10"}}, {}, {X11},
+                  kCannotReach + "DISPLAY=localhost:10 (silent). " + kWhatToDoWithoutEnd},
+        ReachCase{"WaylandFirstThenX11", {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, {X11},
+                  {Wayland, X11}, ""},
+        ReachCase{"NeitherAnswers", {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, {}, {Wayland, X11},
+                  kCannotReach + "WAYLAND_DISPLAY=wayland-0 (silent); DISPLAY=:0 (silent). " + kWhatToDoWithoutEnd},
+        ReachCase{"OnlyThePlatformAskedFor",
+                  {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", "xcb"}}, {}, {X11},
+                  kCannotReach + "DISPLAY=:0 (silent). " + kWhatToDoWithoutEnd},
+        ReachCase{"OffscreenNeedsNone", {{"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "offscreen"}}, {}, {}, ""}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

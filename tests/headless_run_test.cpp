@@ -6,10 +6,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -29,6 +31,7 @@ namespace {
 // Bounds on waits for what takes a second or two; nothing is judged on the time taken.
 constexpr int kPulsesWaitMs = 60'000;
 constexpr int kEndWaitMs = 20'000;
+constexpr uid_t kNobody = 65534;
 
 std::string fileText(const QString& path) {
     std::ifstream file(path.toStdString());
@@ -104,6 +107,8 @@ protected:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_STATE_HOME"), home_.filePath(QStringLiteral("state")));
         environment.insert(QStringLiteral("NOTIFY_SOCKET"), notifyPath());
+        for (const auto& [variable, value] : extraEnvironment_)
+            environment.insert(variable, value);
         if (withModemLines) {
             environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PTY_MODEM_SHIM));
             // In a sanitizer build the shim comes before the sanitizer's runtime.
@@ -112,6 +117,15 @@ protected:
                                sanitizer + (sanitizer.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
         }
         program_.setProcessEnvironment(environment);
+        if (asNobody_) {
+            // Root may write anywhere: the refusal a user meets needs a user. The
+            // temporary home is opened to it; what it may not write stays closed.
+            ASSERT_EQ(::chmod(home_.path().toLocal8Bit().constData(), 0755), 0);
+            program_.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                    ::_exit(126);
+            });
+        }
         program_.start(QStringLiteral(OSTRELO_EXECUTABLE), arguments);
         ASSERT_TRUE(program_.waitForStarted());
     }
@@ -159,6 +173,8 @@ protected:
         return opened.error;
     }
 
+    std::map<QString, QString> extraEnvironment_;  // on top of the test's own
+    bool asNobody_ = false;                        // run as the user nobody (when root)
     QTemporaryDir home_;
     PseudoTerminal pty_;
     NotifySocket notify_{notifyPath().toStdString()};
@@ -210,11 +226,69 @@ TEST_F(HeadlessRunTest, ReopensTheLogOnSighupAfterARotation) {
     EXPECT_TRUE(waitFor([&] { return output().find("pulse log reopened") != std::string::npos; })) << output();
     ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 1; })) << "nothing logged after the rotation: " << output();
     const std::string rotated = fileText(QDir(logFolder()).filePath(logFiles().front()));
-    EXPECT_EQ(rotated.rfind("utc_time,kind,lateness_ns,ioctl_ns,result\n", 0), 0u) << "no header: " << rotated;
+    EXPECT_EQ(rotated.rfind("utc_time,kind,lateness_ns,lateness_of,ioctl_ns,result\n", 0), 0u) << "no header: " << rotated;
 
     ASSERT_TRUE(endWith(SIGTERM));
     EXPECT_EQ(program_.exitCode(), 0);
     EXPECT_EQ(fileText(settingsPath), settings) << "the settings file was written";
+}
+
+// Every line of `text` that contains `part`.
+std::vector<std::string> linesWith(const std::string& text, const std::string& part) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.find(part) != std::string::npos)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+const std::regex kTimePrefix("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ .*");
+
+// A state folder the user may not write: the log says it was refused (not that some
+// folder below is missing), with the time prefix of every line, and names no file;
+// the pulses go on.
+TEST_F(HeadlessRunTest, AStateFolderItMayNotWriteStopsTheLogWithEacces) {
+    const QString locked = home_.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(::chmod(locked.toLocal8Bit().constData(), 0555), 0);
+    extraEnvironment_[QStringLiteral("XDG_STATE_HOME")] = locked + QStringLiteral("/state");
+    asNobody_ = ::geteuid() == 0;
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log"});
+
+    ASSERT_TRUE(waitFor([&] { return output().find("pulse log stopped") != std::string::npos; }))
+        << output() << program_.readAllStandardError().toStdString();
+    const std::vector<std::string> stopped = linesWith(output(), "pulse log stopped");
+    ASSERT_EQ(stopped.size(), 1u) << output();
+    EXPECT_TRUE(std::regex_match(stopped.front(), kTimePrefix)) << stopped.front();
+    EXPECT_NE(stopped.front().find("Permission denied (EACCES) creating the folder " + locked.toStdString() + "/state"),
+              std::string::npos)
+        << stopped.front();
+    EXPECT_EQ(output().find("pulse log: "), std::string::npos) << "a file was named: " << output();
+
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_EQ(program_.readAllStandardError().toStdString(), "");
+    const std::string text = output();
+    EXPECT_TRUE(std::regex_search(text, std::regex("stopped \\(SIGTERM\\): Pulses: [1-9]\\d* sent"))) << text;
+}
+
+// ALSA with no "default" device at all: the start line says the sound is off and why.
+TEST_F(HeadlessRunTest, NoSoundDeviceIsSaidInTheStartLine) {
+    const QString emptyConfig = home_.filePath(QStringLiteral("alsa.conf"));
+    std::ofstream(emptyConfig.toStdString()) << "# no devices\n";
+    extraEnvironment_[QStringLiteral("ALSA_CONFIG_PATH")] = emptyConfig;
+    start({"--headless", "--no-settings", "--tick"});
+
+    ASSERT_TRUE(waitFor([&] { return output().find(" started: ") != std::string::npos; })) << output();
+    const std::string started = linesWith(output(), " started: ").front();
+    EXPECT_NE(started.find("started: No port: tick and beep only; Tick; no sound: device \"default\" could not be "
+                           "opened: No such file or directory (ENOENT); "),
+              std::string::npos)
+        << started;
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitCode(), 0);
 }
 
 // A pseudo-terminal refuses DTR: the window's "Unable to configure" in one line, status 4.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the .deb of this build with CPack, unpacks it into a scratch root and checks
-# what it holds: the program, its desktop entry, icons, AppStream metainfo and service
-# unit under /usr, its control fields and the dependencies dpkg-shlibdeps found.
+# what it holds: the program, its desktop entry, icons, AppStream metainfo, service
+# unit, manual page and documents under /usr, its control fields and the dependencies
+# dpkg-shlibdeps found; then lintian judges it.
 # Usage: package_test.sh <build folder> <project version>
 set -euo pipefail
 readonly build_dir=${1:?usage: $0 <build folder> <project version>}
@@ -24,7 +25,8 @@ fail() { echo "$*"; failures=$((failures + 1)); }
 
 for file in usr/bin/ostrelo usr/share/applications/ostrelo.desktop usr/share/metainfo/ostrelo.metainfo.xml \
             usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/ostrelo.png usr/share/icons/hicolor/scalable/apps/ostrelo.svg \
-            usr/lib/systemd/system/ostrelo@.service; do
+            usr/lib/systemd/system/ostrelo@.service usr/share/man/man1/ostrelo.1.gz \
+            usr/share/doc/ostrelo/{copyright,changelog.gz,user-guide.md}; do
   [ -s "$root/$file" ] || fail "missing from the package: /$file"
 done
 outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
@@ -47,6 +49,20 @@ grep -qx 'ExecStart=/usr/bin/ostrelo --headless --no-settings --port %I --pps' "
 # The packaged (stripped) program runs, and knows its name and version.
 answer=$("$root/usr/bin/ostrelo" --version 2>&1) || true
 [ "$answer" = "ostrelo $version" ] || fail "the packaged ostrelo --version says '$answer'"
+
+# The manual page renders without a complaint from groff, and says what the program is.
+page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/ostrelo.1.gz" 2>"$scratch/man.err") || fail "man -l failed"
+[ ! -s "$scratch/man.err" ] || fail "man -l complains: $(cat "$scratch/man.err")"
+for heading in NAME SYNOPSIS OPTIONS 'HEADLESS MODE' FILES SIGNALS 'EXIT STATUS'; do
+  grep -qx "$heading" <<<"$page" || fail "the manual page has no $heading section"
+done
+# The guide F1 opens holds the users' sections of the README and not the developers'.
+grep -q '^## Headless' "$root/usr/share/doc/ostrelo/user-guide.md" || fail "the user's guide lacks the Headless section"
+! grep -q '^## Accuracy' "$root/usr/share/doc/ostrelo/user-guide.md" || fail "the user's guide holds the developers' sections"
+# Debian's own checker: no error and no warning (root is told it need not run it as root).
+if ! lintian --tag-display-limit 0 --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1; then
+  fail "lintian: $(grep -v 'running with root privileges' "$scratch/lintian.log")"
+fi
 
 [ "$failures" -eq 0 ] && echo "package layout: ok ($(basename "$deb"))"
 exit "$failures"

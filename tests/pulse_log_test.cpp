@@ -88,7 +88,8 @@ std::vector<std::vector<std::string>> csvRows(const std::string& path) {
     return rows;
 }
 
-const std::vector<std::string> kHeader = {"utc_time", "kind", "lateness_ns", "ioctl_ns", "result"};
+const std::vector<std::string> kHeader = {"utc_time", "kind", "lateness_ns", "lateness_of", "ioctl_ns",
+                                            "result"};
 
 // XDG_STATE_HOME points into a fresh temporary folder for each test.
 class PulseLogTest : public testing::Test {
@@ -131,21 +132,21 @@ struct LogLineCase {
 
 const std::vector<LogLineCase> kLogLines = {
     {"EdgeWithCompensationLogsCompletion", sentPulse(Kind::EdgePulse, kDecember15At083001, 0), true,
-     {"2026-12-15T08:30:01.000000Z", "edge", "2300", "41000", "ok"}},
+     {"2026-12-15T08:30:01.000000Z", "edge", "2300", "completion", "41000", "ok"}},
     {"PreTriggerWithoutCompensationLogsEntry", sentPulse(Kind::PreTriggerPulse, kDecember15At083001, 950'000'000),
-     false, {"2026-12-15T08:30:01.950000Z", "pretrig", "1500", "41000", "ok"}},
+     false, {"2026-12-15T08:30:01.950000Z", "pretrig", "1500", "entry", "41000", "ok"}},
     {"TickWithoutPortHasNoIoctlTime", event(Kind::EdgePulse, kDecember15At083001 + 1, 0), true,
-     {"2026-12-15T08:30:02.000000Z", "edge", "0", "", "ok"}},
+     {"2026-12-15T08:30:02.000000Z", "edge", "0", "entry", "", "ok"}},
     {"MissedEdge", event(Kind::EdgeMissed, kDecember15At083001 + 2, 0), true,
-     {"2026-12-15T08:30:03.000000Z", "missed-edge", "", "", "ok"}},
+     {"2026-12-15T08:30:03.000000Z", "missed-edge", "", "", "", "ok"}},
     {"MissedPreTrigger", event(Kind::PreTriggerMissed, kDecember15At083001 + 2, 950'000'000), true,
-     {"2026-12-15T08:30:03.950000Z", "missed-pretrig", "", "", "ok"}},
+     {"2026-12-15T08:30:03.950000Z", "missed-pretrig", "", "", "", "ok"}},
     {"PortLostNamesItsErrno", event(Kind::PortLost, kDecember15At083001 + 3, 123'456'789, EIO), true,
-     {"2026-12-15T08:30:04.123456Z", "port-lost", "", "", "EIO"}},
+     {"2026-12-15T08:30:04.123456Z", "port-lost", "", "", "", "EIO"}},
     {"ReopenRefused", event(Kind::PortReopenFailed, kDecember15At083001 + 4, 0, ENOENT), true,
-     {"2026-12-15T08:30:05.000000Z", "reopen", "", "", "ENOENT"}},
+     {"2026-12-15T08:30:05.000000Z", "reopen", "", "", "", "ENOENT"}},
     {"PortBack", event(Kind::PortBack, kDecember15At083001 + 5, 0), true,
-     {"2026-12-15T08:30:06.000000Z", "port-back", "", "", "ok"}},
+     {"2026-12-15T08:30:06.000000Z", "port-back", "", "", "", "ok"}},
 };
 
 TEST_F(PulseLogTest, WritesAHeaderThenOneCsvLinePerEvent) {
@@ -166,6 +167,27 @@ TEST_F(PulseLogTest, WritesAHeaderThenOneCsvLinePerEvent) {
     struct stat folder {};
     ASSERT_EQ(::stat(logFolder().c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
+}
+
+// The window's menu switches compensation during a run: the day's file then holds
+// both measures, and each line says which it holds.
+TEST_F(PulseLogTest, CompensationSwitchedMidDayIsToldApartLineByLine) {
+    {
+        PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+        log(file, sentPulse(Kind::EdgePulse, kDecember15At083001, 0), true);
+        log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + 1, 0), false);
+        log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + 2, 0), true);
+    }
+    const auto rows = csvRows(logFile("2026-12-15"));
+    ASSERT_EQ(rows.size(), 4u);
+    const std::vector<std::pair<std::string, std::string>> latenessAndOf = {
+        {"2300", "completion"}, {"1500", "entry"}, {"2300", "completion"}};
+    for (std::size_t i = 0; i < latenessAndOf.size(); ++i) {
+        ASSERT_EQ(rows[i + 1].size(), kHeader.size()) << "line " << i + 1;
+        EXPECT_EQ(std::make_pair(rows[i + 1][2], rows[i + 1][3]), latenessAndOf[i]) << "line " << i + 1;
+        EXPECT_EQ(rows[i + 1].front().back(), 'Z') << "the first field is no longer the UTC time";
+        EXPECT_EQ(rows[i + 1].back(), "ok") << "the last field is no longer the result";
+    }
 }
 
 TEST_F(PulseLogTest, ANewUtcDateStartsANewFile) {

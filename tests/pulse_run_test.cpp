@@ -97,5 +97,46 @@ TEST_F(PulseRunTest, ALeapSecondIsLookedForOnlyIn235959OfAnAnnouncedDay) {
     run.stop();
 }
 
+// Why a run drives no port belongs to that run: a failed opening is not carried
+// into the next run, and Stop clears it.
+TEST_F(PulseRunTest, EachRunSaysWhyItDrivesNoPortAndForgetsItAtStop) {
+    PulseRun run(fake.runServices());
+    ASSERT_EQ(run.openPort("COM9").failure, Failure::Open);
+    run.start({}, "COM9", false);
+    ASSERT_TRUE(run.portAbsence());
+    EXPECT_EQ(run.portAbsence()->cause, PortAbsence::Cause::NotOpened);
+    EXPECT_EQ(run.portAbsence()->devicePath, run.devicePath("COM9"));
+    run.stop();
+    EXPECT_FALSE(run.portAbsence());
+
+    ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+    run.start({}, "COM4", false);
+    EXPECT_FALSE(run.portAbsence()) << "the last run's failed opening came back";
+    EXPECT_TRUE(run.noticeLines().empty());
+    run.stop();
+
+    run.start({}, "", false);
+    EXPECT_EQ(run.noticeLines(), std::vector<std::string>{"No port: tick and beep only"});
+    run.stop();
+}
+
+// The sound's problem is the run's only while Tick or Beep is on, and shows when
+// the device fails during the run, not only at Start.
+TEST_F(PulseRunTest, TheSoundProblemIsSaidWhileTheRunWantsSound) {
+    PulseRun run(fake.runServices());
+    timing::EngineOptions options;
+    options.tick = true;
+    run.start(options, "", false);
+    EXPECT_EQ(run.soundProblem(), "");
+    fake.engineSound.problemText = "device \"default\" failed: No such device (ENODEV)";
+    EXPECT_EQ(run.soundProblem(), fake.engineSound.problemText);
+    EXPECT_EQ(run.noticeLines().back(), "no sound: " + fake.engineSound.problemText);
+    options.tick = false;
+    run.setOptions(options);
+    EXPECT_EQ(run.soundProblem(), "") << "nothing to play, nothing to say";
+    run.stop();
+    EXPECT_EQ(run.soundProblem(), "");
+}
+
 }  // namespace
 }  // namespace ostrel::run

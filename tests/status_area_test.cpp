@@ -1,5 +1,8 @@
 // The main window's status and its two context-menu options: what shows while
 // running and idle, and that the options are kept with the settings.
+#include <algorithm>
+#include <cerrno>
+
 #include <QFile>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -94,6 +97,60 @@ TEST_F(StatusAreaTest, TheSecondReadingOf235959IsShownAs60DuringALeapSecond) {
     EXPECT_EQ(window.itemText(IDC_TIME), "23:59:60.25");
     window.OnStartStop();
 }
+
+// A run that drives no port says so, and why; one whose sound cannot play says why too.
+struct NoticeCase {
+    const char* name;
+    std::string portField;
+    int dtrError;              // asserting DTR at Start fails with it; 0: it follows
+    bool tick;
+    std::string soundProblem;  // what the sound device reports; "" while it plays
+    std::vector<std::string> expectedNotices;
+};
+
+class StatusNoticeTest : public test::DialogFixture, public testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(StatusNoticeTest, SaysWhatTheRunGoesWithout) {
+    const NoticeCase& row = GetParam();
+    fake.openablePorts["ttyUSB0"] = 7;
+    fake.dtrError = row.dtrError;
+    fake.engineSound.problemText = row.soundProblem;
+    CPulseDlg& window = openWindow();
+    window.m_strPort = row.portField;
+    window.m_bTick = row.tick ? 1 : 0;
+    window.updateData(false);
+    fake.scriptClock(std::vector<os::UtcSample>(20, test::FakePlatform::at(12, 0, 7, 500)));
+    window.OnStartStop();
+    window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
+
+    // The status line is elided to the window's width; its tooltip has every line whole.
+    std::vector<std::string> notices;
+    const std::string status = window.item(IDC_STATUS)->toolTip().toStdString();
+    for (std::size_t start = 0, end; start <= status.size(); start = end + 1) {
+        end = std::min(status.find('\n', start), status.size());
+        const std::string line = status.substr(start, end - start);
+        if (line.starts_with("No port") || line.starts_with("Port not") || line.starts_with("no sound"))
+            notices.push_back(line);
+    }
+    EXPECT_EQ(notices, row.expectedNotices) << status;
+    window.OnStartStop();
+}
+
+const std::string kNoDevice = "device \"default\" could not be opened: No such file or directory (ENOENT)";
+
+INSTANTIATE_TEST_SUITE_P(
+    StatusAreaTest, StatusNoticeTest,
+    testing::Values(
+        NoticeCase{"PortOpenAndSoundPlaying", "ttyUSB0", 0, true, "", {}},
+        NoticeCase{"BlankPort", "", 0, true, "", {"No port: tick and beep only"}},
+        NoticeCase{"MissingPort", "COM99", 0, true, "",
+                   {"Port not opened: /dev/ttyS98: no such file or directory (ENOENT); tick and beep only"}},
+        NoticeCase{"PortWithoutDtr", "ttyUSB0", ENOTTY, true, "",
+                   {"Port not configured: /dev/ttyUSB0: inappropriate ioctl for device (ENOTTY); tick and beep only"}},
+        NoticeCase{"NoSoundDevice", "ttyUSB0", 0, true, kNoDevice, {"no sound: " + kNoDevice}},
+        NoticeCase{"NoSoundDeviceButNothingToPlay", "ttyUSB0", 0, false, kNoDevice, {}},
+        NoticeCase{"NeitherPortNorSound", "", 0, true, kNoDevice, {"No port: tick and beep only", "no sound: " + kNoDevice}}),
+    [](const auto& info) { return info.param.name; });
 
 // The log's own line already says that it stopped; the window shows it as it is.
 TEST_F(StatusAreaTest, AStoppedPulseLogIsShownInOneLineSaidOnce) {

@@ -16,11 +16,11 @@ CPulseApp::CPulseApp(int& argc, char** argv)
       // One settings file per user, named after the executable.
       system_(applicationName_),
       settings_(settings::SettingsStore::defaultFilePath(applicationName_), system_.files),
-      messages_(applicationName_) {
+      messages_(applicationName_),
+      guide_(applicationName_ + " help") {
     QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
     dialog::Dialog::setHelpHandler(app::HelpCommand(
-        system_.helpViewer, messages_, app::HelpCommand::helpFileBesideExecutable(
-                        QCoreApplication::applicationDirPath().toStdString(), applicationName_)));
+        guide_, messages_, app::HelpCommand::userGuideFor(QCoreApplication::applicationDirPath().toStdString())));
 }
 
 CPulseApp::~CPulseApp() { dialog::Dialog::setHelpHandler({}); }

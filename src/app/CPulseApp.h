@@ -11,6 +11,7 @@
 #include "dialog/MessageBoxes.h"
 #include "dialog/WindowTimers.h"
 #include "settings/SettingsStore.h"
+#include "ui/GuideWindow.h"
 
 class CPulseApp {
 public:
@@ -30,5 +31,7 @@ private:
     ostrel::app::LinuxSystem system_;
     ostrel::settings::SettingsStore settings_;
     ostrel::dialog::QtMessageBoxes messages_;
+    // F1's user's guide; made after messages_, as the help command uses both.
+    ostrel::ui::GuideWindow guide_;
     ostrel::dialog::QtWindowTimers timers_;
 };

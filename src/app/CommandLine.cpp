@@ -108,6 +108,23 @@ QString headlessOnlyOptionGiven(const QCommandLineParser& parser, bool countPort
     return {};
 }
 
+// Qt names an unknown option without its dashes or value; the user reads it best as typed.
+QString parseErrorText(const QCommandLineParser& parser, const QStringList& arguments) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.isEmpty())
+        return parser.errorText();
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--"))
+            break;
+        QString name = argument.section(QLatin1Char('='), 0, 0);
+        while (name.startsWith(QLatin1Char('-')))
+            name.remove(0, 1);
+        if (argument.startsWith(QLatin1Char('-')) && name == unknown.first())
+            return QStringLiteral("Unknown option '%1'.").arg(argument);
+    }
+    return parser.errorText();
+}
+
 }  // namespace
 
 std::string refusalText(const std::string& program, const std::string& problem) {
@@ -140,7 +157,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     };
     using Action = CommandLine::Action;
     if (!parser.parse(arguments))
-        return refuse(parser.errorText());
+        return refuse(parseErrorText(parser, arguments));
     if (!parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
     if (parser.isSet(nameOf(kHelpOption)))

@@ -3,9 +3,9 @@
 
 namespace ostrel::app {
 
-std::string HelpCommand::helpFileBesideExecutable(const std::string& executableDir,
-                                                  const std::string& applicationName) {
-    return executableDir + "/" + applicationName + ".HLP";
+std::string HelpCommand::userGuideFor(const std::string& executableDir) {
+    // The package's name, not the executable's: a renamed copy reads the same guide.
+    return executableDir + "/../share/doc/ostrelo/user-guide.md";
 }
 
 void HelpCommand::operator()(dialog::Dialog& window, unsigned topic) const {

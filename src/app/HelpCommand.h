@@ -16,9 +16,9 @@ public:
     HelpCommand(os::HelpViewer& viewer, dialog::MessageBoxes& messages, std::string helpFile)
         : viewer_(viewer), messages_(messages), helpFile_(std::move(helpFile)) {}
 
-    // The help file beside the executable: its name with the extension ".HLP".
-    static std::string helpFileBesideExecutable(const std::string& executableDir,
-                                                const std::string& applicationName);
+    // The user's guide where the package installs it beside the executable's
+    // folder: <dir>/../share/doc/ostrelo/user-guide.md (/usr/share/doc/... for /usr/bin).
+    static std::string userGuideFor(const std::string& executableDir);
 
     // Asks the help viewer for `topic`; where it cannot be started, says so
     // in a message box owned by `window`.

@@ -2,6 +2,7 @@
 // check for a display and only then the application object, which runs the main
 // window until it ends.
 #include <cstdio>
+#include <cstdlib>
 
 #include <QStringList>
 
@@ -9,6 +10,7 @@
 #include "app/CheckCommand.h"
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
+#include "os/linux/DisplayConnection.h"
 #include "os/linux/DisplaySession.h"
 #include "os/linux/TerminationSignals.h"
 
@@ -39,7 +41,12 @@ int main(int argc, char** argv) {
     if (commandLine.action != app::CommandLine::Action::OpenWindow)
         return app::printCommandLineOutcome(commandLine);
     // Without a display Qt would abort with a core dump; one line says why instead.
-    if (const std::string reason = os::missingDisplayReason(); !reason.empty()) {
+    // A display that is set but does not answer would abort Qt the same way.
+    const os::EnvironmentReader environment = [](const char* name) -> const char* { return std::getenv(name); };
+    std::string reason = os::missingDisplayReason(environment);
+    if (reason.empty())
+        reason = os::unreachableDisplayReason(environment, os::linux_display::connectionFailure);
+    if (!reason.empty()) {
         std::fprintf(stderr, "%s: %s\n", commandLine.program.c_str(), reason.c_str());
         return kExitNoDisplay;
     }

@@ -5,6 +5,7 @@
 
 #include "headless/ExitStatus.h"
 #include "run/PortFailureText.h"
+#include "run/RunNoticeText.h"
 #include "timing/SoundStatusText.h"
 #include "timing/StatusText.h"
 
@@ -65,8 +66,8 @@ void HeadlessRunner::stop(const std::string& why) {
         return;
     services_.serviceManager.notify("STOPPING=1");
     timer_.stop();
-    const std::optional<std::string> logFailure = run_.stop([this](const timing::EngineEvent& event) { takeEvent(event); });
-    reportLogFailure(logFailure);
+    run_.stop([this](const timing::EngineEvent& event) { takeEvent(event); },
+              [this](const os::PulseLog& log) { reportLogState(log); });
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
     printStatus(now, "stopped (" + why + "): " +
@@ -79,6 +80,7 @@ void HeadlessRunner::reopenLog() {
         return;
     run_.reopenLog();
     logFailureShown_ = false;
+    logPath_.clear();
     printStatus(services_.run.clock.now(), "pulse log reopened");
 }
 
@@ -94,6 +96,7 @@ void HeadlessRunner::poll() {
     run_.takeEvents([this](const timing::EngineEvent& event) { takeEvent(event); });
     for (const std::string& change : clockWatch_->changes(clock))
         printStatus(now, change);
+    reportSoundFailure(now);
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
         const std::string summary = withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()),
@@ -102,8 +105,8 @@ void HeadlessRunner::poll() {
         services_.serviceManager.notify("STATUS=" + summary);
     }
     run_.flushLogIfDue();
-    if (run_.log())
-        reportLogFailure(run_.log()->failure());
+    if (const os::PulseLog* log = run_.log())
+        reportLogState(*log);
 }
 
 // Pulsing has begun once the engine's thread runs: that is when its priority is known.
@@ -112,28 +115,39 @@ void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::Utc
     const os::KernelClockState& clock = run_.clockState(now);
     clockWatch_.emplace(clock);
     nextSummary_ = std::chrono::steady_clock::now() + kSummaryInterval;
-    const std::string line = startLine(setup_, devicePath_, grant, clock);
+    const std::string soundProblem = run_.soundProblem();
+    soundProblemShown_ = !soundProblem.empty();
+    const std::string line = startLine(setup_, devicePath_, grant, clock, soundProblem);
     printStatus(now, line);
     services_.serviceManager.notify("READY=1\nSTATUS=" + line);
 }
 
 // Health and log have the event already; here it is told.
 void HeadlessRunner::takeEvent(const timing::EngineEvent& event) {
-    const os::PulseLog* log = run_.log();
-    // A new file each UTC day: say where the lines go.
-    if (log && !log->failure() && log->currentFilePath() != logPath_) {
-        logPath_ = log->currentFilePath();
-        printStatus(event.target, "pulse log: " + logPath_);
-    }
     if (isPortChange(event.kind))
         printStatus(event.target, timing::portLines(run_.health().snapshot(event.target)).front());
 }
 
-// Says once that the log stopped; the run goes on without it.
-void HeadlessRunner::reportLogFailure(const std::optional<std::string>& failure) {
-    if (failure && !logFailureShown_) {
+void HeadlessRunner::reportSoundFailure(const os::UtcSample& now) {
+    if (soundProblemShown_)
+        return;
+    if (const std::string problem = run_.soundProblem(); !problem.empty()) {
+        soundProblemShown_ = true;
+        printStatus(now, run::noSoundLine(problem));
+    }
+}
+
+// The file is named only once it is open: a log that could not make it says why instead.
+// The run goes on without a stopped log.
+void HeadlessRunner::reportLogState(const os::PulseLog& log) {
+    const os::UtcSample now = services_.run.clock.now();
+    if (const std::string path = log.openFilePath(); !path.empty() && path != logPath_) {
+        logPath_ = path;
+        printStatus(now, "pulse log: " + logPath_);
+    }
+    if (log.failure() && !logFailureShown_) {
         logFailureShown_ = true;
-        printError(*failure);
+        printStatus(now, *log.failure());  // it says "pulse log stopped: " itself
     }
 }
 

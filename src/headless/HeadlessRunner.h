@@ -55,7 +55,11 @@ private:
     void poll();
     void takeEvent(const timing::EngineEvent& event);
     void announceStart(const os::PriorityGrant& grant, const os::UtcSample& now);
-    void reportLogFailure(const std::optional<std::string>& failure);
+    // Names the log's file once it is open (a new one each UTC day), or says once
+    // why the log stopped.
+    void reportLogState(const os::PulseLog& log);
+    // A sound device that fails during the run is said once, when it fails.
+    void reportSoundFailure(const os::UtcSample& now);
     void printStatus(const os::UtcSample& when, const std::string& text) const;
     void printError(const std::string& text) const;
 
@@ -66,6 +70,7 @@ private:
     run::PulseRun run_;
     std::string logPath_;          // the file last announced
     bool logFailureShown_ = false;
+    bool soundProblemShown_ = false;  // said in the start line or since
     QTimer timer_;
     bool announced_ = false;       // the start line is out and the service manager told
     std::optional<ClockWatch> clockWatch_;

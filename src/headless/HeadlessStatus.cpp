@@ -1,8 +1,9 @@
 // Words of the headless run's status lines, built from those of the window's status area.
 #include "headless/HeadlessStatus.h"
 
-#include "run/PriorityGrantText.h"
 #include "os/UtcText.h"
+#include "run/PriorityGrantText.h"
+#include "run/RunNoticeText.h"
 #include "timing/StatusText.h"
 
 namespace ostrel::headless {
@@ -25,7 +26,7 @@ std::string clockText(const os::KernelClockState& clock) { return joined(timing:
 
 std::string portText(const HeadlessSetup& setup, const std::string& devicePath) {
     if (setup.port.empty())
-        return "no port (tick and beep only)";
+        return run::noPortLine({});
     return devicePath == setup.port ? "port " + devicePath : "port " + setup.port + " (" + devicePath + ")";
 }
 
@@ -49,11 +50,16 @@ std::string statusTime(const os::UtcSample& sample) {
 }
 
 std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
-                      const os::PriorityGrant& priority, const os::KernelClockState& clock) {
-    return "started: " + portText(setup, devicePath) + "; " + optionsText(setup) + "; port-delay compensation " +
-           (setup.compensate ? "on" : "off") + "; pulse log " + (setup.log ? "on" : "off") + "; " +
-           run::priorityGrantText(priority) + "; " + clockText(clock);
+                      const os::PriorityGrant& priority, const os::KernelClockState& clock,
+                      const std::string& soundProblem) {
+    std::string line = "started: " + portText(setup, devicePath) + "; " + optionsText(setup);
+    if (wantsSound(setup) && !soundProblem.empty())
+        line += "; " + run::noSoundLine(soundProblem);
+    return line + "; port-delay compensation " + (setup.compensate ? "on" : "off") + "; pulse log " +
+           (setup.log ? "on" : "off") + "; " + run::priorityGrantText(priority) + "; " + clockText(clock);
 }
+
+bool wantsSound(const HeadlessSetup& setup) { return setup.tick || setup.beep; }
 
 std::string summaryLine(const timing::PulseHealthSnapshot& health, const os::KernelClockState& clock,
                         std::uint64_t droppedEvents) {

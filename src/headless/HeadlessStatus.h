@@ -18,9 +18,15 @@ namespace ostrel::headless {
 std::string statusTime(const os::UtcSample& sample);
 
 // "started: port ttyUSB0 (/dev/ttyUSB0); 1 PPS, Pre-trig; port-delay compensation on;
-// pulse log off; real-time priority: granted (SCHED_FIFO 99); Clock: synchronized, ±0.5 ms"
+// pulse log off; real-time priority: granted (SCHED_FIFO 99); Clock: synchronized, ±0.5 ms".
+// Without a port it starts "started: No port: tick and beep only"; a `soundProblem`
+// (the sound output's words, "" when none) follows the options when Tick or Beep is on.
 std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
-                      const os::PriorityGrant& priority, const os::KernelClockState& clock);
+                      const os::PriorityGrant& priority, const os::KernelClockState& clock,
+                      const std::string& soundProblem = {});
+
+// Whether the run plays anything: Tick or Beep.
+bool wantsSound(const HeadlessSetup& setup);
 
 // "Pulses: 120 sent, last edge 2.3 µs, worst 60 s 14.2 µs; no failures; Clock: synchronized, ±0.5 ms":
 // the pulse figures, the failures (missed pulses, failed DTR calls, the port lost or back,

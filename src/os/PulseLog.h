@@ -24,11 +24,14 @@ public:
     virtual void flush() = 0;
     // Opens the file again by name (after a rotation), and retries a stopped log.
     virtual void reopen() = 0;
-    // Once the log has stopped, the whole line that says so: "pulse log stopped:
-    // <reason> (<file>)". Shown as it is; callers add nothing.
+    // Once the log has stopped, the whole line that says so, with the system's
+    // reason and the step that failed: "pulse log stopped: Permission denied
+    // (EACCES) creating the folder /var/x". Shown as it is; callers add nothing.
     virtual const std::optional<std::string>& failure() const = 0;
     // The file the buffered lines go to.
     virtual std::string currentFilePath() const = 0;
+    // The file open for writing; empty while none is (before the first write, after a failure).
+    virtual std::string openFilePath() const = 0;
 };
 
 // Where new pulse logs are made: the user's state folder.

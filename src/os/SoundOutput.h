@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace ostrel::os {
 
@@ -31,6 +32,10 @@ public:
     virtual SoundReport report() const = 0;
     // Ticks and beeps that the device would not take since construction; any thread may ask.
     std::uint64_t lostSounds() const { return report().lost; }
+    // Why the sounds cannot play, in words for the status ("device "default" could not
+    // be opened: ..."): "" while they can. Set when the device cannot be opened, or
+    // when it fails for good later; any thread may ask.
+    virtual std::string problem() const { return {}; }
 };
 
 }  // namespace ostrel::os

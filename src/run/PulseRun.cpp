@@ -16,17 +16,27 @@ PulseRun::~PulseRun() {
 std::string PulseRun::devicePath(const std::string& portName) const { return services_.line.devicePath(portName); }
 
 PulseRun::PortOpening PulseRun::openPort(const std::string& portName) {
+    failedOpening_.reset();
     const os::PortOpenResult opened = services_.line.open(portName);
-    if (opened.handle == os::INVALID_HANDLE_VALUE)
+    if (opened.handle == os::INVALID_HANDLE_VALUE) {
+        failedOpening_ = PortAbsence{PortAbsence::Cause::NotOpened, devicePath(portName), opened.error};
         return {PortOpening::Failure::Open, opened.error};
+    }
     port_ = opened.handle;
-    if (const int error = services_.line.raiseDtr(port_); error != 0)
+    if (const int error = services_.line.raiseDtr(port_); error != 0) {
+        failedOpening_ = PortAbsence{PortAbsence::Cause::NotConfigured, devicePath(portName), error};
         return {PortOpening::Failure::AssertDtr, error};
+    }
     return {};
 }
 
 void PulseRun::start(const timing::EngineOptions& options, const std::string& portName, bool logPulses) {
     compensate_ = options.compensate;
+    wantsSound_ = options.tick || options.beep;
+    portAbsence_.reset();
+    if (port_ == os::INVALID_HANDLE_VALUE)
+        portAbsence_ = failedOpening_.value_or(PortAbsence{});
+    failedOpening_.reset();
     health_ = timing::PulseHealth(options.compensate);
     minute_ = timing::PulseMinute(options.compensate);
     clock_.reset();
@@ -39,6 +49,7 @@ void PulseRun::start(const timing::EngineOptions& options, const std::string& po
 
 void PulseRun::setOptions(const timing::EngineOptions& options) {
     compensate_ = options.compensate;
+    wantsSound_ = options.tick || options.beep;
     health_.setCompensated(options.compensate);
     minute_.setCompensated(options.compensate);
     engine_.setOptions(options);
@@ -51,10 +62,11 @@ void PulseRun::setLogging(bool logPulses) {
         log_ = services_.pulseLogs.create(timing::kPulseLogHeader);
 }
 
-std::optional<std::string> PulseRun::stop(const EventSink& onEvent) {
+std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSink& onLogWritten) {
     if (!running_)
         return std::nullopt;
     running_ = false;
+    portAbsence_.reset();
     if (engine_.running())
         port_ = engine_.stop();
     releasePort();
@@ -62,6 +74,8 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent) {
     std::optional<std::string> failure;
     if (log_) {
         log_->flush();
+        if (onLogWritten)
+            onLogWritten(*log_);
         failure = log_->failure();
         log_.reset();
     }
@@ -102,6 +116,19 @@ void PulseRun::flushLogIfDue() {
 void PulseRun::reopenLog() {
     if (log_)
         log_->reopen();
+}
+
+std::string PulseRun::soundProblem() const {
+    return running_ && wantsSound_ ? services_.engine.sound.problem() : std::string();
+}
+
+std::vector<std::string> PulseRun::noticeLines() const {
+    std::vector<std::string> lines;
+    if (portAbsence_)
+        lines.push_back(noPortLine(*portAbsence_));
+    if (const std::string problem = soundProblem(); !problem.empty())
+        lines.push_back(noSoundLine(problem));
+    return lines;
 }
 
 const os::KernelClockState& PulseRun::clockState(const os::UtcSample& now) {

@@ -9,12 +9,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "os/KernelClockState.h"
 #include "os/PortHandle.h"
 #include "os/PulseLog.h"
 #include "os/RealtimePriority.h"
 #include "os/UtcSample.h"
+#include "run/RunNoticeText.h"
 #include "run/RunServices.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
@@ -28,6 +30,8 @@ class PulseRun {
 public:
     // Called with each event after the health figures and the log have it.
     using EventSink = std::function<void(const timing::EngineEvent& event)>;
+    // Called with the pulse log once its last lines are written, before it closes.
+    using LogSink = std::function<void(const os::PulseLog& log)>;
 
     // How opening the port at Start went.
     struct PortOpening {
@@ -56,7 +60,8 @@ public:
 
     // Starts the engine on the port held (none: tick and beep only), which it owns
     // from here until stop() and reopens by `portName` when it is lost. A pulse
-    // log is opened when `logPulses`.
+    // log is opened when `logPulses`. Without a port held, the run keeps why:
+    // the last openPort() failed, or none was named.
     void start(const timing::EngineOptions& options, const std::string& portName, bool logPulses);
     // The options of a running engine; the health figures follow `compensate`.
     void setOptions(const timing::EngineOptions& options);
@@ -65,9 +70,10 @@ public:
 
     // Stops the engine, closes the port it hands back (leaving exclusive mode;
     // after a loss and return it is not the one it was given), takes in the last
-    // events, writes the log out and closes it. Nothing when not running.
+    // events, writes the log out, shows it to `onLogWritten` and closes it.
+    // Nothing when not running.
     // @return the log's failure line when it stopped (see PulseLog::failure).
-    std::optional<std::string> stop(const EventSink& onEvent = {});
+    std::optional<std::string> stop(const EventSink& onEvent = {}, const LogSink& onLogWritten = {});
     // Between start() and stop().
     bool running() const { return running_; }
 
@@ -97,6 +103,15 @@ public:
     // The pulse log while one is open; null otherwise.
     const os::PulseLog* log() const { return log_.get(); }
 
+    // Why this run drives no port; empty while it drives one, or is not running.
+    const std::optional<PortAbsence>& portAbsence() const { return portAbsence_; }
+    // Why the sounds cannot play (the sound output's words), while the run has
+    // Tick or Beep on; "" otherwise. Any time: a device may fail during the run.
+    std::string soundProblem() const;
+    // What the run goes without, one line each, for the status: "No port: tick
+    // and beep only" (or why the port was not opened), "no sound: <why>".
+    std::vector<std::string> noticeLines() const;
+
 private:
     void take(const timing::EngineEvent& event, const EventSink& onEvent);
 
@@ -105,6 +120,9 @@ private:
     os::PortHandle port_ = os::INVALID_HANDLE_VALUE;
     bool running_ = false;
     bool compensate_ = true;
+    bool wantsSound_ = false;  // Tick or Beep is on
+    std::optional<PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
+    std::optional<PortAbsence> portAbsence_;
     timing::PulseHealth health_;
     timing::PulseMinute minute_;
     std::unique_ptr<os::PulseLog> log_;

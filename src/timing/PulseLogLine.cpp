@@ -22,16 +22,19 @@ const char* pulseLogKind(EngineEventKind kind) {
 std::string pulseLogLine(const EngineEvent& event, bool compensated) {
     const bool isPulse = event.kind == EngineEventKind::EdgePulse || event.kind == EngineEventKind::PreTriggerPulse;
     std::string lateness;
+    std::string latenessOf;
     std::string ioctl;
     if (isPulse) {
-        lateness = std::to_string(compensated && event.dtrSent ? event.completionLatenessNs() : event.entryLatenessNs);
+        const bool ofCompletion = compensated && event.dtrSent;
+        lateness = std::to_string(ofCompletion ? event.completionLatenessNs() : event.entryLatenessNs);
+        latenessOf = ofCompletion ? "completion" : "entry";
         if (event.dtrSent) {
             ioctl = std::to_string(event.ioctlNs);
         }
     }
     const std::string result = event.error == 0 ? std::string("ok") : os::errnoName(event.error);
-    return os::utcTimestampText(event.target) + ',' + pulseLogKind(event.kind) + ',' + lateness + ',' + ioctl +
-           ',' + result;
+    return os::utcTimestampText(event.target) + ',' + pulseLogKind(event.kind) + ',' + lateness + ',' +
+           latenessOf + ',' + ioctl + ',' + result;
 }
 
 }  // namespace ostrel::timing

@@ -61,8 +61,18 @@ std::string millisecondsBoundText(std::int64_t microseconds) {
     return buffer;
 }
 
-// "device removed (ENODEV)": a short form for the usual ways a serial port goes away,
-// the C library's text for the rest.
+std::string countText(std::uint64_t count, const char* singular, const char* plural) {
+    return std::to_string(count) + ' ' + (count == 1 ? singular : plural);
+}
+
+std::string timeOfDayText(const os::UtcSample& sample) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", sample.hour(), sample.minute(), sample.second());
+    return buffer;
+}
+
+}  // namespace
+
 std::string errorReason(int error) {
     std::string reason;
     switch (error) {
@@ -77,18 +87,6 @@ std::string errorReason(int error) {
     }
     return reason + " (" + os::errnoName(error) + ")";
 }
-
-std::string countText(std::uint64_t count, const char* singular, const char* plural) {
-    return std::to_string(count) + ' ' + (count == 1 ? singular : plural);
-}
-
-std::string timeOfDayText(const os::UtcSample& sample) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", sample.hour(), sample.minute(), sample.second());
-    return buffer;
-}
-
-}  // namespace
 
 std::string microsecondsText(std::int64_t nanoseconds) {
     // Rounded half away from zero in whole tenths, so that no "-0.0" appears.
@@ -183,12 +181,13 @@ std::string priorityLine(const os::PriorityGrant& priority) {
 }
 
 StatusText statusText(const PulseHealthSnapshot& health, const std::optional<os::KernelClockState>& clock,
-                      const std::optional<os::PriorityGrant>& priority) {
+                      const std::optional<os::PriorityGrant>& priority, std::vector<std::string> notices) {
     StatusText status;
     const auto append = [&status](std::vector<std::string> lines) {
         std::move(lines.begin(), lines.end(), std::back_inserter(status.lines));
     };
     append(pulseLines(health));
+    append(std::move(notices));
     append(portLines(health));
     if (clock) {
         append(clockLines(*clock).inOrder());

@@ -22,9 +22,10 @@ struct StatusText {
     std::string pulsesToolTip;       // what the lateness figures measure
 };
 
-// The whole status area. A missing clock state or priority leaves its line out.
+// The whole status area. A missing clock state or priority leaves its line out;
+// `notices` (what the run goes without: no port, no sound) follow the pulses lines.
 StatusText statusText(const PulseHealthSnapshot& health, const std::optional<os::KernelClockState>& clock,
-                      const std::optional<os::PriorityGrant>& priority);
+                      const std::optional<os::PriorityGrant>& priority, std::vector<std::string> notices = {});
 
 // "Pulses: none yet", or "Pulses: 123 sent, last edge 2.3 µs," / "pre 1.9 µs, worst 60 s 14.2 µs",
 // with ", N missed" when pulses were missed; wrapped at commas to kStatusLineWidth.
@@ -48,6 +49,10 @@ struct ClockLines {
 ClockLines clockLines(const os::KernelClockState& clock);
 
 std::string priorityLine(const os::PriorityGrant& priority);
+
+// "device removed (ENODEV)": a short form for the usual ways a serial port goes away,
+// the C library's text, in lower case, for the rest.
+std::string errorReason(int error);
 
 // Lateness in µs with one decimal, rounded: 2345 ns -> "2.3 µs", -40 ns -> "0.0 µs".
 std::string microsecondsText(std::int64_t nanoseconds);

@@ -52,6 +52,8 @@ void CPulseDlg::refreshStatus(const os::UtcSample& now) {
     state.light = timing::pulseLight(health, state.minute, clock, priority);
     state.marks = run_.minute().marks(now);
     state.grid = timing::statusGrid(health, state.minute, clock, priority, runPort_);
+    // What the run goes without (no port, no sound), each line in the status line.
+    state.notes = run_.noticeLines();
     if (run_.log() && run_.log()->failure())
         state.notes.push_back(*run_.log()->failure());  // it says "pulse log stopped: " itself
     if (run_.droppedEvents() > 0)

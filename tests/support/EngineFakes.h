@@ -114,8 +114,11 @@ public:
     // Kept apart from the trace: chosen from the caller's thread, not the engine's.
     void playAtEachSecond(bool tick, bool beep) override { choices.push_back({tick, beep}); }
     os::SoundReport report() const override { return {}; }
+    std::string problem() const override { return problemText; }
 
     std::vector<std::pair<bool, bool>> choices;  // tick, beep; in the order chosen
+    // What problem() says: "" for a device that plays.
+    std::string problemText;
 
 private:
     os::UtcClock& clock_;

@@ -102,6 +102,7 @@ public:
     void reopen() override {}
     const std::optional<std::string>& failure() const override { return failure_; }
     std::string currentFilePath() const override { return "/nowhere/pulses.csv"; }
+    std::string openFilePath() const override { return {}; }
 
 private:
     std::optional<std::string> failure_;

@@ -3,8 +3,10 @@
 
 #include <alsa/asoundlib.h>
 
+#include <cerrno>
 #include <optional>
 
+#include "os/ErrorName.h"
 #include "os/linux/RecoveringWrite.h"
 #include "os/linux/SecondSoundStream.h"
 #include "os/linux/WaveImage.h"
@@ -19,6 +21,13 @@ using namespace std::chrono_literals;
 constexpr std::chrono::microseconds kBufferTime = 80ms;
 
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's codes are negative errnos, and a few of its own beyond them.
+std::string alsaErrorText(int code) {
+    const int error = -code;
+    const std::string name = os::errnoName(error);
+    return name.starts_with("errno ") ? std::string(snd_strerror(code)) : os::errnoText(error) + " (" + name + ")";
+}
 
 snd_pcm_format_t sampleFormat(unsigned bitsPerSample) {
     return bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
@@ -45,39 +54,54 @@ bool startOnFirstFrameAndPlaySilenceAfter(snd_pcm_t* pcm) {
 }  // namespace
 
 AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage, unsigned beepHz,
-                     std::chrono::milliseconds beepDuration) {
+                     std::chrono::milliseconds beepDuration)
+    : deviceName_(deviceName) {
     // Failures come back as return codes; ALSA's printing would only reach the user's terminal.
     snd_lib_error_set_handler(ignoreAlsaError);
 
     const std::optional<WaveImage> tick = parseWaveImage(tickImage);
-    if (!tick)
+    if (!tick) {
+        openProblem_ = "the tick sound could not be read";
         return;
+    }
     format_ = {tick->channels, tick->framesPerSecond, tick->bitsPerSample};
     tickSamples_.assign(tick->samples.begin(), tick->samples.end());
     tickFrames_ = tick->frameCount();
 
-    if (snd_pcm_open(&pcm_, deviceName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) != 0) {
+    const std::string device = "device \"" + deviceName + "\"";
+    if (const int opened = snd_pcm_open(&pcm_, deviceName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        opened != 0) {
         pcm_ = nullptr;
+        openProblem_ = device + " could not be opened: " + alsaErrorText(opened);
         return;
     }
-    const bool ready = snd_pcm_set_params(pcm_, sampleFormat(format_.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
-                                          format_.channels, format_.framesPerSecond, 1 /* resample in software */,
-                                          static_cast<unsigned>(kBufferTime.count())) == 0 &&
-                       startOnFirstFrameAndPlaySilenceAfter(pcm_) && snd_pcm_prepare(pcm_) == 0;
-    if (!ready) {
+    int setUp = snd_pcm_set_params(pcm_, sampleFormat(format_.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
+                                   format_.channels, format_.framesPerSecond, 1 /* resample in software */,
+                                   static_cast<unsigned>(kBufferTime.count()));
+    if (setUp == 0)
+        setUp = startOnFirstFrameAndPlaySilenceAfter(pcm_) ? snd_pcm_prepare(pcm_) : -EINVAL;
+    if (setUp != 0) {
         snd_pcm_close(pcm_);
         pcm_ = nullptr;
+        openProblem_ = device + " could not be set up: " + alsaErrorText(setUp);
         return;
     }
     const auto beepFrames = static_cast<unsigned long>(beepDuration * format_.framesPerSecond / 1s);
     stream_ = std::make_unique<SecondSoundStream>(pcm_, format_, centredSamples(tickSamples_, format_),
-                                                  squareWave(beepHz, beepFrames, format_));
+                                                  squareWave(beepHz, beepFrames, format_), lastingError_);
 }
 
 AlsaSound::~AlsaSound() {
     stream_.reset();  // its thread writes to the device
     if (pcm_)
         snd_pcm_close(pcm_);
+}
+
+std::string AlsaSound::problem() const {
+    if (!openProblem_.empty())
+        return openProblem_;
+    const int error = lastingError_.code();
+    return error == 0 ? std::string() : "device \"" + deviceName_ + "\" failed: " + alsaErrorText(error);
 }
 
 bool AlsaSound::isPlaying() const {
@@ -87,12 +111,12 @@ bool AlsaSound::isPlaying() const {
 void AlsaSound::prepareIfStopped() {
     const snd_pcm_state_t state = snd_pcm_state(pcm_);
     if (state != SND_PCM_STATE_PREPARED && state != SND_PCM_STATE_RUNNING)
-        snd_pcm_prepare(pcm_);
+        lastingError_.note(snd_pcm_prepare(pcm_));
 }
 
 void AlsaSound::queue(const void* samples, unsigned long frames) {
     prepareIfStopped();
-    AlsaWriteCalls calls(pcm_);
+    AlsaWriteCalls calls(pcm_, &lastingError_);
     if (writeRecovering(calls, samples, frames) == WriteOutcome::Lost)
         lostSounds_.fetch_add(1, std::memory_order_relaxed);
 }

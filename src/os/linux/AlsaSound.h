@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/SoundOutput.h"
+#include "os/linux/RecoveringWrite.h"
 #include "os/linux/SoundMixer.h"
 
 typedef struct _snd_pcm snd_pcm_t;
@@ -24,9 +25,9 @@ public:
     // Opens and prepares the playback device `deviceName` ("default") for the
     // sample format that the WAVE image `tickImage` declares in its header, so
     // that no later tick waits for the device. Where there is no device, or the
-    // image cannot be read, every call below is a silent no-op. ALSA's own
-    // error printing is suppressed. The beep of each second is a square tone
-    // of `beepHz` for `beepDuration`.
+    // image cannot be read, every call below is a silent no-op and problem() says
+    // why. ALSA's own error printing is suppressed. The beep of each second is a
+    // square tone of `beepHz` for `beepDuration`.
     AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage, unsigned beepHz,
               std::chrono::milliseconds beepDuration);
     ~AlsaSound() override;
@@ -58,6 +59,11 @@ public:
     // refused even after recovery (none while no device is open: nothing to lose then).
     SoundReport report() const override;
 
+    // "device "default" could not be opened: No such file or directory (ENOENT)",
+    // or "... failed: ..." once the device has refused for good, here or in the
+    // sound's own thread; "" while the sounds play.
+    std::string problem() const override;
+
 private:
     // A stream that ran dry or was stopped takes no data until prepared again.
     void prepareIfStopped();
@@ -68,8 +74,11 @@ private:
     SampleFormat format_;
     std::vector<std::uint8_t> tickSamples_;  // a copy: the image need not outlive us
     unsigned long tickFrames_ = 0;
+    std::string deviceName_;
+    std::string openProblem_;         // set by the constructor only
+    LastingSoundError lastingError_;  // shared with the stream's thread
     std::atomic<std::uint64_t> lostSounds_{0};
-    std::unique_ptr<SecondSoundStream> stream_;  // while a device is open
+    std::unique_ptr<SecondSoundStream> stream_;  // while a device is open; last, as it uses the above
 };
 
 }  // namespace ostrel::os::linux_sound

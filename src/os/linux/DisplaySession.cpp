@@ -1,7 +1,9 @@
 // Reads the environment for a display server the way Qt's platform plugins do.
 #include "os/linux/DisplaySession.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace ostrel::os {
@@ -29,7 +31,62 @@ bool anyPluginWithoutDisplay(std::string_view platforms) {
     return false;
 }
 
+// Where each plugin's server is named; a plugin that needs none has no entry.
+std::optional<DisplayServer> serverOf(std::string_view plugin) {
+    if (plugin == "xcb")
+        return DisplayServer::X11;
+    if (plugin.starts_with("wayland"))
+        return DisplayServer::Wayland;
+    return std::nullopt;
+}
+
+const char* variableOf(DisplayServer server) { return server == DisplayServer::X11 ? "DISPLAY" : "WAYLAND_DISPLAY"; }
+
 }  // namespace
+
+std::vector<DisplayServer> displayServersToTry(const EnvironmentReader& environment) {
+    std::vector<DisplayServer> servers;
+    const auto add = [&servers](DisplayServer server) {
+        if (std::find(servers.begin(), servers.end(), server) == servers.end())
+            servers.push_back(server);
+    };
+    const char* platforms = environment("QT_QPA_PLATFORM");
+    if (!isSet(platforms)) {
+        if (isSet(environment("WAYLAND_DISPLAY")))
+            add(DisplayServer::Wayland);
+        if (isSet(environment("DISPLAY")))
+            add(DisplayServer::X11);
+        return servers;
+    }
+    if (anyPluginWithoutDisplay(platforms))
+        return {};
+    for (std::string_view list = platforms; !list.empty();) {
+        const std::size_t end = list.find(';');
+        const std::string_view entry = list.substr(0, end);
+        if (const std::optional<DisplayServer> server = serverOf(entry.substr(0, entry.find(':'))))
+            add(*server);
+        if (end == std::string_view::npos)
+            break;
+        list.remove_prefix(end + 1);
+    }
+    return servers;
+}
+
+std::string unreachableDisplayReason(const EnvironmentReader& environment, const DisplayProbe& probe) {
+    std::string tried;
+    for (const DisplayServer server : displayServersToTry(environment)) {
+        const std::string failure = probe(server);
+        if (failure.empty())
+            return {};
+        const char* variable = variableOf(server);
+        const char* value = environment(variable);
+        tried += (tried.empty() ? "" : "; ") + std::string(variable) + '=' + (value ? value : "") + " (" + failure + ')';
+    }
+    if (tried.empty())
+        return {};
+    return "cannot reach the display to show its window: " + tried +
+           ". Run it in a desktop session, set DISPLAY or WAYLAND_DISPLAY to one that runs, or use --headless";
+}
 
 std::string missingDisplayReason(const EnvironmentReader& environment) {
     if (isSet(environment("DISPLAY")) || isSet(environment("WAYLAND_DISPLAY")))

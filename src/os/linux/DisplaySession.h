@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ostrel::os {
 
@@ -17,5 +18,21 @@ std::string missingDisplayReason(const EnvironmentReader& environment);
 
 // The same, from the process's environment.
 std::string missingDisplayReason();
+
+enum class DisplayServer { X11, Wayland };
+
+// The display servers Qt will try, in its order: those that QT_QPA_PLATFORM lists,
+// or unset, Wayland where WAYLAND_DISPLAY is set and then X11 where DISPLAY is.
+// Empty when QT_QPA_PLATFORM lists a platform that needs none (offscreen ...).
+std::vector<DisplayServer> displayServersToTry(const EnvironmentReader& environment);
+
+// Connects to `server`: "" when it answers, else why not ("no X server answers there").
+using DisplayProbe = std::function<std::string(DisplayServer server)>;
+
+// Asked once a display is set, before Qt is started, which aborts where none of the
+// servers it tries answers. @return "" when one answers; else the one-line reason,
+// without the program's name, naming each display tried ("DISPLAY=:99 (no X
+// server answers there)") and what to do.
+std::string unreachableDisplayReason(const EnvironmentReader& environment, const DisplayProbe& probe);
 
 }  // namespace ostrel::os

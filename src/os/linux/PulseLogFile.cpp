@@ -29,21 +29,24 @@ std::string homeFolder() {
     return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
 }
 
-// mkdir -p with kFolderMode for every folder it creates. @return 0, or the errno.
-int makeFolders(const std::string& folder) {
-    int error = 0;
+// mkdir -p with kFolderMode for every folder it creates. @return 0, or the errno
+// of the first step that failed, with `failedFolder` set to the folder it was about.
+int makeFolders(const std::string& folder, std::string& failedFolder) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string prefix = folder.substr(0, slash);
         if (::mkdir(prefix.c_str(), kFolderMode) != 0 && errno != EEXIST) {
-            error = errno;
+            // The folders below it cannot be made either; their ENOENT would hide this cause.
+            failedFolder = prefix;
+            return errno;
         }
         if (slash == std::string::npos) {
             break;
         }
     }
     struct stat info {};
+    failedFolder = folder;
     if (::stat(folder.c_str(), &info) != 0) {
-        return error != 0 ? error : errno;
+        return errno;
     }
     return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
@@ -91,6 +94,8 @@ std::string PulseLogFile::defaultFolder(const std::string& applicationName) {
 
 std::string PulseLogFile::currentFilePath() const { return folder_ + "/pulses-" + date_ + ".csv"; }
 
+std::string PulseLogFile::openFilePath() const { return fd_ >= 0 ? currentFilePath() : std::string(); }
+
 void PulseLogFile::append(const UtcSample& when, std::string_view line) {
     if (failure_) {
         return;
@@ -133,7 +138,7 @@ void PulseLogFile::flush() {
         if (start >= 0 && kept < written) {
             [[maybe_unused]] const int ignored = ::ftruncate(fd_, start + static_cast<off_t>(kept));
         }
-        stop(error);
+        stop(error, "writing " + currentFilePath());
         return;
     }
     buffer_.clear();
@@ -146,13 +151,14 @@ void PulseLogFile::reopen() {
 }
 
 bool PulseLogFile::openCurrentFile() {
-    if (const int error = makeFolders(folder_); error != 0) {
-        stop(error);
+    std::string failedFolder;
+    if (const int error = makeFolders(folder_, failedFolder); error != 0) {
+        stop(error, "creating the folder " + failedFolder);
         return false;
     }
     fd_ = ::open(currentFilePath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, kFileMode);
     if (fd_ < 0) {
-        stop(errno);
+        stop(errno, "opening " + currentFilePath());
         return false;
     }
     struct stat info {};
@@ -162,8 +168,8 @@ bool PulseLogFile::openCurrentFile() {
     return true;
 }
 
-void PulseLogFile::stop(int error) {
-    failure_ = "pulse log stopped: " + errnoText(error) + " (" + currentFilePath() + ")";
+void PulseLogFile::stop(int error, const std::string& step) {
+    failure_ = "pulse log stopped: " + errnoText(error) + " (" + errnoName(error) + ") " + step;
     buffer_.clear();
     closeFile();
 }

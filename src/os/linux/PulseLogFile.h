@@ -43,16 +43,20 @@ public:
     // rotation), and gives a stopped log another try.
     void reopen() override;
 
-    // Why the log stopped (folder not writable, disk full): set once, at the first
-    // failure, and kept until reopen(). Lines appended meanwhile are dropped.
+    // Why the log stopped, with the errno of the step that failed and what it was
+    // doing: "pulse log stopped: Permission denied (EACCES) creating the folder
+    // /var/x". Set once, at the first failure, and kept until reopen(). Lines
+    // appended meanwhile are dropped.
     const std::optional<std::string>& failure() const override { return failure_; }
 
     // The file that the buffered lines go to.
     std::string currentFilePath() const override;
+    std::string openFilePath() const override;
 
 private:
     bool openCurrentFile();
-    void stop(int error);
+    // `step`: what failed, "creating the folder <path>", "opening <path>", "writing <path>".
+    void stop(int error, const std::string& step);
     void closeFile();
 
     std::string folder_;

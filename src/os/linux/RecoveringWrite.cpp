@@ -16,8 +16,18 @@ WriteOutcome wholeOrLost(long written, unsigned long frames, WriteOutcome whenWh
 
 }  // namespace
 
+void LastingSoundError::note(long result) {
+    if (result >= 0 || result == -EAGAIN || result == -EPIPE || result == -ESTRPIPE || result == -EINTR)
+        return;
+    int none = 0;
+    code_.compare_exchange_strong(none, static_cast<int>(result), std::memory_order_relaxed);
+}
+
 long AlsaWriteCalls::writeFrames(const void* samples, unsigned long frames) {
-    return snd_pcm_writei(pcm_, samples, frames);
+    const long written = snd_pcm_writei(pcm_, samples, frames);
+    if (errors_)
+        errors_->note(written);
+    return written;
 }
 
 int AlsaWriteCalls::recover(int error) { return snd_pcm_recover(pcm_, error, 1 /* silent */); }

@@ -1,6 +1,8 @@
 // One write of a sound to a playback stream that survives the stream's refusal.
 #pragma once
 
+#include <atomic>
+
 typedef struct _snd_pcm snd_pcm_t;
 
 namespace ostrel::os::linux_sound {
@@ -15,15 +17,31 @@ public:
     virtual int recover(int error) = 0;
 };
 
-// The calls on an ALSA playback stream opened non-blocking.
+// The first error by which a sound device refused for good, kept for the status.
+class LastingSoundError {
+public:
+    // Keeps `result` of a stream call when it is the first lasting refusal: a
+    // negative ALSA code other than a full buffer (-EAGAIN), an underrun or a
+    // suspend (-EPIPE, -ESTRPIPE: recovery mends them) or an interrupted call.
+    void note(long result);
+    // The code kept (negative), 0 while none; any thread.
+    int code() const { return code_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<int> code_{0};
+};
+
+// The calls on an ALSA playback stream opened non-blocking; a refused write is
+// noted in `errors`, when given.
 class AlsaWriteCalls : public PcmWriteCalls {
 public:
-    explicit AlsaWriteCalls(snd_pcm_t* pcm) : pcm_(pcm) {}
+    explicit AlsaWriteCalls(snd_pcm_t* pcm, LastingSoundError* errors = nullptr) : pcm_(pcm), errors_(errors) {}
     long writeFrames(const void* samples, unsigned long frames) override;
     int recover(int error) override;
 
 private:
     snd_pcm_t* pcm_;
+    LastingSoundError* errors_;
 };
 
 enum class WriteOutcome {

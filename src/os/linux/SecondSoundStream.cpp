@@ -4,6 +4,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 
 #include "os/linux/RecoveringWrite.h"
@@ -47,8 +48,9 @@ CentredSamples mixed(const CentredSamples& a, const CentredSamples& b) {
 }  // namespace
 
 SecondSoundStream::SecondSoundStream(snd_pcm_t* pcm, const SampleFormat& format, CentredSamples tick,
-                                     CentredSamples beep)
-    : pcm_(pcm), format_(format), tick_(std::move(tick)), beep_(std::move(beep)), both_(mixed(tick_, beep_)),
+                                     CentredSamples beep, LastingSoundError& errors)
+    : pcm_(pcm), errors_(errors), format_(format), tick_(std::move(tick)), beep_(std::move(beep)),
+      both_(mixed(tick_, beep_)),
       mixer_(format) {
     snd_pcm_uframes_t buffer = 0, period = 0;
     snd_pcm_get_params(pcm_, &buffer, &period);
@@ -116,10 +118,12 @@ void SecondSoundStream::run(std::stop_token stop) {
 bool SecondSoundStream::startStream() {
     mixer_.clear();
     snd_pcm_drop(pcm_);
-    if (snd_pcm_prepare(pcm_) != 0)
+    if (const int prepared = snd_pcm_prepare(pcm_); prepared != 0) {
+        errors_.note(prepared);
         return false;
+    }
     const std::vector<std::uint8_t> silence = mixer_.take(fillFrames_);
-    AlsaWriteCalls calls(pcm_);
+    AlsaWriteCalls calls(pcm_, &errors_);
     if (writeRecovering(calls, silence.data(), fillFrames_) == WriteOutcome::Lost)
         return false;
     nextTurnSecond_ = nextSecondAfter(utcNowNs());
@@ -132,10 +136,14 @@ bool SecondSoundStream::startStream() {
 bool SecondSoundStream::topUp(unsigned chosen) {
     snd_pcm_status_t* status = nullptr;
     snd_pcm_status_alloca(&status);
-    if (snd_pcm_status(pcm_, status) != 0)
+    if (const int read = snd_pcm_status(pcm_, status); read != 0) {
+        errors_.note(read);
         return false;
+    }
     const std::int64_t readNs = utcNowNs();
     const snd_pcm_state_t state = snd_pcm_status_get_state(status);
+    if (state == SND_PCM_STATE_DISCONNECTED)
+        errors_.note(-ENODEV);
     if (state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_PREPARED)
         return false;  // ran dry, suspended or gone: start again with a full stream
 
@@ -184,7 +192,7 @@ bool SecondSoundStream::topUp(unsigned chosen) {
     if (toWrite <= 0)
         return true;
     const std::vector<std::uint8_t> bytes = mixer_.take(static_cast<unsigned long>(toWrite));
-    AlsaWriteCalls calls(pcm_);
+    AlsaWriteCalls calls(pcm_, &errors_);
     if (writeRecovering(calls, bytes.data(), static_cast<unsigned long>(toWrite)) == WriteOutcome::Lost) {
         if (placed)
             lost_.fetch_add(1);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "os/SoundOutput.h"
+#include "os/linux/RecoveringWrite.h"
 #include "os/linux/SoundAim.h"
 #include "os/linux/SoundMixer.h"
 
@@ -19,8 +20,10 @@ namespace ostrel::os::linux_sound {
 class SecondSoundStream {
 public:
     // `pcm` is an open, configured playback stream of `format` that outlives
-    // this; `tick` and `beep` are centred samples of that format.
-    SecondSoundStream(snd_pcm_t* pcm, const SampleFormat& format, CentredSamples tick, CentredSamples beep);
+    // this; `tick` and `beep` are centred samples of that format. A refusal that
+    // lasts (a device gone) is noted in `errors`, which outlives this too.
+    SecondSoundStream(snd_pcm_t* pcm, const SampleFormat& format, CentredSamples tick, CentredSamples beep,
+                      LastingSoundError& errors);
     ~SecondSoundStream();  // stops the thread and the stream
     SecondSoundStream(const SecondSoundStream&) = delete;
     SecondSoundStream& operator=(const SecondSoundStream&) = delete;
@@ -39,6 +42,7 @@ private:
     void waitForChoice(std::stop_token& stop);
 
     snd_pcm_t* pcm_;
+    LastingSoundError& errors_;
     SampleFormat format_;
     CentredSamples tick_;
     CentredSamples beep_;

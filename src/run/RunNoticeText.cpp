@@ -1,0 +1,26 @@
+// Words of the lines that say what a run goes without.
+#include "run/RunNoticeText.h"
+
+#include "timing/StatusText.h"
+
+namespace ostrel::run {
+namespace {
+
+const char* const kTickAndBeepOnly = "; tick and beep only";
+
+}  // namespace
+
+std::string noPortLine(const PortAbsence& absence) {
+    switch (absence.cause) {
+    case PortAbsence::Cause::NotNamed: return "No port: tick and beep only";
+    case PortAbsence::Cause::NotOpened:
+        return "Port not opened: " + absence.devicePath + ": " + timing::errorReason(absence.error) + kTickAndBeepOnly;
+    case PortAbsence::Cause::NotConfigured:
+        return "Port not configured: " + absence.devicePath + ": " + timing::errorReason(absence.error) + kTickAndBeepOnly;
+    }
+    return {};
+}
+
+std::string noSoundLine(const std::string& problem) { return "no sound: " + problem; }
+
+}  // namespace ostrel::run
