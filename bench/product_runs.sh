@@ -68,7 +68,7 @@ measure() {
     awk -v hz="$(getconf CLK_TCK)" -v cpu=$((ticks_after - ticks_before)) -v span=$((to - from)) \
         'BEGIN { printf "  CPU share    %.2f %% of one core over %d s\n", 100 * cpu / hz / span, span }'
     awk -v ns=$((gui_after - gui_before)) -v span=$((to - from)) \
-        'BEGIN { printf "  GUI thread   %.2f %% of one core (the first thread: the display in the window)\n", ns / 1e7 / span }'
+        'BEGIN { printf "  main thread  %.2f %% of one core (in the window: its GUI thread, the display)\n", ns / 1e7 / span }'
 }
 
 # report <log folder> <since> <until> <kind> <missed kind>: percentiles of one kind's
@@ -111,11 +111,11 @@ pids+=($!)
 until xdotool get_desktop >/dev/null 2>&1; do sleep 0.1; done
 # window_run <program> <folder> <title>: the window of <program>, started with its own keys.
 window_run() {
-    local program=$1 folder=$2 title=$3 window window_id
+    local executable=$1 folder=$2 title=$3 window window_id
     mkdir -p "$folder/ostrelo"
     printf '[Initial]\nPort=%s\n1PPS=1\nPreTick=1\nTick=1\nLogPulses=1\n' "$pty" >"$folder/ostrelo/ostrelo.conf"
     env XDG_STATE_HOME="$folder" XDG_CONFIG_HOME="$folder" QT_QPA_PLATFORM=xcb "${shimmed[@]}" \
-        "$program" >"$folder.out" 2>&1 &
+        "$executable" >"$folder.out" 2>&1 &
     window=$!
     pids+=($window)
     until window_id=$(xdotool search --onlyvisible --pid "$window" --name '^Ostrel$' 2>/dev/null | head -n 1) &&
