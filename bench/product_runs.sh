@@ -2,12 +2,17 @@
 # Runs the product itself, headless and then in its real window on a private X
 # server, each on a pseudo-terminal (given modem lines by the test shim) with
 # 1 PPS, Pre-trig and Tick on and the pulse log on, and prints, from each run's
-# own pulse log, the lateness of its pulses and, from /proc, the CPU it used.
-# Usage: product_runs.sh <build folder> <seconds per run>
+# own pulse log, the lateness of its pulses and, from /proc, the CPU it used and
+# the CPU of its GUI thread. Given a baseline program (another build of ostrelo,
+# scripts/bench --display-baseline), its window runs first on the same X server,
+# so that the two displays are measured side by side.
+# Usage: product_runs.sh <build folder> <seconds per run> [baseline program]
 set -euo pipefail
 
-readonly build=${1:?usage: $0 <build folder> <seconds per run>}
-readonly seconds=${2:?usage: $0 <build folder> <seconds per run>}
+readonly usage="usage: $0 <build folder> <seconds per run> [baseline program]"
+readonly build=${1:?$usage}
+readonly seconds=${2:?$usage}
+readonly baseline=${3:-}
 readonly program="$build/src/ostrelo"
 readonly shim="$build/libpty_modem_shim.so"
 readonly settle_s=3  # start-up and the first wake-ups are left out of the figures
@@ -26,6 +31,7 @@ for tool in script Xvfb openbox xdotool awk; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/setup --bench installs it" >&2; exit 1; }
 done
 [[ -x $program && -f $shim ]] || { echo "build $build first (scripts/bench does)" >&2; exit 1; }
+[[ -z $baseline || -x $baseline ]] || { echo "no baseline program at $baseline" >&2; exit 1; }
 
 # A pseudo-terminal held open by a sleeping program; its slave's path goes to $1.
 script -qfec "tty >'$work/pty'; exec sleep 100000" /dev/null </dev/null >/dev/null 2>&1 &
@@ -35,16 +41,20 @@ readonly pty=$(cat "$work/pty")
 
 # CPU ticks (user + system) of a process so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Nanoseconds on a CPU of a process's first thread, its GUI thread in the window.
+gui_thread_ns() { awk '{ print $1 }' "/proc/$1/task/$1/schedstat"; }
 
 # measure <pid> <log folder> <title>: waits out the settling time, then the run, and
 # prints the figures of the pulses whose targets fall inside the run.
 measure() {
-    local pid=$1 logs=$2 title=$3 ticks_before ticks_after from to
+    local pid=$1 logs=$2 title=$3 ticks_before ticks_after gui_before gui_after from to
     sleep "$settle_s"
     from=$(date -u +%s)
     ticks_before=$(cpu_ticks "$pid")
+    gui_before=$(gui_thread_ns "$pid")
     sleep "$seconds"
     ticks_after=$(cpu_ticks "$pid")
+    gui_after=$(gui_thread_ns "$pid")
     to=$(date -u +%s)
     kill -TERM "$pid"
     wait "$pid" || true
@@ -57,6 +67,8 @@ measure() {
     report "$logs" "$since" "$until" pretrig missed-pretrig
     awk -v hz="$(getconf CLK_TCK)" -v cpu=$((ticks_after - ticks_before)) -v span=$((to - from)) \
         'BEGIN { printf "  CPU share    %.2f %% of one core over %d s\n", 100 * cpu / hz / span, span }'
+    awk -v ns=$((gui_after - gui_before)) -v span=$((to - from)) \
+        'BEGIN { printf "  main thread  %.2f %% of one core (in the window: its GUI thread, the display)\n", ns / 1e7 / span }'
 }
 
 # report <log folder> <since> <until> <kind> <missed kind>: percentiles of one kind's
@@ -97,14 +109,23 @@ export DISPLAY=":$(cat "$work/display")"
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 until xdotool get_desktop >/dev/null 2>&1; do sleep 0.1; done
-mkdir -p "$work/window/ostrelo"
-printf '[Initial]\nPort=%s\n1PPS=1\nPreTick=1\nTick=1\nLogPulses=1\n' "$pty" >"$work/window/ostrelo/ostrelo.conf"
-env XDG_STATE_HOME="$work/window" XDG_CONFIG_HOME="$work/window" QT_QPA_PLATFORM=xcb "${shimmed[@]}" \
-    "$program" >"$work/window.out" 2>&1 &
-window=$!
-pids+=($window)
-until window_id=$(xdotool search --onlyvisible --pid "$window" --name '^Ostrel$' 2>/dev/null | head -n 1) &&
-    [[ -n $window_id ]]; do sleep 0.1; done
-xdotool windowactivate --sync "$window_id"
-xdotool key --delay 50 Tab Tab Tab Tab space
-measure "$window" "$work/window/ostrelo" "window (ostrelo on Xvfb)"
+# window_run <program> <folder> <title>: the window of <program>, started with its own keys.
+window_run() {
+    local executable=$1 folder=$2 title=$3 window window_id
+    mkdir -p "$folder/ostrelo"
+    printf '[Initial]\nPort=%s\n1PPS=1\nPreTick=1\nTick=1\nLogPulses=1\n' "$pty" >"$folder/ostrelo/ostrelo.conf"
+    env XDG_STATE_HOME="$folder" XDG_CONFIG_HOME="$folder" QT_QPA_PLATFORM=xcb "${shimmed[@]}" \
+        "$executable" >"$folder.out" 2>&1 &
+    window=$!
+    pids+=($window)
+    until window_id=$(xdotool search --onlyvisible --pid "$window" --name '^Ostrel$' 2>/dev/null | head -n 1) &&
+        [[ -n $window_id ]]; do sleep 0.1; done
+    xdotool windowactivate --sync "$window_id"
+    xdotool key --delay 50 Tab Tab Tab Tab space
+    measure "$window" "$folder/ostrelo" "$title"
+}
+
+if [[ -n $baseline ]]; then
+    window_run "$baseline" "$work/baseline" "window of the baseline ($baseline) on Xvfb"
+fi
+window_run "$program" "$work/window" "window (ostrelo on Xvfb)"

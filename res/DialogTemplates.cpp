@@ -6,16 +6,21 @@
 namespace ostrel::res {
 namespace {
 
+// The port field has a row of its own, wide enough for the distinctive end of a
+// /dev/serial/by-id name. The light, the chart and the grid come last: no tab stops.
 constexpr std::array kMainControls{
     ControlTemplate{IDC_TIME, ControlKind::Edit, "", 7, 7, 63, 14, kReadOnly | kBorder | kAutoHScroll | kTabStop},
     ControlTemplate{IDC_TICK, ControlKind::CheckBox, "&Tick", 7, 21, 26, 10, kTabStop},
     ControlTemplate{IDC_PRETRIG, ControlKind::CheckBox, "&Pre-trig (-50ms)", 7, 34, 67, 10, kTabStop},
-    ControlTemplate{IDC_PORT, ControlKind::DropDownEdit, "", 71, 47, 38, 14, kBorder | kAutoHScroll | kTabStop},
-    ControlTemplate{IDC_STARTSTOP, ControlKind::PushButton, "&Start", 76, 7, 33, 14, kTabStop},
-    ControlTemplate{-1, ControlKind::Static, "to DTR on port:", 16, 48, 51, 8, kGroup},
-    ControlTemplate{IDC_1PPS, ControlKind::CheckBox, "&1 PPS", 76, 34, 34, 10, kTabStop},
+    ControlTemplate{IDC_PORT, ControlKind::DropDownEdit, "", 7, 58, 146, 14, kBorder | kAutoHScroll | kTabStop},
+    ControlTemplate{IDC_STARTSTOP, ControlKind::PushButton, "&Start", 119, 7, 34, 14, kTabStop},
+    ControlTemplate{-1, ControlKind::Static, "to DTR on port:", 7, 48, 51, 8, kGroup},
+    ControlTemplate{IDC_1PPS, ControlKind::CheckBox, "&1 PPS", 119, 34, 34, 10, kTabStop},
     ControlTemplate{IDC_BEEP, ControlKind::CheckBox, "&Beep", 42, 21, 32, 10, kTabStop},
-    ControlTemplate{IDC_STATUS, ControlKind::Static, "", 7, 64, 103, 96, kGroup | kNoPrefix},
+    ControlTemplate{IDC_STATUS, ControlKind::Static, "", 7, 76, 146, 8, kGroup | kNoPrefix},
+    ControlTemplate{IDC_LIGHT, ControlKind::Custom, "", 74, 9, 10, 10, 0},
+    ControlTemplate{IDC_CHART, ControlKind::Custom, "", 7, 88, 146, 32, 0},
+    ControlTemplate{IDC_GRID, ControlKind::Custom, "", 7, 124, 146, 32, 0},
 };
 
 constexpr std::array kAboutControls{
@@ -35,7 +40,7 @@ constexpr std::array kAboutControls{
 };
 
 constexpr std::array kTemplates{
-    DialogTemplate{IDD_PULSE_MAIN, "Ostrel", 117, 167, kSystemMenu | kAppWindow, kMainControls},
+    DialogTemplate{IDD_PULSE_MAIN, "Ostrel", 160, 163, kSystemMenu | kAppWindow, kMainControls},
     DialogTemplate{IDD_PULSE_ABOUT, "About Ostrel", 219, 129, kSystemMenu, kAboutControls},
 };
 

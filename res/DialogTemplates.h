@@ -13,6 +13,7 @@ enum class ControlKind {
     DefPushButton,   // the button that Enter presses
     Static,          // left-aligned text
     Icon,            // the application icon, sized to the icon
+    Custom,          // an empty area that the window fills with a widget of its own
 };
 
 // Style bits of a control or a window.
@@ -54,7 +55,10 @@ inline constexpr int IDC_PORT = 1003;
 inline constexpr int IDC_STARTSTOP = 1004;
 inline constexpr int IDC_1PPS = 1005;
 inline constexpr int IDC_BEEP = 1006;
-inline constexpr int IDC_STATUS = 1007;  // the pulse health lines below the controls
+inline constexpr int IDC_STATUS = 1007;  // one line below the controls: stopped, or how the pulses go
+inline constexpr int IDC_LIGHT = 1008;   // the state light beside the time
+inline constexpr int IDC_CHART = 1009;   // the last minute of pulses, drawn
+inline constexpr int IDC_GRID = 1010;    // Pulses, Clock, Port, Priority
 inline constexpr int IDOK = 1;
 
 // @return the template with `templateId`, or nullptr when there is none.

@@ -53,7 +53,12 @@ TEST_F(MainDialogTest, ControlsFollowTheTemplateInTabOrderAndDialogUnits) {
     const DialogTemplate& layout = *findDialogTemplate(IDD_PULSE_MAIN);
 
     EXPECT_GE(window.width(), units.toPixelsX(layout.width));
-    EXPECT_GE(window.height(), units.toPixelsY(layout.height));
+    // Idle, the window ends below its status line; running, it has the template's
+    // height (status_area_test).
+    const auto statusLine = std::find_if(layout.controls.begin(), layout.controls.end(),
+                                         [](const ControlTemplate& control) { return control.id == IDC_STATUS; });
+    ASSERT_NE(statusLine, layout.controls.end());
+    EXPECT_GE(window.height(), units.toPixelsY(statusLine->y + statusLine->height));
     EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window is not resizable";
     EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     QWidget* previous = nullptr;

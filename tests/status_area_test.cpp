@@ -1,5 +1,5 @@
-// The main window's status area and its two context-menu options: what shows
-// while running and idle, and that the options are kept with the settings.
+// The main window's status and its two context-menu options: what shows while
+// running and idle, and that the options are kept with the settings.
 #include <algorithm>
 #include <cerrno>
 
@@ -9,6 +9,7 @@
 
 #include "res/DialogTemplates.h"
 #include "support/DialogFixture.h"
+#include "ui/WindowGlance.h"
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -18,6 +19,15 @@ namespace {
 
 class StatusAreaTest : public test::DialogFixture {
 protected:
+    static std::string gridValue(CPulseDlg& window, std::size_t row) {
+        return window.glance().grid().value(row).text().toStdString();
+    }
+    static std::string gridToolTip(CPulseDlg& window, std::size_t row) {
+        return window.glance().grid().value(row).toolTip().toStdString();
+    }
+    static constexpr std::size_t kPulsesRow = 0;
+    static constexpr std::size_t kClockRow = 1;
+
     CPulseDlg& runningWindow() { return runningWindowOf(openWindow()); }
     CPulseDlg& runningWindowOf(CPulseDlg& window) {
         window.setItemText(IDC_PORT, "");
@@ -27,22 +37,33 @@ protected:
     }
 };
 
-TEST_F(StatusAreaTest, ShowsThePulsesAndTheClockWhileRunningAndNothingWhileIdle) {
+TEST_F(StatusAreaTest, ShowsTheLightAndTheGridWhileRunningAndOneStoppedLineWhileIdle) {
     CPulseDlg& window = openWindow();
-    EXPECT_EQ(window.itemText(IDC_STATUS), "");
+    EXPECT_EQ(window.itemText(IDC_STATUS), "Stopped");
+    EXPECT_EQ(window.glance().light().accessibleName(), "Stopped");
+    EXPECT_FALSE(window.item(IDC_GRID)->isVisibleTo(&window));
+    const int idleHeight = window.height();
 
     window.setItemText(IDC_PORT, "");
     fake.scriptClock(std::vector<os::UtcSample>(20, test::FakePlatform::at(12, 0, 7, 500)));
     window.OnStartStop();
     window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
-    const std::string running = window.itemText(IDC_STATUS);
-    EXPECT_NE(running.find("Pulses: none yet"), std::string::npos) << running;
-    EXPECT_NE(running.find("Clock: synchronized"), std::string::npos) << running;
+    EXPECT_GT(window.height(), idleHeight);
+    EXPECT_TRUE(window.item(IDC_GRID)->isVisibleTo(&window));
+    EXPECT_TRUE(window.item(IDC_CHART)->isVisibleTo(&window));
+    EXPECT_EQ(gridValue(window, kPulsesRow), "none yet");
+    EXPECT_TRUE(gridValue(window, kClockRow).starts_with("synchronized, ±")) << gridValue(window, kClockRow);
+    EXPECT_NE(gridToolTip(window, kPulsesRow).find("Lateness:"), std::string::npos);
+    EXPECT_NE(window.glance().light().colour(), timing::LightColour::Off);
+    EXPECT_NE(window.glance().light().accessibleName(), "Stopped");
     EXPECT_FALSE(window.item(IDC_STATUS)->toolTip().isEmpty());
 
     window.OnStartStop();
-    EXPECT_EQ(window.itemText(IDC_STATUS), "");
-    EXPECT_TRUE(window.item(IDC_STATUS)->toolTip().isEmpty());
+    EXPECT_EQ(window.itemText(IDC_STATUS), "Stopped");
+    EXPECT_EQ(window.glance().light().colour(), timing::LightColour::Off);
+    EXPECT_EQ(window.glance().light().accessibleName(), "Stopped");
+    EXPECT_EQ(window.height(), idleHeight);
+    EXPECT_EQ(gridValue(window, kPulsesRow), "");
 }
 
 TEST_F(StatusAreaTest, WarnsOfAnUnsynchronizedClockAndAnArmedLeapSecond) {
@@ -52,10 +73,14 @@ TEST_F(StatusAreaTest, WarnsOfAnUnsynchronizedClockAndAnArmedLeapSecond) {
 
     window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
 
-    const std::string status = window.itemText(IDC_STATUS);
-    EXPECT_NE(status.find("clock not synchronized: pulses follow an unsynchronized clock"), std::string::npos)
-        << status;
-    EXPECT_NE(status.find("leap second at midnight UTC"), std::string::npos) << status;
+    EXPECT_EQ(gridValue(window, kClockRow), "not synchronized; leap second at midnight UTC");
+    const std::string clockToolTip = gridToolTip(window, kClockRow);
+    EXPECT_NE(clockToolTip.find("clock not synchronized: pulses follow an unsynchronized clock"), std::string::npos)
+        << clockToolTip;
+    EXPECT_EQ(window.glance().light().colour(), timing::LightColour::Amber);
+    EXPECT_EQ(window.glance().light().accessibleName(), "Warning");
+    const std::string lineToolTip = window.item(IDC_STATUS)->toolTip().toStdString();
+    EXPECT_NE(lineToolTip.find("clock not synchronized"), std::string::npos) << lineToolTip;
     window.OnStartStop();
 }
 
@@ -98,8 +123,9 @@ TEST_P(StatusNoticeTest, SaysWhatTheRunGoesWithout) {
     window.OnStartStop();
     window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
 
+    // The status line is elided to the window's width; its tooltip has every line whole.
     std::vector<std::string> notices;
-    const std::string status = window.itemText(IDC_STATUS);
+    const std::string status = window.item(IDC_STATUS)->toolTip().toStdString();
     for (std::size_t start = 0, end; start <= status.size(); start = end + 1) {
         end = std::min(status.find('\n', start), status.size());
         const std::string line = status.substr(start, end - start);
@@ -136,7 +162,8 @@ TEST_F(StatusAreaTest, AStoppedPulseLogIsShownInOneLineSaidOnce) {
 
     running.OnTimer(CPulseDlg::ID_SECOND_TIMER);
 
-    const std::string status = window.itemText(IDC_STATUS);
+    // The status line is elided to the window's width; its tooltip has every line whole.
+    const std::string status = window.item(IDC_STATUS)->toolTip().toStdString();
     EXPECT_NE(status.find("\n" + failure), std::string::npos) << status;
     EXPECT_EQ(status.find("pulse log stopped:"), status.rfind("pulse log stopped:")) << status;
     window.OnStartStop();

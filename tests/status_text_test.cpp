@@ -10,6 +10,7 @@
 
 #include "support/FakePlatform.h"
 #include "timing/PulseHealth.h"
+#include "timing/StatusGrid.h"
 
 namespace ostrel::timing {
 namespace {
@@ -195,6 +196,23 @@ TEST(StatusText, ToolTipNamesTheMeasureAndTheLastIoctlTime) {
     EXPECT_NE(withoutCompensation.find("DTR-low call was entered"), std::string::npos);
     EXPECT_NE(withCompensation.find("Last pulse: DTR calls took 41.0 µs."), std::string::npos);
     EXPECT_NE(withCompensation.find("USB adapter"), std::string::npos);
+}
+
+// The window's grid says the width the last pulse really had, in its line and its tooltip;
+// an instant pulse has no width to show.
+TEST(StatusGridTest, ThePulsesRowShowsTheWidthOfAPulseOfASetWidth) {
+    for (const bool setWidth : {true, false}) {
+        EngineEvent event = pulse(Kind::EdgePulse, 1, 1'500, 800);
+        if (setWidth) {
+            event.setWidthNs = 20'000'000;
+            event.widthNs = 20'012'345;
+        }
+        PulseHealth health(true);
+        health.record(event);
+        const StatusRow row = statusGrid(health.snapshot(at(2)), {}, std::nullopt, std::nullopt, "COM4").rows[0];
+        EXPECT_EQ(row.value.find("width 20.01 ms") != std::string::npos, setWidth) << row.value;
+        EXPECT_EQ(row.toolTip.find("Width of the last pulse: 20.01 ms") != std::string::npos, setWidth) << row.toolTip;
+    }
 }
 
 }  // namespace

@@ -77,13 +77,15 @@ QWidget* createControl(QDialog& dialog, const res::ControlTemplate& control, con
         label->setPixmap(icon.pixmap(32, 32));
         return label;
     }
+    case ControlKind::Custom:
+        return new QWidget(&dialog);
     }
     return nullptr;
 }
 
 // The room a control needs for its text under the current style and font.
 // Edits need room for their frame and a character or two; what they hold
-// varies. Multi-line texts and the icon keep the template's size.
+// varies. Multi-line texts, the icon and custom areas keep the template's size.
 QSize neededSize(const QWidget& widget, res::ControlKind kind) {
     using res::ControlKind;
     switch (kind) {
@@ -99,6 +101,7 @@ QSize neededSize(const QWidget& widget, res::ControlKind kind) {
             return label->sizeHint();
         return {};
     case ControlKind::Icon:
+    case ControlKind::Custom:
         return {};
     }
     return {};

@@ -1,6 +1,8 @@
 // The port field's widget: an editable combo box whose list is only a helper.
 #include "dialog/DropDownEdit.h"
 
+#include "dialog/MiddleElidedEdit.h"
+
 #include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -13,6 +15,8 @@ namespace ostrel::dialog {
 
 DropDownEdit::DropDownEdit(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
+    // A long device path keeps its start and its distinctive end in view.
+    setLineEdit(new MiddleElidedEdit(this));
     // Typing stays plain typing: no completion from the list, and Enter adds
     // nothing to it.
     setCompleter(nullptr);

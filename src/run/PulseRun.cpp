@@ -38,6 +38,7 @@ void PulseRun::start(const timing::EngineOptions& options, const std::string& po
         portAbsence_ = failedOpening_.value_or(PortAbsence{});
     failedOpening_.reset();
     health_ = timing::PulseHealth(options.compensate);
+    minute_ = timing::PulseMinute(options.compensate);
     clock_.reset();
     clockSecond_ = 0;
     if (logPulses)
@@ -50,6 +51,7 @@ void PulseRun::setOptions(const timing::EngineOptions& options) {
     compensate_ = options.compensate;
     wantsSound_ = options.tick || options.beep;
     health_.setCompensated(options.compensate);
+    minute_.setCompensated(options.compensate);
     engine_.setOptions(options);
 }
 
@@ -99,6 +101,7 @@ bool PulseRun::takeEvents(const EventSink& onEvent) {
 
 void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) {
     health_.record(event);
+    minute_.record(event);
     if (log_)
         log_->append(event.target, timing::pulseLogLine(event, compensate_));
     if (onEvent)

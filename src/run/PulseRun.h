@@ -22,6 +22,7 @@
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
 #include "timing/PulseHealth.h"
+#include "timing/PulseMinute.h"
 
 namespace ostrel::run {
 
@@ -94,6 +95,8 @@ public:
     bool inLeapSecond(const os::UtcSample& now);
 
     const timing::PulseHealth& health() const { return health_; }
+    // The last minute of events, for the chart and the state light.
+    const timing::PulseMinute& minute() const { return minute_; }
     std::optional<os::PriorityGrant> priorityGrant() const { return engine_.priorityGrant(); }
     std::uint64_t droppedEvents() const { return engine_.droppedEvents(); }
     os::SoundReport soundReport() const { return engine_.soundReport(); }
@@ -121,6 +124,7 @@ private:
     std::optional<PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
     std::optional<PortAbsence> portAbsence_;
     timing::PulseHealth health_;
+    timing::PulseMinute minute_;
     std::unique_ptr<os::PulseLog> log_;
     std::optional<os::KernelClockState> clock_;
     std::int64_t clockSecond_ = 0;  // the UTC second the clock state was read in

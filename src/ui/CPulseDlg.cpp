@@ -11,6 +11,7 @@
 #include "ui/CAboutBox.h"
 #include "ui/PortChoices.h"
 #include "ui/SetupCheckDialog.h"
+#include "ui/WindowGlance.h"
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -55,11 +56,8 @@ bool CPulseDlg::OnInitDialog() {
             [this] { OnStartStop(); });
     setItemChoiceSource(IDC_PORT, [this] { return ui::portChoices(services_.ports.serialPorts()); });
 
-    // The status area's lines are many and long beside the controls: a smaller face fits them.
-    QWidget* status = item(IDC_STATUS);
-    QFont small = status->font();
-    small.setPointSizeF(small.pointSizeF() * kStatusFontScale);
-    status->setFont(small);
+    // The status line and grid are long beside the controls: a smaller face fits them.
+    glance_ = std::make_unique<ui::WindowGlance>(*this, kStatusFontScale);
 
     setWindowIcon(m_hIcon);
     reportUnreadableSettings();

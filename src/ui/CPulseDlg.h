@@ -23,6 +23,10 @@
 #include "settings/PulseSettings.h"
 #include "ui/WindowServices.h"
 
+namespace ostrel::ui {
+class WindowGlance;
+}
+
 class CPulseDlg : public ostrel::dialog::Dialog {
 public:
     // The display timer: the time shown and the engine's events taken in.
@@ -86,6 +90,8 @@ public:
     void OnTimer(unsigned timerId);
     // The icon that stands for the window while it is dragged minimised.
     const QIcon& OnQueryDragIcon() const { return m_hIcon; }
+    // The state light, the last minute drawn and the status grid; after create().
+    ostrel::ui::WindowGlance& glance() const { return *glance_; }
 
 protected:
     void DoDataExchange(ostrel::dialog::DataExchange& exchange) override;
@@ -114,7 +120,7 @@ private:
     void appendCheckItems();
     // Opens the setup report for the port named in the field.
     void showSetupCheck();
-    // The status area: the pulse health, the clock, the port; blank while idle.
+    // The status: the light, the status line, the chart and the grid; "Stopped" while idle.
     void startStatus();
     void stopStatus();
     void refreshStatus(const ostrel::os::UtcSample& now);
@@ -125,5 +131,8 @@ private:
     // The run from Start to Stop.
     ostrel::run::PulseRun run_;
     std::string timeText_;
-    std::int64_t statusSecond_ = 0;  // the UTC second the status area was last written in
+    std::string shownTime_;  // the text the time field holds; "" after Stop
+    std::unique_ptr<ostrel::ui::WindowGlance> glance_;
+    std::string runPort_;  // the port the run was given at Start; empty when it has none
+    std::int64_t statusSecond_ = 0;  // the UTC second the status was last shown in
 };

@@ -1,12 +1,14 @@
-// The main window's display timer: the run's events taken in, the status area
-// kept up to date, the pulse log written, and the time shown.
+// The main window's display timer: the run's events taken in, the status kept
+// up to date, the pulse log written, and the time shown.
 #include <QWidget>
 
 #include "res/DialogTemplates.h"
+#include "timing/PulseLight.h"
 #include "timing/SoundStatusText.h"
-#include "timing/StatusText.h"
+#include "timing/StatusGrid.h"
 #include "timing/TimeText.h"
 #include "ui/CPulseDlg.h"
+#include "ui/WindowGlance.h"
 
 using namespace ostrel;
 
@@ -22,35 +24,43 @@ void CPulseDlg::OnTimer(unsigned /*timerId*/) {
     run_.flushLogIfDue();
 }
 
+// Only a changed text reaches the field: each one costs a repaint.
 void CPulseDlg::ShowTime(const os::UtcSample& sample) {
+    shownTime_.swap(timeText_);
     timing::formatTimeText(sample, timeText_, run_.inLeapSecond(sample));
-    setItemText(res::IDC_TIME, timeText_);
+    if (timeText_ != shownTime_)
+        setItemText(res::IDC_TIME, timeText_);
 }
 
-void CPulseDlg::startStatus() { statusSecond_ = 0; }
+void CPulseDlg::startStatus() {
+    statusSecond_ = 0;
+    runPort_ = m_hPort == os::INVALID_HANDLE_VALUE ? std::string() : m_strPort;
+    glance_->showRunning();
+}
 
 void CPulseDlg::stopStatus() {
-    setItemText(res::IDC_STATUS, "");
-    item(res::IDC_STATUS)->setToolTip({});
+    timeText_.clear();
+    glance_->showStopped();
 }
 
 void CPulseDlg::refreshStatus(const os::UtcSample& now) {
-    const os::KernelClockState& clock = run_.clockState(now);
-    const timing::StatusText status =
-        timing::statusText(run_.health().snapshot(now), clock, run_.priorityGrant(), run_.noticeLines());
-    std::vector<std::string> lines = status.lines;
+    const std::optional<os::KernelClockState> clock = run_.clockState(now);
+    const timing::PulseHealthSnapshot health = run_.health().snapshot(now);
+    const std::optional<os::PriorityGrant> priority = run_.priorityGrant();
+    ui::GlanceState state;
+    state.minute = run_.minute().summary(now);
+    state.light = timing::pulseLight(health, state.minute, clock, priority);
+    state.marks = run_.minute().marks(now);
+    state.grid = timing::statusGrid(health, state.minute, clock, priority, runPort_);
+    // What the run goes without (no port, no sound), each line in the status line.
+    state.notes = run_.noticeLines();
     if (run_.log() && run_.log()->failure())
-        lines.push_back(*run_.log()->failure());  // it says "pulse log stopped: " itself
+        state.notes.push_back(*run_.log()->failure());  // it says "pulse log stopped: " itself
     if (run_.droppedEvents() > 0)
-        lines.push_back(std::to_string(run_.droppedEvents()) + " events not shown (the window fell behind)");
-    if (const std::string sound = timing::soundLine(run_.soundReport()); !sound.empty())
-        lines.push_back(sound);
-    std::string text;
-    for (const std::string& line : lines) {
-        if (!text.empty())
-            text += '\n';
-        text += line;
-    }
-    setItemText(res::IDC_STATUS, text);
-    item(res::IDC_STATUS)->setToolTip(QString::fromStdString(status.pulsesToolTip));
+        state.notes.push_back(std::to_string(run_.droppedEvents()) + " events not shown (the window fell behind)");
+    // The sound's line is news only when sounds came late or were lost.
+    const os::SoundReport sound = run_.soundReport();
+    if (const std::string line = timing::soundLine(sound); !line.empty())
+        (sound.late > 0 || sound.lost > 0 ? state.notes : state.details).push_back(line);
+    glance_->show(state);
 }

@@ -1,0 +1,40 @@
+// The state light: one colour and one word for how the pulses go, and why.
+// Pure: made from the pulse health, the last minute, the clock and the priority.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/KernelClockState.h"
+#include "os/RealtimePriority.h"
+#include "timing/PulseHealth.h"
+#include "timing/PulseMinute.h"
+
+namespace ostrel::timing {
+
+enum class LightColour {
+    Off,    // not running
+    Green,  // pulsing on time
+    Amber,  // pulsing, with a warning
+    Red,    // not pulsing as asked
+};
+
+struct PulseLight {
+    LightColour colour = LightColour::Off;
+    std::string word;                  // the state in words: "Stopped", "On time", "Warning", "Not pulsing"
+    std::vector<std::string> reasons;  // why, most serious first; never empty
+};
+
+// Not running: "Stopped".
+PulseLight stoppedLight();
+
+// Red while the port is lost or a DTR call failed in the last minute; amber for an
+// unsynchronized clock, a pulse late (PulseMinute::kLatePulse) or missed in the last
+// minute, a port lost and back within it, or a priority below real time; else green.
+// A clock state or priority not known yet counts as no warning.
+PulseLight pulseLight(const PulseHealthSnapshot& health, const MinuteSummary& minute,
+                      const std::optional<os::KernelClockState>& clock,
+                      const std::optional<os::PriorityGrant>& priority);
+
+}  // namespace ostrel::timing

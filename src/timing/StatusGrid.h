@@ -1,0 +1,32 @@
+// The status as a small grid: Pulses, Clock, Port, Priority, each one short line
+// with the whole story in its tooltip. Pure: no clock, no widget.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "os/KernelClockState.h"
+#include "os/RealtimePriority.h"
+#include "timing/PulseHealth.h"
+#include "timing/PulseMinute.h"
+
+namespace ostrel::timing {
+
+struct StatusRow {
+    std::string label;    // "Pulses", "Clock", "Port", "Priority"
+    std::string value;    // one line; the face elides it when it does not fit
+    std::string toolTip;  // the full text, with the figures
+};
+
+struct StatusGrid {
+    std::array<StatusRow, 4> rows;
+};
+
+// `portName` as typed; empty when the run has no port. A clock state or a
+// priority not known yet shows as "…".
+StatusGrid statusGrid(const PulseHealthSnapshot& health, const MinuteSummary& minute,
+                      const std::optional<os::KernelClockState>& clock,
+                      const std::optional<os::PriorityGrant>& priority, const std::string& portName);
+
+}  // namespace ostrel::timing

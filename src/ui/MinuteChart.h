@@ -1,0 +1,36 @@
+// The last minute drawn: a strip chart with one mark per pulse, newest at the
+// right, higher for farther from the second on a log scale (0.1 µs to 50 ms).
+#pragma once
+
+#include <vector>
+
+#include <QWidget>
+
+#include "timing/PulseMinute.h"
+
+namespace ostrel::ui {
+
+class MinuteChart : public QWidget {
+public:
+    explicit MinuteChart(QWidget* parent);
+
+    // Repaints only when the marks or the summary changed.
+    void showMinute(std::vector<timing::ChartMark> marks, const timing::MinuteSummary& summary);
+    const std::vector<timing::ChartMark>& marks() const { return marks_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The plot's rectangle inside the widget's frame.
+    QRectF plotArea() const;
+    QPointF markPoint(const timing::ChartMark& mark, const QRectF& plot) const;
+
+    std::vector<timing::ChartMark> marks_;
+    QString summaryText_;
+};
+
+// The legend and the figures of the minute, for the chart's tooltip.
+QString minuteToolTip(const timing::MinuteSummary& summary);
+
+}  // namespace ostrel::ui

@@ -1,0 +1,70 @@
+// Painting the state light. Colour is never the only signal: each state has its
+// own shape (ring, disc, triangle, square) and its word.
+#include "ui/StateLight.h"
+
+#include <algorithm>
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ostrel::ui {
+namespace {
+
+using timing::LightColour;
+
+const QColor kGreen(0x26, 0xa2, 0x69);
+const QColor kAmber(0xe5, 0xa5, 0x0a);
+const QColor kRed(0xc0, 0x1c, 0x28);
+
+}  // namespace
+
+QString lightToolTip(const timing::PulseLight& light) {
+    QString text = QString::fromStdString(light.word);
+    for (const std::string& reason : light.reasons)
+        text += QLatin1Char('\n') + QString::fromStdString(reason);
+    return text;
+}
+
+StateLight::StateLight(QWidget* parent) : QWidget(parent) { showLight(timing::stoppedLight()); }
+
+void StateLight::showLight(const timing::PulseLight& light) {
+    if (light.colour == light_.colour && light.word == light_.word && light.reasons == light_.reasons)
+        return;
+    light_ = light;
+    setToolTip(lightToolTip(light));
+    setAccessibleName(QString::fromStdString(light.word));
+    setAccessibleDescription(toolTip());
+    update();
+}
+
+void StateLight::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int side = std::min(width(), height()) - 2;
+    const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    switch (light_.colour) {
+    case LightColour::Off:
+        painter.setPen(QPen(palette().color(QPalette::Mid), 1.5));
+        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+        return;
+    case LightColour::Green:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kGreen);
+        painter.drawEllipse(box);
+        return;
+    case LightColour::Amber: {
+        QPainterPath triangle;
+        triangle.moveTo(box.center().x(), box.top());
+        triangle.lineTo(box.bottomRight());
+        triangle.lineTo(box.bottomLeft());
+        triangle.closeSubpath();
+        painter.fillPath(triangle, kAmber);
+        return;
+    }
+    case LightColour::Red:
+        painter.fillRect(box.adjusted(1, 1, -1, -1), kRed);
+        return;
+    }
+}
+
+}  // namespace ostrel::ui

@@ -1,0 +1,133 @@
+// The state light's colour and word for the states a run goes through, and
+// lateness in words.
+#include "timing/PulseLight.h"
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/FakePlatform.h"
+#include "timing/LatenessWords.h"
+
+namespace ostrel::timing {
+namespace {
+
+using Kind = EngineEventKind;
+using test::FakePlatform;
+
+os::UtcSample at(int second, int ms = 0) { return FakePlatform::at(9, 15, second, ms); }
+
+EngineEvent edge(int second, std::int64_t latenessNs, int error = 0) {
+    EngineEvent event;
+    event.kind = Kind::EdgePulse;
+    event.target = at(second);
+    event.dtrSent = true;
+    event.entryLatenessNs = latenessNs;
+    event.error = error;
+    return event;
+}
+
+EngineEvent other(Kind kind, int second, int error = 0) {
+    EngineEvent event;
+    event.kind = kind;
+    event.target = at(second, 200);
+    event.error = error;
+    return event;
+}
+
+os::KernelClockState synchronizedClock(bool synchronized) {
+    os::KernelClockState state;
+    state.unsynchronized = !synchronized;
+    state.maxErrorUs = 800;
+    return state;
+}
+
+const os::PriorityGrant kRealTime{os::PriorityGrant::Kind::RealTime, 99, false};
+const os::PriorityGrant kNiceOnly{os::PriorityGrant::Kind::Nice, -20, false};
+constexpr std::int64_t kGood = 1'200;       // 1.2 µs
+constexpr std::int64_t kLate = 3'000'000;   // 3 ms
+
+struct LightCase {
+    const char* name;
+    std::vector<EngineEvent> events;
+    int nowSecond;
+    std::optional<os::KernelClockState> clock;
+    std::optional<os::PriorityGrant> priority;
+    LightColour colour;
+    const char* word;
+    const char* reason;  // found in one of the reasons
+};
+
+class PulseLightTest : public testing::TestWithParam<LightCase> {};
+
+TEST_P(PulseLightTest, JudgesTheRun) {
+    const LightCase& row = GetParam();
+    PulseHealth health(false);
+    PulseMinute minute(false);
+    for (const EngineEvent& event : row.events) {
+        health.record(event);
+        minute.record(event);
+    }
+    const os::UtcSample now = at(row.nowSecond, 500);
+    const PulseLight light = pulseLight(health.snapshot(now), minute.summary(now), row.clock, row.priority);
+    EXPECT_EQ(light.colour, row.colour);
+    EXPECT_EQ(light.word, row.word);
+    std::string reasons;
+    for (const std::string& reason : light.reasons)
+        reasons += reason + '\n';
+    EXPECT_NE(reasons.find(row.reason), std::string::npos) << reasons;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Light, PulseLightTest,
+    testing::Values(
+        LightCase{"StartedNothingYet", {}, 1, std::nullopt, std::nullopt, LightColour::Green, "On time", "nothing amiss"},
+        LightCase{"GoodPulsesSynchronizedRealTime", {edge(1, kGood), edge(2, -kGood)}, 2, synchronizedClock(true),
+                  kRealTime, LightColour::Green, "On time", "within 1 ms"},
+        LightCase{"UnsynchronizedClock", {edge(1, kGood)}, 1, synchronizedClock(false), kRealTime,
+                  LightColour::Amber, "Warning", "clock not synchronized"},
+        LightCase{"NoRealTimePriority", {edge(1, kGood)}, 1, synchronizedClock(true), kNiceOnly, LightColour::Amber,
+                  "Warning", "no real-time priority"},
+        LightCase{"LatePulseThisMinute", {edge(1, kLate), edge(2, kGood)}, 2, synchronizedClock(true), kRealTime,
+                  LightColour::Amber, "Warning", "1 pulse more than 1 ms"},
+        LightCase{"EarlyBeyondTheLimitCountsAsLate", {edge(1, -kLate)}, 1, synchronizedClock(true), kRealTime,
+                  LightColour::Amber, "Warning", "1 pulse more than 1 ms"},
+        LightCase{"LatePulseOverAMinuteAgoIsForgotten", {edge(1, kLate), edge(59, kGood)}, 61,
+                  synchronizedClock(true), kRealTime, LightColour::Green, "On time", "within 1 ms"},
+        LightCase{"MissedPulseThisMinute", {other(Kind::EdgeMissed, 3)}, 4, synchronizedClock(true), kRealTime,
+                  LightColour::Amber, "Warning", "1 pulse missed"},
+        LightCase{"PortLost", {edge(1, kGood), other(Kind::PortLost, 2, ENODEV)}, 3, synchronizedClock(true),
+                  kRealTime, LightColour::Red, "Not pulsing", "port lost: device removed (ENODEV)"},
+        LightCase{"PortLostOutlivesTheMinute", {other(Kind::PortLost, 2, EIO)}, 200, synchronizedClock(true),
+                  kRealTime, LightColour::Red, "Not pulsing", "port lost"},
+        LightCase{"PortBackWithinTheMinute",
+                  {other(Kind::PortLost, 2, ENODEV), other(Kind::PortBack, 5), edge(6, kGood)}, 7,
+                  synchronizedClock(true), kRealTime, LightColour::Amber, "Warning", "lost and back"},
+        LightCase{"FailingDtrCalls", {edge(1, kGood, EPERM), edge(2, kGood, EPERM)}, 2, synchronizedClock(true),
+                  kRealTime, LightColour::Red, "Not pulsing", "2 DTR calls failed"},
+        LightCase{"RedReasonsComeWithTheWarnings", {other(Kind::PortLost, 2, ENXIO)}, 3, synchronizedClock(false),
+                  kNiceOnly, LightColour::Red, "Not pulsing", "clock not synchronized"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PulseLight, StoppedIsOffAndSaysSo) {
+    const PulseLight light = stoppedLight();
+    EXPECT_EQ(light.colour, LightColour::Off);
+    EXPECT_EQ(light.word, "Stopped");
+    EXPECT_FALSE(light.reasons.empty());
+}
+
+TEST(LatenessWords, SaysTheSideInsteadOfASign) {
+    const std::vector<std::pair<std::int64_t, std::string>> rows = {
+        {400, "0.4 µs after"},          {-1'234, "1.2 µs before"},     {49, "on time"},
+        {-49, "on time"},               {50, "0.1 µs after"},          {-4'450, "4.5 µs before"},
+        {999'949, "999.9 µs after"},    {999'950, "1.0 ms after"},     {-12'345'678, "12.3 ms before"},
+    };
+    for (const auto& [nanoseconds, words] : rows)
+        EXPECT_EQ(latenessWords(nanoseconds), words) << nanoseconds << " ns";
+}
+
+}  // namespace
+}  // namespace ostrel::timing

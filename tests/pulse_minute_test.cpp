@@ -1,0 +1,135 @@
+// The strip chart's data: a minute of engine events in, one mark each out,
+// placed by age and by lateness on the log scale.
+#include "timing/PulseMinute.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/FakePlatform.h"
+
+namespace ostrel::timing {
+namespace {
+
+using Kind = EngineEventKind;
+using test::FakePlatform;
+
+os::UtcSample at(int minute, int second, int ms = 0) { return FakePlatform::at(14, minute, second, ms); }
+
+EngineEvent pulse(Kind kind, const os::UtcSample& target, std::int64_t entryNs, std::int64_t lowCallNs = 0) {
+    EngineEvent event;
+    event.kind = kind;
+    event.target = target;
+    event.dtrSent = true;
+    event.entryLatenessNs = entryNs;
+    event.lowCallNs = lowCallNs;
+    return event;
+}
+
+EngineEvent event(Kind kind, const os::UtcSample& target, int error = 0) {
+    EngineEvent result;
+    result.kind = kind;
+    result.target = target;
+    result.error = error;
+    return result;
+}
+
+TEST(PulseMinute, AMinuteOfPulsesGivesOneMarkEachOldestFirst) {
+    PulseMinute minute;
+    for (int second = 0; second < 60; ++second) {
+        const os::UtcSample preTarget = os::UtcSample::fromNanoseconds(at(0, second).totalNanoseconds() - 50'000'000);
+        minute.record(pulse(Kind::PreTriggerPulse, preTarget, 1'000));
+        minute.record(pulse(Kind::EdgePulse, at(0, second), 1'000));
+    }
+    const std::vector<ChartMark> marks = minute.marks(at(0, 59, 960));
+    ASSERT_EQ(marks.size(), 119u) << "the pre-trigger of :00 was aimed at :59.950 of the minute before, 60.01 s ago";
+    EXPECT_EQ(marks.front().kind, MarkKind::Edge);
+    EXPECT_NEAR(marks.front().ageSeconds, 59.96, 1e-9);
+    EXPECT_EQ(marks.back().kind, MarkKind::Edge);
+    EXPECT_NEAR(marks.back().ageSeconds, 0.96, 1e-9);
+    EXPECT_EQ(marks[marks.size() - 2].kind, MarkKind::PreTrigger);
+    EXPECT_NEAR(marks[marks.size() - 2].ageSeconds, 1.01, 1e-9);
+    for (std::size_t i = 1; i < marks.size(); ++i)
+        EXPECT_GT(marks[i - 1].ageSeconds, marks[i].ageSeconds) << i;
+}
+
+TEST(PulseMinute, LatenessIsPlacedOnALogScaleFromATenthOfAMicrosecondTo50Milliseconds) {
+    struct Row {
+        const char* name;
+        std::int64_t latenessNs;
+        double level;
+    };
+    const std::vector<Row> rows = {
+        {"at the floor", 100, 0.0},           {"below the floor", 3, 0.0},
+        {"early counts by its size", -100, 0.0}, {"at the ceiling", 50'000'000, 1.0},
+        {"past the ceiling", 400'000'000, 1.0},  {"10 µs: 2 of 5.7 decades", 10'000, 2.0 / 5.69897},
+        {"1 ms early: 4 decades", -1'000'000, 4.0 / 5.69897},
+    };
+    for (const Row& row : rows)
+        EXPECT_NEAR(latenessLevel(row.latenessNs), row.level, 1e-4) << row.name;
+}
+
+TEST(PulseMinute, MarksTheCompletionWhenCompensatedAndTheEntryOtherwise) {
+    PulseMinute minute(true);
+    minute.record(pulse(Kind::EdgePulse, at(1, 0), -900, 1'900));
+    minute.setCompensated(false);
+    minute.record(pulse(Kind::EdgePulse, at(1, 1), -900, 1'900));
+    const std::vector<ChartMark> marks = minute.marks(at(1, 2));
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].latenessNs, 1'000);
+    EXPECT_EQ(marks[1].latenessNs, -900);
+}
+
+TEST(PulseMinute, MissesFailuresAndPortLossAreMarkedAtTheTopAndCounted) {
+    PulseMinute minute;
+    minute.record(pulse(Kind::EdgePulse, at(2, 0), 2'000'000));
+    minute.record(event(Kind::EdgeMissed, at(2, 1)));
+    minute.record(event(Kind::PreTriggerMissed, at(2, 1, 950)));
+    minute.record(pulse(Kind::EdgePulse, at(2, 2), 500, 0));
+    EngineEvent failed = pulse(Kind::EdgePulse, at(2, 3), 500);
+    failed.error = EPERM;
+    minute.record(failed);
+    EngineEvent lostInCall = pulse(Kind::EdgePulse, at(2, 4), 500);
+    lostInCall.error = ENODEV;
+    minute.record(lostInCall);  // the PortLost event that follows stands for it
+    minute.record(event(Kind::PortLost, at(2, 4, 1), ENODEV));
+    minute.record(event(Kind::PortReopenFailed, at(2, 5), ENOENT));
+    minute.record(event(Kind::PortBack, at(2, 6)));
+    EngineEvent soundOnly;
+    soundOnly.target = at(2, 7);
+    minute.record(soundOnly);
+
+    const std::vector<ChartMark> marks = minute.marks(at(2, 8));
+    std::vector<MarkKind> kinds;
+    for (const ChartMark& mark : marks)
+        kinds.push_back(mark.kind);
+    EXPECT_EQ(kinds, (std::vector<MarkKind>{MarkKind::Edge, MarkKind::Missed, MarkKind::Missed, MarkKind::Edge,
+                                            MarkKind::FailedCall, MarkKind::PortLost}));
+    for (const ChartMark& mark : marks)
+        EXPECT_TRUE(mark.kind == MarkKind::Edge || mark.level == 1.0) << static_cast<int>(mark.kind);
+
+    const MinuteSummary summary = minute.summary(at(2, 8));
+    EXPECT_EQ(summary.pulses, 2);
+    EXPECT_EQ(summary.latePulses, 1);
+    EXPECT_EQ(summary.missedPulses, 2);
+    EXPECT_EQ(summary.failedCalls, 1);
+    EXPECT_EQ(summary.portLosses, 1);
+    EXPECT_EQ(summary.worstLatenessNs, 2'000'000);
+}
+
+TEST(PulseMinute, ForgetsWhatIsAMinuteOldAndWhatAClockStepBackLeftInTheFuture) {
+    PulseMinute minute;
+    minute.record(pulse(Kind::EdgePulse, at(3, 0), 5'000'000));
+    minute.record(pulse(Kind::EdgePulse, at(3, 30), 1'000));
+    EXPECT_EQ(minute.marks(at(4, 0)).size(), 1u) << "aimed exactly 60 s ago: off the chart";
+    EXPECT_EQ(minute.summary(at(4, 0)).latePulses, 0);
+
+    minute.record(pulse(Kind::EdgePulse, at(3, 10), 1'000));  // the clock stepped back 20 s
+    const std::vector<ChartMark> marks = minute.marks(at(3, 11));
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_NEAR(marks.back().ageSeconds, 1.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace ostrel::timing
