@@ -29,8 +29,8 @@ public:
     // kPortName opens as kHandle; every other name is refused with ENOENT.
     os::PortOpenResult open(const std::string& portName) override;
     os::PortOpenResult openAndAssert(const std::string& portName) override;
-    int lowerDtr(os::PortHandle port) override { return record(port, false); }
-    int raiseDtr(os::PortHandle port) override { return record(port, true); }
+    int assertLines(os::PortHandle port, os::ModemLines) override { return record(port, true); }
+    int deassertLines(os::PortHandle port, os::ModemLines) override { return record(port, false); }
     int probeLines(os::PortHandle port) override;
     void close(os::PortHandle /*port*/) override {}
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "timing/PulseShape.h"
+
 namespace ostrel::bench {
 namespace {
 
@@ -132,6 +134,32 @@ void printEngineGoals(const PhaseResult& engine, const std::optional<PhaseResult
     std::fflush(stdout);
 }
 
+namespace {
+
+// Warming and compensation on: the leading edge and the width held, per width.
+void printWidths(const std::vector<WireResult>& results) {
+    std::printf("\n  pulse width: warming and compensation on; 1 PPS and pre-trigger up to %lld ms, 1 PPS alone above;\n"
+                "  width error = the DTR-high ioctl's return minus the DTR-low one's, less the width set, us\n",
+                static_cast<long long>(timing::kMaxPulseWidthWithPreTrigger.count()));
+    std::printf("  %6s %5s %9s %9s %9s %9s %9s %9s %8s\n", "width", "n", "compl p50", "compl p99", "width p50",
+                "width p99", "width min", "width max", "CPU %");
+    bool met = true;
+    for (const WireResult& r : results) {
+        if (!r.variant.warming || !r.variant.compensate)
+            continue;
+        std::printf("  %3lld ms %5zu %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %8.2f\n",
+                    static_cast<long long>(r.variant.width.count()), r.completion.count, micros(r.completion.p50),
+                    micros(r.completion.p99), micros(r.widthError.p50), micros(r.widthError.p99),
+                    micros(r.widthError.min), micros(r.widthError.max), r.engineCpuPercent.value_or(-1.0));
+        met = met && r.widthError.count > 0 && r.widthError.p99 <= kWidthErrorP99Goal &&
+              r.engineCpuPercent.value_or(100.0) <= kEngineCpuGoalPercent;
+    }
+    std::printf("  %s width error p99 <= %lld us and engine thread CPU <= %.0f %% of one core at every width\n",
+                verdict(met), static_cast<long long>(kWidthErrorP99Goal.count()), kEngineCpuGoalPercent);
+}
+
+}  // namespace
+
 void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds perVariant) {
     if (results.empty())
         return;
@@ -146,6 +174,8 @@ void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds 
     std::printf("  %-8s %-12s %5s %9s %9s %9s %10s %9s %9s %8s %8s\n", "warming", "compensate", "n", "compl p50",
                 "compl p99", "compl max", "entry p50", "call p50", "estimate", "missed", "doubled");
     for (const WireResult& r : results) {
+        if (r.variant.width.count() != 0)
+            continue;
         std::printf("  %-8s %-12s %5zu %9.2f %9.2f %9.2f %10.2f %9.2f %9.2f %8lld %8lld\n",
                     r.variant.warming ? "on" : "off", r.variant.compensate ? "on" : "off", r.completion.count,
                     micros(r.completion.p50), micros(r.completion.p99), micros(r.completion.max),
@@ -165,7 +195,7 @@ void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds 
                     r.droppedRecords > 0 ? "; records dropped" : "");
     }
     for (const WireResult& r : results) {
-        if (!r.variant.warming || !r.variant.compensate)
+        if (!r.variant.warming || !r.variant.compensate || r.variant.width.count() != 0)
             continue;
         const bool met = r.completion.count > 0 && r.completion.p50 <= kWireP50Goal && r.completion.p99 <= kWireP99Goal;
         std::printf("  %s with warming and compensation on, completion p50 <= %lld us and p99 <= %lld us: "
@@ -174,6 +204,7 @@ void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds 
                     static_cast<long long>(kWireP99Goal.count()), micros(r.completion.p50),
                     micros(r.completion.p99));
     }
+    printWidths(results);
     std::fflush(stdout);
 }
 

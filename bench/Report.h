@@ -19,6 +19,8 @@ inline constexpr std::chrono::milliseconds kWindowWaitP99Goal{20};
 inline constexpr std::chrono::milliseconds kWindowWaitMaxGoal{50};
 inline constexpr std::chrono::microseconds kWireP50Goal{3};
 inline constexpr std::chrono::microseconds kWireP99Goal{15};
+// The trailing edge of a pulse of a set width: its width within this of the set one.
+inline constexpr std::chrono::microseconds kWidthErrorP99Goal{100};
 
 // The machine's floor: how often a bare real-time spin loses the CPU.
 void printMachineFloor(const MachineFloor& floor, std::chrono::seconds duration);
@@ -30,7 +32,7 @@ void printPhase(const std::string& title, const std::string& pulseThread, const 
 // The engine's goals, each with its figures; the lateness goal needs `reference`.
 void printEngineGoals(const PhaseResult& engine, const std::optional<PhaseResult>& reference);
 
-// The 2x2 grid of the wire phase and its goal.
+// The 2x2 grid of the wire phase at width 0, then the widths, each with its goal.
 void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds perVariant);
 
 }  // namespace ostrel::bench

@@ -18,6 +18,7 @@
 
 
 #include "bench/IoctlShimControl.h"
+#include "bench/ThreadCpu.h"
 #include "app/LinuxSystem.h"
 #include "timing/PulseEngine.h"
 
@@ -72,6 +73,17 @@ void sleepUntilMidSecond() {
 
 nanoseconds median(std::vector<nanoseconds> values) { return percentiles(std::move(values)).p50; }
 
+// Each DTR-low call and the DTR-high call right after it: how far the width
+// between their returns is from the one set.
+std::vector<nanoseconds> widthErrors(std::span<const DtrCall> calls, std::chrono::milliseconds width) {
+    std::vector<nanoseconds> errors;
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i)
+        if (!calls[i].asserted && calls[i + 1].asserted)
+            errors.emplace_back(nanosecondsOf(calls[i + 1].returned) - nanosecondsOf(calls[i].returned) -
+                                nanoseconds{width}.count());
+    return errors;
+}
+
 std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimControl& shim, WireVariant variant,
                                      std::chrono::seconds duration, std::string& error) {
     PseudoTerminal terminal;
@@ -95,8 +107,9 @@ std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimContro
 
     timing::EngineOptions options;
     options.pps = true;
-    options.preTrigger = true;
+    options.preTrigger = variant.width <= timing::kMaxPulseWidthWithPreTrigger;
     options.compensate = variant.compensate;
+    options.shape.width = variant.width;
     std::vector<timing::EngineEvent> events;
     events.reserve(static_cast<std::size_t>(duration.count()) * kEventRoomPerSecond);
 
@@ -105,6 +118,7 @@ std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimContro
     clock_gettime(CLOCK_REALTIME, &begin);
     shim.recording = true;
     timing::PulseEngine engine(services);
+    const std::vector<pid_t> threadsBefore = threadIds();
     engine.start(options, opened.handle, terminal.slavePath());
     const auto stopAt = std::chrono::steady_clock::now() + duration;
     timing::EngineEvent event;
@@ -114,6 +128,10 @@ std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimContro
             events.push_back(event);
     }
     const std::optional<os::PriorityGrant> grant = engine.priorityGrant();
+    // Read before the stop ends the thread: from its start it has done nothing but the engine's work.
+    const std::optional<pid_t> engineThread = findNewThread(threadsBefore);
+    const auto engineCpu = engineThread ? threadRunTime(*engineThread) : std::nullopt;
+    const auto ranFor = std::chrono::steady_clock::now() - (stopAt - duration);
     const os::PortHandle port = engine.stop();
     shim.recording = false;
     timespec end;
@@ -143,6 +161,10 @@ std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimContro
     result.entry = percentiles(std::move(entry));
     result.lowCallP50 = median(std::move(lowCall));
     result.estimateP50 = median(std::move(estimate));
+    result.widthError = percentiles(widthErrors(calls, variant.width));
+    if (engineCpu)
+        result.engineCpuPercent = 100.0 * static_cast<double>(engineCpu->count()) /
+                                  static_cast<double>(std::chrono::duration_cast<nanoseconds>(ranFor).count());
     result.refusedAnswered = shim.refusedAnswered;
     result.probesForwarded = shim.probesForwarded;
     result.probesDropped = shim.probesDropped;
@@ -170,6 +192,12 @@ std::optional<std::vector<WireResult>> runWireGrid(std::chrono::seconds perVaria
                 return std::nullopt;
             results.push_back(std::move(*result));
         }
+    }
+    for (const std::chrono::milliseconds width : kWireWidths) {
+        std::optional<WireResult> result = runVariant(platform, *shim, {true, true, width}, perVariant, error);
+        if (!result)
+            return std::nullopt;
+        results.push_back(std::move(*result));
     }
     return results;
 }

@@ -1,6 +1,7 @@
 // The wire phase: the engine as the product runs it, with the real Linux
 // serial line on a real pseudo-terminal, timed at the ioctl itself by the
-// preloaded shim, for warming off/on and compensation off/on.
+// preloaded shim, for warming off/on and compensation off/on, then for pulses
+// of a set width.
 #pragma once
 
 #include <chrono>
@@ -14,9 +15,15 @@
 
 namespace ostrel::bench {
 
+// The widths measured besides the instant pulse.
+inline constexpr std::chrono::milliseconds kWireWidths[] = {std::chrono::milliseconds{1},
+                                                            std::chrono::milliseconds{20},
+                                                            std::chrono::milliseconds{100}};
+
 struct WireVariant {
     bool warming;     // the engine's TIOCMGET probes reach the kernel
     bool compensate;  // EngineOptions::compensate
+    std::chrono::milliseconds width{0};  // the pulse width; above the pre-trigger's limit, 1 PPS only
 };
 
 struct WireResult {
@@ -31,11 +38,16 @@ struct WireResult {
     std::uint64_t probesForwarded = 0;
     std::uint64_t probesDropped = 0;
     std::uint64_t droppedRecords = 0;
+    // The width each pulse had on the wire (the DTR-high ioctl's return minus
+    // the DTR-low one's) less the width set.
+    Percentiles widthError;
+    std::optional<double> engineCpuPercent;  // of one core, over the variant
     bool realTime = false;  // the engine thread got SCHED_FIFO
     SpinDiagnosis spins;    // why pulses came late, from the probes' times
 };
 
-// In this process, which must have the shim preloaded: the four variants in
+// In this process, which must have the shim preloaded: the four variants at
+// width 0, then warming and compensation on at the widths of kWireWidths, in
 // turn, `perVariant` each. @return nothing, with `error` set, when the shim
 // is missing or no pseudo-terminal opens.
 std::optional<std::vector<WireResult>> runWireGrid(std::chrono::seconds perVariant, std::string& error);

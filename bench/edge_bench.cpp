@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +48,8 @@ constexpr std::size_t kProbesPerSecond = 2 * 50;
 // The wire phase's variants are shorter than the other phases, but not too short.
 constexpr int kWireDivisor = 4;
 constexpr seconds kWireMinimum{15};
-constexpr int kWireVariants = 4;
+// The 2x2 grid at width 0, then one variant per width.
+constexpr int kWireVariants = 4 + static_cast<int>(std::size(bench::kWireWidths));
 // For stress-ng to have its workers running before the first phase.
 constexpr seconds kLoadSettle{2};
 // The bound on stress-ng's life beyond the phases themselves.
@@ -57,7 +59,7 @@ void printUsage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--seconds N] [--load] [--only-engine] [--sleep-reference]\n"
                  "  --seconds N        length of the reference and engine phases, at least 2 (default 60);\n"
-                 "                     each of the 4 wire variants runs N/4, at least 15\n"
+                 "                     each of the 7 wire variants runs N/4, at least 15\n"
                  "  --load             run under stress-ng on every core\n"
                  "  --only-engine      the engine phase alone\n"
                  "  --sleep-reference  also a plain clock_nanosleep generator\n",

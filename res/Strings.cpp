@@ -13,6 +13,8 @@ const char* loadString(int id) {
         return "Compensate the port's &delay";
     case IDS_CHECKSETUP:
         return "Check &setup…";
+    case IDS_PULSESHAPE:
+        return "Pulse s&hape…";
     default:
         return "";
     }

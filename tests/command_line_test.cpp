@@ -44,6 +44,12 @@ const std::string kHelp =
     "                 for none.\n"
     "  --no-settings  With --headless: ignores the window's saved settings: an\n"
     "                 option not given is off, and no port unless --port.\n"
+    "  --width <ms>   With --headless: how long each pulse lasts, 0 (an instant) to\n"
+    "                 900 ms, at most 40 with the pre-trigger.\n"
+    "  --line <line>  With --headless: the line(s) that carry the pulse: dtr, rts or\n"
+    "                 both.\n"
+    "  --rest <rest>  With --headless: the lines' level between pulses, asserted or\n"
+    "                 deasserted; the pulse goes to the other.\n"
     "  --pps          With --headless: a DTR pulse at each turn of the second.\n"
     "  --no-pps       With --headless: no 1 PPS pulse.\n"
     "  --pretrig      With --headless: a DTR pulse 50 ms before the turn (Pre-trig).\n"
@@ -111,6 +117,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "ostrelo: Missing value after '--port'.\n" + kUsage},
         RunCase{"HeadlessPulseWithoutPort", {"--headless", "--no-settings", "--pps"}, {}, 2, "",
                 "ostrelo: --pps needs a port: name one with --port.\n" + kUsage},
+        RunCase{"HeadlessWidthNotANumber", {"--headless", "--width", "10ms"}, {}, 2, "",
+                "ostrelo: --width: '10ms' is not a whole number of milliseconds from 0 to 900.\n" + kUsage},
+        RunCase{"HeadlessWidthTooLong", {"--headless", "--width=901"}, {}, 2, "",
+                "ostrelo: --width: '901' is not a whole number of milliseconds from 0 to 900.\n" + kUsage},
+        RunCase{"HeadlessWidthNegative", {"--headless", "--width=-1"}, {}, 2, "",
+                "ostrelo: --width: '-1' is not a whole number of milliseconds from 0 to 900.\n" + kUsage},
+        RunCase{"HeadlessUnknownLine", {"--headless", "--line", "cts"}, {}, 2, "",
+                "ostrelo: --line: 'cts' is not dtr, rts or both.\n" + kUsage},
+        RunCase{"HeadlessUnknownRest", {"--headless", "--rest", "high"}, {}, 2, "",
+                "ostrelo: --rest: 'high' is not asserted or deasserted.\n" + kUsage},
+        RunCase{"HeadlessWidthTooLongForThePreTrigger",
+                {"--headless", "--no-settings", "--port", "/dev/null", "--pretrig", "--width", "41"}, {}, 2, "",
+                "ostrelo: With Pre-trig on, the pulse width can be at most 40 ms, so that the pre-trigger's pulse "
+                "ends before the second's begins.\n" + kUsage},
+        RunCase{"ShapeOptionWithoutHeadless", {"--width", "20"}, {}, 2, "",
+                "ostrelo: --width works only with --headless.\n" + kUsage},
         RunCase{"HeadlessMissingPort", {"--headless", "--no-settings", "--port", "/dev/ostrel-test-no-such-port"}, {},
                 3, "", "ostrelo: Unable to open com port: /dev/ostrel-test-no-such-port: no such device.\n"},
         RunCase{"HeadlessNullDevice", {"--headless", "--port", "/dev/null", "--pps"}, {}, 3, "",

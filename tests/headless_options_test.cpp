@@ -95,3 +95,58 @@ TEST(HeadlessOptions, NamesTheDtrOptionGivenWithoutAPort) {
 
 }  // namespace
 }  // namespace ostrel::app
+
+namespace ostrel::app {
+using namespace ostrel::headless;
+namespace {
+
+struct ShapeOptionCase {
+    const char* name;
+    QStringList arguments;
+    std::string settingsFile;
+    timing::PulseShape expected;
+    std::vector<std::string> unreadable;
+};
+
+class HeadlessShapeTest : public testing::TestWithParam<ShapeOptionCase> {};
+
+TEST_P(HeadlessShapeTest, TakesTheShapeFromTheCommandLineOverTheSettings) {
+    const ShapeOptionCase& row = GetParam();
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("ostrelo.conf")).toStdString();
+    std::ofstream(path) << row.settingsFile;
+
+    const CommandLine commandLine =
+        parseCommandLine(QStringList{QStringLiteral("/usr/bin/ostrelo"), QStringLiteral("--headless")} + row.arguments,
+                         QStringLiteral("1"));
+    ASSERT_EQ(commandLine.action, CommandLine::Action::RunHeadless) << commandLine.text;
+    const settings::SettingsStore settings(path, test::diskFiles());
+    const HeadlessSetup setup = resolveHeadlessSetup(commandLine.headless, &settings);
+    EXPECT_EQ(setup.shape, row.expected);
+    EXPECT_EQ(setup.engineOptions().shape, row.expected);
+    EXPECT_EQ(setup.unreadableShape, row.unreadable);
+}
+
+using namespace std::chrono_literals;
+using os::ModemLines;
+using timing::PulseRest;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, HeadlessShapeTest,
+    testing::Values(
+        ShapeOptionCase{"NoKeysNoOptionsIsTheInstantDtrPulse", {}, "[Initial]\nPort=COM4\n", {}, {}},
+        ShapeOptionCase{"FromTheSettings", {}, "[Initial]\nPulseWidth=100\nPulseLine=RTS\nPulseRest=deasserted\n",
+                        {100ms, ModemLines::Rts, PulseRest::Deasserted}, {}},
+        ShapeOptionCase{"OptionsOverTheSettings", {"--width", "20", "--line", "both", "--rest", "asserted"},
+                        "[Initial]\nPulseWidth=100\nPulseLine=RTS\nPulseRest=deasserted\n",
+                        {20ms, ModemLines::DtrAndRts, PulseRest::Asserted}, {}},
+        ShapeOptionCase{"OptionsTakeAnyCase", {"--line", "RTS", "--rest", "Deasserted", "--width", "0"}, "",
+                        {0ms, ModemLines::Rts, PulseRest::Deasserted}, {}},
+        ShapeOptionCase{"UnreadableSavedValuesAreTheirDefaults", {"--line", "rts"},
+                        "[Initial]\nPulseWidth=fast\nPulseLine=CTS\nPulseRest=deasserted\n",
+                        {0ms, ModemLines::Rts, PulseRest::Deasserted}, {"PulseWidth=fast", "PulseLine=CTS"}},
+        ShapeOptionCase{"NoSettingsIgnoresTheSavedShape", {"--no-settings"}, "[Initial]\nPulseWidth=100\n", {}, {}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace ostrel::app

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/EngineFakes.h"
+#include "support/LoopRig.h"
 #include "timing/PulseLoop.h"
 
 using namespace ostrel;
@@ -17,40 +17,8 @@ using Leap = os::KernelClockState::Leap;
 
 namespace {
 
-constexpr os::PortHandle kPort = 7;
-
-// One loop on simulated time, run from `startNs` until the clock reaches `endNs`.
-class LoopRig {
-public:
-    LoopRig(std::int64_t startNs, std::int64_t endNs, os::PortHandle port = kPort)
-        : clock(startNs), loop({clock, line, sound, priority, kernelClock}, port, "COM4",
-                               [this](const EngineEvent& event) { events.push_back(event); }) {
-        line.simulated = &clock;
-        clock.endNs = endNs;
-        clock.onEnd = [this] { loop.requestStop(); };
-    }
-
-    os::PortHandle run(const EngineOptions& options) {
-        loop.setOptions(options);
-        return loop.run();
-    }
-
-    std::vector<EngineEventKind> kinds() const {
-        std::vector<EngineEventKind> all;
-        for (const EngineEvent& event : events)
-            all.push_back(event.kind);
-        return all;
-    }
-
-    std::vector<std::string> trace;
-    test::SimulatedClock clock;
-    test::RecordingLine line{clock, trace};
-    test::RecordingSound sound{clock, trace};
-    test::FakePriority priority;
-    test::ScriptedKernelClock kernelClock;
-    std::vector<EngineEvent> events;
-    PulseLoop loop;
-};
+constexpr os::PortHandle kPort = test::kLoopPort;
+using test::LoopRig;
 
 EngineOptions pps() { return {.pps = true, .compensate = false}; }
 EngineOptions ppsAndPre() { return {.pps = true, .preTrigger = true, .compensate = false}; }

@@ -2,6 +2,10 @@
 #include <cerrno>
 #include <thread>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -159,6 +163,61 @@ TEST_F(RunControlTest, AnyCaptionOtherThanStartMeansRunning) {
 
     EXPECT_EQ(fake.trace, (std::vector<std::string>{"kill timer 100"}));
     EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
+}
+
+// The menu entry as the user sees it.
+QAction* pulseShapeEntry(CPulseDlg& window) {
+    for (QAction* action : window.systemMenu()->actions())
+        if (action->text() == QStringLiteral("Pulse s&hape…"))
+            return action;
+    ADD_FAILURE() << "no Pulse shape entry in the menu";
+    return nullptr;
+}
+
+// A new rest level would itself move the line, so the shape is chosen only while stopped.
+TEST_F(RunControlTest, ThePulseShapeEntryIsGreyedOutWhileRunning) {
+    fake.openablePorts["COM4"] = kPort;
+    CPulseDlg& window = openWindow();
+    ASSERT_NE(window.systemMenu(), nullptr);
+    QAction* entry = pulseShapeEntry(window);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+
+    window.OnStartStop();
+    EXPECT_FALSE(entry->isEnabled());
+    EXPECT_FALSE(window.isSystemMenuItemEnabled(CPulseDlg::IDM_PULSESHAPE));
+    // The command itself opens nothing while running, however it arrives; a
+    // dialog that opened anyway is closed so that the test ends.
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    window.sendSystemCommand(CPulseDlg::IDM_PULSESHAPE);
+    drainEvents();
+    EXPECT_FALSE(opened);
+
+    window.OnStartStop();
+    EXPECT_TRUE(entry->isEnabled());
+}
+
+// A shape that the Pre-trig limit rules out is refused at Start with a message,
+// and nothing is opened.
+TEST_F(RunControlTest, StartRefusesAShapeTooLongForThePreTrigger) {
+    fake.openablePorts["COM4"] = kPort;
+    CPulseDlg& window = openWindow();
+    window.m_shape.width = std::chrono::milliseconds{100};
+    window.setCheckState(IDC_PRETRIG, 1);
+
+    window.OnStartStop();
+
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_NE(fake.messages[0].find("at most 40 ms"), std::string::npos) << fake.messages[0];
+    EXPECT_TRUE(fake.openPorts.empty());
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
+    EXPECT_TRUE(pulseShapeEntry(window)->isEnabled());
 }
 
 }  // namespace

@@ -98,6 +98,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Pulses: none yet", "Clock: synchronized, ±1.5 ms", "real-time priority: granted"}},
         StatusCase{"NormalWithCompensationShowsCompletion", kTwoPulses, true, at(2), std::nullopt, std::nullopt,
                    {"Pulses: 2 sent, last edge 2.3 µs,", "pre 1.9 µs, worst 60 s 2.3 µs"}},
+        StatusCase{"PulseOfASetWidthShowsTheWidthItHad",
+                   {[] {
+                       EngineEvent event = pulse(Kind::EdgePulse, 1, 1'500, 800);
+                       event.setWidthNs = 20'000'000;
+                       event.widthNs = 20'012'345;
+                       return event;
+                   }()},
+                   true, at(2), std::nullopt, std::nullopt,
+                   {"Pulses: 1 sent, last edge 2.3 µs,", "width 20.01 ms, worst 60 s 2.3 µs"}},
         StatusCase{"NormalWithoutCompensationShowsEntry", kTwoPulses, false, at(2), std::nullopt, std::nullopt,
                    {"Pulses: 2 sent, last edge 1.5 µs,", "pre 1.6 µs, worst 60 s 1.6 µs"}},
         StatusCase{"LatePulseIsTheWorstAndMissesAreCounted",

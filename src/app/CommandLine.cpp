@@ -25,6 +25,13 @@ constexpr OptionRow kHeadlessOption{
 constexpr OptionRow kPortOption{"port", "name",
                                 "With --headless or --check: the serial port, named as in the window (COM1, ttyUSB0, "
                                 "/dev/serial/by-id/...); an empty name for none."};
+constexpr OptionRow kWidthOption{"width", "ms",
+                                 "With --headless: how long each pulse lasts, 0 (an instant) to 900 ms, at most 40 "
+                                 "with the pre-trigger."};
+constexpr OptionRow kLineOption{"line", "line", "With --headless: the line(s) that carry the pulse: dtr, rts or both."};
+constexpr OptionRow kRestOption{"rest", "rest",
+                                "With --headless: the lines' level between pulses, asserted or deasserted; the "
+                                "pulse goes to the other."};
 constexpr OptionRow kNoSettingsOption{
     "no-settings", nullptr,
     "With --headless: ignores the window's saved settings: an option not given is off, and no port unless --port."};
@@ -95,7 +102,7 @@ QString helpText(const QCommandLineParser& parser, const QString& program) {
 // The first option given that only a headless run takes, as "--name"; empty when none.
 // `countPort`: whether --port is one of them.
 QString headlessOnlyOptionGiven(const QCommandLineParser& parser, bool countPort) {
-    for (const OptionRow* row : {&kPortOption, &kNoSettingsOption}) {
+    for (const OptionRow* row : {&kPortOption, &kNoSettingsOption, &kWidthOption, &kLineOption, &kRestOption}) {
         if ((countPort || row != &kPortOption) && parser.isSet(nameOf(*row)))
             return QStringLiteral("--") + nameOf(*row);
     }
@@ -139,7 +146,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     // "-platform" reads as one unknown option, not as eight unknown letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const OptionRow* row : {&kHelpOption, &kVersionOption, &kHeadlessOption, &kCheckOption, &kJsonOption,
-                                 &kPortOption, &kNoSettingsOption})
+                                 &kPortOption, &kNoSettingsOption, &kWidthOption, &kLineOption, &kRestOption})
         parser.addOption(optionOf(*row));
     for (const SwitchRow& row : kSwitches) {
         parser.addOption(optionOf(row.on));
@@ -196,6 +203,18 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         if (on || off)
             request.*row.field = on;
     }
+    // Each value as the settings file takes it; the last one given counts.
+    const auto valueOf = [&parser](const OptionRow& row) { return parser.value(nameOf(row)).toStdString(); };
+    const auto badValue = [&](const OptionRow& row, const char* expected) {
+        return refuse(QStringLiteral("--%1: '%2' is not %3.")
+                          .arg(nameOf(row), QString::fromStdString(valueOf(row)), QString::fromLatin1(expected)));
+    };
+    if (parser.isSet(nameOf(kWidthOption)) && !(request.width = timing::parsePulseWidth(valueOf(kWidthOption))))
+        return badValue(kWidthOption, "a whole number of milliseconds from 0 to 900");
+    if (parser.isSet(nameOf(kLineOption)) && !(request.lines = timing::parsePulseLines(valueOf(kLineOption))))
+        return badValue(kLineOption, "dtr, rts or both");
+    if (parser.isSet(nameOf(kRestOption)) && !(request.rest = timing::parsePulseRest(valueOf(kRestOption))))
+        return badValue(kRestOption, "asserted or deasserted");
     return outcome(Action::RunHeadless, {});
 }
 

@@ -47,6 +47,13 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
         std::fputs(refusalText(program, option + " needs a port: name one with --port.").c_str(), stderr);
         return kExitUsageError;
     }
+    if (const auto problem = timing::pulseShapeProblem(setup.shape, setup.preTrigger)) {
+        std::fputs(refusalText(program, *problem).c_str(), stderr);
+        return kExitUsageError;
+    }
+    for (const std::string& value : setup.unreadableShape)
+        std::fprintf(stderr, "%s: the saved setting %s cannot be used; its default counts\n", program.c_str(),
+                     value.c_str());
 
     headless::HeadlessRunner runner({system.runServices(), system.serviceManager}, setup, program);
     if (const int status = runner.start(); status != 0)

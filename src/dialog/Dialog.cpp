@@ -297,7 +297,8 @@ void Dialog::appendSystemMenuSeparator() {
 
 void Dialog::appendSystemMenuItem(unsigned command, const std::string& text) {
     if (systemMenu_)
-        systemMenu_->addAction(QString::fromStdString(text), this, [this, command] { OnSysCommand(command); });
+        plainItems_[command] =
+            systemMenu_->addAction(QString::fromStdString(text), this, [this, command] { OnSysCommand(command); });
 }
 
 void Dialog::appendSystemMenuCheckItem(unsigned command, const std::string& text, bool checked) {
@@ -317,6 +318,16 @@ void Dialog::appendSystemMenuCheckItem(unsigned command, const std::string& text
 void Dialog::checkSystemMenuItem(unsigned command, bool checked) {
     if (const auto found = checkItems_.find(command); found != checkItems_.end())
         found->second->setChecked(checked);
+}
+
+void Dialog::enableSystemMenuItem(unsigned command, bool enabled) {
+    if (const auto found = plainItems_.find(command); found != plainItems_.end())
+        found->second->setEnabled(enabled);
+}
+
+bool Dialog::isSystemMenuItemEnabled(unsigned command) const {
+    const auto found = plainItems_.find(command);
+    return found != plainItems_.end() && found->second->isEnabled();
 }
 
 bool Dialog::isSystemMenuItemChecked(unsigned command) const {

@@ -81,6 +81,9 @@ public:
     QMenu* systemMenu() const { return systemMenu_; }
     void appendSystemMenuSeparator();
     void appendSystemMenuItem(unsigned command, const std::string& text);
+    // Greys out (or restores) the plain item of `command`.
+    void enableSystemMenuItem(unsigned command, bool enabled);
+    bool isSystemMenuItemEnabled(unsigned command) const;
     // An item with a check mark that the caller sets; a click runs the command.
     void appendSystemMenuCheckItem(unsigned command, const std::string& text, bool checked);
     void checkSystemMenuItem(unsigned command, bool checked);
@@ -128,6 +131,7 @@ private:
     std::map<int, QWidget*> items_;
     std::map<unsigned, int> timers_;  // our id -> Qt's timer id
     QMenu* systemMenu_ = nullptr;
+    std::map<unsigned, QAction*> plainItems_;
     std::map<unsigned, QAction*> checkItems_;
 };
 

@@ -33,14 +33,16 @@ timing::EngineOptions HeadlessSetup::engineOptions() const {
     options.tick = tick;
     options.beep = beep;
     options.compensate = compensate;
+    options.shape = shape;
     return options;
 }
 
 HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const settings::SettingsStore* settings) {
     const settings::SettingsStore* saved = request.useSettings ? settings : nullptr;
     const settings::PulseSettings fallback = settings::headlessDefaults();
-    const settings::PulseSettings stored = saved ? settings::readPulseSettings(*saved, fallback) : fallback;
     HeadlessSetup setup;
+    const settings::PulseSettings stored =
+        saved ? settings::readPulseSettings(*saved, fallback, &setup.unreadableShape) : fallback;
     setup.port = request.port ? *request.port : stored.port;
     for (const SwitchRow& row : kSwitches) {
         if (row.given && request.*row.given)
@@ -52,6 +54,9 @@ HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const setting
         setup.pps = false;
         setup.preTrigger = false;
     }
+    setup.shape.width = request.width.value_or(stored.shape.width);
+    setup.shape.lines = request.lines.value_or(stored.shape.lines);
+    setup.shape.rest = request.rest.value_or(stored.shape.rest);
     return setup;
 }
 

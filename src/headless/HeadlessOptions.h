@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "timing/EngineOptions.h"
 
@@ -24,6 +25,10 @@ struct HeadlessRequest {
     std::optional<bool> tick;
     std::optional<bool> beep;
     std::optional<bool> log;
+    // --width MS, --line dtr|rts|both, --rest asserted|deasserted.
+    std::optional<std::chrono::milliseconds> width;
+    std::optional<os::ModemLines> lines;
+    std::optional<timing::PulseRest> rest;
 };
 
 // What the run does.
@@ -35,15 +40,19 @@ struct HeadlessSetup {
     bool beep = false;
     bool log = false;         // the pulse log, one CSV file per UTC day
     bool compensate = true;   // from the settings only (see settings::headlessDefaults): aim the DTR call's completion at the second
+    timing::PulseShape shape{};
+    // Saved shape values that could not be used, as "PulseWidth=abc"; each reads as its default.
+    std::vector<std::string> unreadableShape{};
 
     timing::EngineOptions engineOptions() const;
     bool operator==(const HeadlessSetup&) const = default;
 };
 
 // Each option from the command line; failing that from `settings` (section
-// "Initial", settings/PulseSettings), unless it is null or the request says
-// --no-settings; failing that, the headless defaults there: off, no port and
-// compensation on. Without a port the two DTR options are off, as in the window.
+// "Initial", settings/PulseSettings: the switches, Port and the pulse shape),
+// unless it is null or the request says --no-settings; failing that, the
+// headless defaults there: off, no port, compensation on and the instant DTR
+// pulse. Without a port the two DTR options are off, as in the window.
 // Reads the settings and never writes them.
 HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const settings::SettingsStore* settings);
 

@@ -1,8 +1,10 @@
-// The serial port: opening a named port, the DTR line and a harmless call that
-// keeps the kernel's path to the port warm.
+// The serial port as the pulse engine drives it: opening a named port, the
+// modem-control lines that carry the pulse and a harmless call that keeps the
+// kernel's path to the port warm.
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "os/PortHandle.h"
@@ -19,6 +21,9 @@ struct PortOpenResult {
 // its driver unbound): EIO, ENODEV or ENXIO. Any other error leaves the port in place.
 inline bool isPortGoneError(int error) { return error == EIO || error == ENODEV || error == ENXIO; }
 
+// The output lines a pulse moves; with both, they change in one call.
+enum class ModemLines : std::uint8_t { Dtr = 1, Rts = 2, DtrAndRts = 3 };
+
 class SerialLine {
 public:
     virtual ~SerialLine() = default;
@@ -34,9 +39,12 @@ public:
     // Opens `portName` exclusively and asserts DTR. On failure nothing stays open.
     virtual PortOpenResult openAndAssert(const std::string& portName) = 0;
 
-    // One system call each. @return 0, or the errno of the failed call.
-    virtual int lowerDtr(PortHandle port) = 0;
-    virtual int raiseDtr(PortHandle port) = 0;
+    // One system call each, which changes `lines` and no other line.
+    // @return 0, or the errno of the failed call.
+    virtual int assertLines(PortHandle port, ModemLines lines) = 0;
+    virtual int deassertLines(PortHandle port, ModemLines lines) = 0;
+    int lowerDtr(PortHandle port) { return deassertLines(port, ModemLines::Dtr); }
+    int raiseDtr(PortHandle port) { return assertLines(port, ModemLines::Dtr); }
     // Reads the modem lines and changes nothing.
     virtual int probeLines(PortHandle port) = 0;
 

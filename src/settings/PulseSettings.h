@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "timing/PulseShape.h"
 
 namespace ostrel::settings {
 
@@ -20,6 +23,7 @@ struct PulseSettings {
     std::int32_t preTrigger = 0;  // "PreTick"
     std::int32_t logPulses = 0;   // "LogPulses": append every pulse to the day's CSV log
     std::int32_t compensate = 0;  // "Compensate": enter the DTR call early by the port's own delay
+    timing::PulseShape shape{};   // "PulseWidth", "PulseLine", "PulseRest", see shapeKeys()
 
     bool operator==(const PulseSettings&) const = default;
 };
@@ -43,6 +47,24 @@ struct SwitchKey {
 // the captions in two places: Beep is "Click", Pre-trig is "PreTick".
 std::span<const SwitchKey> switchKeys();
 
+// One key of the pulse's shape, stored as text: "PulseWidth" in whole ms (0 is
+// the instant pulse), "PulseLine" DTR, RTS or DTR+RTS, "PulseRest" asserted or
+// deasserted. The default is today's pulse, an instant on DTR resting asserted,
+// for the window and the headless run alike: under the headless rule a missing
+// shape key counts as that default, as a missing switch counts as off.
+struct ShapeKey {
+    const char* name;
+    // Takes `text` into `values.shape`. @return false when the text cannot be
+    // used: a word not listed, or a width past kMaxPulseWidth, or past
+    // kMaxPulseWidthWithPreTrigger when `values.preTrigger` is on.
+    bool (*read)(const std::string& text, PulseSettings& values);
+    // The text that stands for `shape`'s value of this key.
+    std::string (*write)(const timing::PulseShape& shape);
+};
+
+// In the order they are read and written, after the switches.
+std::span<const ShapeKey> shapeKeys();
+
 // The port the window starts with ("COM4"), and the headless run's: none.
 inline constexpr const char* kWindowDefaultPort = "COM4";
 inline constexpr const char* kHeadlessDefaultPort = "";
@@ -51,9 +73,14 @@ PulseSettings windowDefaults();
 PulseSettings headlessDefaults();
 
 // Each key from `store`, or from `fallback` where it is missing or unreadable.
-PulseSettings readPulseSettings(const SettingsStore& store, const PulseSettings& fallback);
+// `unreadableShape`, when given, receives each stored shape value that could not
+// be used, as "PulseWidth=abc", in the order of shapeKeys().
+PulseSettings readPulseSettings(const SettingsStore& store, const PulseSettings& fallback,
+                                std::vector<std::string>* unreadableShape = nullptr);
 
-// Writes every key into `store`; the caller commits.
+// Writes every key into `store`; the caller commits. The shape's keys are left
+// out while the shape is the default and none of them is stored yet, so that a
+// file that never had a shape keeps none.
 void writePulseSettings(SettingsStore& store, const PulseSettings& values);
 
 }  // namespace ostrel::settings

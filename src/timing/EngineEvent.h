@@ -14,7 +14,7 @@ enum class EngineEventKind : std::uint8_t {
     PreTriggerPulse,   // x.950
     EdgeMissed,        // no clock reading fell inside the edge window (x.000 to x.049)
     PreTriggerMissed,  // no clock reading fell inside x.950 to x.999
-    PortLost,          // a DTR call failed with EIO, ENODEV or ENXIO; the port was closed
+    PortLost,          // a line call failed with EIO, ENODEV or ENXIO; the port was closed
     PortReopenFailed,  // one attempt to open the lost port again, refused with `error`
     PortBack,          // the lost port opened again and DTR is asserted
 };
@@ -24,13 +24,19 @@ struct EngineEvent {
     // The instant aimed at: x.000 for the edge, x.950 for the pre-trigger, the
     // time of the attempt for port events.
     os::UtcSample target;
-    // The clock reading just before the DTR-low call (or the one that fired
+    // The clock reading just before the DTR-low call, the pulse's leading one
+    // whichever line and direction it moves (or the one that fired
     // the edge's sounds when no DTR pulse was sent).
     os::UtcSample fired;
     bool dtrSent = false;              // a DTR pulse was issued on a port
     std::int64_t entryLatenessNs = 0;  // the DTR-low call was entered this long after the target
     std::int64_t lowCallNs = 0;        // how long the DTR-low call took
-    std::int64_t ioctlNs = 0;          // both DTR calls, from entering the first to the return of the second
+    // Both line calls: for an instant pulse from entering the first to the
+    // return of the second; for a longer one the two calls' own times, without
+    // the width between them.
+    std::int64_t ioctlNs = 0;
+    std::int64_t setWidthNs = 0;       // the width asked for, 0 for the instant pulse
+    std::int64_t widthNs = 0;          // the width it had: the trailing call's completion minus the leading call's
     std::int64_t estimateNs = 0;       // how early the call was entered to make up for the port's delay
     bool callOutlier = false;          // the DTR-low call took far longer than the estimate
     int error = 0;                     // 0, or the errno of the first failing call

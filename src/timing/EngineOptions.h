@@ -2,7 +2,7 @@
 // hands over whole whenever one of them changes.
 #pragma once
 
-#include <string>
+#include "timing/PulseShape.h"
 
 namespace ostrel::timing {
 
@@ -11,7 +11,8 @@ struct EngineOptions {
     bool preTrigger = false;  // DTR pulse at x.950
     bool tick = false;        // tick sound at the turn
     bool beep = false;        // 3 ms beep at the turn
-    bool compensate = true;   // aim the completion of the DTR-low call at the target
+    bool compensate = true;   // aim the completion of the pulse's leading call at the target
+    PulseShape shape{};       // width, line(s) and rest level of both kinds of pulse
 
     bool anyEdgeAction() const { return pps || tick || beep; }
     bool operator==(const EngineOptions&) const = default;

@@ -70,6 +70,7 @@ void PulseHealth::recordPulse(const EngineEvent& event) {
         lateness;
     totals_.latenessIsCompletion = compensated_;
     totals_.lastIoctlNs = event.ioctlNs;
+    totals_.lastWidthNs = event.setWidthNs > 0 ? std::optional(event.widthNs) : std::nullopt;
     // Keeps the window bounded even when no snapshot is taken; after a step of the
     // clock backwards, pulses aimed "later" than this one are no longer recent either.
     std::erase_if(recent_, [&](const RecentPulse& pulse) { return !isRecent(pulse.target, event.target); });

@@ -24,6 +24,8 @@ struct PulseHealthSnapshot {
     std::optional<std::int64_t> worstRecentLatenessNs;
     // Both DTR calls of the last pulse: on a USB adapter, mostly the adapter's delay.
     std::optional<std::int64_t> lastIoctlNs;
+    // The width the last pulse had, in ns, when a width was set (not for the instant pulse).
+    std::optional<std::int64_t> lastWidthNs;
 
     std::uint64_t missedPulses = 0;     // edge or pre-trigger windows with no clock reading in them
     std::uint64_t failedDtrCalls = 0;   // pulses whose DTR call failed without losing the port

@@ -13,8 +13,11 @@ using std::chrono::nanoseconds;
 constexpr std::int64_t kSecondNs = UtcSample::kNanosecondsPerSecond;
 constexpr std::int64_t ns(nanoseconds value) { return value.count(); }
 
-// Option bits, so that the whole set changes in one atomic store.
-constexpr unsigned kPps = 1, kPreTrigger = 2, kTick = 4, kBeep = 8, kCompensate = 16;
+// Option bits, so that the whole set changes in one atomic store: five flags,
+// the lines at bit 8, the rest level at bit 10, the width in ms from bit 16.
+constexpr std::uint64_t kPps = 1, kPreTrigger = 2, kTick = 4, kBeep = 8, kCompensate = 16;
+constexpr int kLinesShift = 8, kRestShift = 10, kWidthShift = 16;
+constexpr std::uint64_t kLinesMask = 3, kRestMask = 1, kWidthMask = 0xFFFF;
 
 }  // namespace
 
@@ -23,16 +26,24 @@ PulseLoop::PulseLoop(timing::EngineServices services, os::PortHandle port, std::
     : services_(services), port_(port), portName_(std::move(portName)), publish_(std::move(publish)) {}
 
 void PulseLoop::setOptions(const EngineOptions& options) {
-    const unsigned bits = (options.pps ? kPps : 0) | (options.preTrigger ? kPreTrigger : 0) |
-                          (options.tick ? kTick : 0) | (options.beep ? kBeep : 0) |
-                          (options.compensate ? kCompensate : 0);
+    const std::chrono::milliseconds widthLimit = options.preTrigger ? kMaxPulseWidthWithPreTrigger : kMaxPulseWidth;
+    const auto width = static_cast<std::uint64_t>(std::clamp(options.shape.width, std::chrono::milliseconds{0}, widthLimit).count());
+    const std::uint64_t bits = (options.pps ? kPps : 0) | (options.preTrigger ? kPreTrigger : 0) |
+                               (options.tick ? kTick : 0) | (options.beep ? kBeep : 0) |
+                               (options.compensate ? kCompensate : 0) |
+                               static_cast<std::uint64_t>(options.shape.lines) << kLinesShift |
+                               static_cast<std::uint64_t>(options.shape.rest) << kRestShift | width << kWidthShift;
     options_.store(bits, std::memory_order_relaxed);
 }
 
 EngineOptions PulseLoop::options() const {
-    const unsigned bits = options_.load(std::memory_order_relaxed);
-    return {(bits & kPps) != 0, (bits & kPreTrigger) != 0, (bits & kTick) != 0, (bits & kBeep) != 0,
-            (bits & kCompensate) != 0};
+    const std::uint64_t bits = options_.load(std::memory_order_relaxed);
+    EngineOptions options{(bits & kPps) != 0, (bits & kPreTrigger) != 0, (bits & kTick) != 0, (bits & kBeep) != 0,
+                          (bits & kCompensate) != 0};
+    options.shape.lines = static_cast<os::ModemLines>(bits >> kLinesShift & kLinesMask);
+    options.shape.rest = static_cast<PulseRest>(bits >> kRestShift & kRestMask);
+    options.shape.width = std::chrono::milliseconds{bits >> kWidthShift & kWidthMask};
+    return options;
 }
 
 os::PortHandle PulseLoop::run() {
@@ -47,6 +58,7 @@ os::PortHandle PulseLoop::run() {
             onClockSteppedBack(now);
         lastReadingNs_ = now.totalNanoseconds();
         passTurnsOfIdleOptions(options, now);
+        keepLinesAtRest(options.shape, now);
 
         Target target{};
         if (!nextTarget(options, now, target)) {
@@ -168,40 +180,12 @@ void PulseLoop::fire(const Target& target, const EngineOptions& options, const U
         return;
     }
     // The tick and the beep are not played from here: the sound's own thread
-    // writes them ahead, aimed at the turn (PulseEngine chooses them).
-    if (dtrWanted)
-        pulse(target, options, sample);
-}
-
-// DTR is low only between the two calls: the first is the edge that marks the instant.
-void PulseLoop::pulse(const Target& target, const EngineOptions& options, const UtcSample& sample) {
-    const std::int64_t estimateNs = target.targetNs - target.aimNs;
-    const int lowError = services_.line.lowerDtr(port_);
-    const UtcSample lowDone = services_.clock.now();
-    const int highError = services_.line.raiseDtr(port_);
-    const UtcSample highDone = services_.clock.now();
-
-    EngineEvent event;
-    event.kind = target.kind;
-    event.target = UtcSample::fromNanoseconds(target.targetNs);
-    event.fired = sample;
-    event.dtrSent = true;
-    event.entryLatenessNs = sample.totalNanoseconds() - target.targetNs;
-    event.lowCallNs = lowDone.totalNanoseconds() - sample.totalNanoseconds();
-    event.ioctlNs = highDone.totalNanoseconds() - sample.totalNanoseconds();
-    event.estimateNs = options.compensate ? estimateNs : 0;
-    event.error = lowError != 0 ? lowError : highError;
-    if (event.error == 0)
-        event.callOutlier = delay_.observe(nanoseconds{event.lowCallNs});
-    publish_(event);
-
-    if (os::isPortGoneError(event.error)) {
-        services_.line.close(port_);
-        port_ = os::INVALID_HANDLE_VALUE;
-        portLost_ = true;
-        nextReopenNs_ = (highDone.seconds + 1) * kSecondNs;
-        publishPortEvent(EngineEventKind::PortLost, highDone, event.error);
-    }
+    // writes them ahead, aimed at the turn (PulseEngine chooses them), so
+    // nothing but the pulse's own calls stands between its two edges.
+    if (!dtrWanted)
+        return;
+    const LeadingCall leading = leadingCall(options.shape);
+    endPulse(target, options, sample, leading);
 }
 
 void PulseLoop::tryReopen(const UtcSample& now) {
@@ -213,6 +197,8 @@ void PulseLoop::tryReopen(const UtcSample& now) {
     }
     port_ = opened.handle;
     portLost_ = false;
+    restLines_ = os::ModemLines::Dtr;  // as opened: DTR asserted
+    restLevel_ = PulseRest::Asserted;
     delay_.reset();  // a new device, or the same one plugged in again: its delay is not known yet
     publishPortEvent(EngineEventKind::PortBack, now, 0);
 }

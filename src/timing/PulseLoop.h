@@ -1,6 +1,6 @@
 // The pulse engine's loop: sleeps until shortly before each target, polls the
 // clock up to it, and fires the pre-trigger at x.950 and the second-edge
-// actions (DTR pulse, beep, tick) at x.000, each once per UTC second.
+// actions (line pulse, beep, tick) at x.000, each once per UTC second.
 #pragma once
 
 #include <atomic>
@@ -32,8 +32,10 @@ public:
     static constexpr std::chrono::seconds kReopenInterval{1};
 
     // `port` is open with DTR asserted, or INVALID_HANDLE_VALUE; the loop owns
-    // it from now on and reopens `portName` when it is lost. `publish` must not
-    // block: it is called on the loop's thread right after each pulse.
+    // it from now on and reopens `portName` when it is lost. It puts the
+    // shape's line(s) at their rest level before the first target, and leaves
+    // them there when it returns. `publish` must not block: it is called on the
+    // loop's thread right after each pulse has ended.
     PulseLoop(timing::EngineServices services, os::PortHandle port, std::string portName, Publish publish);
 
     // Runs until requestStop(); returns the port still open (or INVALID_HANDLE_VALUE).
@@ -43,7 +45,8 @@ public:
     void requestStop() { stop_.store(true, std::memory_order_relaxed); }
     bool stopRequested() const { return stop_.load(std::memory_order_relaxed); }
 
-    // From any thread: the options in force from the next target on.
+    // From any thread: the options in force from the next target on. A pulse
+    // width past what the pre-trigger allows (PulseShape.h) is cut to it.
     void setOptions(const EngineOptions& options);
 
 private:
@@ -66,7 +69,25 @@ private:
     // Polls the clock up to the aim. @return false when the clock stepped back or stop was asked.
     bool spinTo(std::int64_t aimNs, os::UtcSample& sample);
     void fire(const Target& target, const EngineOptions& options, const os::UtcSample& sample);
-    void pulse(const Target& target, const EngineOptions& options, const os::UtcSample& sample);
+
+    // PulseLoopPulse.cpp: the pulse on the wire.
+    struct LeadingCall {
+        os::UtcSample done;  // the clock read right after the call returned
+        int error;
+    };
+    // The call that leaves the rest level, entered at once: the edge that marks the instant.
+    LeadingCall leadingCall(const PulseShape& shape);
+    // Waits out the width after `leading`, makes the call back to the rest
+    // level and publishes the pulse.
+    void endPulse(const Target& target, const EngineOptions& options, const os::UtcSample& sample,
+                  const LeadingCall& leading);
+    // Sleeps to shortly before `aimNs`, then polls the clock up to it; ends
+    // early when stop is asked or the clock steps back.
+    void waitForTrailingAim(std::int64_t aimNs);
+    // Puts the shape's line(s) at rest when they are not known to be there.
+    void keepLinesAtRest(const PulseShape& shape, const os::UtcSample& now);
+    void losePort(const os::UtcSample& now, int error);
+
     void tryReopen(const os::UtcSample& now);
     void publishPortEvent(EngineEventKind kind, const os::UtcSample& now, int error);
 
@@ -75,7 +96,7 @@ private:
     std::string portName_;
     Publish publish_;
     std::atomic<bool> stop_{false};
-    std::atomic<unsigned> options_{0};
+    std::atomic<std::uint64_t> options_{0};
 
     // The UTC second whose edge, and whose pre-trigger, last fired or passed.
     std::int64_t edgeDoneSecond_ = 0;
@@ -83,6 +104,10 @@ private:
     std::int64_t lastReadingNs_ = 0;
     std::int64_t nextReopenNs_ = 0;
     bool portLost_ = false;
+    // The line(s) known to be at their rest level, and that level: DTR
+    // asserted on a port as it is handed over or reopened.
+    os::ModemLines restLines_ = os::ModemLines::Dtr;
+    PulseRest restLevel_ = PulseRest::Asserted;
     WakeGuard guard_;
     CallDelayEstimator delay_;
 };

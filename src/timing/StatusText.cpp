@@ -98,6 +98,17 @@ std::string microsecondsText(std::int64_t nanoseconds) {
     return buffer;
 }
 
+std::string millisecondsText(std::int64_t nanoseconds) {
+    constexpr std::int64_t kNanosecondsPerHundredthMillisecond = 10'000;
+    const std::int64_t magnitude = nanoseconds < 0 ? -nanoseconds : nanoseconds;
+    const std::int64_t hundredths =
+        (magnitude + kNanosecondsPerHundredthMillisecond / 2) / kNanosecondsPerHundredthMillisecond;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld ms", nanoseconds < 0 && hundredths > 0 ? "-" : "",
+                  static_cast<long long>(hundredths / 100), static_cast<long long>(hundredths % 100));
+    return buffer;
+}
+
 std::vector<std::string> pulseLines(const PulseHealthSnapshot& health) {
     std::vector<std::string> parts;
     parts.push_back(health.pulsesSent == 0 ? "none yet" : std::to_string(health.pulsesSent) + " sent");
@@ -106,6 +117,9 @@ std::vector<std::string> pulseLines(const PulseHealthSnapshot& health) {
     }
     if (health.lastPreTriggerLatenessNs) {
         parts.push_back("pre " + microsecondsText(*health.lastPreTriggerLatenessNs));
+    }
+    if (health.lastWidthNs) {
+        parts.push_back("width " + millisecondsText(*health.lastWidthNs));
     }
     if (health.worstRecentLatenessNs) {
         parts.push_back("worst 60 s " + microsecondsText(*health.worstRecentLatenessNs));
@@ -127,6 +141,8 @@ std::string pulseToolTip(const PulseHealthSnapshot& health) {
             "delay, which the edge on the wire follows.";
     text += health.lastIoctlNs ? "\nLast pulse: DTR calls took " + microsecondsText(*health.lastIoctlNs) + '.'
                                : std::string("\nNo pulse sent yet.");
+    if (health.lastWidthNs)
+        text += "\nWidth: from the completion of the pulse's first call to that of its second.";
     return text;
 }
 

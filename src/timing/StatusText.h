@@ -28,7 +28,8 @@ StatusText statusText(const PulseHealthSnapshot& health, const std::optional<os:
                       const std::optional<os::PriorityGrant>& priority, std::vector<std::string> notices = {});
 
 // "Pulses: none yet", or "Pulses: 123 sent, last edge 2.3 µs," / "pre 1.9 µs, worst 60 s 14.2 µs",
-// with ", N missed" when pulses were missed; wrapped at commas to kStatusLineWidth.
+// with ", width 100.01 ms" after a pulse of a set width and ", N missed" when
+// pulses were missed; wrapped at commas to kStatusLineWidth.
 std::vector<std::string> pulseLines(const PulseHealthSnapshot& health);
 
 // Explains the lateness figures and shows the DTR calls' time of the last pulse.
@@ -49,6 +50,9 @@ struct ClockLines {
 ClockLines clockLines(const os::KernelClockState& clock);
 
 std::string priorityLine(const os::PriorityGrant& priority);
+
+// A width in ms with two decimals, rounded: 100'012'345 ns -> "100.01 ms".
+std::string millisecondsText(std::int64_t nanoseconds);
 
 // "device removed (ENODEV)": a short form for the usual ways a serial port goes away,
 // the C library's text, in lower case, for the rest.

@@ -78,6 +78,7 @@ void CPulseDlg::appendAboutItem() {
 void CPulseDlg::appendCheckItems() {
     appendSystemMenuCheckItem(IDM_LOGPULSES, loadString(IDS_LOGPULSES), m_bLogPulses != 0);
     appendSystemMenuCheckItem(IDM_COMPENSATE, loadString(IDS_COMPENSATE), m_bCompensate != 0);
+    appendSystemMenuItem(IDM_PULSESHAPE, loadString(IDS_PULSESHAPE));
     if (systemMenu() && setupCheck_)
         appendSystemMenuItem(IDM_CHECKSETUP, loadString(IDS_CHECKSETUP));
 }
@@ -102,6 +103,9 @@ void CPulseDlg::OnSysCommand(unsigned command) {
         m_bLogPulses = !m_bLogPulses;
         checkSystemMenuItem(IDM_LOGPULSES, m_bLogPulses != 0);
         run_.setLogging(m_bLogPulses != 0);
+        return;
+    case IDM_PULSESHAPE:
+        OnPulseShape();
         return;
     case IDM_COMPENSATE:
         m_bCompensate = !m_bCompensate;

@@ -42,6 +42,9 @@ public:
     static constexpr unsigned IDM_CHECKSETUP = 0x0040;
     // Runs the setup check for a port name; blocks for seconds, called off the GUI thread.
     using SetupCheck = std::function<ostrel::check::CheckReport(const std::string& portName)>;
+    // Opens the pulse shape dialog; greyed out while running, since a new rest
+    // level would itself move the line.
+    static constexpr unsigned IDM_PULSESHAPE = 0x0050;
 
     // Built from template 102 with no owner; the control state starts at its defaults.
     explicit CPulseDlg(const ostrel::ui::WindowServices& services);
@@ -59,6 +62,7 @@ public:
     std::int32_t m_bBeep = 0;
     std::int32_t m_bLogPulses = 0;   // append every pulse to the day's CSV log
     std::int32_t m_bCompensate = 0;  // enter the DTR call early by the port's own delay
+    ostrel::timing::PulseShape m_shape;  // width, line(s) and rest level of the pulses
 
     // Where "Check setup…" gets its report; without one the menu has no such entry.
     // Set before the window is created.
@@ -111,6 +115,7 @@ private:
     std::string withReason(const std::string& message, int error) const;
     // Once the window is up, says that the settings file could not be read, if so.
     void reportUnreadableSettings();
+    void OnPulseShape();
     void appendAboutItem();
     void appendCheckItems();
     // Opens the setup report for the port named in the field.
@@ -122,6 +127,7 @@ private:
 
     ostrel::ui::WindowServices services_;
     SetupCheck setupCheck_;
+    std::string unreadableShape_;  // what LoadSettings could not use of the shape, for the message
     // The run from Start to Stop.
     ostrel::run::PulseRun run_;
     std::string timeText_;

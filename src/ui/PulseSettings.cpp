@@ -4,11 +4,28 @@
 #include "settings/PulseSettings.h"
 #include "settings/SettingsStore.h"
 #include "ui/CPulseDlg.h"
+#include "ui/PulseShapeDialog.h"
 
 using ostrel::settings::PulseSettings;
 
+namespace {
+
+// "The pulse shape setting PulseWidth=abc cannot be used (...)"; empty for none.
+std::string unreadableShapeText(const std::vector<std::string>& unreadable) {
+    if (unreadable.empty())
+        return {};
+    std::string values;
+    for (const std::string& value : unreadable)
+        values += (values.empty() ? "" : ", ") + value;
+    return "The pulse shape setting " + values +
+           " cannot be used (widths 0 to 900 ms, at most 40 ms with Pre-trig; lines DTR, RTS or DTR+RTS; "
+           "rest asserted or deasserted).\nThe instant DTR pulse's value is used in its place.";
+}
+
+}  // namespace
+
 PulseSettings CPulseDlg::settingsFromFields() const {
-    return {m_strPort, m_b1PPS, m_bTick, m_bBeep, m_bPreTrig, m_bLogPulses, m_bCompensate};
+    return {m_strPort, m_b1PPS, m_bTick, m_bBeep, m_bPreTrig, m_bLogPulses, m_bCompensate, m_shape};
 }
 
 void CPulseDlg::setFieldsFromSettings(const PulseSettings& values) {
@@ -19,11 +36,14 @@ void CPulseDlg::setFieldsFromSettings(const PulseSettings& values) {
     m_bPreTrig = values.preTrigger;
     m_bLogPulses = values.logPulses;
     m_bCompensate = values.compensate;
+    m_shape = values.shape;
 }
 
 // Each value falls back to the field's current value.
 void CPulseDlg::LoadSettings() {
-    setFieldsFromSettings(ostrel::settings::readPulseSettings(services_.settings, settingsFromFields()));
+    std::vector<std::string> unreadable;
+    setFieldsFromSettings(ostrel::settings::readPulseSettings(services_.settings, settingsFromFields(), &unreadable));
+    unreadableShape_ = unreadableShapeText(unreadable);
 }
 
 void CPulseDlg::SaveSettings() {
@@ -33,10 +53,22 @@ void CPulseDlg::SaveSettings() {
 
 // Posted, so that the message shows over the window once it is up rather than before it.
 void CPulseDlg::reportUnreadableSettings() {
-    const std::optional<std::string> problem = services_.settings.loadProblem();
-    if (!problem)
+    std::string text;
+    if (const std::optional<std::string> problem = services_.settings.loadProblem())
+        text = "Unable to read the settings file " + *problem +
+               ".\nThe default settings are used, and the file is left as it is.";
+    else
+        text = unreadableShape_;
+    if (text.empty())
         return;
-    const std::string text = "Unable to read the settings file " + *problem +
-                             ".\nThe default settings are used, and the file is left as it is.";
     QMetaObject::invokeMethod(this, [this, text] { services_.messages.show(*this, text); }, Qt::QueuedConnection);
+}
+
+// Applies from the next Start, and is saved with the other settings.
+void CPulseDlg::OnPulseShape() {
+    if (run_.running())
+        return;
+    ostrel::ui::PulseShapeDialog dialog(m_shape, m_bPreTrig != 0, this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_shape = dialog.shape();
 }

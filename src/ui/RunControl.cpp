@@ -36,10 +36,15 @@ void CPulseDlg::OnStartStop() {
         enableItem(IDC_PRETRIG, true);
         enableItem(IDC_1PPS, true);
         enableItem(IDC_PORT, true);
+        enableSystemMenuItem(IDM_PULSESHAPE, true);
         return;
     }
 
     updateData(true);
+    if (const auto problem = timing::pulseShapeProblem(m_shape, m_bPreTrig != 0)) {
+        services_.messages.show(*this, *problem + "\nChoose another one under Pulse shape.");
+        return;
+    }
     if (m_strPort.empty()) {
         clearOptionsWithoutPort();
     } else {
@@ -58,6 +63,7 @@ void CPulseDlg::OnStartStop() {
     }
     setItemText(IDC_STARTSTOP, kStopCaption);
     enableItem(IDC_PORT, false);
+    enableSystemMenuItem(IDM_PULSESHAPE, false);
     // From here the run owns the port until Stop or the close command.
     run_.start(engineOptions(), m_strPort, m_bLogPulses != 0);
     startStatus();
@@ -71,6 +77,7 @@ timing::EngineOptions CPulseDlg::engineOptions() const {
     options.tick = m_bTick != 0;
     options.beep = m_bBeep != 0;
     options.compensate = m_bCompensate != 0;
+    options.shape = m_shape;
     return options;
 }
 

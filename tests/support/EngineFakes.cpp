@@ -55,8 +55,12 @@ void SimulatedClock::sleepUntil(UtcSample wake) {
         lateness = wakeLatenessNs.front();
         wakeLatenessNs.pop_front();
     }
-    if (wake.totalNanoseconds() + lateness > nowNs_)
-        moveTo(wake.totalNanoseconds() + lateness);
+    std::int64_t endNs = wake.totalNanoseconds() + lateness;
+    for (const Action& action : actions)
+        if (action.wakesSleep && nowNs_ < action.atNs && action.atNs < endNs)
+            endNs = action.atNs;
+    if (endNs > nowNs_)
+        moveTo(endNs);
 }
 
 void ParkedClock::sleepUntil(UtcSample) {
@@ -98,23 +102,30 @@ os::PortOpenResult RecordingLine::openAndAssert(const std::string& portName) {
     return result;
 }
 
-int RecordingLine::lowerDtr(os::PortHandle port) {
-    record("low " + std::to_string(port));
-    if (simulated && !lowCallNs.empty()) {
-        simulated->advance(lowCallNs.front());
-        lowCallNs.pop_front();
+int RecordingLine::change(const char* level, os::PortHandle port, os::ModemLines lines,
+                          std::deque<std::int64_t>& callNs, std::deque<int>& errors) {
+    const char* name = lines == os::ModemLines::Dtr   ? ""
+                       : lines == os::ModemLines::Rts ? " RTS"
+                                                      : " DTR+RTS";
+    record(std::string(level) + name + " " + std::to_string(port));
+    if (simulated && !callNs.empty()) {
+        simulated->advance(callNs.front());
+        callNs.pop_front();
     }
     int error = 0;
-    if (!lowErrors.empty()) {
-        error = lowErrors.front();
-        lowErrors.pop_front();
+    if (!errors.empty()) {
+        error = errors.front();
+        errors.pop_front();
     }
     return error;
 }
 
-int RecordingLine::raiseDtr(os::PortHandle port) {
-    record("high " + std::to_string(port));
-    return 0;
+int RecordingLine::deassertLines(os::PortHandle port, os::ModemLines lines) {
+    return change("low", port, lines, lowCallNs, lowErrors);
+}
+
+int RecordingLine::assertLines(os::PortHandle port, os::ModemLines lines) {
+    return change("high", port, lines, highCallNs, highErrors);
 }
 
 int RecordingLine::probeLines(os::PortHandle port) {

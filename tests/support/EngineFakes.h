@@ -40,6 +40,7 @@ public:
     struct Action {
         std::int64_t atNs;
         std::function<void()> run;
+        bool wakesSleep = false;  // a sleep across `atNs` ends there, as the engine's stop ends one
     };
     std::vector<Action> actions;
     // Called once when the clock first reaches `endNs`.
@@ -77,15 +78,18 @@ private:
     int sleepsBegun_ = 0;
 };
 
-// Every call goes to `trace` with the clock's time: "12:00:01.000001 low 7".
+// Every call goes to `trace` with the clock's time: "12:00:01.000 low 7" for
+// DTR de-asserted, "12:00:01.100 high RTS 7", "... low DTR+RTS 7" for other lines.
 class RecordingLine : public os::SerialLine {
 public:
     RecordingLine(os::UtcClock& clock, std::vector<std::string>& trace) : clock_(clock), trace_(trace) {}
 
-    // Errors of the DTR-low calls in order; then 0.
+    // Errors of the de-asserting ("low") and asserting ("high") calls in order; then 0.
     std::deque<int> lowErrors;
-    // How long each DTR-low call takes on a SimulatedClock, in order; then 0.
+    std::deque<int> highErrors;
+    // How long each de-asserting / asserting call takes on a SimulatedClock, in order; then 0.
     std::deque<std::int64_t> lowCallNs;
+    std::deque<std::int64_t> highCallNs;
     SimulatedClock* simulated = nullptr;
     // Results of open and openAndAssert in order; then a refusal with ENOENT.
     std::deque<os::PortOpenResult> opens;
@@ -95,13 +99,15 @@ public:
     std::string devicePath(const std::string& portName) const override;
     os::PortOpenResult open(const std::string& portName) override;
     os::PortOpenResult openAndAssert(const std::string& portName) override;
-    int lowerDtr(os::PortHandle port) override;
-    int raiseDtr(os::PortHandle port) override;
+    int assertLines(os::PortHandle port, os::ModemLines lines) override;
+    int deassertLines(os::PortHandle port, os::ModemLines lines) override;
     int probeLines(os::PortHandle port) override;
     void close(os::PortHandle port) override;
 
 private:
     void record(const std::string& what);
+    int change(const char* level, os::PortHandle port, os::ModemLines lines, std::deque<std::int64_t>& callNs,
+               std::deque<int>& errors);
     os::UtcClock& clock_;
     std::vector<std::string>& trace_;
 };

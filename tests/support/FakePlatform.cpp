@@ -50,9 +50,10 @@ std::string FakePlatform::devicePathForPort(const std::string& portName) const {
     return os::linux_serial::devicePathForPort(portName);
 }
 
-int FakePlatform::setDtr(os::PortHandle port, bool asserted) {
-    EXPECT_TRUE(openPorts.contains(port)) << "DTR set on a port that is not open: " << port;
-    trace.push_back("dtr " + std::to_string(port) + (asserted ? " high" : " low"));
+int FakePlatform::setLines(os::PortHandle port, os::ModemLines lines, bool asserted) {
+    EXPECT_TRUE(openPorts.contains(port)) << "a line set on a port that is not open: " << port;
+    const char* name = lines == os::ModemLines::Dtr ? "dtr " : lines == os::ModemLines::Rts ? "rts " : "dtr+rts ";
+    trace.push_back(name + std::to_string(port) + (asserted ? " high" : " low"));
     return dtrError;
 }
 

@@ -78,7 +78,7 @@ public:
     os::PortOpenResult openPort(const std::string& portName);
     // The real mapping: it is plain text, and the messages read as the user would see them.
     std::string devicePathForPort(const std::string& portName) const;
-    int setDtr(os::PortHandle port, bool asserted);
+    int setLines(os::PortHandle port, os::ModemLines lines, bool asserted);
     void closePort(os::PortHandle port);
     os::UtcSample readUtcClock();
     void setTimer(dialog::Dialog& window, unsigned id, std::chrono::milliseconds interval);
@@ -110,8 +110,10 @@ private:
         std::string devicePath(const std::string& portName) const override { return fake.devicePathForPort(portName); }
         os::PortOpenResult open(const std::string& portName) override { return fake.openPort(portName); }
         os::PortOpenResult openAndAssert(const std::string& portName) override;
-        int lowerDtr(os::PortHandle port) override { return fake.setDtr(port, false); }
-        int raiseDtr(os::PortHandle port) override { return fake.setDtr(port, true); }
+        int assertLines(os::PortHandle port, os::ModemLines lines) override { return fake.setLines(port, lines, true); }
+        int deassertLines(os::PortHandle port, os::ModemLines lines) override {
+            return fake.setLines(port, lines, false);
+        }
         int probeLines(os::PortHandle) override { return 0; }
         void close(os::PortHandle port) override { fake.closePort(port); }
         FakePlatform& fake;

@@ -27,9 +27,26 @@ PortOpenResult LinuxSerialLine::openAndAssert(const std::string& portName) {
     return opened;
 }
 
-int LinuxSerialLine::lowerDtr(PortHandle port) { return setDtrLine(port, false) ? 0 : errno; }
+namespace {
 
-int LinuxSerialLine::raiseDtr(PortHandle port) { return setDtrLine(port, true) ? 0 : errno; }
+int modemBits(ModemLines lines) {
+    switch (lines) {
+    case ModemLines::Dtr: return TIOCM_DTR;
+    case ModemLines::Rts: return TIOCM_RTS;
+    case ModemLines::DtrAndRts: return TIOCM_DTR | TIOCM_RTS;
+    }
+    return TIOCM_DTR;
+}
+
+}  // namespace
+
+int LinuxSerialLine::assertLines(PortHandle port, ModemLines lines) {
+    return setModemLines(port, modemBits(lines), true) ? 0 : errno;
+}
+
+int LinuxSerialLine::deassertLines(PortHandle port, ModemLines lines) {
+    return setModemLines(port, modemBits(lines), false) ? 0 : errno;
+}
 
 int LinuxSerialLine::probeLines(PortHandle port) {
     int lines = 0;

@@ -10,8 +10,9 @@ public:
     std::string devicePath(const std::string& portName) const override;
     PortOpenResult open(const std::string& portName) override;
     PortOpenResult openAndAssert(const std::string& portName) override;
-    int lowerDtr(PortHandle port) override;
-    int raiseDtr(PortHandle port) override;
+    // TIOCMBIS / TIOCMBIC of the lines' bits.
+    int assertLines(PortHandle port, ModemLines lines) override;
+    int deassertLines(PortHandle port, ModemLines lines) override;
     // TIOCMGET: reads the modem lines, changes nothing.
     int probeLines(PortHandle port) override;
     void close(PortHandle port) override;

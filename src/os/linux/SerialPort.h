@@ -34,6 +34,8 @@ PortOpenResult openSerialDevice(const std::string& devicePath);
 // No other modem line and no termios setting changes.
 // @return true when the kernel accepted the change.
 inline bool setDtrLine(PortHandle port, bool asserted);
+// The same for any set of TIOCM_DTR and TIOCM_RTS in `tiocmBits`, in one ioctl.
+inline bool setModemLines(PortHandle port, int tiocmBits, bool asserted);
 
 // Releases the device and its lock; the result is not checked.
 void closeSerialDevice(PortHandle port);

@@ -1,0 +1,46 @@
+// The shape of a pulse on the wire: how long it lasts, which line carries it
+// and which way it goes from the line's rest level.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "os/SerialLine.h"
+
+namespace ostrel::timing {
+
+// The level the line holds between pulses; the pulse goes to the other one.
+enum class PulseRest : std::uint8_t { Asserted, Deasserted };
+
+struct PulseShape {
+    // 0: the instant pulse, two calls back to back.
+    std::chrono::milliseconds width{0};
+    os::ModemLines lines = os::ModemLines::Dtr;
+    PulseRest rest = PulseRest::Asserted;
+
+    bool operator==(const PulseShape&) const = default;
+};
+
+// The longest pulse, so that it ends well before the next second's begins...
+inline constexpr std::chrono::milliseconds kMaxPulseWidth{900};
+// ...and with the pre-trigger on, so that the pre-trigger's pulse (at x.950)
+// ends before the edge's (at x.000, entered up to 5 ms early) begins.
+inline constexpr std::chrono::milliseconds kMaxPulseWidthWithPreTrigger{40};
+
+// Why `shape` cannot be used with the pre-trigger on or off, as one sentence
+// for the user; nothing when it can.
+std::optional<std::string> pulseShapeProblem(const PulseShape& shape, bool preTrigger);
+
+// The words of the settings file and the command line: "DTR", "RTS", "DTR+RTS";
+// "asserted", "deasserted". Parsing takes the same words in any case, and
+// "both" for DTR+RTS.
+const char* pulseLinesName(os::ModemLines lines);
+const char* pulseRestName(PulseRest rest);
+std::optional<os::ModemLines> parsePulseLines(const std::string& text);
+std::optional<PulseRest> parsePulseRest(const std::string& text);
+// Whole milliseconds, digits only, 0 to kMaxPulseWidth.
+std::optional<std::chrono::milliseconds> parsePulseWidth(const std::string& text);
+
+}  // namespace ostrel::timing

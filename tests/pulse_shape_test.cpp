@@ -1,0 +1,141 @@
+// The pulse's shape on a simulated clock: its width, its line(s) and its
+// direction, the rest level before the first target and after a stop or a
+// lost port, and the width each pulse is reported to have had.
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "support/LoopRig.h"
+
+using namespace ostrel;
+using namespace std::chrono_literals;
+using os::ModemLines;
+using test::simNs;
+using timing::EngineEvent;
+using timing::EngineEventKind;
+using timing::EngineOptions;
+using timing::PulseRest;
+using timing::PulseShape;
+
+namespace {
+
+EngineOptions shaped(PulseShape shape, bool preTrigger = false) {
+    return {.pps = true, .preTrigger = preTrigger, .compensate = false, .shape = shape};
+}
+
+struct ShapeCase {
+    const char* name;
+    EngineOptions options;
+    std::vector<std::string> expectedTrace;  // from 12:00:00.500 to 12:00:01.940
+};
+
+class PulseShapeTable : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(PulseShapeTable, LinesMoveAtTheTargetAndBackAfterTheWidth) {
+    const ShapeCase& row = GetParam();
+    test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 1, 940));
+
+    rig.run(row.options);
+
+    EXPECT_EQ(rig.trace, row.expectedTrace);
+    for (const EngineEvent& event : rig.events) {
+        ASSERT_TRUE(event.dtrSent);
+        // The effective width, after the pre-trigger's limit.
+        const std::int64_t setNs = row.options.preTrigger ? std::min(row.options.shape.width, 40ms).count() * 1'000'000
+                                                          : row.options.shape.width.count() * 1'000'000;
+        EXPECT_EQ(event.setWidthNs, setNs);
+        // A few clock readings on top of the width asked for, never less.
+        EXPECT_GE(event.widthNs, setNs);
+        EXPECT_LT(event.widthNs, setNs + 5'000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PulseShapeTable,
+    testing::Values(
+        ShapeCase{"InstantPulseIsTwoCallsBackToBack", shaped({}),
+                  {"12:00:01.000 low 7", "12:00:01.000 high 7"}},
+        ShapeCase{"ShortPulseEndsAMillisecondLater", shaped({.width = 1ms}),
+                  {"12:00:01.000 low 7", "12:00:01.001 high 7"}},
+        ShapeCase{"LongPulseSleepsThroughItsWidth", shaped({.width = 900ms}),
+                  {"12:00:01.000 low 7", "12:00:01.900 high 7"}},
+        ShapeCase{"RtsRestingDeassertedIsPutAtRestFirstAndPulsesHigh",
+                  shaped({.width = 100ms, .lines = ModemLines::Rts, .rest = PulseRest::Deasserted}),
+                  {"12:00:00.500 low RTS 7", "12:00:01.000 high RTS 7", "12:00:01.100 low RTS 7"}},
+        ShapeCase{"BothLinesChangeInOneCall", shaped({.width = 20ms, .lines = ModemLines::DtrAndRts}),
+                  {"12:00:00.500 high DTR+RTS 7", "12:00:01.000 low DTR+RTS 7", "12:00:01.020 high DTR+RTS 7"}},
+        ShapeCase{"DtrRestingDeassertedPulsesHighInAnInstant", shaped({.rest = PulseRest::Deasserted}),
+                  {"12:00:00.500 low 7", "12:00:01.000 high 7", "12:00:01.000 low 7"}},
+        ShapeCase{"PreTriggerLimitEndsBeforeTheEdgeBegins", shaped({.width = 40ms}, true),
+                  {"12:00:00.950 low 7", "12:00:00.990 high 7", "12:00:01.000 low 7", "12:00:01.040 high 7"}},
+        ShapeCase{"WidthPastThePreTriggerLimitIsCutToIt", shaped({.width = 100ms}, true),
+                  {"12:00:00.950 low 7", "12:00:00.990 high 7", "12:00:01.000 low 7", "12:00:01.040 high 7"}}),
+    [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
+// The sound's own thread plays the tick and the beep: a short pulse and a long
+// one alike end at their width, with nothing of the sounds between their edges.
+TEST(PulseShape, TickAndBeepNeverLengthenAPulse) {
+    for (const auto& [width, expected] :
+         {std::pair{1ms, std::vector<std::string>{"12:00:01.000 low 7", "12:00:01.001 high 7"}},
+          std::pair{100ms, std::vector<std::string>{"12:00:01.000 low 7", "12:00:01.100 high 7"}}}) {
+        test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 1, 500));
+        rig.run({.pps = true, .tick = true, .beep = true, .compensate = false, .shape = {.width = width}});
+        EXPECT_EQ(rig.trace, expected) << width.count() << " ms";
+        ASSERT_EQ(rig.events.size(), 1u) << width.count() << " ms";
+        EXPECT_NEAR(rig.events[0].widthNs, std::chrono::nanoseconds{width}.count(), 10'000) << width.count() << " ms";
+    }
+}
+
+TEST(PulseShape, StopInTheMiddleOfAPulsePutsTheLineBackAtRestBeforeReturning) {
+    test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 5, 0));
+    rig.clock.actions.push_back({simNs(12, 0, 1, 50), [&] { rig.loop.requestStop(); }, true});
+
+    EXPECT_EQ(rig.run(shaped({.width = 500ms, .lines = ModemLines::Rts})), test::kLoopPort);
+
+    // Woken at 1.050 by the stop, not at the end of the width; nothing after it.
+    EXPECT_EQ(rig.trace, (std::vector<std::string>{"12:00:00.500 high RTS 7", "12:00:01.000 low RTS 7",
+                                                   "12:00:01.050 high RTS 7"}));
+    ASSERT_EQ(rig.events.size(), 1u);
+    EXPECT_NEAR(rig.events[0].widthNs, 50'000'000, 10'000);
+}
+
+// The leading call fails because the adapter is gone: the line is put back at
+// once and the port closed; the port that comes back is put at rest before its
+// first pulse.
+TEST(PulseShape, LostPortInTheMiddleOfAPulseIsPutAtRestThenClosedAndTheNewOneRestsToo) {
+    test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 3, 500));
+    rig.line.highErrors = {EIO};
+    rig.line.opens = {{8, 0}};
+
+    rig.run(shaped({.width = 100ms, .lines = ModemLines::Rts, .rest = PulseRest::Deasserted}));
+
+    EXPECT_EQ(rig.trace, (std::vector<std::string>{
+                             "12:00:00.500 low RTS 7", "12:00:01.000 high RTS 7", "12:00:01.000 low RTS 7",
+                             "12:00:01.000 close 7", "12:00:02.000 open COM4 -> 8", "12:00:02.000 low RTS 8",
+                             "12:00:03.000 high RTS 8", "12:00:03.100 low RTS 8"}));
+    EXPECT_EQ(rig.kinds(), (std::vector{EngineEventKind::EdgePulse, EngineEventKind::PortLost,
+                                        EngineEventKind::PortBack, EngineEventKind::EdgePulse}));
+}
+
+// The leading call keeps its aim: entered early by the port's delay, so that it
+// completes at the target, and the trailing one by the same amount.
+TEST(PulseShape, CompensationMovesBothCallsAndHoldsTheWidth) {
+    test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 3, 500));
+    rig.line.lowCallNs = std::deque<std::int64_t>(4, 300'000);
+    rig.line.highCallNs = std::deque<std::int64_t>(4, 300'000);
+
+    rig.run({.pps = true, .compensate = true, .shape = {.width = 20ms}});
+
+    ASSERT_EQ(rig.events.size(), 3u);
+    for (std::size_t i = 1; i < rig.events.size(); ++i) {
+        const EngineEvent& event = rig.events[i];
+        EXPECT_NEAR(event.estimateNs, 300'000, 5'000) << i;
+        EXPECT_GE(event.completionLatenessNs(), 0) << i;
+        EXPECT_LT(event.completionLatenessNs(), 5'000) << i;
+        EXPECT_NEAR(event.widthNs, 20'000'000, 10'000) << i;
+        // The two calls' own time, not the width between them.
+        EXPECT_NEAR(event.ioctlNs, 600'000, 10'000) << i;
+    }
+}
+
+}  // namespace
