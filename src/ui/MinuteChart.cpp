@@ -83,9 +83,12 @@ void MinuteChart::paintEvent(QPaintEvent*) {
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     const QRectF plot = plotArea();
 
-    QColor faint = palette().color(QPalette::Text);
-    faint.setAlpha(40);
-    painter.setPen(faint);
+    // Mixed here rather than drawn with alpha: Qt's raster engine blends such
+    // lines on its worker threads, an opaque line is a plain fill on this one.
+    const QColor text = palette().color(QPalette::Text);
+    const QColor base = palette().color(QPalette::Base);
+    const auto mix = [](int a, int b) { return (a * 40 + b * 215) / 255; };
+    painter.setPen(QColor(mix(text.red(), base.red()), mix(text.green(), base.green()), mix(text.blue(), base.blue())));
     for (std::int64_t decade : kDecadesNs) {
         const qreal y = plot.bottom() - timing::latenessLevel(decade) * plot.height();
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
