@@ -9,12 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "dialog/DialogBuilder.h"
+#include "dialog/ReadOnlyField.h"
 #include "res/DialogTemplates.h"
 #include "support/DialogFixture.h"
 
@@ -83,7 +83,7 @@ TEST_F(MainDialogTest, ControlsFollowTheTemplateInTabOrderAndDialogUnits) {
         }
         previous = widget;
     }
-    EXPECT_TRUE(qobject_cast<QLineEdit*>(window.item(IDC_TIME))->isReadOnly());
+    EXPECT_NE(qobject_cast<dialog::ReadOnlyField*>(window.item(IDC_TIME)), nullptr) << "the time is read-only";
     EXPECT_EQ(qobject_cast<QCheckBox*>(window.item(IDC_PRETRIG))->text(), "&Pre-trig (-50ms)");
 }
 

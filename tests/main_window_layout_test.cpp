@@ -16,6 +16,7 @@
 
 #include "dialog/DropDownEdit.h"
 #include "dialog/MiddleElidedEdit.h"
+#include "dialog/ReadOnlyField.h"
 #include "res/DialogTemplates.h"
 #include "support/DialogFixture.h"
 #include "timing/PulseHealth.h"
@@ -192,6 +193,10 @@ protected:
         if (auto* edit = qobject_cast<QLineEdit*>(&control)) {
             EXPECT_LT(edit->fontMetrics().horizontalAdvance(edit->text()), textRoom(*edit))
                 << what << " holding " << edit->text().toStdString();
+        }
+        if (auto* field = qobject_cast<dialog::ReadOnlyField*>(&control)) {
+            EXPECT_LE(field->characterX(field->text().size()), field->textRect().width())
+                << what << " holding " << field->text().toStdString();
         }
     }
 

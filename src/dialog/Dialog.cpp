@@ -15,6 +15,7 @@
 
 #include "dialog/DialogBuilder.h"
 #include "dialog/DropDownEdit.h"
+#include "dialog/ReadOnlyField.h"
 #include "res/Strings.h"
 
 namespace ostrel::dialog {
@@ -128,6 +129,8 @@ std::string Dialog::itemText(int id) const {
     QWidget* widget = item(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         return edit->text().toStdString();
+    if (auto* field = qobject_cast<ReadOnlyField*>(widget))
+        return field->text().toStdString();
     if (auto* field = qobject_cast<DropDownEdit*>(widget))
         return field->text().toStdString();
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
@@ -141,6 +144,8 @@ void Dialog::setItemText(int id, const std::string& text) {
     QWidget* widget = item(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->setText(QString::fromStdString(text));
+    else if (auto* field = qobject_cast<ReadOnlyField*>(widget))
+        field->setText(QString::fromStdString(text));
     else if (auto* field = qobject_cast<DropDownEdit*>(widget))
         field->setText(QString::fromStdString(text));
     else if (auto* button = qobject_cast<QAbstractButton*>(widget))

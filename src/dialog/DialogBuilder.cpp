@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "dialog/DropDownEdit.h"
+#include "dialog/ReadOnlyField.h"
 #include "dialog/TemplateLayout.h"
 
 namespace ostrel::dialog {
@@ -43,8 +44,13 @@ QWidget* createControl(QDialog& dialog, const res::ControlTemplate& control, con
     const QString text = QString::fromUtf8(control.text);
     switch (control.kind) {
     case ControlKind::Edit: {
+        if (control.style & res::kReadOnly) {
+            auto* field = new ReadOnlyField(&dialog);
+            field->setText(text);
+            field->setFrame(control.style & res::kBorder);
+            return field;
+        }
         auto* edit = new QLineEdit(text, &dialog);
-        edit->setReadOnly(control.style & res::kReadOnly);
         edit->setFrame(control.style & res::kBorder);
         return edit;
     }
