@@ -4,7 +4,9 @@
 #include "ui/MinuteChart.h"
 
 #include <chrono>
+#include <cmath>
 
+#include <QEvent>
 #include <QPainter>
 
 #include "timing/LatenessWords.h"
@@ -18,6 +20,8 @@ using timing::MarkKind;
 const QColor kTrouble(0xc0, 0x1c, 0x28);
 constexpr qreal kMarkRadius = 1.8;
 constexpr qreal kInset = 3;
+// A sprite's half side: the mark's radius and room for its antialiased rim.
+constexpr qreal kSpriteHalf = kMarkRadius + 1.5;
 // Faint lines at each decade of lateness.
 constexpr std::int64_t kDecadesNs[] = {1'000, 10'000, 100'000, 1'000'000, 10'000'000};
 
@@ -100,21 +104,15 @@ void MinuteChart::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(plot.left(), lateY), QPointF(plot.right(), lateY));
 
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor edgeColour = palette().color(QPalette::Text);
-    const QColor preColour = palette().color(QPalette::Highlight);
     for (const ChartMark& mark : marks_) {
         const QPointF at = markPoint(mark, plot);
         switch (mark.kind) {
         case MarkKind::Edge:
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(edgeColour);
-            painter.drawEllipse(at, kMarkRadius, kMarkRadius);
+        case MarkKind::PreTrigger: {
+            const QPixmap& markSprite = sprite(mark.kind == MarkKind::Edge);
+            painter.drawPixmap(at - QPointF(kSpriteHalf, kSpriteHalf), markSprite);
             break;
-        case MarkKind::PreTrigger:
-            painter.setPen(QPen(preColour, 1.2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(at, kMarkRadius, kMarkRadius);
-            break;
+        }
         case MarkKind::Missed:
         case MarkKind::FailedCall:
             painter.setPen(QPen(kTrouble, 1.5));
@@ -127,6 +125,38 @@ void MinuteChart::paintEvent(QPaintEvent*) {
             break;
         }
     }
+}
+
+void MinuteChart::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        edgeSprite_ = QPixmap();
+        preTriggerSprite_ = QPixmap();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+const QPixmap& MinuteChart::sprite(bool edge) {
+    QPixmap& sprite = edge ? edgeSprite_ : preTriggerSprite_;
+    const qreal ratio = devicePixelRatioF();
+    if (!sprite.isNull() && sprite.devicePixelRatio() == ratio)
+        return sprite;
+    const int side = static_cast<int>(std::ceil(2 * kSpriteHalf * ratio));
+    sprite = QPixmap(side, side);
+    sprite.setDevicePixelRatio(ratio);
+    sprite.fill(Qt::transparent);
+    QPainter painter(&sprite);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(kSpriteHalf, kSpriteHalf);
+    if (edge) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Text));
+    } else {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.2));
+        painter.setBrush(Qt::NoBrush);
+    }
+    painter.drawEllipse(centre, kMarkRadius, kMarkRadius);
+    return sprite;
 }
 
 }  // namespace ostrel::ui

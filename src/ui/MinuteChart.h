@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <QPixmap>
 #include <QWidget>
 
 #include "timing/PulseMinute.h"
@@ -20,14 +21,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The plot's rectangle inside the widget's frame.
     QRectF plotArea() const;
     QPointF markPoint(const timing::ChartMark& mark, const QRectF& plot) const;
+    // A disc or ring drawn once, antialiased, then copied to each mark of its kind.
+    const QPixmap& sprite(bool edge);
 
     std::vector<timing::ChartMark> marks_;
     QString summaryText_;
+    QPixmap edgeSprite_;
+    QPixmap preTriggerSprite_;
 };
 
 // The legend and the figures of the minute, for the chart's tooltip.
