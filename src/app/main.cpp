@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <QStringList>
+#include <QtGlobal>
 
 #include "app/CPulseApp.h"
 #include "app/CheckCommand.h"
@@ -23,6 +24,15 @@ QStringList argumentList(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
+}
+
+// Qt's X11 back end sends repaints through shared memory and, before painting an
+// area again that it has just sent, waits for the X server's answer. The time
+// field repaints the same few hundred pixels ten times a second: sent over the
+// connection they cost less than the wait. A value the user set stays.
+void preferRepaintsOverTheConnection() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 }  // namespace
@@ -53,6 +63,7 @@ int main(int argc, char** argv) {
     // Before QApplication starts any thread, so that every thread inherits the blocked
     // termination signals and they reach the program only through its event loop.
     os::linux_signals::blockTerminationSignals();
+    preferRepaintsOverTheConnection();
     CPulseApp application(argc, argv);
     application.InitInstance();
     return 0;
