@@ -170,7 +170,7 @@ TEST_F(AboutBoxTest, ARunningSystemKeepsPulsingWhileTheBoxIsOpen) {
     runAndCatchModal([&] { window.sendSystemCommand(CPulseDlg::IDM_SHOWABOUT); },
                      [&](QWidget* modal) {
                          ASSERT_NE(modal, nullptr);
-                         QTest::qWait(100);
+                         EXPECT_TRUE(QTest::qWaitFor([&] { return !window.itemText(IDC_TIME).empty(); }, 2000));
                          shownWhileOpen = window.itemText(IDC_TIME);
                          window.OnStartStop();  // stop the timer before the box goes
                          modal->close();

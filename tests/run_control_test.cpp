@@ -56,7 +56,7 @@ TEST_P(StartTest, ReachesTheRunningStateItsPortAllows) {
     window.OnStartStop();
 
     std::vector<std::string> expected = row.expectedTrace;
-    expected.push_back("timer 100 50ms");
+    expected.push_back("timer 100 100ms");
     EXPECT_EQ(fake.trace, expected);
     EXPECT_EQ(fake.messages, row.expectedMessages);
     EXPECT_EQ(window.m_hPort, row.expectPortOpen ? kPort : INVALID_HANDLE_VALUE);

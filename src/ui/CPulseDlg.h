@@ -29,9 +29,11 @@ class WindowGlance;
 
 class CPulseDlg : public ostrel::dialog::Dialog {
 public:
-    // The display timer: the time shown and the engine's events taken in.
+    // The display timer: the time shown and the engine's events taken in. Ten
+    // times a second: the tenths step visibly and the hundredths are the clock's
+    // at each refresh; a faster display cost the desktop more than it showed.
     static constexpr unsigned ID_SECOND_TIMER = 100;
-    static constexpr std::chrono::milliseconds kDisplayInterval{50};
+    static constexpr std::chrono::milliseconds kDisplayInterval{100};
     // The system-menu command that opens the About box.
     static constexpr unsigned IDM_SHOWABOUT = 0x0010;
     // System-menu commands with a check mark: the pulse log, and aiming the
