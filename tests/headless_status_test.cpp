@@ -23,6 +23,19 @@ KernelClockState clockOf(bool unsynchronized, Leap leap) {
 
 const KernelClockState kSynchronized = clockOf(false, Leap::None);
 
+// A line each time the light changes colour, and none while it keeps it.
+TEST(LightWatch, SaysEachChangeOfColourOnce) {
+    const timing::PulseLight green{timing::LightColour::Green, "On time", {"running, nothing amiss"}};
+    const timing::PulseLight amber{timing::LightColour::Amber, "Warning", {"1 pulse missed in the last minute"}};
+    const timing::PulseLight red{timing::LightColour::Red, "Not pulsing", {"port lost: device removed (ENODEV)"}};
+    LightWatch watch(green);
+    EXPECT_EQ(watch.change(green), std::nullopt);
+    EXPECT_EQ(watch.change(amber), "state Warning: 1 pulse missed in the last minute");
+    EXPECT_EQ(watch.change(amber), std::nullopt);
+    EXPECT_EQ(watch.change(red), "state Not pulsing: port lost: device removed (ENODEV)");
+    EXPECT_EQ(watch.change(green), "state On time: running, nothing amiss");
+}
+
 struct ClockChangeCase {
     const char* name;
     KernelClockState before;

@@ -112,6 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                   kNiceOnly, LightColour::Red, "Not pulsing", "clock not synchronized"}),
     [](const auto& info) { return info.param.name; });
 
+// The port the user named and the run could not open: red, and the why comes
+// first, before the figures of pulses that were never sent.
+TEST(PulseLight, APortNamedButNotDrivenIsRedAndSaidFirst) {
+    const std::string why = "Port not opened: /dev/ttyUSB0: no such file or directory (ENOENT); tick and beep only";
+    const PulseLight light = pulseLight({}, {}, synchronizedClock(false), kRealTime, why);
+    EXPECT_EQ(light.colour, LightColour::Red);
+    EXPECT_EQ(lightSummary(light), "Not pulsing: " + why);
+    EXPECT_EQ(light.reasons.size(), 2u) << "the clock's warning stays in the tooltip";
+}
+
 TEST(PulseLight, StoppedIsOffAndSaysSo) {
     const PulseLight light = stoppedLight();
     EXPECT_EQ(light.colour, LightColour::Off);

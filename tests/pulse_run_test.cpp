@@ -98,25 +98,36 @@ TEST_F(PulseRunTest, ALeapSecondIsLookedForOnlyIn235959OfAnAnnouncedDay) {
 }
 
 // Why a run drives no port belongs to that run: a failed opening is not carried
-// into the next run, and Stop clears it.
+// into the next run, and Stop clears it. A port named and not driven turns the
+// light red and is the grid's Port row; none named is the user's choice.
 TEST_F(PulseRunTest, EachRunSaysWhyItDrivesNoPortAndForgetsItAtStop) {
+    const os::UtcSample now = test::FakePlatform::at(12, 0, 7, 500);
     PulseRun run(fake.runServices());
     ASSERT_EQ(run.openPort("COM9").failure, Failure::Open);
     run.start({}, "COM9", false);
     ASSERT_TRUE(run.portAbsence());
     EXPECT_EQ(run.portAbsence()->cause, PortAbsence::Cause::NotOpened);
     EXPECT_EQ(run.portAbsence()->devicePath, run.devicePath("COM9"));
+    EXPECT_EQ(run.portNotDrivenLine(), noPortLine(*run.portAbsence()));
+    const timing::PulseLight light = run.light(now);
+    EXPECT_EQ(light.colour, timing::LightColour::Red);
+    EXPECT_EQ(light.reasons.front(), noPortLine(*run.portAbsence()));
+    EXPECT_EQ(run.statusGrid(now, "").rows[2].toolTip, noPortLine(*run.portAbsence()));
     run.stop();
     EXPECT_FALSE(run.portAbsence());
 
     ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
     run.start({}, "COM4", false);
     EXPECT_FALSE(run.portAbsence()) << "the last run's failed opening came back";
-    EXPECT_TRUE(run.noticeLines().empty());
+    EXPECT_FALSE(run.portNotDrivenLine());
     run.stop();
 
     run.start({}, "", false);
-    EXPECT_EQ(run.noticeLines(), std::vector<std::string>{"No port: tick and beep only"});
+    ASSERT_TRUE(run.portAbsence());
+    EXPECT_EQ(run.portAbsence()->cause, PortAbsence::Cause::NotNamed);
+    EXPECT_FALSE(run.portNotDrivenLine());
+    EXPECT_NE(run.light(now).colour, timing::LightColour::Red);
+    EXPECT_EQ(run.statusGrid(now, "").rows[2].value, "none: tick and beep only");
     run.stop();
 }
 
@@ -130,7 +141,6 @@ TEST_F(PulseRunTest, TheSoundProblemIsSaidWhileTheRunWantsSound) {
     EXPECT_EQ(run.soundProblem(), "");
     fake.engineSound.problemText = "device \"default\" failed: No such device (ENODEV)";
     EXPECT_EQ(run.soundProblem(), fake.engineSound.problemText);
-    EXPECT_EQ(run.noticeLines().back(), "no sound: " + fake.engineSound.problemText);
     options.tick = false;
     run.setOptions(options);
     EXPECT_EQ(run.soundProblem(), "") << "nothing to play, nothing to say";

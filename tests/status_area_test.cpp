@@ -99,6 +99,7 @@ TEST_F(StatusAreaTest, TheSecondReadingOf235959IsShownAs60DuringALeapSecond) {
 }
 
 // A run that drives no port says so, and why; one whose sound cannot play says why too.
+// A port named and not driven is a failure to pulse: the light goes red.
 struct NoticeCase {
     const char* name;
     std::string portField;
@@ -106,6 +107,7 @@ struct NoticeCase {
     bool tick;
     std::string soundProblem;  // what the sound device reports; "" while it plays
     std::vector<std::string> expectedNotices;
+    bool red;
 };
 
 class StatusNoticeTest : public test::DialogFixture, public testing::WithParamInterface<NoticeCase> {};
@@ -123,33 +125,40 @@ TEST_P(StatusNoticeTest, SaysWhatTheRunGoesWithout) {
     window.OnStartStop();
     window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
 
-    // The status line is elided to the window's width; its tooltip has every line whole.
+    // The status line and the Port row are elided to the window's width; their
+    // tooltips have every line whole. A line shown in both counts once.
+    constexpr std::size_t kPortRow = 2;
     std::vector<std::string> notices;
-    const std::string status = window.item(IDC_STATUS)->toolTip().toStdString();
-    for (std::size_t start = 0, end; start <= status.size(); start = end + 1) {
-        end = std::min(status.find('\n', start), status.size());
-        const std::string line = status.substr(start, end - start);
-        if (line.starts_with("No port") || line.starts_with("Port not") || line.starts_with("no sound"))
+    const std::string shown = window.item(IDC_STATUS)->toolTip().toStdString() + "\n" +
+                              window.glance().grid().value(kPortRow).toolTip().toStdString();
+    for (std::size_t start = 0, end; start <= shown.size(); start = end + 1) {
+        end = std::min(shown.find('\n', start), shown.size());
+        const std::string line = shown.substr(start, end - start);
+        if ((line.starts_with("No port") || line.starts_with("Port not") || line.starts_with("no sound")) &&
+            std::find(notices.begin(), notices.end(), line) == notices.end())
             notices.push_back(line);
     }
-    EXPECT_EQ(notices, row.expectedNotices) << status;
+    EXPECT_EQ(notices, row.expectedNotices) << shown;
+    EXPECT_EQ(window.glance().light().colour() == timing::LightColour::Red, row.red);
     window.OnStartStop();
 }
 
 const std::string kNoDevice = "device \"default\" could not be opened: No such file or directory (ENOENT)";
+const std::string kNoPort = "No port: no DTR pulses, only the tick and the beep.";
 
 INSTANTIATE_TEST_SUITE_P(
     StatusAreaTest, StatusNoticeTest,
     testing::Values(
-        NoticeCase{"PortOpenAndSoundPlaying", "ttyUSB0", 0, true, "", {}},
-        NoticeCase{"BlankPort", "", 0, true, "", {"No port: tick and beep only"}},
+        NoticeCase{"PortOpenAndSoundPlaying", "ttyUSB0", 0, true, "", {}, false},
+        NoticeCase{"BlankPort", "", 0, true, "", {kNoPort}, false},
         NoticeCase{"MissingPort", "COM99", 0, true, "",
-                   {"Port not opened: /dev/ttyS98: no such file or directory (ENOENT); tick and beep only"}},
+                   {"Port not opened: /dev/ttyS98: no such file or directory (ENOENT); tick and beep only"}, true},
         NoticeCase{"PortWithoutDtr", "ttyUSB0", ENOTTY, true, "",
-                   {"Port not configured: /dev/ttyUSB0: inappropriate ioctl for device (ENOTTY); tick and beep only"}},
-        NoticeCase{"NoSoundDevice", "ttyUSB0", 0, true, kNoDevice, {"no sound: " + kNoDevice}},
-        NoticeCase{"NoSoundDeviceButNothingToPlay", "ttyUSB0", 0, false, kNoDevice, {}},
-        NoticeCase{"NeitherPortNorSound", "", 0, true, kNoDevice, {"No port: tick and beep only", "no sound: " + kNoDevice}}),
+                   {"Port not configured: /dev/ttyUSB0: inappropriate ioctl for device (ENOTTY); tick and beep only"},
+                   true},
+        NoticeCase{"NoSoundDevice", "ttyUSB0", 0, true, kNoDevice, {"no sound: " + kNoDevice}, false},
+        NoticeCase{"NoSoundDeviceButNothingToPlay", "ttyUSB0", 0, false, kNoDevice, {}, false},
+        NoticeCase{"NeitherPortNorSound", "", 0, true, kNoDevice, {"no sound: " + kNoDevice, kNoPort}, false}),
     [](const auto& info) { return info.param.name; });
 
 // The log's own line already says that it stopped; the window shows it as it is.

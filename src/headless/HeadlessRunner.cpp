@@ -96,11 +96,15 @@ void HeadlessRunner::poll() {
     run_.takeEvents([this](const timing::EngineEvent& event) { takeEvent(event); });
     for (const std::string& change : clockWatch_->changes(clock))
         printStatus(now, change);
+    const timing::PulseLight light = run_.light(now);
+    if (const std::optional<std::string> change = lightWatch_->change(light))
+        printStatus(now, *change);
     reportSoundFailure(now);
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
-        const std::string summary = withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()),
-                                                  run_.soundReport());
+        const std::string summary =
+            timing::lightSummary(light) + "; " +
+            withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()), run_.soundReport());
         printStatus(now, summary);
         services_.serviceManager.notify("STATUS=" + summary);
     }
@@ -114,6 +118,7 @@ void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::Utc
     announced_ = true;
     const os::KernelClockState& clock = run_.clockState(now);
     clockWatch_.emplace(clock);
+    lightWatch_.emplace(run_.light(now));
     nextSummary_ = std::chrono::steady_clock::now() + kSummaryInterval;
     const std::string soundProblem = run_.soundProblem();
     soundProblemShown_ = !soundProblem.empty();

@@ -74,6 +74,7 @@ private:
     QTimer timer_;
     bool announced_ = false;       // the start line is out and the service manager told
     std::optional<ClockWatch> clockWatch_;
+    std::optional<LightWatch> lightWatch_;
     std::chrono::steady_clock::time_point nextSummary_;
 };
 

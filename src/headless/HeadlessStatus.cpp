@@ -71,6 +71,13 @@ std::string summaryLine(const timing::PulseHealthSnapshot& health, const os::Ker
     return text;
 }
 
+std::optional<std::string> LightWatch::change(const timing::PulseLight& now) {
+    if (now.colour == colour_)
+        return std::nullopt;
+    colour_ = now.colour;
+    return "state " + timing::lightSummary(now);
+}
+
 std::vector<std::string> ClockWatch::changes(const os::KernelClockState& now) {
     std::vector<std::string> lines;
     const timing::ClockLines clock = timing::clockLines(now);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "os/KernelClockState.h"
 #include "os/RealtimePriority.h"
 #include "timing/PulseHealth.h"
+#include "timing/PulseLight.h"
 
 namespace ostrel::headless {
 
@@ -33,6 +35,18 @@ bool wantsSound(const HeadlessSetup& setup);
 // failed reopens) and the clock, with the events dropped when there were any.
 std::string summaryLine(const timing::PulseHealthSnapshot& health, const os::KernelClockState& clock,
                         std::uint64_t droppedEvents);
+
+// The state light as last seen, and a line when its colour changes:
+// "state Not pulsing: port lost (ENXIO)".
+class LightWatch {
+public:
+    explicit LightWatch(const timing::PulseLight& initial) : colour_(initial.colour) {}
+
+    std::optional<std::string> change(const timing::PulseLight& now);
+
+private:
+    timing::LightColour colour_;
+};
 
 // The kernel's clock state as last seen, and what changed since.
 class ClockWatch {

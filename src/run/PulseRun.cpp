@@ -122,13 +122,22 @@ std::string PulseRun::soundProblem() const {
     return running_ && wantsSound_ ? services_.engine.sound.problem() : std::string();
 }
 
-std::vector<std::string> PulseRun::noticeLines() const {
-    std::vector<std::string> lines;
-    if (portAbsence_)
-        lines.push_back(noPortLine(*portAbsence_));
-    if (const std::string problem = soundProblem(); !problem.empty())
-        lines.push_back(noSoundLine(problem));
-    return lines;
+std::optional<std::string> PulseRun::portNotDrivenLine() const {
+    if (!portAbsence_ || portAbsence_->cause == PortAbsence::Cause::NotNamed)
+        return std::nullopt;
+    return noPortLine(*portAbsence_);
+}
+
+timing::PulseLight PulseRun::light(const os::UtcSample& now) {
+    const os::KernelClockState& clock = clockState(now);
+    return timing::pulseLight(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(),
+                              portNotDrivenLine());
+}
+
+timing::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::string& portName) {
+    const os::KernelClockState& clock = clockState(now);
+    return timing::statusGrid(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portName,
+                              portNotDrivenLine());
 }
 
 const os::KernelClockState& PulseRun::clockState(const os::UtcSample& now) {

@@ -22,7 +22,9 @@
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
 #include "timing/PulseHealth.h"
+#include "timing/PulseLight.h"
 #include "timing/PulseMinute.h"
+#include "timing/StatusGrid.h"
 
 namespace ostrel::run {
 
@@ -108,9 +110,17 @@ public:
     // Why the sounds cannot play (the sound output's words), while the run has
     // Tick or Beep on; "" otherwise. Any time: a device may fail during the run.
     std::string soundProblem() const;
-    // What the run goes without, one line each, for the status: "No port: tick
-    // and beep only" (or why the port was not opened), "no sound: <why>".
-    std::vector<std::string> noticeLines() const;
+    // Why the port the user named drives nothing this run ("Port not opened:
+    // /dev/ttyUSB0: …; tick and beep only"); none while it drives one, when no
+    // port was named, or when not running.
+    std::optional<std::string> portNotDrivenLine() const;
+
+    // The state light as of `now`: the health, the last minute, the clock, the
+    // priority and a port named but not driven, judged as timing::pulseLight does.
+    timing::PulseLight light(const os::UtcSample& now);
+    // The status grid as of `now`, for the port the run drives (`portName`, or
+    // empty for none).
+    timing::StatusGrid statusGrid(const os::UtcSample& now, const std::string& portName);
 
 private:
     void take(const timing::EngineEvent& event, const EventSink& onEvent);

@@ -16,11 +16,18 @@ std::string lateText() { return std::to_string(PulseMinute::kLatePulse.count()) 
 
 PulseLight stoppedLight() { return {LightColour::Off, "Stopped", {"Not running: Start sends the pulses."}}; }
 
+std::string lightSummary(const PulseLight& light) {
+    return light.reasons.empty() ? light.word : light.word + ": " + light.reasons.front();
+}
+
 PulseLight pulseLight(const PulseHealthSnapshot& health, const MinuteSummary& minute,
                       const std::optional<os::KernelClockState>& clock,
-                      const std::optional<os::PriorityGrant>& priority) {
+                      const std::optional<os::PriorityGrant>& priority,
+                      const std::optional<std::string>& portNotDriven) {
     std::vector<std::string> serious;
     std::vector<std::string> warnings;
+    if (portNotDriven)
+        serious.push_back(*portNotDriven);
     if (health.portState == PulseHealthSnapshot::PortState::Lost)
         serious.push_back(portLines(health).front());
     else if (minute.portLosses > 0)

@@ -29,12 +29,18 @@ struct PulseLight {
 // Not running: "Stopped".
 PulseLight stoppedLight();
 
-// Red while the port is lost or a DTR call failed in the last minute; amber for an
+// The word and the first reason: "Warning: clock not synchronized: pulses follow
+// an unsynchronized clock". The window's status line and the headless output.
+std::string lightSummary(const PulseLight& light);
+
+// Red while the port is lost, a DTR call failed in the last minute, or the port the
+// user named drives nothing (`portNotDriven` says why: "Port not opened: …"); amber for an
 // unsynchronized clock, a pulse late (PulseMinute::kLatePulse) or missed in the last
 // minute, a port lost and back within it, or a priority below real time; else green.
 // A clock state or priority not known yet counts as no warning.
 PulseLight pulseLight(const PulseHealthSnapshot& health, const MinuteSummary& minute,
                       const std::optional<os::KernelClockState>& clock,
-                      const std::optional<os::PriorityGrant>& priority);
+                      const std::optional<os::PriorityGrant>& priority,
+                      const std::optional<std::string>& portNotDriven = std::nullopt);
 
 }  // namespace ostrel::timing

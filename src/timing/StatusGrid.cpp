@@ -56,7 +56,13 @@ StatusRow clockRow(const std::optional<os::KernelClockState>& clock) {
     return {"Clock", value, joined(lines.inOrder(), "\n")};
 }
 
-StatusRow portRow(const PulseHealthSnapshot& health, const std::string& portName) {
+StatusRow portRow(const PulseHealthSnapshot& health, const std::string& portName,
+                  const std::optional<std::string>& portNotDriven) {
+    if (portName.empty() && portNotDriven) {
+        // "Port not opened: /dev/ttyUSB0: …" reads "not opened: /dev/ttyUSB0: …" in its row.
+        std::string value = withoutPrefix(*portNotDriven, "Port ");
+        return {"Port", value, *portNotDriven};
+    }
     if (portName.empty())
         return {"Port", "none: tick and beep only", "No port: no DTR pulses, only the tick and the beep."};
     std::vector<std::string> lines = portLines(health);
@@ -78,8 +84,9 @@ StatusRow priorityRow(const std::optional<os::PriorityGrant>& priority) {
 
 StatusGrid statusGrid(const PulseHealthSnapshot& health, const MinuteSummary& minute,
                       const std::optional<os::KernelClockState>& clock,
-                      const std::optional<os::PriorityGrant>& priority, const std::string& portName) {
-    return {{pulsesRow(health, minute), clockRow(clock), portRow(health, portName), priorityRow(priority)}};
+                      const std::optional<os::PriorityGrant>& priority, const std::string& portName,
+                      const std::optional<std::string>& portNotDriven) {
+    return {{pulsesRow(health, minute), clockRow(clock), portRow(health, portName, portNotDriven), priorityRow(priority)}};
 }
 
 }  // namespace ostrel::timing

@@ -23,10 +23,12 @@ struct StatusGrid {
     std::array<StatusRow, 4> rows;
 };
 
-// `portName` as typed; empty when the run has no port. A clock state or a
+// `portName` as typed; empty when the run has no port, and then `portNotDriven`
+// says why when the user named one ("Port not opened: …"). A clock state or a
 // priority not known yet shows as "…".
 StatusGrid statusGrid(const PulseHealthSnapshot& health, const MinuteSummary& minute,
                       const std::optional<os::KernelClockState>& clock,
-                      const std::optional<os::PriorityGrant>& priority, const std::string& portName);
+                      const std::optional<os::PriorityGrant>& priority, const std::string& portName,
+                      const std::optional<std::string>& portNotDriven = std::nullopt);
 
 }  // namespace ostrel::timing

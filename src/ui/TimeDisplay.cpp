@@ -3,9 +3,8 @@
 #include <QWidget>
 
 #include "res/DialogTemplates.h"
-#include "timing/PulseLight.h"
+#include "run/RunNoticeText.h"
 #include "timing/SoundStatusText.h"
-#include "timing/StatusGrid.h"
 #include "timing/TimeText.h"
 #include "ui/CPulseDlg.h"
 #include "ui/WindowGlance.h"
@@ -44,16 +43,14 @@ void CPulseDlg::stopStatus() {
 }
 
 void CPulseDlg::refreshStatus(const os::UtcSample& now) {
-    const std::optional<os::KernelClockState> clock = run_.clockState(now);
-    const timing::PulseHealthSnapshot health = run_.health().snapshot(now);
-    const std::optional<os::PriorityGrant> priority = run_.priorityGrant();
     ui::GlanceState state;
     state.minute = run_.minute().summary(now);
-    state.light = timing::pulseLight(health, state.minute, clock, priority);
+    state.light = run_.light(now);
     state.marks = run_.minute().marks(now);
-    state.grid = timing::statusGrid(health, state.minute, clock, priority, runPort_);
-    // What the run goes without (no port, no sound), each line in the status line.
-    state.notes = run_.noticeLines();
+    // The port's state, a port that was not opened included, is the grid's Port row.
+    state.grid = run_.statusGrid(now, runPort_);
+    if (const std::string problem = run_.soundProblem(); !problem.empty())
+        state.notes.push_back(run::noSoundLine(problem));
     if (run_.log() && run_.log()->failure())
         state.notes.push_back(*run_.log()->failure());  // it says "pulse log stopped: " itself
     if (run_.droppedEvents() > 0)

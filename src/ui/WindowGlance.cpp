@@ -66,7 +66,7 @@ void WindowGlance::show(const GlanceState& state) {
     chart_->showMinute(state.marks, state.minute);
     grid_->showGrid(state.grid);
     // The word and the first reason, then each note; all of them in the tooltip.
-    QString line = QString::fromStdString(state.light.word + ": " + state.light.reasons.front());
+    QString line = QString::fromStdString(timing::lightSummary(state.light));
     QString toolTip = lightToolTip(state.light);
     for (const std::string& note : state.notes) {
         line += QStringLiteral("; ") + QString::fromStdString(note);
