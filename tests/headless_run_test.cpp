@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -287,6 +288,26 @@ TEST_F(HeadlessRunTest, NoSoundDeviceIsSaidInTheStartLine) {
                            "opened: No such file or directory (ENOENT); "),
               std::string::npos)
         << started;
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitCode(), 0);
+}
+
+// A pulled adapter turns the state light red and its return turns it back: the
+// output says each change of colour as it happens, with the reason first.
+TEST_F(HeadlessRunTest, SaysTheLightTurningRedWhenThePortIsLostAndBackAfter) {
+    const QString unplugged = home_.filePath(QStringLiteral("unplugged"));
+    extraEnvironment_[QStringLiteral("OSTREL_TEST_UNPLUG_FLAG")] = unplugged;
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps"});
+    ASSERT_TRUE(waitFor([&] { return output().find(" started: ") != std::string::npos; })) << output();
+
+    std::ofstream(unplugged.toStdString()) << "";
+    ASSERT_TRUE(waitFor([&] { return output().find("Z state Not pulsing: port lost: ") != std::string::npos; }))
+        << output();
+    std::filesystem::remove(unplugged.toStdString());
+    ASSERT_TRUE(waitFor([&] {
+        return output().find("Z state Warning: port lost and back in the last minute") != std::string::npos;
+    })) << output();
+    EXPECT_EQ(countOf(output(), "Z state Not pulsing:"), 1u) << "the same colour was said again: " << output();
     ASSERT_TRUE(endWith(SIGTERM));
     EXPECT_EQ(program_.exitCode(), 0);
 }
