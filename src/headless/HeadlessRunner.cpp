@@ -93,17 +93,21 @@ void HeadlessRunner::poll() {
             return;  // the lines of the first events follow the start line
         announceStart(*grant, now);
     }
-    run_.takeEvents([this](const timing::EngineEvent& event) { takeEvent(event); });
+    const bool tookEvents = run_.takeEvents([this](const timing::EngineEvent& event) { takeEvent(event); });
     for (const std::string& change : clockWatch_->changes(clock))
         printStatus(now, change);
-    const timing::PulseLight light = run_.light(now);
-    if (const std::optional<std::string> change = lightWatch_->change(light))
-        printStatus(now, *change);
+    // Only the engine's events and the turn of the second (the last minute moves
+    // on, the clock is read again) change the light: it is judged then, not at every poll.
+    if (tookEvents || now.seconds != lightSecond_) {
+        lightSecond_ = now.seconds;
+        if (const std::optional<std::string> change = lightWatch_->change(run_.light(now)))
+            printStatus(now, *change);
+    }
     reportSoundFailure(now);
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
         const std::string summary =
-            timing::lightSummary(light) + "; " +
+            timing::lightSummary(run_.light(now)) + "; " +
             withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()), run_.soundReport());
         printStatus(now, summary);
         services_.serviceManager.notify("STATUS=" + summary);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -75,6 +76,7 @@ private:
     bool announced_ = false;       // the start line is out and the service manager told
     std::optional<ClockWatch> clockWatch_;
     std::optional<LightWatch> lightWatch_;
+    std::int64_t lightSecond_ = 0;  // the UTC second the light was last judged in
     std::chrono::steady_clock::time_point nextSummary_;
 };
 
