@@ -24,6 +24,8 @@ struct PulseLight {
     LightColour colour = LightColour::Off;
     std::string word;                  // the state in words: "Stopped", "On time", "Warning", "Not pulsing"
     std::vector<std::string> reasons;  // why, most serious first; never empty
+
+    bool operator==(const PulseLight&) const = default;
 };
 
 // Not running: "Stopped".

@@ -29,6 +29,8 @@ struct ChartMark {
     // for 0.1 µs or less, 1 for 50 ms or more. 1 for every other kind.
     double level;
     std::int64_t latenessNs;  // signed, as the health reports it; 0 for other kinds
+
+    bool operator==(const ChartMark&) const = default;
 };
 
 // Counts over the last minute; what the state light judges.

@@ -25,15 +25,6 @@ constexpr qreal kSpriteHalf = kMarkRadius + 1.5;
 // Faint lines at each decade of lateness.
 constexpr std::int64_t kDecadesNs[] = {1'000, 10'000, 100'000, 1'000'000, 10'000'000};
 
-bool sameMarks(const std::vector<ChartMark>& a, const std::vector<ChartMark>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].kind != b[i].kind || a[i].ageSeconds != b[i].ageSeconds || a[i].latenessNs != b[i].latenessNs)
-            return false;
-    return true;
-}
-
 }  // namespace
 
 QString minuteToolTip(const timing::MinuteSummary& summary) {
@@ -62,7 +53,7 @@ MinuteChart::MinuteChart(QWidget* parent) : QWidget(parent) {
 
 void MinuteChart::showMinute(std::vector<ChartMark> marks, const timing::MinuteSummary& summary) {
     const QString summaryText = minuteToolTip(summary);
-    if (sameMarks(marks, marks_) && summaryText == summaryText_)
+    if (marks == marks_ && summaryText == summaryText_)
         return;
     marks_ = std::move(marks);
     if (summaryText != summaryText_) {

@@ -28,7 +28,7 @@ QString lightToolTip(const timing::PulseLight& light) {
 StateLight::StateLight(QWidget* parent) : QWidget(parent) { showLight(timing::stoppedLight()); }
 
 void StateLight::showLight(const timing::PulseLight& light) {
-    if (light.colour == light_.colour && light.word == light_.word && light.reasons == light_.reasons)
+    if (light == light_)
         return;
     light_ = light;
     setToolTip(lightToolTip(light));
