@@ -1,10 +1,9 @@
 // A read-only edit that is cheap to change many times a second. It looks like
 // a read-only QLineEdit (the style's panel, margins and size hints, asked of a
 // line edit that is never shown) and copies its text with Ctrl+C or its context
-// menu, but a new text repaints
-// only the characters from the first one that differs: a clock's "12:0:7.35"
-// becoming "12:0:7.40" costs two glyphs drawn, not a text laid out again and
-// the whole panel painted.
+// menu, but a new text repaints only the characters from the first one that
+// differs: a clock's "12:0:7.35" becoming "12:0:7.40" costs two glyphs drawn,
+// not a text laid out again and the whole panel painted.
 #pragma once
 
 #include <QHash>
