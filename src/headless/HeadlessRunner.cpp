@@ -66,13 +66,16 @@ void HeadlessRunner::stop(const std::string& why) {
         return;
     services_.serviceManager.notify("STOPPING=1");
     timer_.stop();
+    // Read while the sounds still play: stopping ends their stream, and the stop
+    // line tells how they went.
+    const os::SoundReport sound = run_.soundReport();
     run_.stop([this](const timing::EngineEvent& event) { takeEvent(event); },
               [this](const os::PulseLog& log) { reportLogState(log); });
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
     printStatus(now, "stopped (" + why + "): " +
                          withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()),
-                                       run_.soundReport()));
+                                       sound));
 }
 
 void HeadlessRunner::reopenLog() {
