@@ -28,6 +28,7 @@ run() {
     "$monitor" "$pipewire_sink" "$settle_s" "$((seconds + settle_s))" -- timeout -s INT -k 10 "$((seconds + settle_s))" \
         "$binary" --headless --no-settings --port "" "$@" >"$work/run.out" 2>&1 || true
     printf '%-30s %s\n' "$label" "$(grep '^heard ' "$work/run.out" || echo 'no result')"
+    grep '^clock stepped' "$work/run.out" | sed 's/^/    void: /' || true
     # The program's own account at its stop: late and lost sounds, the delay it aimed with.
     grep -o 'Sound: [^;]*' "$work/run.out" | tail -n1 | sed 's/^/    /' || true
 }

@@ -2,7 +2,9 @@
 # The tick through a real sound server: the program, headless with Tick on, plays
 # through ALSA's default device into a private PipeWire whose only output is a
 # null sink; the sink's monitor is recorded, and every turn of the second must
-# have its tick. Skips (77) only where PipeWire cannot run.
+# have its tick, and the program's own stop line must say how its sound went.
+# A run during which the system clock stepped (the turns moved under it) is
+# void and run again. Skips (77) only where PipeWire cannot run.
 # Usage: sound_e2e.sh <ostrelo> <tick_monitor>
 set -euo pipefail
 
@@ -20,9 +22,23 @@ if ! start_pipewire 2>"$work/start.err"; then
     exit 77
 fi
 
-"$monitor" "$pipewire_sink" "$settle_s" "$run_s" -- timeout -s INT -k 10 "$run_s" \
-    "$program" --headless --no-settings --port "" --tick >"$work/monitor.out" 2>&1 || true
-cat "$work/monitor.out"
+# attempt: one run of the program under the monitor, its output in monitor.out.
+attempt() {
+    "$monitor" "$pipewire_sink" "$settle_s" "$run_s" -- timeout -s INT -k 10 "$run_s" \
+        "$program" --headless --no-settings --port "" --tick >"$work/monitor.out" 2>&1 || true
+    cat "$work/monitor.out"
+}
+
+readonly attempts=3
+for ((tried = 1; ; ++tried)); do
+    attempt
+    grep -q '^clock stepped' "$work/monitor.out" || break
+    if ((tried == attempts)); then
+        echo "FAIL: the system clock stepped during each of $attempts runs"
+        exit 1
+    fi
+    echo "the run is void: the system clock stepped during it; again"
+done
 
 summary=$(grep '^heard ' "$work/monitor.out") || { echo "FAIL: no summary from the monitor"; exit 1; }
 read -r _ heard _ due _ <<<"$summary"
@@ -32,6 +48,10 @@ if ((due < run_s - 3)); then
 fi
 if ((heard != due)); then
     echo "FAIL: $heard ticks heard of $due turns"
+    exit 1
+fi
+if ! grep -q ' stopped (SIGINT): .*; Sound: aimed at the turn, output delay ' "$work/monitor.out"; then
+    echo "FAIL: the stop line does not say how the sound was played"
     exit 1
 fi
 echo "PASS: $heard ticks heard of $due turns"

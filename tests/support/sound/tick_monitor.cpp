@@ -3,6 +3,8 @@
 // Usage: tick_monitor <sink name> <settle seconds> <run seconds> -- <command...>
 // Turns from <settle seconds> to <run seconds> after the command started count as due:
 // not those while it stops (the command is told to stop at <run seconds>).
+// A step of the system clock during the run moves the turns themselves: the
+// monitor then says so ("clock stepped") and its count says nothing of the command.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,11 +24,19 @@ extern char** environ;
 
 namespace {
 
-std::int64_t utcNowNs() {
+// Far more than the kernel's largest slew (500 ppm) moves the clock in a run.
+constexpr std::int64_t kStepNs = 20'000'000;
+
+std::int64_t clockNs(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(clock, &now);
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
+
+std::int64_t utcNowNs() { return clockNs(CLOCK_REALTIME); }
+
+// Moves only when the system clock is stepped or slewed.
+std::int64_t utcMinusMonotonicNs() { return clockNs(CLOCK_REALTIME) - clockNs(CLOCK_MONOTONIC); }
 
 }  // namespace
 
@@ -53,6 +63,7 @@ int main(int argc, char** argv) {
     usleep(500'000);  // the capture links to the sink before the command starts
 
     pid_t child = 0;
+    const std::int64_t offsetAtStartNs = utcMinusMonotonicNs();
     const std::int64_t startNs = utcNowNs();
     if (posix_spawnp(&child, command[0], nullptr, nullptr, command, environ) != 0) {
         std::perror("tick_monitor: cannot start the command");
@@ -62,6 +73,7 @@ int main(int argc, char** argv) {
     waitpid(child, &status, 0);
     const std::int64_t endNs = std::min(utcNowNs(), startNs + static_cast<std::int64_t>(runSeconds * 1e9));
     usleep(300'000);  // what the command wrote last reaches the sink
+    const std::int64_t clockStepNs = utcMinusMonotonicNs() - offsetAtStartNs;
 
     std::lock_guard lock(mutex);
     const auto fromNs = startNs + static_cast<std::int64_t>(settleSeconds * 1e9);
@@ -72,5 +84,7 @@ int main(int argc, char** argv) {
         std::printf("missed the turn %.0f s after the command started\n", static_cast<double>(turn - startNs) / 1e9);
     std::printf("graph cycle %zu frames\n", largestCycle);
     std::printf("%s\n", ostrel::test::summaryText(summary).c_str());
+    if (std::llabs(clockStepNs) > kStepNs)
+        std::printf("clock stepped %+.3f s during the run\n", static_cast<double>(clockStepNs) / 1e9);
     return 0;
 }
