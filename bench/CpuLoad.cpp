@@ -45,8 +45,8 @@ std::string CpuLoad::findStressNg() {
 
 CpuLoad::CpuLoad(const std::string& executable, unsigned workers, std::chrono::seconds limit) {
     // Everything the child needs is built before fork: between fork and exec it only makes system calls.
-    std::vector<std::string> arguments{executable, "--quiet", "--cpu", std::to_string(workers),
-                                       "--timeout", std::to_string(limit.count()) + "s"};
+    std::vector<std::string> arguments{
+        executable, "--quiet", "--cpu", std::to_string(workers), "--timeout", std::to_string(limit.count()) + "s"};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

@@ -20,9 +20,8 @@ constexpr int kLowestNice = -20;
 
 }  // namespace
 
-GuiSpinReference::GuiSpinReference(os::UtcClock& clock, dialog::Dialog& window,
-                                   os::SerialLine& line, os::PortHandle port,
-                                   os::SoundOutput& sound, Actions actions)
+GuiSpinReference::GuiSpinReference(os::UtcClock& clock, dialog::Dialog& window, os::SerialLine& line,
+                                   os::PortHandle port, os::SoundOutput& sound, Actions actions)
     : clock_(clock), window_(window), line_(line), port_(port), sound_(sound), actions_(actions) {}
 
 GuiSpinReference::~GuiSpinReference() { stop(); }

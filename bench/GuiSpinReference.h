@@ -10,9 +10,9 @@
 #include <QObject>
 
 #include "dialog/Dialog.h"
-#include "os/UtcClock.h"
 #include "os/SerialLine.h"
 #include "os/SoundOutput.h"
+#include "os/UtcClock.h"
 
 class QTimerEvent;
 
@@ -33,8 +33,8 @@ public:
 
     // Runs on the calling (GUI) thread, showing the time in `window`'s time
     // control and pulsing `port` on `line`.
-    GuiSpinReference(os::UtcClock& clock, dialog::Dialog& window, os::SerialLine& line,
-                     os::PortHandle port, os::SoundOutput& sound, Actions actions);
+    GuiSpinReference(os::UtcClock& clock, dialog::Dialog& window, os::SerialLine& line, os::PortHandle port,
+                     os::SoundOutput& sound, Actions actions);
     ~GuiSpinReference() override;
 
     void start();
@@ -50,7 +50,7 @@ private:
     void onTimer();
     void pulseDtr();
     void showTime(const os::UtcSample& sample, bool repaint);
-    void raiseThread();   // SCHED_FIFO at the highest priority, else nice -20
+    void raiseThread();    // SCHED_FIFO at the highest priority, else nice -20
     void restoreThread();  // SCHED_OTHER, nice 0
 
     os::UtcClock& clock_;

@@ -34,8 +34,7 @@ IoctlFunction nextIoctl() {
 }
 
 bool isDtrChange(unsigned long request, const void* argument) {
-    return (request == TIOCMBIC || request == TIOCMBIS) && argument &&
-           *static_cast<const int*>(argument) == TIOCM_DTR;
+    return (request == TIOCMBIC || request == TIOCMBIS) && argument && *static_cast<const int*>(argument) == TIOCM_DTR;
 }
 
 bool isWatched(int fd) {

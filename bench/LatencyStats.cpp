@@ -57,8 +57,8 @@ Percentiles percentiles(std::vector<nanoseconds> samples) {
     if (samples.empty())
         return {};
     std::ranges::sort(samples);
-    return {samples.size(), samples.front(), atRank(samples, 0.50), atRank(samples, 0.99),
-            atRank(samples, 0.999), samples.back()};
+    return {samples.size(),        samples.front(),        atRank(samples, 0.50),
+            atRank(samples, 0.99), atRank(samples, 0.999), samples.back()};
 }
 
 std::vector<Pulse> pulsesOf(std::span<const DtrCall> calls) {

@@ -30,9 +30,9 @@ Percentiles percentiles(std::vector<std::chrono::nanoseconds> samples);
 
 // One DTR-low call, placed against the target it served.
 struct Pulse {
-    bool edge;                          // x.000; else the pre-trigger, x.950
-    std::int64_t second;                // the UTC second of the target
-    std::int64_t targetNs;              // the target, ns since the epoch
+    bool edge;                            // x.000; else the pre-trigger, x.950
+    std::int64_t second;                  // the UTC second of the target
+    std::int64_t targetNs;                // the target, ns since the epoch
     std::chrono::nanoseconds entry;       // the call was entered this long after the target
     std::chrono::nanoseconds completion;  // and returned this long after it
 };
@@ -46,8 +46,8 @@ std::vector<Pulse> latestPulses(std::span<const DtrCall> calls, std::size_t coun
 
 // The figures of one kind of pulse.
 struct PulseFigures {
-    Percentiles entry;       // the DTR-low call entered, after the target
-    Percentiles completion;  // the DTR-low call returned, after the target
+    Percentiles entry;                // the DTR-low call entered, after the target
+    Percentiles completion;           // the DTR-low call returned, after the target
     std::int64_t missedSeconds = 0;   // seconds of the span with no pulse of this kind
     std::int64_t doubledSeconds = 0;  // seconds of the span with more than one
 };

@@ -11,12 +11,12 @@ namespace ostrel::bench {
 
 struct MachineFloor {
     bool realTime = false;
-    std::chrono::nanoseconds spun{};       // time spent reading the clock
+    std::chrono::nanoseconds spun{};  // time spent reading the clock
     std::int64_t gapsOver10us = 0;
     std::int64_t gapsOver100us = 0;
     std::int64_t gapsOver1ms = 0;
     std::chrono::nanoseconds longestGap{};
-    double stealSeconds = 0;               // what the steal counter saw meanwhile
+    double stealSeconds = 0;  // what the steal counter saw meanwhile
 };
 
 // On a thread of its own, for `duration`: spins for kSpinPerSecond of every

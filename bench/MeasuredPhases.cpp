@@ -53,8 +53,8 @@ double wallSeconds(const Stamp& begin, const Stamp& end) {
 }
 
 double cpuShare(const Stamp& begin, const Stamp& end) {
-    const double cpu = toSeconds(end.usage.ru_utime) + toSeconds(end.usage.ru_stime) -
-                       toSeconds(begin.usage.ru_utime) - toSeconds(begin.usage.ru_stime);
+    const double cpu = toSeconds(end.usage.ru_utime) + toSeconds(end.usage.ru_stime) - toSeconds(begin.usage.ru_utime) -
+                       toSeconds(begin.usage.ru_stime);
     return cpu / wallSeconds(begin, end);
 }
 

@@ -19,24 +19,23 @@ namespace ostrel::bench {
 
 struct PhaseResult {
     EdgeFigures figures;
-    double processCpuShare = 0;                // the process's user + system time over the phase's wall time
+    double processCpuShare = 0;                 // the process's user + system time over the phase's wall time
     std::optional<double> pulseThreadCpuShare;  // the thread that pulses: the engine's, or the GUI thread
     std::optional<double> guiThreadCpuShare;    // the window's thread
-    Percentiles windowWaits;                   // how long pings posted to the GUI thread waited
+    Percentiles windowWaits;                    // how long pings posted to the GUI thread waited
     std::size_t pingsPosted = 0;
-    std::size_t dropped = 0;                   // DTR calls the recording had no room for
-    std::uint64_t probes = 0;                  // warming probes of the line
-    std::optional<bool> ranRealTime;           // whether the pulsing ran under SCHED_FIFO, when it can be told
-    MachineLoad machine;                       // all cores over the phase
-    std::optional<SpinDiagnosis> spins;        // the engine's: why pulses came late
-    std::vector<Pulse> latest;                 // the latest pulses, latest first
-    std::int64_t beginNs = 0;                  // the phase's start on the real-time clock
-    double worstWaitAt = 0;                    // seconds into the phase the longest-waiting ping was posted
+    std::size_t dropped = 0;             // DTR calls the recording had no room for
+    std::uint64_t probes = 0;            // warming probes of the line
+    std::optional<bool> ranRealTime;     // whether the pulsing ran under SCHED_FIFO, when it can be told
+    MachineLoad machine;                 // all cores over the phase
+    std::optional<SpinDiagnosis> spins;  // the engine's: why pulses came late
+    std::vector<Pulse> latest;           // the latest pulses, latest first
+    std::int64_t beginNs = 0;            // the phase's start on the real-time clock
+    double worstWaitAt = 0;              // seconds into the phase the longest-waiting ping was posted
 };
 
 // The latest pulses listed for each phase.
 inline constexpr std::size_t kLatestListed = 3;
-
 
 // A real main window on `platform`, shown and idle, whose time control the
 // GUI-thread reference drives while it pulses the recording line with 1 PPS,

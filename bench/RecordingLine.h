@@ -43,7 +43,10 @@ public:
         return {probeTimes_.get(), std::min<std::size_t>(probes_, probeCapacity_)};
     }
     // Forgets what was recorded; the room stays allocated.
-    void clear() { count_ = dropped_ = 0; probes_ = 0; }
+    void clear() {
+        count_ = dropped_ = 0;
+        probes_ = 0;
+    }
 
 private:
     // The clock is read before anything else and again last: entry and return

@@ -20,9 +20,9 @@ const char* verdict(bool met) { return met ? "[met]    " : "[NOT met]"; }
 
 void printPulses(const char* kind, const PulseFigures& pulses) {
     const Percentiles& p = pulses.entry;
-    std::printf("  %-12s %6zu %8.1f %8.1f %8.1f %8.1f %9.1f %7lld %7lld\n", kind, p.count, micros(p.min),
-                micros(p.p50), micros(p.p99), micros(p.p999), micros(p.max),
-                static_cast<long long>(pulses.missedSeconds), static_cast<long long>(pulses.doubledSeconds));
+    std::printf("  %-12s %6zu %8.1f %8.1f %8.1f %8.1f %9.1f %7lld %7lld\n", kind, p.count, micros(p.min), micros(p.p50),
+                micros(p.p99), micros(p.p999), micros(p.max), static_cast<long long>(pulses.missedSeconds),
+                static_cast<long long>(pulses.doubledSeconds));
 }
 
 bool noWorse(const Percentiles& engine, const Percentiles& reference) {
@@ -47,14 +47,16 @@ void printMachineFloor(const MachineFloor& floor, std::chrono::seconds duration)
     const auto perSecond = [&](std::int64_t count) {
         return spunSeconds > 0 ? static_cast<double>(count) / spunSeconds : 0.0;
     };
-    std::printf("\nmachine floor: a thread that only reads the clock at SCHED_FIFO%s, %lld ms of each second "
-                "for %lld s\n",
-                floor.realTime ? "" : " (NOT granted)", static_cast<long long>(kSpinPerSecond.count()),
-                static_cast<long long>(duration.count()));
-    std::printf("  gaps between readings per second of spinning: > 10 us %.1f, > 100 us %.1f, > 1 ms %.2f; "
-                "longest %.1f us; steal counter meanwhile %.2f s\n",
-                perSecond(floor.gapsOver10us), perSecond(floor.gapsOver100us), perSecond(floor.gapsOver1ms),
-                micros(floor.longestGap), floor.stealSeconds);
+    std::printf(
+        "\nmachine floor: a thread that only reads the clock at SCHED_FIFO%s, %lld ms of each second "
+        "for %lld s\n",
+        floor.realTime ? "" : " (NOT granted)", static_cast<long long>(kSpinPerSecond.count()),
+        static_cast<long long>(duration.count()));
+    std::printf(
+        "  gaps between readings per second of spinning: > 10 us %.1f, > 100 us %.1f, > 1 ms %.2f; "
+        "longest %.1f us; steal counter meanwhile %.2f s\n",
+        perSecond(floor.gapsOver10us), perSecond(floor.gapsOver100us), perSecond(floor.gapsOver1ms),
+        micros(floor.longestGap), floor.stealSeconds);
     std::fflush(stdout);
 }
 
@@ -81,13 +83,15 @@ void printPhase(const std::string& title, const std::string& pulseThread, const 
                 result.machine.busyShare * 100.0, result.machine.stealSeconds);
     if (result.spins) {
         const SpinDiagnosis& d = *result.spins;
-        std::printf("  spin began before the target: min %.0f us, p50 %.0f us (from %llu warming probes); "
-                    "longest gap between its looks %.0f us beyond the probe interval\n",
-                    micros(d.spinLead.min), micros(d.spinLead.p50), static_cast<unsigned long long>(result.probes),
-                    micros(d.longestGap));
-        std::printf("  pulses entered > %lld us late: %zu; woke too late to spin %zu, "
-                    "lost the CPU while spinning %zu\n",
-                    static_cast<long long>(kLateThreshold.count()), d.latePulses, d.wokeTooLate, d.stalledSpinning);
+        std::printf(
+            "  spin began before the target: min %.0f us, p50 %.0f us (from %llu warming probes); "
+            "longest gap between its looks %.0f us beyond the probe interval\n",
+            micros(d.spinLead.min), micros(d.spinLead.p50), static_cast<unsigned long long>(result.probes),
+            micros(d.longestGap));
+        std::printf(
+            "  pulses entered > %lld us late: %zu; woke too late to spin %zu, "
+            "lost the CPU while spinning %zu\n",
+            static_cast<long long>(kLateThreshold.count()), d.latePulses, d.wokeTooLate, d.stalledSpinning);
     }
     if (!result.latest.empty()) {
         std::printf("  latest pulses:");
@@ -119,14 +123,15 @@ void printEngineGoals(const PhaseResult& engine, const std::optional<PhaseResult
     }
     const Percentiles& edge = engine.figures.edge.entry;
     const Percentiles& pre = engine.figures.preTrigger.entry;
-    std::printf("  %s p99.9 <= %lld us for both pulses: edge %.1f, pre-trigger %.1f us "
-                "(a goal for long runs: n = %zu / %zu, below 1000 p99.9 is the max)\n",
-                verdict(edge.p999 <= kP999Goal && pre.p999 <= kP999Goal), static_cast<long long>(kP999Goal.count()),
-                micros(edge.p999), micros(pre.p999), edge.count, pre.count);
+    std::printf(
+        "  %s p99.9 <= %lld us for both pulses: edge %.1f, pre-trigger %.1f us "
+        "(a goal for long runs: n = %zu / %zu, below 1000 p99.9 is the max)\n",
+        verdict(edge.p999 <= kP999Goal && pre.p999 <= kP999Goal), static_cast<long long>(kP999Goal.count()),
+        micros(edge.p999), micros(pre.p999), edge.count, pre.count);
     const Percentiles& waits = engine.windowWaits;
-    std::printf("  %s window wait p99 <= %lld ms and max <= %lld ms: %.2f / %.2f ms",
-                verdict(windowGoalMet(waits)), static_cast<long long>(kWindowWaitP99Goal.count()),
-                static_cast<long long>(kWindowWaitMaxGoal.count()), millis(waits.p99), millis(waits.max));
+    std::printf("  %s window wait p99 <= %lld ms and max <= %lld ms: %.2f / %.2f ms", verdict(windowGoalMet(waits)),
+                static_cast<long long>(kWindowWaitP99Goal.count()), static_cast<long long>(kWindowWaitMaxGoal.count()),
+                millis(waits.p99), millis(waits.max));
     if (reference)
         std::printf(" (reference: %.2f / %.2f ms)", millis(reference->windowWaits.p99),
                     millis(reference->windowWaits.max));
@@ -138,9 +143,10 @@ namespace {
 
 // Warming and compensation on: the leading edge and the width held, per width.
 void printWidths(const std::vector<WireResult>& results) {
-    std::printf("\n  pulse width: warming and compensation on; 1 PPS and pre-trigger up to %lld ms, 1 PPS alone above;\n"
-                "  width error = the DTR-high ioctl's return minus the DTR-low one's, less the width set, us\n",
-                static_cast<long long>(timing::kMaxPulseWidthWithPreTrigger.count()));
+    std::printf(
+        "\n  pulse width: warming and compensation on; 1 PPS and pre-trigger up to %lld ms, 1 PPS alone above;\n"
+        "  width error = the DTR-high ioctl's return minus the DTR-low one's, less the width set, us\n",
+        static_cast<long long>(timing::kMaxPulseWidthWithPreTrigger.count()));
     std::printf("  %6s %5s %9s %9s %9s %9s %9s %9s %8s\n", "width", "n", "compl p50", "compl p99", "width p50",
                 "width p99", "width min", "width max", "CPU %");
     bool met = true;
@@ -163,13 +169,15 @@ void printWidths(const std::vector<WireResult>& results) {
 void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds perVariant) {
     if (results.empty())
         return;
-    std::printf("\nwire: the engine on a real pseudo-terminal (%s) through LinuxPlatform's serial line, "
-                "1 PPS and pre-trigger, %lld s per variant;\n",
-                results.front().device.c_str(), static_cast<long long>(perVariant.count()));
-    std::printf("  each DTR ioctl timed at entry and return by the preloaded shim. A pseudo-terminal refuses\n"
-                "  TIOCMBIC/TIOCMBIS (ENOTTY): the shim still makes the real call, so the kernel's tty ioctl\n"
-                "  path runs, then answers success. Warming off: the shim answers the engine's TIOCMGET probes\n"
-                "  itself, and none enters the kernel.\n");
+    std::printf(
+        "\nwire: the engine on a real pseudo-terminal (%s) through LinuxPlatform's serial line, "
+        "1 PPS and pre-trigger, %lld s per variant;\n",
+        results.front().device.c_str(), static_cast<long long>(perVariant.count()));
+    std::printf(
+        "  each DTR ioctl timed at entry and return by the preloaded shim. A pseudo-terminal refuses\n"
+        "  TIOCMBIC/TIOCMBIS (ENOTTY): the shim still makes the real call, so the kernel's tty ioctl\n"
+        "  path runs, then answers success. Warming off: the shim answers the engine's TIOCMGET probes\n"
+        "  itself, and none enters the kernel.\n");
     std::printf("  completion = the DTR-low ioctl returned, after its target, us (both pulses together)\n");
     std::printf("  %-8s %-12s %5s %9s %9s %9s %10s %9s %9s %8s %8s\n", "warming", "compensate", "n", "compl p50",
                 "compl p99", "compl max", "entry p50", "call p50", "estimate", "missed", "doubled");
@@ -178,31 +186,31 @@ void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds 
             continue;
         std::printf("  %-8s %-12s %5zu %9.2f %9.2f %9.2f %10.2f %9.2f %9.2f %8lld %8lld\n",
                     r.variant.warming ? "on" : "off", r.variant.compensate ? "on" : "off", r.completion.count,
-                    micros(r.completion.p50), micros(r.completion.p99), micros(r.completion.max),
-                    micros(r.entry.p50), micros(r.lowCallP50), micros(r.estimateP50),
+                    micros(r.completion.p50), micros(r.completion.p99), micros(r.completion.max), micros(r.entry.p50),
+                    micros(r.lowCallP50), micros(r.estimateP50),
                     static_cast<long long>(r.figures.edge.missedSeconds + r.figures.preTrigger.missedSeconds),
                     static_cast<long long>(r.figures.edge.doubledSeconds + r.figures.preTrigger.doubledSeconds));
     }
     for (const WireResult& r : results) {
-        std::printf("  warming %-3s compensate %-3s: %llu DTR calls refused by the device and answered, probes "
-                    "%llu into the kernel, %llu answered by the shim; entered > 20 us late %zu (woke too late "
-                    "%zu, lost the CPU while spinning %zu)%s%s\n",
-                    r.variant.warming ? "on" : "off", r.variant.compensate ? "on" : "off",
-                    static_cast<unsigned long long>(r.refusedAnswered),
-                    static_cast<unsigned long long>(r.probesForwarded),
-                    static_cast<unsigned long long>(r.probesDropped), r.spins.latePulses, r.spins.wokeTooLate,
-                    r.spins.stalledSpinning, r.realTime ? "" : "; NOT SCHED_FIFO",
-                    r.droppedRecords > 0 ? "; records dropped" : "");
+        std::printf(
+            "  warming %-3s compensate %-3s: %llu DTR calls refused by the device and answered, probes "
+            "%llu into the kernel, %llu answered by the shim; entered > 20 us late %zu (woke too late "
+            "%zu, lost the CPU while spinning %zu)%s%s\n",
+            r.variant.warming ? "on" : "off", r.variant.compensate ? "on" : "off",
+            static_cast<unsigned long long>(r.refusedAnswered), static_cast<unsigned long long>(r.probesForwarded),
+            static_cast<unsigned long long>(r.probesDropped), r.spins.latePulses, r.spins.wokeTooLate,
+            r.spins.stalledSpinning, r.realTime ? "" : "; NOT SCHED_FIFO",
+            r.droppedRecords > 0 ? "; records dropped" : "");
     }
     for (const WireResult& r : results) {
         if (!r.variant.warming || !r.variant.compensate || r.variant.width.count() != 0)
             continue;
         const bool met = r.completion.count > 0 && r.completion.p50 <= kWireP50Goal && r.completion.p99 <= kWireP99Goal;
-        std::printf("  %s with warming and compensation on, completion p50 <= %lld us and p99 <= %lld us: "
-                    "%.2f / %.2f us\n",
-                    verdict(met), static_cast<long long>(kWireP50Goal.count()),
-                    static_cast<long long>(kWireP99Goal.count()), micros(r.completion.p50),
-                    micros(r.completion.p99));
+        std::printf(
+            "  %s with warming and compensation on, completion p50 <= %lld us and p99 <= %lld us: "
+            "%.2f / %.2f us\n",
+            verdict(met), static_cast<long long>(kWireP50Goal.count()), static_cast<long long>(kWireP99Goal.count()),
+            micros(r.completion.p50), micros(r.completion.p99));
     }
     printWidths(results);
     std::fflush(stdout);

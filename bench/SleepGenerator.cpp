@@ -31,8 +31,7 @@ timespec instantAfter(const timespec& instant) {
 
 }  // namespace
 
-bool runSleepGenerator(os::RealtimePriority& priority, os::SerialLine& line, os::PortHandle port,
-                       timespec stop) {
+bool runSleepGenerator(os::RealtimePriority& priority, os::SerialLine& line, os::PortHandle port, timespec stop) {
     bool realTime = false;
     // A thread of its own: the raised priority ends with it.
     std::thread([&] {

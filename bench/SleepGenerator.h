@@ -15,7 +15,6 @@ namespace ostrel::bench {
 // turn of the second and every x.950 and there pulses `port` on `line`: DTR
 // low, then DTR high. Returns when that thread has ended.
 // @return whether the thread ran under SCHED_FIFO.
-bool runSleepGenerator(os::RealtimePriority& priority, os::SerialLine& line, os::PortHandle port,
-                       timespec stop);
+bool runSleepGenerator(os::RealtimePriority& priority, os::SerialLine& line, os::PortHandle port, timespec stop);
 
 }  // namespace ostrel::bench

@@ -18,7 +18,7 @@ namespace ostrel::bench {
 inline constexpr std::chrono::microseconds kLateThreshold{20};
 
 struct SpinDiagnosis {
-    std::size_t latePulses = 0;       // entered more than the threshold after the target
+    std::size_t latePulses = 0;  // entered more than the threshold after the target
     // No probe before it: the thread woke within the quiet zone of its aim, or past it.
     std::size_t wokeTooLate = 0;
     // Probes before it: the thread woke in time and spun, so it lost the CPU
@@ -26,7 +26,7 @@ struct SpinDiagnosis {
     // SCHED_FIFO priority loses it only to interrupts or to the hypervisor).
     std::size_t stalledSpinning = 0;
     std::chrono::nanoseconds longestGap{};  // between two looks of a spin, less the probe interval
-    Percentiles spinLead;                     // how long before its target each pulse's spin began
+    Percentiles spinLead;                   // how long before its target each pulse's spin began
 };
 
 // `probes`: the probe times in ns since the epoch, in order.

@@ -16,10 +16,9 @@
 #include <string_view>
 #include <thread>
 
-
+#include "app/LinuxSystem.h"
 #include "bench/IoctlShimControl.h"
 #include "bench/ThreadCpu.h"
-#include "app/LinuxSystem.h"
 #include "timing/PulseEngine.h"
 
 extern char** environ;
@@ -98,8 +97,8 @@ std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimContro
     // As the engine opens a port it lost: the real open, exclusive lock and DTR assert.
     const os::PortOpenResult opened = services.line.openAndAssert(terminal.slavePath());
     if (opened.handle == os::INVALID_HANDLE_VALUE) {
-        error = "the serial line did not open " + terminal.slavePath() + " (errno " +
-                std::to_string(opened.error) + ")";
+        error =
+            "the serial line did not open " + terminal.slavePath() + " (errno " + std::to_string(opened.error) + ")";
         return std::nullopt;
     }
     shim.watchedFd = opened.handle;

@@ -16,13 +16,12 @@
 namespace ostrel::bench {
 
 // The widths measured besides the instant pulse.
-inline constexpr std::chrono::milliseconds kWireWidths[] = {std::chrono::milliseconds{1},
-                                                            std::chrono::milliseconds{20},
+inline constexpr std::chrono::milliseconds kWireWidths[] = {std::chrono::milliseconds{1}, std::chrono::milliseconds{20},
                                                             std::chrono::milliseconds{100}};
 
 struct WireVariant {
-    bool warming;     // the engine's TIOCMGET probes reach the kernel
-    bool compensate;  // EngineOptions::compensate
+    bool warming;                        // the engine's TIOCMGET probes reach the kernel
+    bool compensate;                     // EngineOptions::compensate
     std::chrono::milliseconds width{0};  // the pulse width; above the pre-trigger's limit, 1 PPS only
 };
 
@@ -42,8 +41,8 @@ struct WireResult {
     // the DTR-low one's) less the width set.
     Percentiles widthError;
     std::optional<double> engineCpuPercent;  // of one core, over the variant
-    bool realTime = false;  // the engine thread got SCHED_FIFO
-    SpinDiagnosis spins;    // why pulses came late, from the probes' times
+    bool realTime = false;                   // the engine thread got SCHED_FIFO
+    SpinDiagnosis spins;                     // why pulses came late, from the probes' times
 };
 
 // In this process, which must have the shim preloaded: the four variants at

@@ -166,9 +166,8 @@ int runBenchmark(const Options& options) {
     // The settings file goes to a folder of its own: the user's file is never touched.
     QTemporaryDir settingsFolder;
     const auto phaseSeconds = static_cast<std::size_t>(options.duration.count());
-    bench::RecordingPortSystem platform(
-        settingsFolder.filePath("ostrelo.conf").toStdString(),
-        phaseSeconds * kCallsPerSecond + kSpareCalls, phaseSeconds * kProbesPerSecond);
+    bench::RecordingPortSystem platform(settingsFolder.filePath("ostrelo.conf").toStdString(),
+                                        phaseSeconds * kCallsPerSecond + kSpareCalls, phaseSeconds * kProbesPerSecond);
 
     const std::string condition =
         load ? "under load (stress-ng --cpu " + std::to_string(cores) + ", pid " + std::to_string(load->pid()) + ")"
@@ -189,9 +188,10 @@ int runBenchmark(const Options& options) {
     std::optional<PhaseResult> reference;
     if (!options.onlyEngine) {
         reference = bench::runReferencePhase(platform, options.duration);
-        bench::printPhase("reference: the GUI-thread design (5 ms window timer, spin x.900 to x+1.050 at SCHED_FIFO "
-                          "on the GUI thread); 1 PPS, pre-trigger, tick",
-                          "GUI thread", *reference);
+        bench::printPhase(
+            "reference: the GUI-thread design (5 ms window timer, spin x.900 to x+1.050 at SCHED_FIFO "
+            "on the GUI thread); 1 PPS, pre-trigger, tick",
+            "GUI thread", *reference);
     }
 
     const std::optional<PhaseResult> engine = bench::runEnginePhase(platform, options.duration);

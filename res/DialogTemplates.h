@@ -7,13 +7,13 @@ namespace ostrel::res {
 
 enum class ControlKind {
     Edit,
-    DropDownEdit,    // an edit with a drop-down list of suggestions
-    CheckBox,        // toggles on a click; state 2 is the third state
+    DropDownEdit,  // an edit with a drop-down list of suggestions
+    CheckBox,      // toggles on a click; state 2 is the third state
     PushButton,
-    DefPushButton,   // the button that Enter presses
-    Static,          // left-aligned text
-    Icon,            // the application icon, sized to the icon
-    Custom,          // an empty area that the window fills with a widget of its own
+    DefPushButton,  // the button that Enter presses
+    Static,         // left-aligned text
+    Icon,           // the application icon, sized to the icon
+    Custom,         // an empty area that the window fills with a widget of its own
 };
 
 // Style bits of a control or a window.
@@ -23,13 +23,13 @@ enum Style : unsigned {
     kAutoHScroll = 1u << 2,
     kTabStop = 1u << 3,
     kGroup = 1u << 4,
-    kNoPrefix = 1u << 5,      // '&' is shown, not taken as a mnemonic
+    kNoPrefix = 1u << 5,  // '&' is shown, not taken as a mnemonic
     kSystemMenu = 1u << 6,
-    kAppWindow = 1u << 7,     // a task-bar entry of its own
+    kAppWindow = 1u << 7,  // a task-bar entry of its own
 };
 
 struct ControlTemplate {
-    int id;             // -1 for a control that nothing addresses
+    int id;  // -1 for a control that nothing addresses
     ControlKind kind;
     const char* text;
     int x, y;           // dialog units

@@ -5,18 +5,18 @@ namespace ostrel::res {
 
 const char* loadString(int id) {
     switch (id) {
-    case IDS_ABOUTITEM:
-        return "&About Ostrelo...";
-    case IDS_LOGPULSES:
-        return "&Log pulses to file";
-    case IDS_COMPENSATE:
-        return "Compensate the port's &delay";
-    case IDS_CHECKSETUP:
-        return "Check &setup…";
-    case IDS_PULSESHAPE:
-        return "Pulse s&hape…";
-    default:
-        return "";
+        case IDS_ABOUTITEM:
+            return "&About Ostrelo...";
+        case IDS_LOGPULSES:
+            return "&Log pulses to file";
+        case IDS_COMPENSATE:
+            return "Compensate the port's &delay";
+        case IDS_CHECKSETUP:
+            return "Check &setup…";
+        case IDS_PULSESHAPE:
+            return "Pulse s&hape…";
+        default:
+            return "";
     }
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
 #include "app/HelpCommand.h"
 #include "dialog/DialogBuilder.h"
@@ -86,14 +86,12 @@ TEST_P(SystemCommandTest, OpensTheAboutBoxOnlyForItsCommand) {
     EXPECT_TRUE(window.isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(About, SystemCommandTest,
-                         testing::Values(CommandCase{"AboutCommand", 0x0010, true},
-                                         CommandCase{"LowBitsAreIgnored", 0x0013, true},
-                                         CommandCase{"LastOfTheRange", 0x001F, true},
-                                         CommandCase{"BelowTheRange", 0x000F, false},
-                                         CommandCase{"AboveTheRange", 0x0020, false},
-                                         CommandCase{"MoveIsPassedOn", 0xF010, false}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    About, SystemCommandTest,
+    testing::Values(CommandCase{"AboutCommand", 0x0010, true}, CommandCase{"LowBitsAreIgnored", 0x0013, true},
+                    CommandCase{"LastOfTheRange", 0x001F, true}, CommandCase{"BelowTheRange", 0x000F, false},
+                    CommandCase{"AboveTheRange", 0x0020, false}, CommandCase{"MoveIsPassedOn", 0xF010, false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(AboutBoxTest, CloseFromTheSystemMenuIsTheCloseCommand) {
     CPulseDlg& window = openWindow();
@@ -205,8 +203,9 @@ TEST_P(HelpTest, F1AsksForTheWindowsTopicAndSaysWhenHelpCannotStart) {
         });
     dialog::Dialog::setHelpHandler({});
 
-    EXPECT_EQ(fake.trace, (std::vector<std::string>{std::string("help /opt/ostrel/ostrelo.HLP ") + GetParam().expectedTopic,
-                                                    "message Failed to launch help."}));
+    EXPECT_EQ(fake.trace,
+              (std::vector<std::string>{std::string("help /opt/ostrel/ostrelo.HLP ") + GetParam().expectedTopic,
+                                        "message Failed to launch help."}));
 }
 
 INSTANTIATE_TEST_SUITE_P(About, HelpTest,

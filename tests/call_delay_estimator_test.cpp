@@ -45,9 +45,10 @@ using test::repeat;
 INSTANTIATE_TEST_SUITE_P(
     Calls, EstimateTable,
     testing::Values(
-        EstimateCase{"NothingSeenIsZero", {}, 0, {}},
-        EstimateCase{"Steady", repeat(20, 30), 20, {}},
-        EstimateCase{"OneStallIsReportedAndLeftOut", join({repeat(20, 10), {900}, repeat(20, 2)}), 20,
+        EstimateCase{"NothingSeenIsZero", {}, 0, {}}, EstimateCase{"Steady", repeat(20, 30), 20, {}},
+        EstimateCase{"OneStallIsReportedAndLeftOut",
+                     join({repeat(20, 10), {900}, repeat(20, 2)}),
+                     20,
                      {false, false, false, false, false, false, false, false, false, false, true, false, false}},
         EstimateCase{"SlowFirstCallsGiveWayToTheSteadyOnes", join({{400, 300, 200}, repeat(20, 10)}), 20, {}},
         EstimateCase{"APortThatGotSlowerIsFollowed", join({repeat(20, 10), repeat(300, 40)}), 300, {}},

@@ -10,12 +10,12 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "os/linux/SerialPort.h"
 #include "support/PseudoTerminal.h"
@@ -74,9 +74,10 @@ bool isRoot() { return ::geteuid() == 0; }
 TEST(CheckCommand, AMissingPathFailsWithTheCommandThatListsThePorts) {
     const CheckRun run = runCheck({}, {"--port", "/dev/ostrel-test-no-such-port"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.output.starts_with("fail port     \"/dev/ostrel-test-no-such-port\" is "
-                                       "/dev/ostrel-test-no-such-port: no such device\n"
-                                       "              fix: ls -l /dev/serial/by-id/"))
+    EXPECT_TRUE(
+        run.output.starts_with("fail port     \"/dev/ostrel-test-no-such-port\" is "
+                               "/dev/ostrel-test-no-such-port: no such device\n"
+                               "              fix: ls -l /dev/serial/by-id/"))
         << run.output;
     for (const char* check : {"adapter", "priority", "clock", "latency", "sound", "desktop"})
         EXPECT_NE(run.output.find(std::string(" ") + check + " "), std::string::npos) << check << " missing";
@@ -174,7 +175,8 @@ TEST(CheckCommand, RootGetsRealTimeByItsCapability) {
     const CheckRun run = runCheck({}, {"--port", "", "--json"});
     EXPECT_EQ(run.field("priority", "verdict"), "ok");
     EXPECT_EQ(run.field("priority", "found"), "the pulse thread gets SCHED_FIFO 99 by CAP_SYS_NICE");
-    EXPECT_NE(run.field("latency", "found").find("at SCHED_FIFO 99;"), std::string::npos) << run.field("latency", "found");
+    EXPECT_NE(run.field("latency", "found").find("at SCHED_FIFO 99;"), std::string::npos)
+        << run.field("latency", "found");
 }
 
 TEST(CheckCommand, ARealTimeLimitIsTheRouteToRealTimeForAnOrdinaryUser) {
@@ -186,7 +188,8 @@ TEST(CheckCommand, ARealTimeLimitIsTheRouteToRealTimeForAnOrdinaryUser) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.field("priority", "verdict"), "ok");
     EXPECT_EQ(run.field("priority", "found"), "the pulse thread gets SCHED_FIFO 40 by RLIMIT_RTPRIO 40");
-    EXPECT_NE(run.field("latency", "found").find("at SCHED_FIFO 40;"), std::string::npos) << run.field("latency", "found");
+    EXPECT_NE(run.field("latency", "found").find("at SCHED_FIFO 40;"), std::string::npos)
+        << run.field("latency", "found");
 }
 
 TEST(CheckCommand, AFreePseudoTerminalOpensAndHasNoAdapter) {
@@ -194,8 +197,8 @@ TEST(CheckCommand, AFreePseudoTerminalOpensAndHasNoAdapter) {
     ASSERT_FALSE(pty.slavePath().empty());
     const CheckRun run = runCheck({}, {"--port", QString::fromStdString(pty.slavePath()), "--json"});
     EXPECT_EQ(run.field("port", "verdict"), "ok");
-    EXPECT_EQ(run.field("port", "found"), pty.slavePath() + " (kernel name " + pty.slavePath().substr(5) +
-                                              ", no /dev/serial/by-id link) opens");
+    EXPECT_EQ(run.field("port", "found"),
+              pty.slavePath() + " (kernel name " + pty.slavePath().substr(5) + ", no /dev/serial/by-id link) opens");
     EXPECT_TRUE(run.field("adapter", "found").starts_with("pseudo-terminal")) << run.field("adapter", "found");
     EXPECT_EQ(run.status, run.json.value("failed").toBool() ? 1 : 0);
 }

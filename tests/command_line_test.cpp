@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "os/linux/DisplaySession.h"
 
@@ -22,51 +22,50 @@ const std::string kNoDisplay =
 const std::string kUsage = "Usage: ostrelo [options]\n";
 const std::string kWhatToDo =
     "Run it in a desktop session, set DISPLAY or WAYLAND_DISPLAY to one that runs, or use --headless\n";
-const std::string kHelp =
-    kUsage +
-    "Drives the DTR line of a serial port low for an instant at every turn of the UTC second.\n"
-    "Without options it opens its window; it needs a desktop session (X11 or Wayland).\n"
-    "With --headless it runs without one, as a service can: each of its options that is not\n"
-    "given is taken from the window's saved settings, unless --no-settings is given.\n"
-    "\n"
-    "Options:\n"
-    "  --help         Shows this help and exits.\n"
-    "  --version      Shows the program's name and version and exits.\n"
-    "  --headless     Runs the pulses without a window or a display, until SIGTERM\n"
-    "                 or SIGINT; SIGHUP reopens the pulse log.\n"
-    "  --check        Checks what stands between this machine and a good pulse (the\n"
-    "                 port, its adapter, real-time priority, the clock, wake-up\n"
-    "                 latency, sound, the desktop), one line each with the fix;\n"
-    "                 changes nothing.\n"
-    "  --json         With --check: the report as one JSON object.\n"
-    "  --port <name>  With --headless or --check: the serial port, named as in the\n"
-    "                 window (COM1, ttyUSB0, /dev/serial/by-id/...); an empty name\n"
-    "                 for none.\n"
-    "  --no-settings  With --headless: ignores the window's saved settings: an\n"
-    "                 option not given is off, and no port unless --port.\n"
-    "  --width <ms>   With --headless: how long each pulse lasts, 0 (an instant) to\n"
-    "                 900 ms, at most 40 with the pre-trigger.\n"
-    "  --line <line>  With --headless: the line(s) that carry the pulse: dtr, rts or\n"
-    "                 both.\n"
-    "  --rest <rest>  With --headless: the lines' level between pulses, asserted or\n"
-    "                 deasserted; the pulse goes to the other.\n"
-    "  --pps          With --headless: a DTR pulse at each turn of the second.\n"
-    "  --no-pps       With --headless: no 1 PPS pulse.\n"
-    "  --pretrig      With --headless: a DTR pulse 50 ms before the turn (Pre-trig).\n"
-    "  --no-pretrig   With --headless: no pre-trigger pulse.\n"
-    "  --tick         With --headless: a click through the sound card at the turn.\n"
-    "  --no-tick      With --headless: no tick.\n"
-    "  --beep         With --headless: a 2000 Hz beep of 3 ms at the turn.\n"
-    "  --no-beep      With --headless: no beep.\n"
-    "  --log          With --headless: logs each pulse to the day's CSV file.\n"
-    "  --no-log       With --headless: no pulse log.\n"
-    "\n"
-    "Exit status:\n"
-    "  0  ended normally (with --headless: by SIGTERM or SIGINT)\n"
-    "  1  no desktop session for the window; with --check: a check failed\n"
-    "  2  a bad command line\n"
-    "  3  --headless: the port cannot be opened\n"
-    "  4  --headless: the port cannot be configured (DTR cannot be asserted)\n";
+const std::string kHelp = kUsage +
+                          "Drives the DTR line of a serial port low for an instant at every turn of the UTC second.\n"
+                          "Without options it opens its window; it needs a desktop session (X11 or Wayland).\n"
+                          "With --headless it runs without one, as a service can: each of its options that is not\n"
+                          "given is taken from the window's saved settings, unless --no-settings is given.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --help         Shows this help and exits.\n"
+                          "  --version      Shows the program's name and version and exits.\n"
+                          "  --headless     Runs the pulses without a window or a display, until SIGTERM\n"
+                          "                 or SIGINT; SIGHUP reopens the pulse log.\n"
+                          "  --check        Checks what stands between this machine and a good pulse (the\n"
+                          "                 port, its adapter, real-time priority, the clock, wake-up\n"
+                          "                 latency, sound, the desktop), one line each with the fix;\n"
+                          "                 changes nothing.\n"
+                          "  --json         With --check: the report as one JSON object.\n"
+                          "  --port <name>  With --headless or --check: the serial port, named as in the\n"
+                          "                 window (COM1, ttyUSB0, /dev/serial/by-id/...); an empty name\n"
+                          "                 for none.\n"
+                          "  --no-settings  With --headless: ignores the window's saved settings: an\n"
+                          "                 option not given is off, and no port unless --port.\n"
+                          "  --width <ms>   With --headless: how long each pulse lasts, 0 (an instant) to\n"
+                          "                 900 ms, at most 40 with the pre-trigger.\n"
+                          "  --line <line>  With --headless: the line(s) that carry the pulse: dtr, rts or\n"
+                          "                 both.\n"
+                          "  --rest <rest>  With --headless: the lines' level between pulses, asserted or\n"
+                          "                 deasserted; the pulse goes to the other.\n"
+                          "  --pps          With --headless: a DTR pulse at each turn of the second.\n"
+                          "  --no-pps       With --headless: no 1 PPS pulse.\n"
+                          "  --pretrig      With --headless: a DTR pulse 50 ms before the turn (Pre-trig).\n"
+                          "  --no-pretrig   With --headless: no pre-trigger pulse.\n"
+                          "  --tick         With --headless: a click through the sound card at the turn.\n"
+                          "  --no-tick      With --headless: no tick.\n"
+                          "  --beep         With --headless: a 2000 Hz beep of 3 ms at the turn.\n"
+                          "  --no-beep      With --headless: no beep.\n"
+                          "  --log          With --headless: logs each pulse to the day's CSV file.\n"
+                          "  --no-log       With --headless: no pulse log.\n"
+                          "\n"
+                          "Exit status:\n"
+                          "  0  ended normally (with --headless: by SIGTERM or SIGINT)\n"
+                          "  1  no desktop session for the window; with --check: a check failed\n"
+                          "  2  a bad command line\n"
+                          "  3  --headless: the port cannot be opened\n"
+                          "  4  --headless: the port cannot be configured (DTR cannot be asserted)\n";
 
 struct RunCase {
     const char* name;
@@ -109,53 +108,130 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"Help", {"--help"}, {}, 0, kHelp, ""},
         RunCase{"Version", {"--version"}, {}, 0, "ostrelo 1.5.0.0\n", ""},
         RunCase{"UnknownOption", {"--speed=9600"}, {}, 2, "", "ostrelo: Unknown option '--speed=9600'.\n" + kUsage},
-        RunCase{"HeadlessOptionAlone", {"--port=COM4"}, {}, 2, "",
+        RunCase{"HeadlessOptionAlone",
+                {"--port=COM4"},
+                {},
+                2,
+                "",
                 "ostrelo: --port works only with --headless.\n" + kUsage},
-        RunCase{"HeadlessContradiction", {"--headless", "--tick", "--no-tick"}, {}, 2, "",
+        RunCase{"HeadlessContradiction",
+                {"--headless", "--tick", "--no-tick"},
+                {},
+                2,
+                "",
                 "ostrelo: --tick and --no-tick contradict each other.\n" + kUsage},
-        RunCase{"HeadlessPortWithoutName", {"--headless", "--port"}, {}, 2, "",
+        RunCase{"HeadlessPortWithoutName",
+                {"--headless", "--port"},
+                {},
+                2,
+                "",
                 "ostrelo: Missing value after '--port'.\n" + kUsage},
-        RunCase{"HeadlessPulseWithoutPort", {"--headless", "--no-settings", "--pps"}, {}, 2, "",
+        RunCase{"HeadlessPulseWithoutPort",
+                {"--headless", "--no-settings", "--pps"},
+                {},
+                2,
+                "",
                 "ostrelo: --pps needs a port: name one with --port.\n" + kUsage},
-        RunCase{"HeadlessWidthNotANumber", {"--headless", "--width", "10ms"}, {}, 2, "",
+        RunCase{"HeadlessWidthNotANumber",
+                {"--headless", "--width", "10ms"},
+                {},
+                2,
+                "",
                 "ostrelo: --width: '10ms' is not a whole number of milliseconds from 0 to 900.\n" + kUsage},
-        RunCase{"HeadlessWidthTooLong", {"--headless", "--width=901"}, {}, 2, "",
+        RunCase{"HeadlessWidthTooLong",
+                {"--headless", "--width=901"},
+                {},
+                2,
+                "",
                 "ostrelo: --width: '901' is not a whole number of milliseconds from 0 to 900.\n" + kUsage},
-        RunCase{"HeadlessWidthNegative", {"--headless", "--width=-1"}, {}, 2, "",
+        RunCase{"HeadlessWidthNegative",
+                {"--headless", "--width=-1"},
+                {},
+                2,
+                "",
                 "ostrelo: --width: '-1' is not a whole number of milliseconds from 0 to 900.\n" + kUsage},
-        RunCase{"HeadlessUnknownLine", {"--headless", "--line", "cts"}, {}, 2, "",
+        RunCase{"HeadlessUnknownLine",
+                {"--headless", "--line", "cts"},
+                {},
+                2,
+                "",
                 "ostrelo: --line: 'cts' is not dtr, rts or both.\n" + kUsage},
-        RunCase{"HeadlessUnknownRest", {"--headless", "--rest", "high"}, {}, 2, "",
+        RunCase{"HeadlessUnknownRest",
+                {"--headless", "--rest", "high"},
+                {},
+                2,
+                "",
                 "ostrelo: --rest: 'high' is not asserted or deasserted.\n" + kUsage},
         RunCase{"HeadlessWidthTooLongForThePreTrigger",
-                {"--headless", "--no-settings", "--port", "/dev/null", "--pretrig", "--width", "41"}, {}, 2, "",
+                {"--headless", "--no-settings", "--port", "/dev/null", "--pretrig", "--width", "41"},
+                {},
+                2,
+                "",
                 "ostrelo: With Pre-trig on, the pulse width can be at most 40 ms, so that the pre-trigger's pulse "
-                "ends before the second's begins.\n" + kUsage},
-        RunCase{"ShapeOptionWithoutHeadless", {"--width", "20"}, {}, 2, "",
+                "ends before the second's begins.\n" +
+                    kUsage},
+        RunCase{"ShapeOptionWithoutHeadless",
+                {"--width", "20"},
+                {},
+                2,
+                "",
                 "ostrelo: --width works only with --headless.\n" + kUsage},
-        RunCase{"HeadlessMissingPort", {"--headless", "--no-settings", "--port", "/dev/ostrel-test-no-such-port"}, {},
-                3, "", "ostrelo: Unable to open com port: /dev/ostrel-test-no-such-port: no such device.\n"},
-        RunCase{"HeadlessNullDevice", {"--headless", "--port", "/dev/null", "--pps"}, {}, 3, "",
+        RunCase{"HeadlessMissingPort",
+                {"--headless", "--no-settings", "--port", "/dev/ostrel-test-no-such-port"},
+                {},
+                3,
+                "",
+                "ostrelo: Unable to open com port: /dev/ostrel-test-no-such-port: no such device.\n"},
+        RunCase{"HeadlessNullDevice",
+                {"--headless", "--port", "/dev/null", "--pps"},
+                {},
+                3,
+                "",
                 "ostrelo: Unable to open com port: /dev/null: not a serial port.\n"},
-        RunCase{"UnknownOptionAfterHelp", {"--help", "--frobnicate"}, {}, 2, "",
+        RunCase{"UnknownOptionAfterHelp",
+                {"--help", "--frobnicate"},
+                {},
+                2,
+                "",
                 "ostrelo: Unknown option '--frobnicate'.\n" + kUsage},
-        RunCase{"UnknownSingleDashWord", {"-platform", "xcb"}, {}, 2, "",
+        RunCase{"UnknownSingleDashWord",
+                {"-platform", "xcb"},
+                {},
+                2,
+                "",
                 "ostrelo: Unknown option '-platform'.\n" + kUsage},
         RunCase{"JsonWithoutCheck", {"--json"}, {}, 2, "", "ostrelo: --json works only with --check.\n" + kUsage},
-        RunCase{"CheckWithAHeadlessSwitch", {"--check", "--pps"}, {}, 2, "",
+        RunCase{"CheckWithAHeadlessSwitch",
+                {"--check", "--pps"},
+                {},
+                2,
+                "",
                 "ostrelo: --pps works only with --headless.\n" + kUsage},
-        RunCase{"CheckAndHeadless", {"--check", "--headless"}, {}, 2, "",
+        RunCase{"CheckAndHeadless",
+                {"--check", "--headless"},
+                {},
+                2,
+                "",
                 "ostrelo: --check and --headless contradict each other.\n" + kUsage},
         RunCase{"Argument", {"COM4"}, {}, 2, "", "ostrelo: Unexpected argument 'COM4'.\n" + kUsage},
         RunCase{"NoDisplay", {}, {}, 1, "", kNoDisplay},
         // Set but with nothing behind it (no server at :7491, no such socket): one line, status 1.
-        RunCase{"UnreachableX11Display", {}, {{"DISPLAY", ":7491"}}, 1, "",
+        RunCase{"UnreachableX11Display",
+                {},
+                {{"DISPLAY", ":7491"}},
+                1,
+                "",
                 "ostrelo: cannot reach the display to show its window: DISPLAY=:7491 (no X server answers there, or "
-                "it refused this user). " + kWhatToDo},
-        RunCase{"WaylandWithoutCompositor", {},
-                {{"WAYLAND_DISPLAY", "ostrel-test-no-compositor"}, {"XDG_RUNTIME_DIR", "/tmp"}}, 1, "",
+                "it refused this user). " +
+                    kWhatToDo},
+        RunCase{"WaylandWithoutCompositor",
+                {},
+                {{"WAYLAND_DISPLAY", "ostrel-test-no-compositor"}, {"XDG_RUNTIME_DIR", "/tmp"}},
+                1,
+                "",
                 "ostrelo: cannot reach the display to show its window: WAYLAND_DISPLAY=ostrel-test-no-compositor (no "
-                "Wayland compositor answers there: No such file or directory (ENOENT)). " + kWhatToDo},
+                "Wayland compositor answers there: No such file or directory (ENOENT)). " +
+                    kWhatToDo},
         RunCase{"NoDisplayForTheX11Platform", {}, {{"QT_QPA_PLATFORM", "xcb"}}, 1, "", kNoDisplay}),
     [](const auto& info) { return info.param.name; });
 
@@ -221,14 +297,22 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, DisplayReachTest,
     testing::Values(
         ReachCase{"X11Answers", {{"DISPLAY", ":0"}}, {X11}, {X11}, ""},
-        ReachCase{"StaleX11", {{"DISPLAY", "localhost:10"}}, {}, {X11},
+        ReachCase{"StaleX11",
+                  {{"DISPLAY", "localhost:10"}},
+                  {},
+                  {X11},
                   kCannotReach + "DISPLAY=localhost:10 (silent). " + kWhatToDoWithoutEnd},
-        ReachCase{"WaylandFirstThenX11", {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, {X11},
-                  {Wayland, X11}, ""},
-        ReachCase{"NeitherAnswers", {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, {}, {Wayland, X11},
+        ReachCase{
+            "WaylandFirstThenX11", {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, {X11}, {Wayland, X11}, ""},
+        ReachCase{"NeitherAnswers",
+                  {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+                  {},
+                  {Wayland, X11},
                   kCannotReach + "WAYLAND_DISPLAY=wayland-0 (silent); DISPLAY=:0 (silent). " + kWhatToDoWithoutEnd},
         ReachCase{"OnlyThePlatformAskedFor",
-                  {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", "xcb"}}, {}, {X11},
+                  {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", "xcb"}},
+                  {},
+                  {X11},
                   kCannotReach + "DISPLAY=:0 (silent). " + kWhatToDoWithoutEnd},
         ReachCase{"OffscreenNeedsNone", {{"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "offscreen"}}, {}, {}, ""}),
     [](const auto& info) { return info.param.name; });

@@ -2,9 +2,9 @@
 // help." (through the help command) only when the file is not there.
 #include <fstream>
 
+#include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <gtest/gtest.h>
 
 #include "app/HelpCommand.h"
 #include "ui/GuideWindow.h"

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include "app/CommandLine.h"
 #include "headless/HeadlessOptions.h"
-#include "support/DiskFiles.h"
 #include "settings/SettingsStore.h"
+#include "support/DiskFiles.h"
 
 namespace ostrel::app {
 using namespace ostrel::headless;
@@ -26,7 +26,7 @@ HeadlessSetup setupOf(std::string port, bool pps, bool preTrigger, bool tick, bo
 
 struct OptionCase {
     const char* name;
-    QStringList arguments;                   // after the program's name
+    QStringList arguments;                    // after the program's name
     std::optional<std::string> settingsFile;  // nullopt: there is none
     HeadlessSetup expected;
 };
@@ -63,27 +63,38 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--headless", "--no-settings", "--port", "/dev/serial/by-id/usb-x", "--pretrig"},
                    kAllOn,
                    setupOf("/dev/serial/by-id/usb-x", false, true, false, false, false, true)},
-        OptionCase{"NoSettingsAndNoOptionsRunsNothing", {"--headless", "--no-settings"}, kAllOn,
+        OptionCase{"NoSettingsAndNoOptionsRunsNothing",
+                   {"--headless", "--no-settings"},
+                   kAllOn,
                    setupOf("", false, false, false, false, false, true)},
-        OptionCase{"NoFileIsLikeNoSettings", {"--headless"}, std::nullopt,
+        OptionCase{"NoFileIsLikeNoSettings",
+                   {"--headless"},
+                   std::nullopt,
                    setupOf("", false, false, false, false, false, true)},
-        OptionCase{"KeysMissingFromTheFileAreOff", {"--headless"}, "[Initial]\nPort=ttyS1\nTick=1\n",
+        OptionCase{"KeysMissingFromTheFileAreOff",
+                   {"--headless"},
+                   "[Initial]\nPort=ttyS1\nTick=1\n",
                    setupOf("ttyS1", false, false, true, false, false, true)},
-        OptionCase{"NoPortTurnsTheDtrOptionsOff", {"--headless"}, "[Initial]\nPort=\n1PPS=1\nPreTick=1\nTick=1\n",
+        OptionCase{"NoPortTurnsTheDtrOptionsOff",
+                   {"--headless"},
+                   "[Initial]\nPort=\n1PPS=1\nPreTick=1\nTick=1\n",
                    setupOf("", false, false, true, false, false, true)},
-        OptionCase{"AnEmptyPortGivenMeansNone", {"--headless", "--port=", "--tick"}, kAllOn,
+        OptionCase{"AnEmptyPortGivenMeansNone",
+                   {"--headless", "--port=", "--tick"},
+                   kAllOn,
                    setupOf("", false, false, true, true, true, false)},
-        OptionCase{"TheLastPortGivenCounts", {"--headless", "--no-settings", "--port", "ttyUSB0", "--port", "ttyUSB1"},
-                   std::nullopt, setupOf("ttyUSB1", false, false, false, false, false, true)}),
+        OptionCase{"TheLastPortGivenCounts",
+                   {"--headless", "--no-settings", "--port", "ttyUSB0", "--port", "ttyUSB1"},
+                   std::nullopt,
+                   setupOf("ttyUSB1", false, false, false, false, false, true)}),
     [](const auto& info) { return info.param.name; });
 
 // What the command line asks for the DTR while no port is named: a refusal, where a
 // port-less setting from the file is quietly dropped as the window does.
 TEST(HeadlessOptions, NamesTheDtrOptionGivenWithoutAPort) {
     const auto asked = [](QStringList arguments) {
-        const CommandLine commandLine =
-            parseCommandLine(QStringList{QStringLiteral("ostrelo"), QStringLiteral("--headless")} + arguments,
-                             QStringLiteral("1"));
+        const CommandLine commandLine = parseCommandLine(
+            QStringList{QStringLiteral("ostrelo"), QStringLiteral("--headless")} + arguments, QStringLiteral("1"));
         const HeadlessSetup setup = resolveHeadlessSetup(commandLine.headless, nullptr);
         return dtrOptionWithoutPort(commandLine.headless, setup);
     };
@@ -133,19 +144,29 @@ using timing::PulseRest;
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, HeadlessShapeTest,
-    testing::Values(
-        ShapeOptionCase{"NoKeysNoOptionsIsTheInstantDtrPulse", {}, "[Initial]\nPort=COM4\n", {}, {}},
-        ShapeOptionCase{"FromTheSettings", {}, "[Initial]\nPulseWidth=100\nPulseLine=RTS\nPulseRest=deasserted\n",
-                        {100ms, ModemLines::Rts, PulseRest::Deasserted}, {}},
-        ShapeOptionCase{"OptionsOverTheSettings", {"--width", "20", "--line", "both", "--rest", "asserted"},
-                        "[Initial]\nPulseWidth=100\nPulseLine=RTS\nPulseRest=deasserted\n",
-                        {20ms, ModemLines::DtrAndRts, PulseRest::Asserted}, {}},
-        ShapeOptionCase{"OptionsTakeAnyCase", {"--line", "RTS", "--rest", "Deasserted", "--width", "0"}, "",
-                        {0ms, ModemLines::Rts, PulseRest::Deasserted}, {}},
-        ShapeOptionCase{"UnreadableSavedValuesAreTheirDefaults", {"--line", "rts"},
-                        "[Initial]\nPulseWidth=fast\nPulseLine=CTS\nPulseRest=deasserted\n",
-                        {0ms, ModemLines::Rts, PulseRest::Deasserted}, {"PulseWidth=fast", "PulseLine=CTS"}},
-        ShapeOptionCase{"NoSettingsIgnoresTheSavedShape", {"--no-settings"}, "[Initial]\nPulseWidth=100\n", {}, {}}),
+    testing::Values(ShapeOptionCase{"NoKeysNoOptionsIsTheInstantDtrPulse", {}, "[Initial]\nPort=COM4\n", {}, {}},
+                    ShapeOptionCase{"FromTheSettings",
+                                    {},
+                                    "[Initial]\nPulseWidth=100\nPulseLine=RTS\nPulseRest=deasserted\n",
+                                    {100ms, ModemLines::Rts, PulseRest::Deasserted},
+                                    {}},
+                    ShapeOptionCase{"OptionsOverTheSettings",
+                                    {"--width", "20", "--line", "both", "--rest", "asserted"},
+                                    "[Initial]\nPulseWidth=100\nPulseLine=RTS\nPulseRest=deasserted\n",
+                                    {20ms, ModemLines::DtrAndRts, PulseRest::Asserted},
+                                    {}},
+                    ShapeOptionCase{"OptionsTakeAnyCase",
+                                    {"--line", "RTS", "--rest", "Deasserted", "--width", "0"},
+                                    "",
+                                    {0ms, ModemLines::Rts, PulseRest::Deasserted},
+                                    {}},
+                    ShapeOptionCase{"UnreadableSavedValuesAreTheirDefaults",
+                                    {"--line", "rts"},
+                                    "[Initial]\nPulseWidth=fast\nPulseLine=CTS\nPulseRest=deasserted\n",
+                                    {0ms, ModemLines::Rts, PulseRest::Deasserted},
+                                    {"PulseWidth=fast", "PulseLine=CTS"}},
+                    ShapeOptionCase{
+                        "NoSettingsIgnoresTheSavedShape", {"--no-settings"}, "[Initial]\nPulseWidth=100\n", {}, {}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -2,11 +2,11 @@
 // and logs; SIGTERM or SIGINT end it with the port released for the next user,
 // the log written and status 0; SIGHUP reopens its log after a rotation. The
 // modem-line shim gives the pseudo-terminal the DTR line it lacks.
+#include <grp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,11 +17,11 @@
 #include <sstream>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
 #include "os/linux/SerialPort.h"
 #include "support/PseudoTerminal.h"
@@ -51,7 +51,8 @@ std::size_t countOf(const std::string& text, const std::string& part) {
 // The datagram socket that systemd would listen on for a Type=notify service.
 class NotifySocket {
 public:
-    explicit NotifySocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+    explicit NotifySocket(const std::string& path)
+        : fd_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
@@ -210,7 +211,9 @@ TEST_P(HeadlessStopTest, PulsesThenReleasesThePortAndWritesTheLog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, HeadlessStopTest, testing::Values(SIGTERM, SIGINT),
-                         [](const testing::TestParamInfo<int>& info) { return std::string(::sigabbrev_np(info.param)); });
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(::sigabbrev_np(info.param));
+                         });
 
 // Port, 1 PPS and the log from the window's settings; the file is left as it was.
 TEST_F(HeadlessRunTest, ReopensTheLogOnSighupAfterARotation) {
@@ -227,7 +230,8 @@ TEST_F(HeadlessRunTest, ReopensTheLogOnSighupAfterARotation) {
     EXPECT_TRUE(waitFor([&] { return output().find("pulse log reopened") != std::string::npos; })) << output();
     ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 1; })) << "nothing logged after the rotation: " << output();
     const std::string rotated = fileText(QDir(logFolder()).filePath(logFiles().front()));
-    EXPECT_EQ(rotated.rfind("utc_time,kind,lateness_ns,lateness_of,ioctl_ns,result\n", 0), 0u) << "no header: " << rotated;
+    EXPECT_EQ(rotated.rfind("utc_time,kind,lateness_ns,lateness_of,ioctl_ns,result\n", 0), 0u)
+        << "no header: " << rotated;
 
     ASSERT_TRUE(endWith(SIGTERM));
     EXPECT_EQ(program_.exitCode(), 0);

@@ -55,19 +55,23 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, ClockWatchTest,
     testing::Values(
         ClockChangeCase{"NoChange", kSynchronized, kSynchronized, {}},
-        ClockChangeCase{"SynchronizationLost", kSynchronized, clockOf(true, Leap::None),
+        ClockChangeCase{"SynchronizationLost",
+                        kSynchronized,
+                        clockOf(true, Leap::None),
                         {"clock not synchronized: pulses follow an unsynchronized clock"}},
-        ClockChangeCase{"SynchronizedAgain", clockOf(true, Leap::None), kSynchronized,
-                        {"Clock: synchronized, ±0.5 ms"}},
-        ClockChangeCase{"LeapSecondArmed", kSynchronized, clockOf(false, Leap::InsertArmed),
-                        {"leap second at midnight UTC"}},
-        ClockChangeCase{"LeapSecondNow", clockOf(false, Leap::InsertArmed), clockOf(false, Leap::InProgress),
-                        {"leap second now"}},
-        ClockChangeCase{"LeapSecondOver", clockOf(false, Leap::InProgress), kSynchronized,
-                        {"leap second: none pending"}},
-        ClockChangeCase{"BothAtOnce", kSynchronized, clockOf(true, Leap::DeleteArmed),
-                        {"clock not synchronized: pulses follow an unsynchronized clock",
-                         "leap second at midnight UTC"}}),
+        ClockChangeCase{
+            "SynchronizedAgain", clockOf(true, Leap::None), kSynchronized, {"Clock: synchronized, ±0.5 ms"}},
+        ClockChangeCase{
+            "LeapSecondArmed", kSynchronized, clockOf(false, Leap::InsertArmed), {"leap second at midnight UTC"}},
+        ClockChangeCase{
+            "LeapSecondNow", clockOf(false, Leap::InsertArmed), clockOf(false, Leap::InProgress), {"leap second now"}},
+        ClockChangeCase{
+            "LeapSecondOver", clockOf(false, Leap::InProgress), kSynchronized, {"leap second: none pending"}},
+        ClockChangeCase{
+            "BothAtOnce",
+            kSynchronized,
+            clockOf(true, Leap::DeleteArmed),
+            {"clock not synchronized: pulses follow an unsynchronized clock", "leap second at midnight UTC"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(HeadlessStatus, StartLineNamesThePortTheOptionsThePriorityAndTheClock) {

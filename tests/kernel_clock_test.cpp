@@ -75,7 +75,9 @@ TEST(KernelClock, ReadsTheSystemClock) {
     const os::KernelClockState state = os::linux_clock::AdjtimexClock().read();
     ::clock_gettime(CLOCK_REALTIME, &after);
 
-    const auto ns = [](std::int64_t seconds, std::int64_t nanoseconds) { return seconds * 1'000'000'000 + nanoseconds; };
+    const auto ns = [](std::int64_t seconds, std::int64_t nanoseconds) {
+        return seconds * 1'000'000'000 + nanoseconds;
+    };
     EXPECT_GE(ns(state.time.seconds, state.time.nanoseconds), ns(before.tv_sec, before.tv_nsec));
     EXPECT_LE(ns(state.time.seconds, state.time.nanoseconds), ns(after.tv_sec, after.tv_nsec));
 }

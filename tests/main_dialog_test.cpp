@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
 #include "dialog/DialogBuilder.h"
 #include "dialog/ReadOnlyField.h"
@@ -102,7 +102,7 @@ TEST_F(MainDialogTest, DialogUnitsScaleWithTheFont) {
 struct StoredOptionCase {
     const char* name;
     std::int32_t stored;
-    int expectedBox;        // the box's state after loading
+    int expectedBox;  // the box's state after loading
     std::int32_t expectedSaved;
 };
 
@@ -318,12 +318,11 @@ TEST_P(WindowEnd, ReleasesAPortStillOpenOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, WindowEnd,
-    testing::Values(
-        WindowEndCase{"EnterThenDestroyed",
-                      [](CPulseDlg& window) { QTest::keyClick(window.item(IDC_TIME), Qt::Key_Return); }},
-        WindowEndCase{"CloseCommand", [](CPulseDlg& window) { window.close(); }},
-        WindowEndCase{"Stop", [](CPulseDlg& window) { window.OnStartStop(); }},
-        WindowEndCase{"OnlyDestroyed", [](CPulseDlg&) {}}),
+    testing::Values(WindowEndCase{"EnterThenDestroyed",
+                                  [](CPulseDlg& window) { QTest::keyClick(window.item(IDC_TIME), Qt::Key_Return); }},
+                    WindowEndCase{"CloseCommand", [](CPulseDlg& window) { window.close(); }},
+                    WindowEndCase{"Stop", [](CPulseDlg& window) { window.OnStartStop(); }},
+                    WindowEndCase{"OnlyDestroyed", [](CPulseDlg&) {}}),
     [](const testing::TestParamInfo<WindowEndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainDialogTest, SaysOnceThatTheSettingsFileCouldNotBeReadAndLeavesIt) {

@@ -1,8 +1,7 @@
 // The main window under the widget styles and fonts of a Debian desktop, idle
 // and running: every control's text fits, no two controls overlap, the status
 // grid's rows fit, and a picture of each look and state goes to the test artefacts.
-#include <algorithm>
-#include <cerrno>
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -12,7 +11,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <cerrno>
 
 #include "dialog/DropDownEdit.h"
 #include "dialog/MiddleElidedEdit.h"

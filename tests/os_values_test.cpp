@@ -27,10 +27,8 @@ INSTANTIATE_TEST_SUITE_P(Errors, PortGoneTest,
                          testing::Values(ErrorCase{"UnpluggedUsbAdapter", EIO, true},
                                          ErrorCase{"DriverUnbound", ENODEV, true},
                                          ErrorCase{"NoSuchDeviceBehindTheNode", ENXIO, true},
-                                         ErrorCase{"Interrupted", EINTR, false},
-                                         ErrorCase{"Busy", EBUSY, false},
-                                         ErrorCase{"NotATerminal", ENOTTY, false},
-                                         ErrorCase{"NoError", 0, false}),
+                                         ErrorCase{"Interrupted", EINTR, false}, ErrorCase{"Busy", EBUSY, false},
+                                         ErrorCase{"NotATerminal", ENOTTY, false}, ErrorCase{"NoError", 0, false}),
                          [](const auto& info) { return info.param.name; });
 
 struct SecondCase {

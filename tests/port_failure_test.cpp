@@ -40,20 +40,19 @@ TEST_P(PortFailureText, NamesTheDeviceAndTheReason) {
     EXPECT_EQ(run::portFailureText("/dev/ttyUSB0", GetParam().error), "/dev/ttyUSB0: " + GetParam().reason);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, PortFailureText,
-    testing::Values(ReasonCase{"NoAccess", EACCES, kNotAllowed},
-                    ReasonCase{"NotPermitted", EPERM, kNotAllowed},
-                    ReasonCase{"Busy", EBUSY, "in use by another program."},
-                    ReasonCase{"Missing", ENOENT, "no such device."},
-                    ReasonCase{"PathThroughAFile", ENOTDIR, "no such device."},
-                    ReasonCase{"NoDevice", ENODEV, "no such device."},
-                    ReasonCase{"NoDeviceBehindTheNode", ENXIO, "no such device."},
-                    ReasonCase{"NotATerminal", ENOTTY, "not a serial port."},
-                    ReasonCase{"Folder", EISDIR, "not a serial port."},
-                    ReasonCase{"NoModemLines", EINVAL, "not a serial port."},
-                    ReasonCase{"AnythingElse", EIO, "Input/output error."}),
-    [](const testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Errors, PortFailureText,
+                         testing::Values(ReasonCase{"NoAccess", EACCES, kNotAllowed},
+                                         ReasonCase{"NotPermitted", EPERM, kNotAllowed},
+                                         ReasonCase{"Busy", EBUSY, "in use by another program."},
+                                         ReasonCase{"Missing", ENOENT, "no such device."},
+                                         ReasonCase{"PathThroughAFile", ENOTDIR, "no such device."},
+                                         ReasonCase{"NoDevice", ENODEV, "no such device."},
+                                         ReasonCase{"NoDeviceBehindTheNode", ENXIO, "no such device."},
+                                         ReasonCase{"NotATerminal", ENOTTY, "not a serial port."},
+                                         ReasonCase{"Folder", EISDIR, "not a serial port."},
+                                         ReasonCase{"NoModemLines", EINVAL, "not a serial port."},
+                                         ReasonCase{"AnythingElse", EIO, "Input/output error."}),
+                         [](const testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
 
 // ---- Real objects -----------------------------------------------------------------------
 
@@ -78,45 +77,47 @@ TEST_P(RefusedRealObject, GetsTheReasonThatFits) {
     EXPECT_EQ(run::portFailureText(path, error), path + ": " + GetParam().reason) << std::strerror(error);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Objects, RefusedRealObject,
-    testing::Values(
-        RealObjectCase{"DeviceOfAnotherUser", true,
-                       [](const PseudoTerminal& pty, std::string& path) {
-                           path = pty.slavePath();  // root's, after grantpt
-                           return ::chmod(path.c_str(), 0600) == 0 ? refusalForNobody(path) : -1;
-                       },
-                       kNotAllowed},
-        RealObjectCase{"DeviceHeldByAnotherOpener", false,
-                       [](const PseudoTerminal& pty, std::string& path) {
-                           path = pty.slavePath();
-                           const PortOpenResult holder = openSerialDevice(path);
-                           if (holder.handle == INVALID_HANDLE_VALUE)
-                               return -1;
-                           const int error = openSerialDevice(path).error;
-                           closeSerialDevice(holder.handle);
-                           return error;
-                       },
-                       "in use by another program."},
-        RealObjectCase{"MissingPath", false,
-                       [](const PseudoTerminal&, std::string& path) {
-                           path = "/dev/ostrel-test-no-such-port";
-                           return openSerialDevice(path).error;
-                       },
-                       "no such device."},
-        RealObjectCase{"Folder", false,
-                       [](const PseudoTerminal&, std::string& path) {
-                           path = "/dev/pts";
-                           return openSerialDevice(path).error;
-                       },
-                       "not a serial port."},
-        RealObjectCase{"NullDevice", false,
-                       [](const PseudoTerminal&, std::string& path) {
-                           path = "/dev/null";
-                           return openSerialDevice(path).error;
-                       },
-                       "not a serial port."}),
-    [](const testing::TestParamInfo<RealObjectCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Objects, RefusedRealObject,
+                         testing::Values(RealObjectCase{"DeviceOfAnotherUser", true,
+                                                        [](const PseudoTerminal& pty, std::string& path) {
+                                                            path = pty.slavePath();  // root's, after grantpt
+                                                            return ::chmod(path.c_str(), 0600) == 0
+                                                                       ? refusalForNobody(path)
+                                                                       : -1;
+                                                        },
+                                                        kNotAllowed},
+                                         RealObjectCase{"DeviceHeldByAnotherOpener", false,
+                                                        [](const PseudoTerminal& pty, std::string& path) {
+                                                            path = pty.slavePath();
+                                                            const PortOpenResult holder = openSerialDevice(path);
+                                                            if (holder.handle == INVALID_HANDLE_VALUE)
+                                                                return -1;
+                                                            const int error = openSerialDevice(path).error;
+                                                            closeSerialDevice(holder.handle);
+                                                            return error;
+                                                        },
+                                                        "in use by another program."},
+                                         RealObjectCase{"MissingPath", false,
+                                                        [](const PseudoTerminal&, std::string& path) {
+                                                            path = "/dev/ostrel-test-no-such-port";
+                                                            return openSerialDevice(path).error;
+                                                        },
+                                                        "no such device."},
+                                         RealObjectCase{"Folder", false,
+                                                        [](const PseudoTerminal&, std::string& path) {
+                                                            path = "/dev/pts";
+                                                            return openSerialDevice(path).error;
+                                                        },
+                                                        "not a serial port."},
+                                         RealObjectCase{"NullDevice", false,
+                                                        [](const PseudoTerminal&, std::string& path) {
+                                                            path = "/dev/null";
+                                                            return openSerialDevice(path).error;
+                                                        },
+                                                        "not a serial port."}),
+                         [](const testing::TestParamInfo<RealObjectCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace ostrel

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
 #include "os/linux/QtPortList.h"
 #include "res/DialogTemplates.h"
@@ -20,7 +20,7 @@ using namespace ostrel::res;
 namespace {
 
 const os::SerialPortEntry kUsbAdapter{"ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
-                                            "FT232R USB UART", "FTDI", "A50285BI"};
+                                      "FT232R USB UART", "FTDI", "A50285BI"};
 const os::SerialPortEntry kBuiltInPort{"ttyS0", "", "", "", ""};
 const os::SerialPortEntry kModemWithoutSerialNumber{"ttyACM0", "", "USB Modem", "", ""};
 
@@ -39,18 +39,16 @@ TEST_P(PortChoicesTest, LabelsEachPortWithWhatIsKnownAndPicksTheNameAlone) {
     EXPECT_EQ(actual, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PortList, PortChoicesTest,
-    testing::Values(
-        ChoicesCase{"AdapterWithStableName",
-                    {kUsbAdapter},
-                    {{"ttyUSB0 — FT232R USB UART, FTDI, A50285BI", "ttyUSB0"},
-                     {kUsbAdapter.stablePath + " (ttyUSB0)", kUsbAdapter.stablePath}}},
-        ChoicesCase{"PartlyKnownAndUnknownPorts",
-                    {kModemWithoutSerialNumber, kBuiltInPort},
-                    {{"ttyACM0 — USB Modem", "ttyACM0"}, {"ttyS0", "ttyS0"}}},
-        ChoicesCase{"NoPortIsANoteThatPutsNothingIn", {}, {{ui::kNoSerialPorts, ""}}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(PortList, PortChoicesTest,
+                         testing::Values(ChoicesCase{"AdapterWithStableName",
+                                                     {kUsbAdapter},
+                                                     {{"ttyUSB0 — FT232R USB UART, FTDI, A50285BI", "ttyUSB0"},
+                                                      {kUsbAdapter.stablePath + " (ttyUSB0)", kUsbAdapter.stablePath}}},
+                                         ChoicesCase{"PartlyKnownAndUnknownPorts",
+                                                     {kModemWithoutSerialNumber, kBuiltInPort},
+                                                     {{"ttyACM0 — USB Modem", "ttyACM0"}, {"ttyS0", "ttyS0"}}},
+                                         ChoicesCase{"NoPortIsANoteThatPutsNothingIn", {}, {{ui::kNoSerialPorts, ""}}}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(StableNamesTest, MapsEachDeviceToItsFirstLinkAndSkipsTheRest) {
     namespace fs = std::filesystem;

@@ -24,10 +24,12 @@ INSTANTIATE_TEST_SUITE_P(
     Grants, PriorityGrantText,
     testing::Values(
         TextCase{"OwnRealTime", {Kind::RealTime, 99, false}, "real-time priority: granted (SCHED_FIFO 99)"},
-        TextCase{"RealTimeViaKit", {Kind::RealTime, 20, true},
+        TextCase{"RealTimeViaKit",
+                 {Kind::RealTime, 20, true},
                  "real-time priority: granted via RealtimeKit (SCHED_FIFO 20)"},
         TextCase{"OwnNice", {Kind::Nice, -20, false}, "real-time priority: refused, pulses less exact (nice -20)"},
-        TextCase{"NiceViaKit", {Kind::Nice, -15, true},
+        TextCase{"NiceViaKit",
+                 {Kind::Nice, -15, true},
                  "real-time priority: refused, pulses less exact (nice -15 via RealtimeKit)"},
         TextCase{"Nothing", {Kind::None, 0, false}, "real-time priority: refused, pulses less exact"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });

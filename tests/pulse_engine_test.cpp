@@ -39,9 +39,7 @@ struct EngineRig {
     test::FakePriority priority;
     test::ScriptedKernelClock kernelClock;
 
-    timing::EngineServices services(os::UtcClock& clock) {
-        return {clock, line, sound, priority, kernelClock};
-    }
+    timing::EngineServices services(os::UtcClock& clock) { return {clock, line, sound, priority, kernelClock}; }
 };
 
 const timing::EngineOptions kPps{.pps = true};

@@ -88,8 +88,7 @@ std::vector<std::vector<std::string>> csvRows(const std::string& path) {
     return rows;
 }
 
-const std::vector<std::string> kHeader = {"utc_time", "kind", "lateness_ns", "lateness_of", "ioctl_ns",
-                                            "result"};
+const std::vector<std::string> kHeader = {"utc_time", "kind", "lateness_ns", "lateness_of", "ioctl_ns", "result"};
 
 // XDG_STATE_HOME points into a fresh temporary folder for each test.
 class PulseLogTest : public testing::Test {
@@ -131,21 +130,37 @@ struct LogLineCase {
 };
 
 const std::vector<LogLineCase> kLogLines = {
-    {"EdgeWithCompensationLogsCompletion", sentPulse(Kind::EdgePulse, kDecember15At083001, 0), true,
+    {"EdgeWithCompensationLogsCompletion",
+     sentPulse(Kind::EdgePulse, kDecember15At083001, 0),
+     true,
      {"2026-12-15T08:30:01.000000Z", "edge", "2300", "completion", "41000", "ok"}},
-    {"PreTriggerWithoutCompensationLogsEntry", sentPulse(Kind::PreTriggerPulse, kDecember15At083001, 950'000'000),
-     false, {"2026-12-15T08:30:01.950000Z", "pretrig", "1500", "entry", "41000", "ok"}},
-    {"TickWithoutPortHasNoIoctlTime", event(Kind::EdgePulse, kDecember15At083001 + 1, 0), true,
+    {"PreTriggerWithoutCompensationLogsEntry",
+     sentPulse(Kind::PreTriggerPulse, kDecember15At083001, 950'000'000),
+     false,
+     {"2026-12-15T08:30:01.950000Z", "pretrig", "1500", "entry", "41000", "ok"}},
+    {"TickWithoutPortHasNoIoctlTime",
+     event(Kind::EdgePulse, kDecember15At083001 + 1, 0),
+     true,
      {"2026-12-15T08:30:02.000000Z", "edge", "0", "entry", "", "ok"}},
-    {"MissedEdge", event(Kind::EdgeMissed, kDecember15At083001 + 2, 0), true,
+    {"MissedEdge",
+     event(Kind::EdgeMissed, kDecember15At083001 + 2, 0),
+     true,
      {"2026-12-15T08:30:03.000000Z", "missed-edge", "", "", "", "ok"}},
-    {"MissedPreTrigger", event(Kind::PreTriggerMissed, kDecember15At083001 + 2, 950'000'000), true,
+    {"MissedPreTrigger",
+     event(Kind::PreTriggerMissed, kDecember15At083001 + 2, 950'000'000),
+     true,
      {"2026-12-15T08:30:03.950000Z", "missed-pretrig", "", "", "", "ok"}},
-    {"PortLostNamesItsErrno", event(Kind::PortLost, kDecember15At083001 + 3, 123'456'789, EIO), true,
+    {"PortLostNamesItsErrno",
+     event(Kind::PortLost, kDecember15At083001 + 3, 123'456'789, EIO),
+     true,
      {"2026-12-15T08:30:04.123456Z", "port-lost", "", "", "", "EIO"}},
-    {"ReopenRefused", event(Kind::PortReopenFailed, kDecember15At083001 + 4, 0, ENOENT), true,
+    {"ReopenRefused",
+     event(Kind::PortReopenFailed, kDecember15At083001 + 4, 0, ENOENT),
+     true,
      {"2026-12-15T08:30:05.000000Z", "reopen", "", "", "", "ENOENT"}},
-    {"PortBack", event(Kind::PortBack, kDecember15At083001 + 5, 0), true,
+    {"PortBack",
+     event(Kind::PortBack, kDecember15At083001 + 5, 0),
+     true,
      {"2026-12-15T08:30:06.000000Z", "port-back", "", "", "", "ok"}},
 };
 

@@ -61,9 +61,12 @@ TEST(PulseMinute, LatenessIsPlacedOnALogScaleFromATenthOfAMicrosecondTo50Millise
         double level;
     };
     const std::vector<Row> rows = {
-        {"at the floor", 100, 0.0},           {"below the floor", 3, 0.0},
-        {"early counts by its size", -100, 0.0}, {"at the ceiling", 50'000'000, 1.0},
-        {"past the ceiling", 400'000'000, 1.0},  {"10 µs: 2 of 5.7 decades", 10'000, 2.0 / 5.69897},
+        {"at the floor", 100, 0.0},
+        {"below the floor", 3, 0.0},
+        {"early counts by its size", -100, 0.0},
+        {"at the ceiling", 50'000'000, 1.0},
+        {"past the ceiling", 400'000'000, 1.0},
+        {"10 µs: 2 of 5.7 decades", 10'000, 2.0 / 5.69897},
         {"1 ms early: 4 decades", -1'000'000, 4.0 / 5.69897},
     };
     for (const Row& row : rows)

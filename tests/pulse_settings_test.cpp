@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include "headless/HeadlessOptions.h"
 #include "settings/PulseSettings.h"

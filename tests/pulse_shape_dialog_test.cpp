@@ -2,12 +2,12 @@
 // be used with a message and stays open, and its picture follows the choice.
 #include "ui/PulseShapeDialog.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <gtest/gtest.h>
 
 #include "ui/PulseWaveform.h"
 
@@ -67,7 +67,8 @@ TEST_P(PulseShapeDialogRefuses, AShapeThatCannotBeUsedWithAMessageAndStaysOpen) 
 
     EXPECT_TRUE(shown.dialog.isVisible());
     EXPECT_NE(shown.dialog.result(), QDialog::Accepted);
-    EXPECT_TRUE(shown.problem()->text().contains(QString::fromUtf8(row.messagePart))) << shown.problem()->text().toStdString();
+    EXPECT_TRUE(shown.problem()->text().contains(QString::fromUtf8(row.messagePart)))
+        << shown.problem()->text().toStdString();
 
     // A usable width then goes through.
     shown.choose(row.preTrigger ? 40 : 900, 0, 0);

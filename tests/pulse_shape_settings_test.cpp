@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include "headless/HeadlessOptions.h"
 #include "settings/PulseSettings.h"
@@ -48,20 +48,25 @@ TEST_P(ReadPulseShape, ReadsEachKeyOrFallsBackToItsDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ReadPulseShape,
-    testing::Values(
-        ReadCase{"AbsentKeysAreTheInstantDtrPulse", "", {}, {}},
-        ReadCase{"AllThree", "PulseWidth=900\nPulseLine=DTR+RTS\nPulseRest=deasserted\n",
-                 {900ms, ModemLines::DtrAndRts, PulseRest::Deasserted}, {}},
-        ReadCase{"WordsInAnyCase", "PulseLine=rts\nPulseRest=ASSERTED\n", {0ms, ModemLines::Rts}, {}},
-        ReadCase{"PreTriggerLimitIsUsable", "PreTick=1\nPulseWidth=40\n", {40ms}, {}},
-        ReadCase{"TooLongForThePreTrigger", "PreTick=1\nPulseWidth=41\nPulseLine=RTS\n", {0ms, ModemLines::Rts},
-                 {"PulseWidth=41"}},
-        ReadCase{"TooLong", "PulseWidth=901\n", {}, {"PulseWidth=901"}},
-        ReadCase{"NotANumber", "PulseWidth=20 ms\n", {}, {"PulseWidth=20 ms"}},
-        ReadCase{"Negative", "PulseWidth=-5\n", {}, {"PulseWidth=-5"}},
-        ReadCase{"Empty", "PulseWidth=\nPulseRest=\n", {}, {"PulseWidth=", "PulseRest="}},
-        ReadCase{"UnknownLineAndRest", "PulseLine=CTS\nPulseRest=high\nPulseWidth=5\n", {5ms},
-                 {"PulseLine=CTS", "PulseRest=high"}}),
+    testing::Values(ReadCase{"AbsentKeysAreTheInstantDtrPulse", "", {}, {}},
+                    ReadCase{"AllThree",
+                             "PulseWidth=900\nPulseLine=DTR+RTS\nPulseRest=deasserted\n",
+                             {900ms, ModemLines::DtrAndRts, PulseRest::Deasserted},
+                             {}},
+                    ReadCase{"WordsInAnyCase", "PulseLine=rts\nPulseRest=ASSERTED\n", {0ms, ModemLines::Rts}, {}},
+                    ReadCase{"PreTriggerLimitIsUsable", "PreTick=1\nPulseWidth=40\n", {40ms}, {}},
+                    ReadCase{"TooLongForThePreTrigger",
+                             "PreTick=1\nPulseWidth=41\nPulseLine=RTS\n",
+                             {0ms, ModemLines::Rts},
+                             {"PulseWidth=41"}},
+                    ReadCase{"TooLong", "PulseWidth=901\n", {}, {"PulseWidth=901"}},
+                    ReadCase{"NotANumber", "PulseWidth=20 ms\n", {}, {"PulseWidth=20 ms"}},
+                    ReadCase{"Negative", "PulseWidth=-5\n", {}, {"PulseWidth=-5"}},
+                    ReadCase{"Empty", "PulseWidth=\nPulseRest=\n", {}, {"PulseWidth=", "PulseRest="}},
+                    ReadCase{"UnknownLineAndRest",
+                             "PulseLine=CTS\nPulseRest=high\nPulseWidth=5\n",
+                             {5ms},
+                             {"PulseLine=CTS", "PulseRest=high"}}),
     [](const auto& info) { return info.param.name; });
 
 std::string fileText(const std::string& path) {

@@ -53,22 +53,25 @@ TEST_P(PulseShapeTable, LinesMoveAtTheTargetAndBackAfterTheWidth) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PulseShapeTable,
     testing::Values(
-        ShapeCase{"InstantPulseIsTwoCallsBackToBack", shaped({}),
-                  {"12:00:01.000 low 7", "12:00:01.000 high 7"}},
-        ShapeCase{"ShortPulseEndsAMillisecondLater", shaped({.width = 1ms}),
-                  {"12:00:01.000 low 7", "12:00:01.001 high 7"}},
-        ShapeCase{"LongPulseSleepsThroughItsWidth", shaped({.width = 900ms}),
-                  {"12:00:01.000 low 7", "12:00:01.900 high 7"}},
+        ShapeCase{"InstantPulseIsTwoCallsBackToBack", shaped({}), {"12:00:01.000 low 7", "12:00:01.000 high 7"}},
+        ShapeCase{
+            "ShortPulseEndsAMillisecondLater", shaped({.width = 1ms}), {"12:00:01.000 low 7", "12:00:01.001 high 7"}},
+        ShapeCase{
+            "LongPulseSleepsThroughItsWidth", shaped({.width = 900ms}), {"12:00:01.000 low 7", "12:00:01.900 high 7"}},
         ShapeCase{"RtsRestingDeassertedIsPutAtRestFirstAndPulsesHigh",
                   shaped({.width = 100ms, .lines = ModemLines::Rts, .rest = PulseRest::Deasserted}),
                   {"12:00:00.500 low RTS 7", "12:00:01.000 high RTS 7", "12:00:01.100 low RTS 7"}},
-        ShapeCase{"BothLinesChangeInOneCall", shaped({.width = 20ms, .lines = ModemLines::DtrAndRts}),
+        ShapeCase{"BothLinesChangeInOneCall",
+                  shaped({.width = 20ms, .lines = ModemLines::DtrAndRts}),
                   {"12:00:00.500 high DTR+RTS 7", "12:00:01.000 low DTR+RTS 7", "12:00:01.020 high DTR+RTS 7"}},
-        ShapeCase{"DtrRestingDeassertedPulsesHighInAnInstant", shaped({.rest = PulseRest::Deasserted}),
+        ShapeCase{"DtrRestingDeassertedPulsesHighInAnInstant",
+                  shaped({.rest = PulseRest::Deasserted}),
                   {"12:00:00.500 low 7", "12:00:01.000 high 7", "12:00:01.000 low 7"}},
-        ShapeCase{"PreTriggerLimitEndsBeforeTheEdgeBegins", shaped({.width = 40ms}, true),
+        ShapeCase{"PreTriggerLimitEndsBeforeTheEdgeBegins",
+                  shaped({.width = 40ms}, true),
                   {"12:00:00.950 low 7", "12:00:00.990 high 7", "12:00:01.000 low 7", "12:00:01.040 high 7"}},
-        ShapeCase{"WidthPastThePreTriggerLimitIsCutToIt", shaped({.width = 100ms}, true),
+        ShapeCase{"WidthPastThePreTriggerLimitIsCutToIt",
+                  shaped({.width = 100ms}, true),
                   {"12:00:00.950 low 7", "12:00:00.990 high 7", "12:00:01.000 low 7", "12:00:01.040 high 7"}}),
     [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
@@ -109,10 +112,10 @@ TEST(PulseShape, LostPortInTheMiddleOfAPulseIsPutAtRestThenClosedAndTheNewOneRes
 
     rig.run(shaped({.width = 100ms, .lines = ModemLines::Rts, .rest = PulseRest::Deasserted}));
 
-    EXPECT_EQ(rig.trace, (std::vector<std::string>{
-                             "12:00:00.500 low RTS 7", "12:00:01.000 high RTS 7", "12:00:01.000 low RTS 7",
-                             "12:00:01.000 close 7", "12:00:02.000 open COM4 -> 8", "12:00:02.000 low RTS 8",
-                             "12:00:03.000 high RTS 8", "12:00:03.100 low RTS 8"}));
+    EXPECT_EQ(rig.trace,
+              (std::vector<std::string>{"12:00:00.500 low RTS 7", "12:00:01.000 high RTS 7", "12:00:01.000 low RTS 7",
+                                        "12:00:01.000 close 7", "12:00:02.000 open COM4 -> 8", "12:00:02.000 low RTS 8",
+                                        "12:00:03.000 high RTS 8", "12:00:03.100 low RTS 8"}));
     EXPECT_EQ(rig.kinds(), (std::vector{EngineEventKind::EdgePulse, EngineEventKind::PortLost,
                                         EngineEventKind::PortBack, EngineEventKind::EdgePulse}));
 }

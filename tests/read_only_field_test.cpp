@@ -144,7 +144,6 @@ TEST_F(ReadOnlyFieldTest, ScreenReadersReadTheText) {
 
 }  // namespace
 
-
 namespace {
 
 // Looks as the read-only edit it stands for, under the desktop styles the

@@ -2,12 +2,12 @@
 #include <cerrno>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "res/DialogTemplates.h"
 #include "support/DialogFixture.h"
@@ -23,8 +23,7 @@ const std::string kOpenFailed =
     "Unable to open com port. Enter a valid port or a blank port name to disable DTR timing.\n";
 const std::string kConfigureFailed = "Unable to configure the serial port\n";
 // Every failed Start's message ends with where to find out more.
-const std::string kCheckPointer =
-    "\n\nCheck setup… in this window's menu (right-click) says why and what fixes it.";
+const std::string kCheckPointer = "\n\nCheck setup… in this window's menu (right-click) says why and what fixes it.";
 const std::string kNotAllowed =
     "not allowed. Add yourself to the dialout group: sudo usermod -aG dialout $USER, then log in again.";
 
@@ -80,24 +79,56 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"PortOpensAndTakesDtr", "COM4", 0, 0, {"open COM4", "dtr 7 high"}, {}, true, true},
         StartCase{"TwoDigitName", "COM12", 0, 0, {"open COM12", "dtr 7 high"}, {}, true, true},
         StartCase{"BlankNameOpensNothing", "", 0, 0, {}, {}, false, false},
-        StartCase{"OpenFails", "COM9", ENOENT, 0,
+        StartCase{"OpenFails",
+                  "COM9",
+                  ENOENT,
+                  0,
                   {"open COM9", "message " + kOpenFailed + "/dev/ttyS8: no such device." + kCheckPointer},
-                  {kOpenFailed + "/dev/ttyS8: no such device." + kCheckPointer}, false, false},
-        StartCase{"PortInUse", "ttyUSB0", EBUSY, 0,
-                  {"open ttyUSB0", "message " + kOpenFailed + "/dev/ttyUSB0: in use by another program." + kCheckPointer},
-                  {kOpenFailed + "/dev/ttyUSB0: in use by another program." + kCheckPointer}, false, false},
-        StartCase{"NotAllowed", "COM1", EACCES, 0, {"open COM1", "message " + kOpenFailed + "/dev/ttyS0: " + kNotAllowed + kCheckPointer},
-                  {kOpenFailed + "/dev/ttyS0: " + kNotAllowed + kCheckPointer}, false, false},
-        StartCase{"SpacesAreKeptAsTyped", " COM4 ", ENOENT, 0,
+                  {kOpenFailed + "/dev/ttyS8: no such device." + kCheckPointer},
+                  false,
+                  false},
+        StartCase{
+            "PortInUse",
+            "ttyUSB0",
+            EBUSY,
+            0,
+            {"open ttyUSB0", "message " + kOpenFailed + "/dev/ttyUSB0: in use by another program." + kCheckPointer},
+            {kOpenFailed + "/dev/ttyUSB0: in use by another program." + kCheckPointer},
+            false,
+            false},
+        StartCase{"NotAllowed",
+                  "COM1",
+                  EACCES,
+                  0,
+                  {"open COM1", "message " + kOpenFailed + "/dev/ttyS0: " + kNotAllowed + kCheckPointer},
+                  {kOpenFailed + "/dev/ttyS0: " + kNotAllowed + kCheckPointer},
+                  false,
+                  false},
+        StartCase{"SpacesAreKeptAsTyped",
+                  " COM4 ",
+                  ENOENT,
+                  0,
                   {"open  COM4 ", "message " + kOpenFailed + "/dev/ COM4 : no such device." + kCheckPointer},
-                  {kOpenFailed + "/dev/ COM4 : no such device." + kCheckPointer}, false, false},
-        StartCase{"OnlySpacesIsNotBlank", "   ", ENOENT, 0,
+                  {kOpenFailed + "/dev/ COM4 : no such device." + kCheckPointer},
+                  false,
+                  false},
+        StartCase{"OnlySpacesIsNotBlank",
+                  "   ",
+                  ENOENT,
+                  0,
                   {"open    ", "message " + kOpenFailed + "/dev/   : no such device." + kCheckPointer},
-                  {kOpenFailed + "/dev/   : no such device." + kCheckPointer}, false, false},
-        StartCase{"OpensButCannotBeConfigured", "pts/3", 0, ENOTTY,
-                  {"open pts/3", "dtr 7 high", "message " + kConfigureFailed + "/dev/pts/3: not a serial port." + kCheckPointer,
-                   "close 7"},
-                  {kConfigureFailed + "/dev/pts/3: not a serial port." + kCheckPointer}, false, true}),
+                  {kOpenFailed + "/dev/   : no such device." + kCheckPointer},
+                  false,
+                  false},
+        StartCase{"OpensButCannotBeConfigured",
+                  "pts/3",
+                  0,
+                  ENOTTY,
+                  {"open pts/3", "dtr 7 high",
+                   "message " + kConfigureFailed + "/dev/pts/3: not a serial port." + kCheckPointer, "close 7"},
+                  {kConfigureFailed + "/dev/pts/3: not a serial port." + kCheckPointer},
+                  false,
+                  true}),
     [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 class RunControlTest : public test::DialogFixture {};

@@ -32,24 +32,23 @@ TEST_P(DevicePathForPort, MapsTheNameAsTyped) {
     EXPECT_EQ(devicePathForPort(GetParam().portName), GetParam().devicePath);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, DevicePathForPort,
-    testing::Values(PortNameCase{"EmptyIsNoPort", "", ""},
-                    PortNameCase{"Com1IsTheFirstTtyS", "COM1", "/dev/ttyS0"},
-                    PortNameCase{"Com4", "COM4", "/dev/ttyS3"},
-                    PortNameCase{"TwoDigitCom", "COM12", "/dev/ttyS11"},
-                    PortNameCase{"ComZeroIsAName", "COM0", "/dev/COM0"},
-                    PortNameCase{"LowerCaseComIsAName", "com4", "/dev/com4"},
-                    PortNameCase{"TrailingSpaceIsKept", "COM4 ", "/dev/COM4 "},
-                    PortNameCase{"LeadingSpaceIsKept", " COM4", "/dev/ COM4"},
-                    PortNameCase{"ComWithoutNumberIsAName", "COMx", "/dev/COMx"},
-                    PortNameCase{"SignedComIsAName", "COM+4", "/dev/COM+4"},
-                    PortNameCase{"ComNumberWiderThan32BitsIsAName", "COM99999999999999999999",
-                                 "/dev/COM99999999999999999999"},
-                    PortNameCase{"AbsolutePathIsUsedAsIs", "/dev/ttyUSB1", "/dev/ttyUSB1"},
-                    PortNameCase{"DeviceNameGoesUnderDev", "ttyUSB0", "/dev/ttyUSB0"},
-                    PortNameCase{"SubfolderNameGoesUnderDev", "pts/3", "/dev/pts/3"}),
-    [](const testing::TestParamInfo<PortNameCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, DevicePathForPort,
+                         testing::Values(PortNameCase{"EmptyIsNoPort", "", ""},
+                                         PortNameCase{"Com1IsTheFirstTtyS", "COM1", "/dev/ttyS0"},
+                                         PortNameCase{"Com4", "COM4", "/dev/ttyS3"},
+                                         PortNameCase{"TwoDigitCom", "COM12", "/dev/ttyS11"},
+                                         PortNameCase{"ComZeroIsAName", "COM0", "/dev/COM0"},
+                                         PortNameCase{"LowerCaseComIsAName", "com4", "/dev/com4"},
+                                         PortNameCase{"TrailingSpaceIsKept", "COM4 ", "/dev/COM4 "},
+                                         PortNameCase{"LeadingSpaceIsKept", " COM4", "/dev/ COM4"},
+                                         PortNameCase{"ComWithoutNumberIsAName", "COMx", "/dev/COMx"},
+                                         PortNameCase{"SignedComIsAName", "COM+4", "/dev/COM+4"},
+                                         PortNameCase{"ComNumberWiderThan32BitsIsAName", "COM99999999999999999999",
+                                                      "/dev/COM99999999999999999999"},
+                                         PortNameCase{"AbsolutePathIsUsedAsIs", "/dev/ttyUSB1", "/dev/ttyUSB1"},
+                                         PortNameCase{"DeviceNameGoesUnderDev", "ttyUSB0", "/dev/ttyUSB0"},
+                                         PortNameCase{"SubfolderNameGoesUnderDev", "pts/3", "/dev/pts/3"}),
+                         [](const testing::TestParamInfo<PortNameCase>& info) { return std::string(info.param.name); });
 
 // Closes the port however the test ends.
 struct HeldPort {
@@ -109,17 +108,16 @@ TEST_P(RefusedPortName, IsRefusedForItsReason) {
     EXPECT_FALSE(fifoReaderReleased()) << "the FIFO was opened";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, RefusedPortName,
-    testing::Values(std::make_tuple("ControllingTerminalAlias", "tty", ENOTTY),
-                    std::make_tuple("FifoWithAWaitingReader", "{folder}/fifo", ENOTTY),
-                    std::make_tuple("RegularFile", "{folder}/plain", ENOTTY),
-                    std::make_tuple("Folder", "{folder}/folder", ENOTTY),
-                    std::make_tuple("NullDevice", "/dev/null", ENOTTY),
-                    std::make_tuple("MissingPath", "{folder}/ttyMissing", ENOENT),
-                    std::make_tuple("PathThroughAFile", "{folder}/plain/ttyS0", ENOTDIR),
-                    std::make_tuple("EmptyName", "", ENOENT)),
-    [](const auto& info) { return std::string(std::get<0>(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Names, RefusedPortName,
+                         testing::Values(std::make_tuple("ControllingTerminalAlias", "tty", ENOTTY),
+                                         std::make_tuple("FifoWithAWaitingReader", "{folder}/fifo", ENOTTY),
+                                         std::make_tuple("RegularFile", "{folder}/plain", ENOTTY),
+                                         std::make_tuple("Folder", "{folder}/folder", ENOTTY),
+                                         std::make_tuple("NullDevice", "/dev/null", ENOTTY),
+                                         std::make_tuple("MissingPath", "{folder}/ttyMissing", ENOENT),
+                                         std::make_tuple("PathThroughAFile", "{folder}/plain/ttyS0", ENOTDIR),
+                                         std::make_tuple("EmptyName", "", ENOENT)),
+                         [](const auto& info) { return std::string(std::get<0>(info.param)); });
 
 TEST(OpenSerialDevice, NeitherCreatesNorAltersAPlainPath) {
     char folderTemplate[] = "/tmp/serial_port_test.XXXXXX";

@@ -55,25 +55,21 @@ protected:
     static void writeFile(const std::string& path, const std::string& bytes) {
         QFile file(QString::fromStdString(path));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
-                  static_cast<qint64>(bytes.size()));
+        ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
     }
     static std::string readFile(const std::string& path) {
         QFile file(QString::fromStdString(path));
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<unreadable>";
     }
     QStringList folderEntries() const {
-        return QDir(folder_.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        return QDir(folder_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
     static std::vector<QString>& messages() {
         static std::vector<QString> recorded;
         return recorded;
     }
-    static void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
-        messages().push_back(text);
-    }
+    static void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text) { messages().push_back(text); }
 
     QTemporaryDir folder_;
     QtMessageHandler previousHandler_ = nullptr;
@@ -104,24 +100,22 @@ TEST_P(ReadInt, GivesTheNumberOrTheFallback) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ReadInt,
-    testing::Values(
-        ReadIntCase{"MissingFile", std::nullopt, INT_FALLBACK},
-        ReadIntCase{"MissingKey", "[Initial]\nPort=COM4\n", INT_FALLBACK},
-        ReadIntCase{"KeyInAnotherSection", "[Other]\n1PPS=2\n", INT_FALLBACK},
-        ReadIntCase{"SmallNumber", "[Initial]\n1PPS=2\n", 2},
-        ReadIntCase{"Zero", "[Initial]\n1PPS=0\n", 0},
-        ReadIntCase{"LargestUnsignedReadsAsMinusOne", "[Initial]\n1PPS=4294967295\n", -1},
-        ReadIntCase{"UnquotedSpacesAreNotPartOfTheValue", "[Initial]\n1PPS = 7 \n", 7},
-        ReadIntCase{"QuotedSpaceIsNotANumber", "[Initial]\n1PPS=\" 7\"\n", INT_FALLBACK},
-        ReadIntCase{"Letters", "[Initial]\n1PPS=abc\n", INT_FALLBACK},
-        ReadIntCase{"EmptyValue", "[Initial]\n1PPS=\n", INT_FALLBACK},
-        ReadIntCase{"Negative", "[Initial]\n1PPS=-1\n", INT_FALLBACK},
-        ReadIntCase{"PlusSign", "[Initial]\n1PPS=+5\n", INT_FALLBACK},
-        ReadIntCase{"TrailingLetters", "[Initial]\n1PPS=12abc\n", INT_FALLBACK},
-        ReadIntCase{"OneAbove32Bits", "[Initial]\n1PPS=4294967296\n", INT_FALLBACK},
-        ReadIntCase{"TwentyDigits", "[Initial]\n1PPS=99999999999999999999\n", INT_FALLBACK},
-        ReadIntCase{"CommaList", "[Initial]\n1PPS=1,2\n", INT_FALLBACK},
-        ReadIntCase{"GarbageFile", GARBAGE_FILE, INT_FALLBACK}),
+    testing::Values(ReadIntCase{"MissingFile", std::nullopt, INT_FALLBACK},
+                    ReadIntCase{"MissingKey", "[Initial]\nPort=COM4\n", INT_FALLBACK},
+                    ReadIntCase{"KeyInAnotherSection", "[Other]\n1PPS=2\n", INT_FALLBACK},
+                    ReadIntCase{"SmallNumber", "[Initial]\n1PPS=2\n", 2}, ReadIntCase{"Zero", "[Initial]\n1PPS=0\n", 0},
+                    ReadIntCase{"LargestUnsignedReadsAsMinusOne", "[Initial]\n1PPS=4294967295\n", -1},
+                    ReadIntCase{"UnquotedSpacesAreNotPartOfTheValue", "[Initial]\n1PPS = 7 \n", 7},
+                    ReadIntCase{"QuotedSpaceIsNotANumber", "[Initial]\n1PPS=\" 7\"\n", INT_FALLBACK},
+                    ReadIntCase{"Letters", "[Initial]\n1PPS=abc\n", INT_FALLBACK},
+                    ReadIntCase{"EmptyValue", "[Initial]\n1PPS=\n", INT_FALLBACK},
+                    ReadIntCase{"Negative", "[Initial]\n1PPS=-1\n", INT_FALLBACK},
+                    ReadIntCase{"PlusSign", "[Initial]\n1PPS=+5\n", INT_FALLBACK},
+                    ReadIntCase{"TrailingLetters", "[Initial]\n1PPS=12abc\n", INT_FALLBACK},
+                    ReadIntCase{"OneAbove32Bits", "[Initial]\n1PPS=4294967296\n", INT_FALLBACK},
+                    ReadIntCase{"TwentyDigits", "[Initial]\n1PPS=99999999999999999999\n", INT_FALLBACK},
+                    ReadIntCase{"CommaList", "[Initial]\n1PPS=1,2\n", INT_FALLBACK},
+                    ReadIntCase{"GarbageFile", GARBAGE_FILE, INT_FALLBACK}),
     caseName<ReadIntCase>);
 
 struct ReadStringCase {
@@ -142,16 +136,14 @@ TEST_P(ReadString, GivesTheTextOrTheFallback) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ReadString,
-    testing::Values(
-        ReadStringCase{"MissingFile", std::nullopt, STRING_FALLBACK},
-        ReadStringCase{"MissingKey", "[Initial]\n1PPS=1\n", STRING_FALLBACK},
-        ReadStringCase{"PlainValue", "[Initial]\nPort=COM4\n", "COM4"},
-        ReadStringCase{"EmptyValueIsNotMissing", "[Initial]\nPort=\n", ""},
-        ReadStringCase{"QuotedSpacesAreKept", "[Initial]\nPort=\"  COM4 \"\n", "  COM4 "},
-        ReadStringCase{"UnquotedSpacesAreDropped", "[Initial]\nPort =  COM4  \n", "COM4"},
-        ReadStringCase{"HandWrittenCommasJoinTheItems", "[Initial]\nPort=COM1, COM2\n",
-                       "COM1,COM2"},
-        ReadStringCase{"GarbageFile", GARBAGE_FILE, STRING_FALLBACK}),
+    testing::Values(ReadStringCase{"MissingFile", std::nullopt, STRING_FALLBACK},
+                    ReadStringCase{"MissingKey", "[Initial]\n1PPS=1\n", STRING_FALLBACK},
+                    ReadStringCase{"PlainValue", "[Initial]\nPort=COM4\n", "COM4"},
+                    ReadStringCase{"EmptyValueIsNotMissing", "[Initial]\nPort=\n", ""},
+                    ReadStringCase{"QuotedSpacesAreKept", "[Initial]\nPort=\"  COM4 \"\n", "  COM4 "},
+                    ReadStringCase{"UnquotedSpacesAreDropped", "[Initial]\nPort =  COM4  \n", "COM4"},
+                    ReadStringCase{"HandWrittenCommasJoinTheItems", "[Initial]\nPort=COM1, COM2\n", "COM1,COM2"},
+                    ReadStringCase{"GarbageFile", GARBAGE_FILE, STRING_FALLBACK}),
     caseName<ReadStringCase>);
 
 // ---- Writing and reading back ----------------------------------------------------------
@@ -161,8 +153,7 @@ struct StringRoundTripCase {
     std::string value;
 };
 
-class StringRoundTrip : public SettingsStoreTest,
-                        public testing::WithParamInterface<StringRoundTripCase> {};
+class StringRoundTrip : public SettingsStoreTest, public testing::WithParamInterface<StringRoundTripCase> {};
 
 TEST_P(StringRoundTrip, ReadsBackExactly) {
     {
@@ -182,7 +173,8 @@ TEST_P(StringRoundTrip, MatchesTheFormatOfQSettings) {
         QSettings earlier(path, QSettings::IniFormat);
         earlier.setValue(QStringLiteral("Initial/Port"), QString::fromStdString(GetParam().value));
     }
-    EXPECT_EQ(SettingsStore(configPath(), test::diskFiles()).readString("Initial", "Port", STRING_FALLBACK), GetParam().value);
+    EXPECT_EQ(SettingsStore(configPath(), test::diskFiles()).readString("Initial", "Port", STRING_FALLBACK),
+              GetParam().value);
 
     QFile::remove(path);
     {
@@ -194,26 +186,26 @@ TEST_P(StringRoundTrip, MatchesTheFormatOfQSettings) {
     EXPECT_EQ(earlier.value(QStringLiteral("Initial/Port")).toString().toStdString(), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, StringRoundTrip,
-    testing::Values(StringRoundTripCase{"SpacePaddedPort", "  COM4 "},
-                    StringRoundTripCase{"OnlySpaces", "   "},
-                    StringRoundTripCase{"Empty", ""},
-                    StringRoundTripCase{"Commas", "a,b, c"},
-                    StringRoundTripCase{"IniPunctuation", "k=v;x \"q\" back\\slash"},
-                    StringRoundTripCase{"NonAscii", "Ünïcödé ☃ °"},
-                    StringRoundTripCase{"LeadingAtSign", "@Variant(x)"},
-                    StringRoundTripCase{"LineBreak", "one\ntwo"},
-                    StringRoundTripCase{"ControlCharactersAndDigits", "a\x01" "1\x1f" "f\t9"}),
-    caseName<StringRoundTripCase>);
+INSTANTIATE_TEST_SUITE_P(Values, StringRoundTrip,
+                         testing::Values(StringRoundTripCase{"SpacePaddedPort", "  COM4 "},
+                                         StringRoundTripCase{"OnlySpaces", "   "}, StringRoundTripCase{"Empty", ""},
+                                         StringRoundTripCase{"Commas", "a,b, c"},
+                                         StringRoundTripCase{"IniPunctuation", "k=v;x \"q\" back\\slash"},
+                                         StringRoundTripCase{"NonAscii", "Ünïcödé ☃ °"},
+                                         StringRoundTripCase{"LeadingAtSign", "@Variant(x)"},
+                                         StringRoundTripCase{"LineBreak", "one\ntwo"},
+                                         StringRoundTripCase{"ControlCharactersAndDigits",
+                                                             "a\x01"
+                                                             "1\x1f"
+                                                             "f\t9"}),
+                         caseName<StringRoundTripCase>);
 
 struct IntRoundTripCase {
     const char* name;
     std::int32_t value;
 };
 
-class IntRoundTrip : public SettingsStoreTest,
-                     public testing::WithParamInterface<IntRoundTripCase> {};
+class IntRoundTrip : public SettingsStoreTest, public testing::WithParamInterface<IntRoundTripCase> {};
 
 TEST_P(IntRoundTrip, ReadsBackExactly) {
     {
@@ -226,8 +218,7 @@ TEST_P(IntRoundTrip, ReadsBackExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, IntRoundTrip,
-                         testing::Values(IntRoundTripCase{"Zero", 0},
-                                         IntRoundTripCase{"MinusOne", -1},
+                         testing::Values(IntRoundTripCase{"Zero", 0}, IntRoundTripCase{"MinusOne", -1},
                                          IntRoundTripCase{"LargestSigned", INT32_MAX},
                                          IntRoundTripCase{"SmallestSigned", INT32_MIN}),
                          caseName<IntRoundTripCase>);
@@ -270,7 +261,7 @@ TEST_F(SettingsStoreTest, CommitKeepsWhatItDidNotWrite) {
 struct DamagedFileCase {
     const char* name;
     std::string fileText;
-    std::string port;  // STRING_FALLBACK when unreadable
+    std::string port;   // STRING_FALLBACK when unreadable
     std::int32_t tick;  // INT_FALLBACK when unreadable
     bool keptAsBackup;
 };
@@ -301,18 +292,17 @@ TEST_P(DamagedFile, KeepsWhatCanBeReadAndTheOldFileBesideTheNew) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedFile,
-    testing::Values(
-        DamagedFileCase{"WholeFileIsNotDamaged", "[Initial]\nPort=COM2\nTick=0\n", "COM2", 0, false},
-        DamagedFileCase{"HandEditsAreNotDamage", "; mine\n[Initial]\nPort = COM2 ;was COM1\n\n  Tick = 0\n",
-                        "COM2", 0, false},
-        DamagedFileCase{"StrayNulByte", "[Initial]\nPort=COM2\0\nTick=0\n"s, "COM2", 0, true},
-        DamagedFileCase{"ZeroedTail", "[Initial]\nPort=COM2\nTick=0\n\0\0\0\0"s, "COM2", 0, true},
-        DamagedFileCase{"QuoteLeftOpen", "[Initial]\nPort=\"COM2\nTick=0\n", "COM2", 0, true},
-        DamagedFileCase{"GarbageLines", "[Initial]\nPort=COM2\n%% garbage\n\x01\x02=\x03\n=\nTick=0\n", "COM2",
-                        0, true},
-        DamagedFileCase{"NotUtf8", "[Initial]\nPort=caf\xe9\nTick=0\n", STRING_FALLBACK, 0, true},
-        DamagedFileCase{"SectionNotClosed", "[Initial\nPort=COM2\nTick=0\n", "COM2", 0, true},
-        DamagedFileCase{"NothingReadable", GARBAGE_FILE, STRING_FALLBACK, INT_FALLBACK, true}),
+    testing::Values(DamagedFileCase{"WholeFileIsNotDamaged", "[Initial]\nPort=COM2\nTick=0\n", "COM2", 0, false},
+                    DamagedFileCase{"HandEditsAreNotDamage", "; mine\n[Initial]\nPort = COM2 ;was COM1\n\n  Tick = 0\n",
+                                    "COM2", 0, false},
+                    DamagedFileCase{"StrayNulByte", "[Initial]\nPort=COM2\0\nTick=0\n"s, "COM2", 0, true},
+                    DamagedFileCase{"ZeroedTail", "[Initial]\nPort=COM2\nTick=0\n\0\0\0\0"s, "COM2", 0, true},
+                    DamagedFileCase{"QuoteLeftOpen", "[Initial]\nPort=\"COM2\nTick=0\n", "COM2", 0, true},
+                    DamagedFileCase{"GarbageLines", "[Initial]\nPort=COM2\n%% garbage\n\x01\x02=\x03\n=\nTick=0\n",
+                                    "COM2", 0, true},
+                    DamagedFileCase{"NotUtf8", "[Initial]\nPort=caf\xe9\nTick=0\n", STRING_FALLBACK, 0, true},
+                    DamagedFileCase{"SectionNotClosed", "[Initial\nPort=COM2\nTick=0\n", "COM2", 0, true},
+                    DamagedFileCase{"NothingReadable", GARBAGE_FILE, STRING_FALLBACK, INT_FALLBACK, true}),
     caseName<DamagedFileCase>);
 
 TEST_F(SettingsStoreTest, CommitCreatesTheMissingFolder) {
@@ -334,8 +324,7 @@ struct UnwritableCase {
     QString storePath;      // inside the test folder
 };
 
-class UnwritableStore : public SettingsStoreTest,
-                        public testing::WithParamInterface<UnwritableCase> {};
+class UnwritableStore : public SettingsStoreTest, public testing::WithParamInterface<UnwritableCase> {};
 
 TEST_P(UnwritableStore, CommitFailsQuietly) {
     if (GetParam().plainFile != nullptr) {
@@ -351,13 +340,12 @@ TEST_P(UnwritableStore, CommitFailsQuietly) {
     EXPECT_EQ(folderEntries(), entriesBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, UnwritableStore,
-    testing::Values(UnwritableCase{"FolderPathRunsThroughAFile", "blocker", nullptr,
-                                   QStringLiteral("blocker/ostrelo/ostrelo.conf")},
-                    UnwritableCase{"FilePathIsAFolder", nullptr, "ostrelo.conf",
-                                   QStringLiteral("ostrelo.conf")}),
-    caseName<UnwritableCase>);
+INSTANTIATE_TEST_SUITE_P(Layouts, UnwritableStore,
+                         testing::Values(UnwritableCase{"FolderPathRunsThroughAFile", "blocker", nullptr,
+                                                        QStringLiteral("blocker/ostrelo/ostrelo.conf")},
+                                         UnwritableCase{"FilePathIsAFolder", nullptr, "ostrelo.conf",
+                                                        QStringLiteral("ostrelo.conf")}),
+                         caseName<UnwritableCase>);
 
 TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWhole) {
     {
@@ -381,8 +369,8 @@ TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWhole) {
     }
     EXPECT_FALSE(committed);
     const std::string bytesAfter = readFile(configPath());
-    EXPECT_TRUE(bytesAfter == oldBytes) << "the old file now holds " << bytesAfter.size()
-                                        << " bytes instead of " << oldBytes.size();
+    EXPECT_TRUE(bytesAfter == oldBytes) << "the old file now holds " << bytesAfter.size() << " bytes instead of "
+                                        << oldBytes.size();
     EXPECT_EQ(folderEntries(), entriesBefore) << "a staged file was left behind";
 
     // With room again, the values still waiting go through.
@@ -444,8 +432,8 @@ TEST_F(SettingsStoreTest, AFolderInPlaceOfTheFileIsReported) {
 
 struct LinkCase {
     const char* name;
-    const char* linkText;      // what the link holds
-    const char* targetName;    // the file it leads to, inside the test folder
+    const char* linkText;    // what the link holds
+    const char* targetName;  // the file it leads to, inside the test folder
     bool targetExists;
 };
 
@@ -468,8 +456,8 @@ TEST_P(LinkedFile, IsWrittenThroughTheLink) {
 
     EXPECT_TRUE(QFileInfo(QString::fromStdString(configPath())).isSymLink()) << "the link was replaced";
     EXPECT_EQ(QFile::symLinkTarget(QString::fromStdString(configPath())), QString::fromStdString(target));
-    EXPECT_EQ(readFile(target), row.targetExists ? "[Initial]\nPort=COM3\n\n[Other]\nKeep=yes\n"
-                                                 : "[Initial]\nPort=COM3\n");
+    EXPECT_EQ(readFile(target),
+              row.targetExists ? "[Initial]\nPort=COM3\n\n[Other]\nKeep=yes\n" : "[Initial]\nPort=COM3\n");
     EXPECT_EQ(folderEntries(), entriesBefore) << "a staged file was left beside the link";
     QStringList targetFolderAfter = targetFolderBefore;
     if (!row.targetExists)
@@ -529,12 +517,11 @@ TEST_P(DefaultFilePath, FollowsTheConfigHome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, DefaultFilePath,
-    testing::Values(
-        DefaultPathCase{"ConfigHomeSet", "/srv/cfg", "/srv/cfg/ostrelo/ostrelo.conf"},
-        DefaultPathCase{"ConfigHomeUnset", nullptr, "/home/ann/.config/ostrelo/ostrelo.conf"},
-        DefaultPathCase{"ConfigHomeEmpty", "", "/home/ann/.config/ostrelo/ostrelo.conf"},
-        DefaultPathCase{"RelativeConfigHomeIsIgnored", "relative/cfg",
-                        "/home/ann/.config/ostrelo/ostrelo.conf"}),
+    testing::Values(DefaultPathCase{"ConfigHomeSet", "/srv/cfg", "/srv/cfg/ostrelo/ostrelo.conf"},
+                    DefaultPathCase{"ConfigHomeUnset", nullptr, "/home/ann/.config/ostrelo/ostrelo.conf"},
+                    DefaultPathCase{"ConfigHomeEmpty", "", "/home/ann/.config/ostrelo/ostrelo.conf"},
+                    DefaultPathCase{"RelativeConfigHomeIsIgnored", "relative/cfg",
+                                    "/home/ann/.config/ostrelo/ostrelo.conf"}),
     caseName<DefaultPathCase>);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The window's "Check setup…": the entry in its menu, the report in a dialog, the Copy button.
 #include <atomic>
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -8,7 +9,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "check/CheckReport.h"
 #include "res/DialogTemplates.h"

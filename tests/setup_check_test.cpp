@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
 
 #include "check/ClockCheck.h"
 #include "check/LatencyCheck.h"
@@ -124,16 +124,26 @@ TEST_P(RefusedForPermission, SaysWhichGroupAndWhatToType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, RefusedForPermission,
-    testing::Values(
-        AccessCase{"NotInTheGroup", {kUsers}, {kUsers}, 0660, "ada is not in group dialout",
-                   "sudo usermod -aG dialout ada   (then log out and in again)"},
-        AccessCase{"OnlyThisLoginLacksIt", {kUsers, kDialout}, {kUsers}, 0660,
-                   "ada is in group dialout in /etc/group, but this login session began before that",
-                   "log out and in again (or, for this shell only: newgrp dialout)"},
-        AccessCase{"GroupMayNotWrite", {kUsers, kDialout}, {kUsers, kDialout}, 0640,
-                   "ada is in group dialout, but the group may not read and write it",
-                   "/etc/udev/rules.d/60-ostrelo.rules: KERNEL==\"ttyUSB0\", GROUP=\"dialout\", MODE=\"0660\"   "
-                   "(then: sudo udevadm trigger)"}),
+    testing::Values(AccessCase{"NotInTheGroup",
+                               {kUsers},
+                               {kUsers},
+                               0660,
+                               "ada is not in group dialout",
+                               "sudo usermod -aG dialout ada   (then log out and in again)"},
+                    AccessCase{"OnlyThisLoginLacksIt",
+                               {kUsers, kDialout},
+                               {kUsers},
+                               0660,
+                               "ada is in group dialout in /etc/group, but this login session began before that",
+                               "log out and in again (or, for this shell only: newgrp dialout)"},
+                    AccessCase{
+                        "GroupMayNotWrite",
+                        {kUsers, kDialout},
+                        {kUsers, kDialout},
+                        0640,
+                        "ada is in group dialout, but the group may not read and write it",
+                        "/etc/udev/rules.d/60-ostrelo.rules: KERNEL==\"ttyUSB0\", GROUP=\"dialout\", MODE=\"0660\"   "
+                        "(then: sudo udevadm trigger)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HolderCase {
@@ -158,17 +168,23 @@ TEST_P(RefusedAsBusy, NamesTheHolderAndWhatKeepsItOff) {
 INSTANTIATE_TEST_SUITE_P(
     Holders, RefusedAsBusy,
     testing::Values(
-        HolderCase{"ModemManagerGetsAUdevRuleForThisAdapter", {{812, "ModemManager"}},
+        HolderCase{"ModemManagerGetsAUdevRuleForThisAdapter",
+                   {{812, "ModemManager"}},
                    "ModemManager (pid 812), which takes modem-like ports",
                    "/etc/udev/rules.d/60-ostrelo.rules: ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\", "
                    "ENV{ID_MM_DEVICE_IGNORE}=\"1\"   (then: sudo udevadm trigger; or: sudo systemctl disable --now "
                    "ModemManager.service)"},
-        HolderCase{"BrlttyIsMasked", {{90, "brltty"}},
+        HolderCase{"BrlttyIsMasked",
+                   {{90, "brltty"}},
                    "brltty (pid 90), the braille display service, which claims USB serial adapters",
                    "sudo systemctl mask --now brltty.service brltty-udev.service"},
-        HolderCase{"ThisProgramsOwnRun", {{4242, "ostrelo"}}, "ostrelo (pid 4242): this program's own run",
+        HolderCase{"ThisProgramsOwnRun",
+                   {{4242, "ostrelo"}},
+                   "ostrelo (pid 4242): this program's own run",
                    "Stop the run, then check again"},
-        HolderCase{"AnyOtherProgram", {{3001, "minicom"}, {3002, "cat"}}, "minicom (pid 3001), cat (pid 3002)",
+        HolderCase{"AnyOtherProgram",
+                   {{3001, "minicom"}, {3002, "cat"}},
+                   "minicom (pid 3001), cat (pid 3002)",
                    "close that program, or: kill 3001"},
         HolderCase{"NoneThisUserMaySee", {}, "a process this user may not look at", "sudo fuser -v /dev/ttyUSB0"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -196,16 +212,31 @@ using Kind = os::PriorityGrant::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Routes, PriorityRoute,
     testing::Values(
-        PriorityCase{"Capability", {Kind::RealTime, 99, false}, {0, true}, Verdict::Ok,
+        PriorityCase{"Capability",
+                     {Kind::RealTime, 99, false},
+                     {0, true},
+                     Verdict::Ok,
                      "the pulse thread gets SCHED_FIFO 99 by CAP_SYS_NICE"},
-        PriorityCase{"ResourceLimit", {Kind::RealTime, 40, false}, {40, false}, Verdict::Ok,
+        PriorityCase{"ResourceLimit",
+                     {Kind::RealTime, 40, false},
+                     {40, false},
+                     Verdict::Ok,
                      "the pulse thread gets SCHED_FIFO 40 by RLIMIT_RTPRIO 40"},
-        PriorityCase{"RealtimeKit", {Kind::RealTime, 20, true}, {0, false}, Verdict::Ok,
+        PriorityCase{"RealtimeKit",
+                     {Kind::RealTime, 20, true},
+                     {0, false},
+                     Verdict::Ok,
                      "the pulse thread gets SCHED_FIFO 20 by RealtimeKit on the system bus"},
-        PriorityCase{"NiceOnly", {Kind::Nice, -11, true}, {0, false}, Verdict::Warn,
+        PriorityCase{"NiceOnly",
+                     {Kind::Nice, -11, true},
+                     {0, false},
+                     Verdict::Warn,
                      "not real-time: the pulse thread gets only nice -11 from RealtimeKit (RLIMIT_RTPRIO 0, no "
                      "CAP_SYS_NICE): other programs can delay its edge"},
-        PriorityCase{"Nothing", {Kind::None, 0, false}, {0, false}, Verdict::Warn,
+        PriorityCase{"Nothing",
+                     {Kind::None, 0, false},
+                     {0, false},
+                     Verdict::Warn,
                      "not real-time and not raised (RLIMIT_RTPRIO 0, no CAP_SYS_NICE, no RealtimeKit): other "
                      "programs can delay its edge"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -222,7 +253,7 @@ struct ClockCase {
 };
 
 os::KernelClockState clockState(bool unsynchronized, std::int64_t maxErrorUs, std::int64_t estErrorUs,
-                                      os::KernelClockState::Leap leap = os::KernelClockState::Leap::None) {
+                                os::KernelClockState::Leap leap = os::KernelClockState::Leap::None) {
     os::KernelClockState state;
     state.unsynchronized = unsynchronized;
     state.maxErrorUs = maxErrorUs;
@@ -243,19 +274,36 @@ TEST_P(ClockDiscipline, WarnsWhenNothingOrTooLittleKeepsIt) {
 INSTANTIATE_TEST_SUITE_P(
     States, ClockDiscipline,
     testing::Values(
-        ClockCase{"ChronyKeepsItClose", clockState(false, 12'500, 80), {{1, "systemd"}, {377, "chronyd"}}, Verdict::Ok,
-                  "synchronized, maximum error 12.5 ms, estimated error 80 us, time service: chronyd", ""},
-        ClockCase{"NoServiceAtAll", clockState(true, 16'000'000, 16'000'000), {{1, "systemd"}}, Verdict::Warn,
+        ClockCase{"ChronyKeepsItClose",
+                  clockState(false, 12'500, 80),
+                  {{1, "systemd"}, {377, "chronyd"}},
+                  Verdict::Ok,
+                  "synchronized, maximum error 12.5 ms, estimated error 80 us, time service: chronyd",
+                  ""},
+        ClockCase{"NoServiceAtAll",
+                  clockState(true, 16'000'000, 16'000'000),
+                  {{1, "systemd"}},
+                  Verdict::Warn,
                   "maximum error 16.0 s, estimated error 16.0 s, time service: none: nothing keeps the clock on UTC",
                   "sudo apt-get install chrony"},
-        ClockCase{"TimesyncdNotYetSynchronized", clockState(true, 16'000'000, 16'000'000), {{290, "systemd-timesyn"}},
-                  Verdict::Warn, "time service: systemd-timesyncd: the service has not synchronized the clock (yet)",
+        ClockCase{"TimesyncdNotYetSynchronized",
+                  clockState(true, 16'000'000, 16'000'000),
+                  {{290, "systemd-timesyn"}},
+                  Verdict::Warn,
+                  "time service: systemd-timesyncd: the service has not synchronized the clock (yet)",
                   "timedatectl timesync-status"},
-        ClockCase{"TimesyncdLeavesALargeError", clockState(false, 250'000, 3'000), {{290, "systemd-timesyn"}},
-                  Verdict::Warn, "the error is large for edges on the second",
+        ClockCase{"TimesyncdLeavesALargeError",
+                  clockState(false, 250'000, 3'000),
+                  {{290, "systemd-timesyn"}},
+                  Verdict::Warn,
+                  "the error is large for edges on the second",
                   "sudo apt-get install chrony   (it keeps the clock closer than systemd-timesyncd)"},
-        ClockCase{"LeapSecondArmedIsTold", clockState(false, 1'000, 10, os::KernelClockState::Leap::InsertArmed),
-                  {{377, "ptp4l"}}, Verdict::Ok, "a leap second is to be inserted at the end of this UTC day", ""}),
+        ClockCase{"LeapSecondArmedIsTold",
+                  clockState(false, 1'000, 10, os::KernelClockState::Leap::InsertArmed),
+                  {{377, "ptp4l"}},
+                  Verdict::Ok,
+                  "a leap second is to be inserted at the end of this UTC day",
+                  ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Wake-up latency --------------------------------------------------------------------
@@ -296,7 +344,8 @@ TEST(ReportLayout, TheJsonParsesAndSaysWhatTheTextSays) {
                                      {"clock", Verdict::Warn, "not synchronized", "sudo apt-get install chrony"},
                                      {"sound", Verdict::Ok, "the sound device \"default\" opens", ""}}};
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(check::reportJson(report)), &error);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(check::reportJson(report)), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     EXPECT_TRUE(document.object().value("failed").toBool());
     const QJsonArray checks = document.object().value("checks").toArray();
@@ -306,8 +355,9 @@ TEST(ReportLayout, TheJsonParsesAndSaysWhatTheTextSays) {
     std::string fromJson;
     for (const auto& value : checks) {
         const QJsonObject check = value.toObject();
-        fromJson += check.value("verdict").toString().toStdString() + "|" + check.value("check").toString().toStdString() +
-                    "|" + check.value("found").toString().toStdString() + "\n";
+        fromJson += check.value("verdict").toString().toStdString() + "|" +
+                    check.value("check").toString().toStdString() + "|" +
+                    check.value("found").toString().toStdString() + "\n";
         if (check.contains("fix"))
             fromJson += "fix: " + check.value("fix").toString().toStdString() + "\n";
     }

@@ -13,8 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using ostrel::os::linux_sound::Aim;
-using ostrel::os::linux_sound::AimKind;
 using ostrel::os::linux_sound::aimAt;
+using ostrel::os::linux_sound::AimKind;
 using ostrel::os::linux_sound::SampleFormat;
 using ostrel::os::linux_sound::SoundMixer;
 using ostrel::os::linux_sound::StreamReport;
@@ -44,29 +44,41 @@ const std::vector<AimCase> kAimCases = {
      AimKind::Aimed, 2880, 40ms},
     {"TheReportsOwnTimeWinsOverALaterClockRead", running(1920, 1440, kTurnNs - ms(100)), kTurnNs - ms(90),
      AimKind::Aimed, 2880, 40ms},
-    {"NoTimestampTakesTheClockReadAfterTheReport", running(1920, 1440, std::nullopt), kTurnNs - ms(90),
-     AimKind::Aimed, 2400, 40ms},
-    {"OtherRateCountsInItsOwnFrames", running(1764, 1323, kTurnNs - ms(100), 44100), kTurnNs - ms(100),
-     AimKind::Aimed, 2646, 40ms},
+    {"NoTimestampTakesTheClockReadAfterTheReport", running(1920, 1440, std::nullopt), kTurnNs - ms(90), AimKind::Aimed,
+     2400, 40ms},
+    {"OtherRateCountsInItsOwnFrames", running(1764, 1323, kTurnNs - ms(100), 44100), kTurnNs - ms(100), AimKind::Aimed,
+     2646, 40ms},
     // 15 µs is 0.72 of a frame at 48 kHz.
-    {"RoundsToTheNearestFrame", running(1920, 1440, kTurnNs - ms(100) - 15'000), kTurnNs - ms(100),
-     AimKind::Aimed, 2881, 40ms},
-    {"TurnRightAtTheNextFrameIsAimedAtOnce", running(1920, 1440, kTurnNs - ms(40)), kTurnNs - ms(40),
-     AimKind::Aimed, 0, 40ms},
+    {"RoundsToTheNearestFrame", running(1920, 1440, kTurnNs - ms(100) - 15'000), kTurnNs - ms(100), AimKind::Aimed,
+     2881, 40ms},
+    {"TurnRightAtTheNextFrameIsAimedAtOnce", running(1920, 1440, kTurnNs - ms(40)), kTurnNs - ms(40), AimKind::Aimed, 0,
+     40ms},
     {"TurnAlreadyQueuedIsLate", running(1920, 1440, kTurnNs - ms(30)), kTurnNs - ms(30), AimKind::Late, 0, 40ms},
     // After an underrun the stream is prepared again: nothing flows, its delay means nothing yet.
-    {"UnderrunRestartNotYetRunningIsUnknown", {false, 0, 0, kTurnNs - ms(100), 48000}, kTurnNs - ms(100),
-     AimKind::Unknown, 0, 0ns},
-    {"RestartedWithFramesQueuedButNotRunningIsUnknown", {false, 1440, 1440, kTurnNs - ms(100), 48000},
-     kTurnNs - ms(100), AimKind::Unknown, 0, 0ns},
+    {"UnderrunRestartNotYetRunningIsUnknown",
+     {false, 0, 0, kTurnNs - ms(100), 48000},
+     kTurnNs - ms(100),
+     AimKind::Unknown,
+     0,
+     0ns},
+    {"RestartedWithFramesQueuedButNotRunningIsUnknown",
+     {false, 1440, 1440, kTurnNs - ms(100), 48000},
+     kTurnNs - ms(100),
+     AimKind::Unknown,
+     0,
+     0ns},
     // ALSA's "null" takes every frame at once: no delay, nothing queued.
-    {"DeviceThatTakesEverythingAtOnceIsUnknown", running(0, 0, kTurnNs - ms(100)), kTurnNs - ms(100),
-     AimKind::Unknown, 0, 0ns},
-    {"DelayShorterThanItsOwnQueueIsUnknown", running(100, 1440, kTurnNs - ms(100)), kTurnNs - ms(100),
-     AimKind::Unknown, 0, 0ns},
+    {"DeviceThatTakesEverythingAtOnceIsUnknown", running(0, 0, kTurnNs - ms(100)), kTurnNs - ms(100), AimKind::Unknown,
+     0, 0ns},
+    {"DelayShorterThanItsOwnQueueIsUnknown", running(100, 1440, kTurnNs - ms(100)), kTurnNs - ms(100), AimKind::Unknown,
+     0, 0ns},
     // PipeWire's plugin at a 512-frame cycle: the cycle it is playing is not in its delay.
-    {"SoundServerCycleIsAddedToItsDelay", {true, 1920, 1440, kTurnNs - ms(100), 48000, 512}, kTurnNs - ms(100),
-     AimKind::Aimed, 2368, 50'666'666ns},
+    {"SoundServerCycleIsAddedToItsDelay",
+     {true, 1920, 1440, kTurnNs - ms(100), 48000, 512},
+     kTurnNs - ms(100),
+     AimKind::Aimed,
+     2368,
+     50'666'666ns},
     {"NoRateIsUnknown", running(1920, 1440, kTurnNs - ms(100), 0), kTurnNs - ms(100), AimKind::Unknown, 0, 0ns},
 };
 

@@ -22,9 +22,11 @@ void PrintTo(const SoundLineCase& row, std::ostream* out) { *out << row.name; }
 const std::vector<SoundLineCase> kSoundLineCases = {
     {"NothingChosenNothingLostSaysNothing", {}, ""},
     {"StreamRunningBeforeTheFirstTurn", {.streaming = true}, "Sound: starting"},
-    {"AimedShowsTheDelayInMilliseconds", {.streaming = true, .aimed = true, .outputDelay = 42'651us, .played = 3},
+    {"AimedShowsTheDelayInMilliseconds",
+     {.streaming = true, .aimed = true, .outputDelay = 42'651us, .played = 3},
      "Sound: aimed at the turn, output delay 42.7 ms"},
-    {"DelayUnknownSaysItPlaysAtTheTurn", {.streaming = true, .played = 3},
+    {"DelayUnknownSaysItPlaysAtTheTurn",
+     {.streaming = true, .played = 3},
      "Sound: output delay unknown, played at the turn"},
     {"LateAndLostAreCounted",
      {.streaming = true, .aimed = true, .outputDelay = 40ms, .played = 9, .late = 2, .lost = 1},

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "res/DialogTemplates.h"
 #include "support/DialogFixture.h"
@@ -103,7 +103,7 @@ TEST_F(StatusAreaTest, TheSecondReadingOf235959IsShownAs60DuringALeapSecond) {
 struct NoticeCase {
     const char* name;
     std::string portField;
-    int dtrError;              // asserting DTR at Start fails with it; 0: it follows
+    int dtrError;  // asserting DTR at Start fails with it; 0: it follows
     bool tick;
     std::string soundProblem;  // what the sound device reports; "" while it plays
     std::vector<std::string> expectedNotices;
@@ -151,9 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         NoticeCase{"PortOpenAndSoundPlaying", "ttyUSB0", 0, true, "", {}, false},
         NoticeCase{"BlankPort", "", 0, true, "", {kNoPort}, false},
-        NoticeCase{"MissingPort", "COM99", 0, true, "",
-                   {"Port not opened: /dev/ttyS98: no such file or directory (ENOENT); tick and beep only"}, true},
-        NoticeCase{"PortWithoutDtr", "ttyUSB0", ENOTTY, true, "",
+        NoticeCase{"MissingPort",
+                   "COM99",
+                   0,
+                   true,
+                   "",
+                   {"Port not opened: /dev/ttyS98: no such file or directory (ENOENT); tick and beep only"},
+                   true},
+        NoticeCase{"PortWithoutDtr",
+                   "ttyUSB0",
+                   ENOTTY,
+                   true,
+                   "",
                    {"Port not configured: /dev/ttyUSB0: inappropriate ioctl for device (ENOTTY); tick and beep only"},
                    true},
         NoticeCase{"NoSoundDevice", "ttyUSB0", 0, true, kNoDevice, {"no sound: " + kNoDevice}, false},

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <QtTest/QTest>
 
 namespace ostrel::os::linux_signals {
 namespace {
@@ -53,9 +53,7 @@ TEST_P(TerminationSignalsTest, AForkedChildHasItUnblocked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalsTest, testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(sigabbrev_np(info.param));
-                         });
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 // A parent that ignores a signal (nohup, a background job) has it stay ignored.
 TEST(BlockTerminationSignals, LeavesAnIgnoredSignalIgnored) {

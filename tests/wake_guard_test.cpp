@@ -34,8 +34,7 @@ using test::repeat;
 INSTANTIATE_TEST_SUITE_P(
     WakeUps, GuardTable,
     testing::Values(
-        GuardCase{"StartsAtTwoMilliseconds", {}, 2000},
-        GuardCase{"AFewQuietWakeUpsDoNotLowerIt", repeat(50, 10), 2000},
+        GuardCase{"StartsAtTwoMilliseconds", {}, 2000}, GuardCase{"AFewQuietWakeUpsDoNotLowerIt", repeat(50, 10), 2000},
         GuardCase{"AFullQuietHistoryLowersItToTheMinimum", repeat(50, WakeGuard::kHistory), 1000},
         GuardCase{"HalfAgainTheWorstPlusAMargin", join({repeat(50, WakeGuard::kHistory - 1), {2000}}), 3100},
         GuardCase{"ALateWakeUpRaisesItAtOnce", join({repeat(50, 3), {4000}}), 6100},

@@ -4,8 +4,8 @@
 #include "app/CloseOnTermination.h"
 #include "app/HelpCommand.h"
 #include "app/MachineSetupCheck.h"
-#include "settings/SettingsStore.h"
 #include "os/linux/TerminationSignals.h"
+#include "settings/SettingsStore.h"
 #include "ui/CPulseDlg.h"
 
 using namespace ostrel;

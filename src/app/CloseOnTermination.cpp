@@ -21,8 +21,7 @@ int currentLoopLevel() { return QThread::currentThread()->loopLevel(); }
 
 }  // namespace
 
-CloseOnTermination::CloseOnTermination(CPulseDlg& window)
-    : window_(window), windowLoopLevel_(currentLoopLevel() + 1) {}
+CloseOnTermination::CloseOnTermination(CPulseDlg& window) : window_(window), windowLoopLevel_(currentLoopLevel() + 1) {}
 
 void CloseOnTermination::operator()(int /*signalNumber*/) const { closeOnceOnTop(window_, windowLoopLevel_); }
 

@@ -160,7 +160,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         return result;
     };
     const auto refuse = [&](const QString& problem) {
-        return outcome(CommandLine::Action::Refuse, QString::fromStdString(refusalText(result.program, problem.toStdString())));
+        return outcome(CommandLine::Action::Refuse,
+                       QString::fromStdString(refusalText(result.program, problem.toStdString())));
     };
     using Action = CommandLine::Action;
     if (!parser.parse(arguments))

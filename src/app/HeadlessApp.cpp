@@ -9,10 +9,10 @@
 
 #include <QCoreApplication>
 
-#include "headless/HeadlessRunner.h"
 #include "app/LinuxSystem.h"
-#include "settings/SettingsStore.h"
+#include "headless/HeadlessRunner.h"
 #include "os/linux/TerminationSignals.h"
+#include "settings/SettingsStore.h"
 
 namespace ostrel::app {
 namespace {

@@ -7,10 +7,10 @@
 #include <QLibraryInfo>
 
 #include "check/SetupCheck.h"
-#include "os/linux/DisplaySession.h"
 #include "os/linux/AdjtimexClock.h"
 #include "os/linux/AlsaSound.h"
 #include "os/linux/ClockNanosleepProbe.h"
+#include "os/linux/DisplaySession.h"
 #include "os/linux/LinuxRealtimePriority.h"
 #include "os/linux/LinuxSchedulingLimits.h"
 #include "os/linux/PosixUserGroups.h"

@@ -21,7 +21,10 @@ std::string usbSpeedText(const os::PortNode& node) {
     if (!node.usbSpeedMbps)
         return "USB, speed unknown";
     const int mbps = *node.usbSpeedMbps;
-    const char* name = mbps >= 5000 ? "super speed" : mbps >= kHighSpeedMbps ? "high speed" : mbps >= 12 ? "full speed" : "low speed";
+    const char* name = mbps >= 5000             ? "super speed"
+                       : mbps >= kHighSpeedMbps ? "high speed"
+                       : mbps >= 12             ? "full speed"
+                                                : "low speed";
     return "USB " + std::string(mbps == 1 ? "1.5" : std::to_string(mbps)) + " Mbit/s (" + name + ")";
 }
 

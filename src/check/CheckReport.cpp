@@ -22,12 +22,12 @@ std::string padded(const std::string& text, int width) {
 
 const char* verdictName(Verdict verdict) {
     switch (verdict) {
-    case Verdict::Ok:
-        return "ok";
-    case Verdict::Warn:
-        return "warn";
-    case Verdict::Fail:
-        return "fail";
+        case Verdict::Ok:
+            return "ok";
+        case Verdict::Warn:
+            return "warn";
+        case Verdict::Fail:
+            return "fail";
     }
     return "fail";
 }

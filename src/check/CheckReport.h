@@ -12,10 +12,10 @@ enum class Verdict { Ok, Warn, Fail };
 const char* verdictName(Verdict verdict);
 
 struct CheckLine {
-    std::string check;    // "port", "adapter", "priority", "clock", "latency", "sound", "desktop"
+    std::string check;  // "port", "adapter", "priority", "clock", "latency", "sound", "desktop"
     Verdict verdict = Verdict::Ok;
-    std::string found;    // what was found, one sentence or a few, no newline
-    std::string fix;      // for warn and fail: the command or file line that fixes it; else ""
+    std::string found;  // what was found, one sentence or a few, no newline
+    std::string fix;    // for warn and fail: the command or file line that fixes it; else ""
 };
 
 struct CheckReport {

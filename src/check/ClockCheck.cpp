@@ -12,7 +12,7 @@ namespace {
 struct TimeService {
     std::string_view processName;  // as /proc/<pid>/comm gives it: 15 characters at most
     const char* shownName;
-    const char* statusCommand;     // shows what the service thinks of the clock
+    const char* statusCommand;  // shows what the service thinks of the clock
 };
 
 constexpr std::array<TimeService, 5> kTimeServices{{
@@ -25,14 +25,14 @@ constexpr std::array<TimeService, 5> kTimeServices{{
 
 const char* leapText(os::KernelClockState::Leap leap) {
     switch (leap) {
-    case os::KernelClockState::Leap::InsertArmed:
-        return "; a leap second is to be inserted at the end of this UTC day";
-    case os::KernelClockState::Leap::DeleteArmed:
-        return "; a leap second is to be deleted at the end of this UTC day";
-    case os::KernelClockState::Leap::InProgress:
-        return "; a leap second is in progress";
-    case os::KernelClockState::Leap::None:
-        break;
+        case os::KernelClockState::Leap::InsertArmed:
+            return "; a leap second is to be inserted at the end of this UTC day";
+        case os::KernelClockState::Leap::DeleteArmed:
+            return "; a leap second is to be deleted at the end of this UTC day";
+        case os::KernelClockState::Leap::InProgress:
+            return "; a leap second is in progress";
+        case os::KernelClockState::Leap::None:
+            break;
     }
     return "";
 }
@@ -48,9 +48,11 @@ CheckLine clockCheck(const os::KernelClockState& state, const std::vector<os::Pr
 
     CheckLine line{"clock", Verdict::Ok, {}, {}};
     line.found = state.unsynchronized ? "not synchronized" : "synchronized";
-    line.found += ", maximum error " + durationText(std::chrono::microseconds(state.maxErrorUs)) + ", estimated error " +
-                  durationText(std::chrono::microseconds(state.estErrorUs)) + ", time service: " + (service ? service->shownName : "none");
-    const bool large = state.estErrorUs >= kLargeEstimatedError.count() || state.maxErrorUs >= kLargeMaximumError.count();
+    line.found += ", maximum error " + durationText(std::chrono::microseconds(state.maxErrorUs)) +
+                  ", estimated error " + durationText(std::chrono::microseconds(state.estErrorUs)) +
+                  ", time service: " + (service ? service->shownName : "none");
+    const bool large =
+        state.estErrorUs >= kLargeEstimatedError.count() || state.maxErrorUs >= kLargeMaximumError.count();
     if (!service) {
         line.verdict = Verdict::Warn;
         line.found += ": nothing keeps the clock on UTC";

@@ -13,10 +13,10 @@ namespace ostrel::check {
 CheckLine soundCheck(bool opened, const std::string& deviceName);
 
 struct DesktopFacts {
-    std::string display;          // DISPLAY, or ""
-    std::string waylandDisplay;   // WAYLAND_DISPLAY, or ""
-    std::string qtPlatform;       // QT_QPA_PLATFORM, or ""
-    std::string missingReason;    // why no window can open; "" when one can
+    std::string display;                  // DISPLAY, or ""
+    std::string waylandDisplay;           // WAYLAND_DISPLAY, or ""
+    std::string qtPlatform;               // QT_QPA_PLATFORM, or ""
+    std::string missingReason;            // why no window can open; "" when one can
     bool waylandPluginInstalled = false;  // Qt's Wayland platform (qt6-wayland)
 };
 

@@ -11,12 +11,12 @@ namespace {
 
 std::string priorityText(const os::PriorityGrant& grant) {
     switch (grant.kind) {
-    case os::PriorityGrant::Kind::RealTime:
-        return "SCHED_FIFO " + std::to_string(grant.value);
-    case os::PriorityGrant::Kind::Nice:
-        return "nice " + std::to_string(grant.value);
-    case os::PriorityGrant::Kind::None:
-        break;
+        case os::PriorityGrant::Kind::RealTime:
+            return "SCHED_FIFO " + std::to_string(grant.value);
+        case os::PriorityGrant::Kind::Nice:
+            return "nice " + std::to_string(grant.value);
+        case os::PriorityGrant::Kind::None:
+            break;
     }
     return "normal priority";
 }

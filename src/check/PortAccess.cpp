@@ -19,8 +19,8 @@ CheckLine accessRefusedLine(const PortFacts& facts) {
     const os::UserGroups& groups = facts.groups;
     const std::string& group = node.groupName;
     CheckLine line{"port", Verdict::Fail, {}, {}};
-    line.found = facts.devicePath + ": not allowed: it is " + modeText(node) + " group " + group + ", and " +
-                 groups.userName;
+    line.found =
+        facts.devicePath + ": not allowed: it is " + modeText(node) + " group " + group + ", and " + groups.userName;
     if (!contains(groups.configured, node.groupId)) {
         line.found += " is not in group " + group;
         line.fix = "sudo usermod -aG " + group + " " + groups.userName + "   (then log out and in again)";

@@ -20,12 +20,12 @@ std::string reasonFor(const std::string& devicePath, int error) {
 
 std::string kindText(os::PortNode::Kind kind) {
     switch (kind) {
-    case os::PortNode::Kind::Fifo:
-        return "a FIFO";
-    case os::PortNode::Kind::Other:
-        return "not a device";
-    default:
-        return "not a character device";
+        case os::PortNode::Kind::Fifo:
+            return "a FIFO";
+        case os::PortNode::Kind::Other:
+            return "not a device";
+        default:
+            return "not a character device";
     }
 }
 
@@ -45,7 +45,7 @@ std::string deviceNames(const PortFacts& facts) {
 std::string modeText(const os::PortNode& node) {
     std::string text = node.kind == os::PortNode::Kind::CharacterDevice ? "c"
                        : node.kind == os::PortNode::Kind::Fifo          ? "p"
-                                                                              : "-";
+                                                                        : "-";
     const char* letters = "rwx";
     for (int bit = 8; bit >= 0; --bit)
         text += (node.mode >> bit) & 1U ? letters[(8 - bit) % 3] : '-';
@@ -61,8 +61,8 @@ CheckLine portCheck(const PortFacts& facts) {
     const os::PortNode& node = facts.node;
     line.verdict = Verdict::Fail;
     if (node.kind == os::PortNode::Kind::Missing) {
-        line.found = "\"" + facts.portName + "\" is " + facts.devicePath + ": " +
-                     reasonFor(facts.devicePath, node.statError);
+        line.found =
+            "\"" + facts.portName + "\" is " + facts.devicePath + ": " + reasonFor(facts.devicePath, node.statError);
         // ttyUSB numbers move when adapters are plugged in another order; by-id names do not.
         line.fix = kListPorts;
         return line;
@@ -73,20 +73,19 @@ CheckLine portCheck(const PortFacts& facts) {
         return line;
     }
     switch (facts.openError) {
-    case 0:
-        line.verdict = Verdict::Ok;
-        line.found = deviceNames(facts) + " opens";
-        return line;
-    case EACCES:
-    case EPERM:
-        return accessRefusedLine(facts);
-    case EBUSY:
-        return heldByAnotherLine(facts);
-    default:
-        line.found = deviceNames(facts) + " does not open: " +
-                     reasonFor(facts.devicePath, facts.openError);
-        line.fix = kListPorts;
-        return line;
+        case 0:
+            line.verdict = Verdict::Ok;
+            line.found = deviceNames(facts) + " opens";
+            return line;
+        case EACCES:
+        case EPERM:
+            return accessRefusedLine(facts);
+        case EBUSY:
+            return heldByAnotherLine(facts);
+        default:
+            line.found = deviceNames(facts) + " does not open: " + reasonFor(facts.devicePath, facts.openError);
+            line.fix = kListPorts;
+            return line;
     }
 }
 

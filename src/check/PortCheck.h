@@ -13,11 +13,11 @@
 namespace ostrel::check {
 
 struct PortFacts {
-    std::string portName;          // as typed or saved; "" for none
-    std::string devicePath;        // what the name maps to
+    std::string portName;    // as typed or saved; "" for none
+    std::string devicePath;  // what the name maps to
     os::PortNode node;
-    int openError = 0;             // the program's own open: 0 when it opened
-    os::UserGroups groups;   // read when the open was refused for permission
+    int openError = 0;                     // the program's own open: 0 when it opened
+    os::UserGroups groups;                 // read when the open was refused for permission
     std::vector<os::ProcessInfo> holders;  // read when the device was busy
     int ownPid = 0;
 };

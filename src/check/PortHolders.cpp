@@ -20,7 +20,8 @@ std::string modemManagerFix(const os::PortNode& node) {
     if (node.usbVendorId.empty())
         return "sudo systemctl disable --now ModemManager.service";
     return "/etc/udev/rules.d/60-ostrelo.rules: ATTRS{idVendor}==\"" + node.usbVendorId + "\", ATTRS{idProduct}==\"" +
-           node.usbProductId + "\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"   (then: sudo udevadm trigger; or: sudo "
+           node.usbProductId +
+           "\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"   (then: sudo udevadm trigger; or: sudo "
            "systemctl disable --now ModemManager.service)";
 }
 

@@ -35,12 +35,12 @@ QIcon loadApplicationIcon() {
 
 Qt::CheckState toCheckState(int state) {
     switch (state) {
-    case 1:
-        return Qt::Checked;
-    case 2:
-        return Qt::PartiallyChecked;
-    default:
-        return Qt::Unchecked;
+        case 1:
+            return Qt::Checked;
+        case 2:
+            return Qt::PartiallyChecked;
+        default:
+            return Qt::Unchecked;
     }
 }
 
@@ -74,7 +74,8 @@ void DataExchange::text(int id, std::string& value) {
         dialog_.setItemText(id, value);
 }
 
-Dialog::Dialog(int templateId, QWidget* parent) : QDialog(parent), templateId_(templateId), icon_(loadApplicationIcon()) {}
+Dialog::Dialog(int templateId, QWidget* parent)
+    : QDialog(parent), templateId_(templateId), icon_(loadApplicationIcon()) {}
 
 Dialog::~Dialog() = default;
 
@@ -169,12 +170,12 @@ int Dialog::checkState(int id) const {
     if (!box)
         return 0;
     switch (box->checkState()) {
-    case Qt::Checked:
-        return 1;
-    case Qt::PartiallyChecked:
-        return 2;
-    default:
-        return 0;
+        case Qt::Checked:
+            return 1;
+        case Qt::PartiallyChecked:
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -208,7 +209,8 @@ void Dialog::OnClose() {
     // Posted, so that the window ends right after the close handler returns. It
     // ends as a cancel, but not through OnCancel: a window that ignores Escape
     // must still close.
-    QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { reject(); }, Qt::QueuedConnection);
 }
 
 void Dialog::OnSysCommand(unsigned command) {
@@ -249,33 +251,33 @@ void Dialog::timerEvent(QTimerEvent* event) {
 void Dialog::keyPressEvent(QKeyEvent* event) {
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!plain)
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!plain)
+                break;
+            // With the focus on a push button Enter presses it; elsewhere it is the accept command.
+            if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled())
+                button->click();
+            else
+                OnOK();
+            return;
+        case Qt::Key_Escape:
+            if (!plain)
+                break;
+            OnCancel();
+            return;
+        case Qt::Key_F1:
+            if (!plain)
+                break;
+            onHelpRequest();
+            return;
+        case Qt::Key_F10:
+            if (event->modifiers() != Qt::ShiftModifier || !systemMenu_)
+                break;
+            popUpSystemMenu(mapToGlobal(QPoint(0, 0)));
+            return;
+        default:
             break;
-        // With the focus on a push button Enter presses it; elsewhere it is the accept command.
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled())
-            button->click();
-        else
-            OnOK();
-        return;
-    case Qt::Key_Escape:
-        if (!plain)
-            break;
-        OnCancel();
-        return;
-    case Qt::Key_F1:
-        if (!plain)
-            break;
-        onHelpRequest();
-        return;
-    case Qt::Key_F10:
-        if (event->modifiers() != Qt::ShiftModifier || !systemMenu_)
-            break;
-        popUpSystemMenu(mapToGlobal(QPoint(0, 0)));
-        return;
-    default:
-        break;
     }
     // Past QDialog's own Enter and Escape handling, which the cases above replace.
     QWidget::keyPressEvent(event);

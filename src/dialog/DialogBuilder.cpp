@@ -43,48 +43,48 @@ QWidget* createControl(QDialog& dialog, const res::ControlTemplate& control, con
     using res::ControlKind;
     const QString text = QString::fromUtf8(control.text);
     switch (control.kind) {
-    case ControlKind::Edit: {
-        if (control.style & res::kReadOnly) {
-            auto* field = new ReadOnlyField(&dialog);
+        case ControlKind::Edit: {
+            if (control.style & res::kReadOnly) {
+                auto* field = new ReadOnlyField(&dialog);
+                field->setText(text);
+                field->setFrame(control.style & res::kBorder);
+                return field;
+            }
+            auto* edit = new QLineEdit(text, &dialog);
+            edit->setFrame(control.style & res::kBorder);
+            return edit;
+        }
+        case ControlKind::DropDownEdit: {
+            auto* field = new DropDownEdit(&dialog);
             field->setText(text);
-            field->setFrame(control.style & res::kBorder);
             return field;
         }
-        auto* edit = new QLineEdit(text, &dialog);
-        edit->setFrame(control.style & res::kBorder);
-        return edit;
-    }
-    case ControlKind::DropDownEdit: {
-        auto* field = new DropDownEdit(&dialog);
-        field->setText(text);
-        return field;
-    }
-    case ControlKind::CheckBox:
-        return new AutoCheckBox(text, &dialog);
-    case ControlKind::PushButton:
-    case ControlKind::DefPushButton: {
-        auto* button = new QPushButton(text, &dialog);
-        // Enter is dispatched by the dialog itself; Qt's own default-button logic stays out.
-        button->setAutoDefault(false);
-        button->setProperty("isDefaultButton", control.kind == ControlKind::DefPushButton);
-        return button;
-    }
-    case ControlKind::Static: {
-        auto* label = new QLabel(&dialog);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        // A one-line text (8 units high) stays on one line whatever the font.
-        label->setWordWrap(control.height >= 2 * kLineHeightUnits);
-        label->setText(control.style & res::kNoPrefix ? text : QString(text).remove(QLatin1Char('&')));
-        return label;
-    }
-    case ControlKind::Icon: {
-        auto* label = new QLabel(&dialog);
-        label->setPixmap(icon.pixmap(32, 32));
-        return label;
-    }
-    case ControlKind::Custom:
-        return new QWidget(&dialog);
+        case ControlKind::CheckBox:
+            return new AutoCheckBox(text, &dialog);
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton: {
+            auto* button = new QPushButton(text, &dialog);
+            // Enter is dispatched by the dialog itself; Qt's own default-button logic stays out.
+            button->setAutoDefault(false);
+            button->setProperty("isDefaultButton", control.kind == ControlKind::DefPushButton);
+            return button;
+        }
+        case ControlKind::Static: {
+            auto* label = new QLabel(&dialog);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            // A one-line text (8 units high) stays on one line whatever the font.
+            label->setWordWrap(control.height >= 2 * kLineHeightUnits);
+            label->setText(control.style & res::kNoPrefix ? text : QString(text).remove(QLatin1Char('&')));
+            return label;
+        }
+        case ControlKind::Icon: {
+            auto* label = new QLabel(&dialog);
+            label->setPixmap(icon.pixmap(32, 32));
+            return label;
+        }
+        case ControlKind::Custom:
+            return new QWidget(&dialog);
     }
     return nullptr;
 }
@@ -95,20 +95,20 @@ QWidget* createControl(QDialog& dialog, const res::ControlTemplate& control, con
 QSize neededSize(const QWidget& widget, res::ControlKind kind) {
     using res::ControlKind;
     switch (kind) {
-    case ControlKind::Edit:
-    case ControlKind::DropDownEdit:
-        return widget.minimumSizeHint();
-    case ControlKind::CheckBox:
-    case ControlKind::PushButton:
-    case ControlKind::DefPushButton:
-        return widget.sizeHint();
-    case ControlKind::Static:
-        if (const auto* label = qobject_cast<const QLabel*>(&widget); label && !label->wordWrap())
-            return label->sizeHint();
-        return {};
-    case ControlKind::Icon:
-    case ControlKind::Custom:
-        return {};
+        case ControlKind::Edit:
+        case ControlKind::DropDownEdit:
+            return widget.minimumSizeHint();
+        case ControlKind::CheckBox:
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton:
+            return widget.sizeHint();
+        case ControlKind::Static:
+            if (const auto* label = qobject_cast<const QLabel*>(&widget); label && !label->wordWrap())
+                return label->sizeHint();
+            return {};
+        case ControlKind::Icon:
+        case ControlKind::Custom:
+            return {};
     }
     return {};
 }

@@ -34,8 +34,8 @@ private:
 };
 
 struct BuiltControls {
-    std::map<int, QWidget*> byId;      // controls that have an id
-    std::vector<QWidget*> tabStops;    // in tab order
+    std::map<int, QWidget*> byId;    // controls that have an id
+    std::vector<QWidget*> tabStops;  // in tab order
     QSize clientSize;
 };
 

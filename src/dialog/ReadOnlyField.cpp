@@ -200,17 +200,17 @@ void ReadOnlyField::focusOutEvent(QFocusEvent* event) {
 
 void ReadOnlyField::changeEvent(QEvent* event) {
     switch (event->type()) {
-    case QEvent::FontChange:
-    case QEvent::StyleChange:
-        glyphs_.clear();
-        updateGeometry();
-        [[fallthrough]];
-    case QEvent::PaletteChange:
-        forgetPaintCaches();
-        update();
-        break;
-    default:
-        break;
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            glyphs_.clear();
+            updateGeometry();
+            [[fallthrough]];
+        case QEvent::PaletteChange:
+            forgetPaintCaches();
+            update();
+            break;
+        default:
+            break;
     }
     QWidget::changeEvent(event);
 }

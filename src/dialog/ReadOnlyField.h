@@ -9,8 +9,8 @@
 #include <QHash>
 #include <QPixmap>
 #include <QStaticText>
-#include <QStyle>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 
 namespace ostrel::dialog {
@@ -60,9 +60,9 @@ private:
 
     QString text_;
     EditProbe* probe_;
-    QPixmap panel_;                         // the empty field, as the style paints it
-    QStyle::State panelState_;              // the state it was painted in
-    QHash<char16_t, QStaticText> glyphs_;   // one laid-out character each
+    QPixmap panel_;                        // the empty field, as the style paints it
+    QStyle::State panelState_;             // the state it was painted in
+    QHash<char16_t, QStaticText> glyphs_;  // one laid-out character each
 };
 
 }  // namespace ostrel::dialog

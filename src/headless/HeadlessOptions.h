@@ -38,8 +38,9 @@ struct HeadlessSetup {
     bool preTrigger = false;
     bool tick = false;
     bool beep = false;
-    bool log = false;         // the pulse log, one CSV file per UTC day
-    bool compensate = true;   // from the settings only (see settings::headlessDefaults): aim the DTR call's completion at the second
+    bool log = false;  // the pulse log, one CSV file per UTC day
+    bool compensate =
+        true;  // from the settings only (see settings::headlessDefaults): aim the DTR call's completion at the second
     timing::PulseShape shape{};
     // Saved shape values that could not be used, as "PulseWidth=abc"; each reads as its default.
     std::vector<std::string> unreadableShape{};

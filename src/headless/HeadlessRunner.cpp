@@ -74,8 +74,7 @@ void HeadlessRunner::stop(const std::string& why) {
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
     printStatus(now, "stopped (" + why + "): " +
-                         withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()),
-                                       sound));
+                         withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()), sound));
 }
 
 void HeadlessRunner::reopenLog() {

@@ -69,11 +69,11 @@ private:
     std::string program_;
     std::string devicePath_;
     run::PulseRun run_;
-    std::string logPath_;          // the file last announced
+    std::string logPath_;  // the file last announced
     bool logFailureShown_ = false;
     bool soundProblemShown_ = false;  // said in the start line or since
     QTimer timer_;
-    bool announced_ = false;       // the start line is out and the service manager told
+    bool announced_ = false;  // the start line is out and the service manager told
     std::optional<ClockWatch> clockWatch_;
     std::optional<LightWatch> lightWatch_;
     std::int64_t lightSecond_ = 0;  // the UTC second the light was last judged in

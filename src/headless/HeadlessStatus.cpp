@@ -9,7 +9,6 @@
 namespace ostrel::headless {
 namespace {
 
-
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
     for (const std::string& part : parts)
@@ -18,9 +17,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 }
 
 // The window's status lines are wrapped after commas for its narrow area; one line here.
-std::string pulsesText(const timing::PulseHealthSnapshot& health) {
-    return joined(timing::pulseLines(health), " ");
-}
+std::string pulsesText(const timing::PulseHealthSnapshot& health) { return joined(timing::pulseLines(health), " "); }
 
 std::string clockText(const os::KernelClockState& clock) { return joined(timing::clockLines(clock).inOrder(), "; "); }
 
@@ -49,9 +46,8 @@ std::string statusTime(const os::UtcSample& sample) {
     return os::utcTimestampText(sample).substr(0, 19) + 'Z';
 }
 
-std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
-                      const os::PriorityGrant& priority, const os::KernelClockState& clock,
-                      const std::string& soundProblem) {
+std::string startLine(const HeadlessSetup& setup, const std::string& devicePath, const os::PriorityGrant& priority,
+                      const os::KernelClockState& clock, const std::string& soundProblem) {
     std::string line = "started: " + portText(setup, devicePath) + "; " + optionsText(setup);
     if (wantsSound(setup) && !soundProblem.empty())
         line += "; " + run::noSoundLine(soundProblem);
@@ -64,8 +60,8 @@ bool wantsSound(const HeadlessSetup& setup) { return setup.tick || setup.beep; }
 std::string summaryLine(const timing::PulseHealthSnapshot& health, const os::KernelClockState& clock,
                         std::uint64_t droppedEvents) {
     const std::vector<std::string> failures = timing::portLines(health);
-    std::string text = pulsesText(health) + "; " + (failures.empty() ? "no failures" : joined(failures, "; ")) +
-                       "; " + clockText(clock);
+    std::string text = pulsesText(health) + "; " + (failures.empty() ? "no failures" : joined(failures, "; ")) + "; " +
+                       clockText(clock);
     if (droppedEvents > 0)
         text += "; " + std::to_string(droppedEvents) + " events dropped unread";
     return text;

@@ -23,9 +23,8 @@ std::string statusTime(const os::UtcSample& sample);
 // pulse log off; real-time priority: granted (SCHED_FIFO 99); Clock: synchronized, ±0.5 ms".
 // Without a port it starts "started: No port: tick and beep only"; a `soundProblem`
 // (the sound output's words, "" when none) follows the options when Tick or Beep is on.
-std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
-                      const os::PriorityGrant& priority, const os::KernelClockState& clock,
-                      const std::string& soundProblem = {});
+std::string startLine(const HeadlessSetup& setup, const std::string& devicePath, const os::PriorityGrant& priority,
+                      const os::KernelClockState& clock, const std::string& soundProblem = {});
 
 // Whether the run plays anything: Tick or Beep.
 bool wantsSound(const HeadlessSetup& setup);

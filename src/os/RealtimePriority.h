@@ -9,7 +9,7 @@ namespace ostrel::os {
 struct PriorityGrant {
     enum class Kind { RealTime, Nice, None };
     Kind kind = Kind::None;
-    int value = 0;        // the SCHED_FIFO priority, or the nice value
+    int value = 0;                // the SCHED_FIFO priority, or the nice value
     bool viaRealtimeKit = false;  // granted by the desktop's RealtimeKit service
 };
 

@@ -9,8 +9,8 @@ namespace ostrel::os {
 
 // How the sounds of the turn are played, for the status area.
 struct SoundReport {
-    bool streaming = false;  // a sound is chosen and the device's stream runs
-    bool aimed = false;      // the last sound was placed at the turn from the device's delay
+    bool streaming = false;                    // a sound is chosen and the device's stream runs
+    bool aimed = false;                        // the last sound was placed at the turn from the device's delay
     std::chrono::microseconds outputDelay{0};  // the device's delay at the last sound; 0 when unknown
     std::uint64_t played = 0;  // sounds written into the stream (a tick and a beep of one turn count once)
     std::uint64_t late = 0;    // of those, written after their turn was already queued or heard

@@ -7,9 +7,9 @@
 namespace ostrel::os {
 
 struct UserGroups {
-    std::string userName;                 // or the user id as text
-    std::vector<unsigned> configured;     // /etc/group (and the primary group) today
-    std::vector<unsigned> session;        // the process's real and supplementary groups
+    std::string userName;              // or the user id as text
+    std::vector<unsigned> configured;  // /etc/group (and the primary group) today
+    std::vector<unsigned> session;     // the process's real and supplementary groups
 };
 
 class UserGroupReader {

@@ -38,9 +38,9 @@ std::string utcDateText(const UtcSample& sample) {
 std::string utcTimestampText(const UtcSample& sample) {
     const CivilDate date = civilDate(sample);
     char buffer[48];
-    const int length = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%06dZ", date.year,
-                                      date.month, date.day, sample.hour(), sample.minute(), sample.second(),
-                                      sample.nanoseconds / kNanosecondsPerMicrosecond);
+    const int length =
+        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%06dZ", date.year, date.month, date.day,
+                      sample.hour(), sample.minute(), sample.second(), sample.nanoseconds / kNanosecondsPerMicrosecond);
     return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 

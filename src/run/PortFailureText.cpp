@@ -9,30 +9,28 @@ namespace {
 
 std::string reasonFor(int error) {
     switch (error) {
-    case EACCES:
-    case EPERM:
-        return "not allowed. Add yourself to the dialout group: sudo usermod -aG dialout $USER, "
-               "then log in again.";
-    case EBUSY:
-        return "in use by another program.";
-    case ENOENT:
-    case ENOTDIR:
-    case ENODEV:
-    case ENXIO:
-        return "no such device.";
-    case ENOTTY:
-    case EISDIR:
-    case EINVAL:
-        return "not a serial port.";
-    default:
-        return std::string(std::strerror(error)) + '.';
+        case EACCES:
+        case EPERM:
+            return "not allowed. Add yourself to the dialout group: sudo usermod -aG dialout $USER, "
+                   "then log in again.";
+        case EBUSY:
+            return "in use by another program.";
+        case ENOENT:
+        case ENOTDIR:
+        case ENODEV:
+        case ENXIO:
+            return "no such device.";
+        case ENOTTY:
+        case EISDIR:
+        case EINVAL:
+            return "not a serial port.";
+        default:
+            return std::string(std::strerror(error)) + '.';
     }
 }
 
 }  // namespace
 
-std::string portFailureText(const std::string& devicePath, int error) {
-    return devicePath + ": " + reasonFor(error);
-}
+std::string portFailureText(const std::string& devicePath, int error) { return devicePath + ": " + reasonFor(error); }
 
 }  // namespace ostrel::run

@@ -130,8 +130,7 @@ std::optional<std::string> PulseRun::portNotDrivenLine() const {
 
 timing::PulseLight PulseRun::light(const os::UtcSample& now) {
     const os::KernelClockState& clock = clockState(now);
-    return timing::pulseLight(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(),
-                              portNotDrivenLine());
+    return timing::pulseLight(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
 }
 
 timing::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::string& portName) {

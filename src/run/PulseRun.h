@@ -130,7 +130,7 @@ private:
     os::PortHandle port_ = os::INVALID_HANDLE_VALUE;
     bool running_ = false;
     bool compensate_ = true;
-    bool wantsSound_ = false;  // Tick or Beep is on
+    bool wantsSound_ = false;                   // Tick or Beep is on
     std::optional<PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
     std::optional<PortAbsence> portAbsence_;
     timing::PulseHealth health_;

@@ -12,11 +12,14 @@ const char* const kTickAndBeepOnly = "; tick and beep only";
 
 std::string noPortLine(const PortAbsence& absence) {
     switch (absence.cause) {
-    case PortAbsence::Cause::NotNamed: return "No port: tick and beep only";
-    case PortAbsence::Cause::NotOpened:
-        return "Port not opened: " + absence.devicePath + ": " + timing::errorReason(absence.error) + kTickAndBeepOnly;
-    case PortAbsence::Cause::NotConfigured:
-        return "Port not configured: " + absence.devicePath + ": " + timing::errorReason(absence.error) + kTickAndBeepOnly;
+        case PortAbsence::Cause::NotNamed:
+            return "No port: tick and beep only";
+        case PortAbsence::Cause::NotOpened:
+            return "Port not opened: " + absence.devicePath + ": " + timing::errorReason(absence.error) +
+                   kTickAndBeepOnly;
+        case PortAbsence::Cause::NotConfigured:
+            return "Port not configured: " + absence.devicePath + ": " + timing::errorReason(absence.error) +
+                   kTickAndBeepOnly;
     }
     return {};
 }

@@ -89,7 +89,8 @@ ParsedIni parseIni(std::string_view text) {
             continue;
         }
         const std::size_t equals = line.find('=');
-        const std::string_view key = equals == std::string_view::npos ? std::string_view() : trimmed(line.substr(0, equals));
+        const std::string_view key =
+            equals == std::string_view::npos ? std::string_view() : trimmed(line.substr(0, equals));
         if (key.empty()) {
             parsed.damaged = true;
             continue;

@@ -37,18 +37,27 @@ int hexDigitValue(char c) {
 
 char namedEscape(char c) {
     switch (c) {
-    case 'a': return '\a';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    case 'v': return '\v';
-    case '"':
-    case '?':
-    case '\'':
-    case '\\': return c;
-    default: return 0;
+        case 'a':
+            return '\a';
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        case 'v':
+            return '\v';
+        case '"':
+        case '?':
+        case '\'':
+        case '\\':
+            return c;
+        default:
+            return 0;
     }
 }
 
@@ -96,7 +105,8 @@ DecodedIniValue decodeIniValue(std::string_view raw) {
                 char16_t unit = hex ? 0 : static_cast<char16_t>(escaped - '0');
                 bool any = !hex;
                 while (i < raw.size()) {
-                    const int digit = hex ? hexDigitValue(raw[i]) : (raw[i] >= '0' && raw[i] <= '7' ? raw[i] - '0' : -1);
+                    const int digit =
+                        hex ? hexDigitValue(raw[i]) : (raw[i] >= '0' && raw[i] <= '7' ? raw[i] - '0' : -1);
                     if (digit < 0)
                         break;
                     unit = static_cast<char16_t>((unit << (hex ? 4 : 3)) + digit);
@@ -172,35 +182,51 @@ std::string encodeIniValue(std::string_view value) {
         }
         escapeNextHexDigit = false;
         switch (c) {
-        case '\0': out += "\\0"; escapeNextHexDigit = true; break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        case '"':
-        case '\\':
-            out += '\\';
-            out += c;
-            break;
-        default:
-            if (byte <= 0x1F) {
-                out += "\\x";
-                if (byte >= 0x10)
-                    out += hexDigit(byte >> 4);
-                out += hexDigit(byte);
+            case '\0':
+                out += "\\0";
                 escapeNextHexDigit = true;
-            } else {
+                break;
+            case '\a':
+                out += "\\a";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\v':
+                out += "\\v";
+                break;
+            case '"':
+            case '\\':
+                out += '\\';
                 out += c;
-            }
+                break;
+            default:
+                if (byte <= 0x1F) {
+                    out += "\\x";
+                    if (byte >= 0x10)
+                        out += hexDigit(byte >> 4);
+                    out += hexDigit(byte);
+                    escapeNextHexDigit = true;
+                } else {
+                    out += c;
+                }
         }
     }
     if (needsQuotes || (!out.empty() && (out.front() == ' ' || out.back() == ' ')))
         return '"' + out + '"';
     return out;
 }
-
 
 }  // namespace ostrel::settings

@@ -10,12 +10,12 @@ namespace {
 
 constexpr std::array kSwitchKeys{
     //        name          field                        window  headless
-    SwitchKey{"1PPS",       &PulseSettings::pps,         0,      0},
-    SwitchKey{"Tick",       &PulseSettings::tick,        1,      0},
-    SwitchKey{"Click",      &PulseSettings::beep,        0,      0},
-    SwitchKey{"PreTick",    &PulseSettings::preTrigger,  0,      0},
-    SwitchKey{"LogPulses",  &PulseSettings::logPulses,   0,      0},
-    SwitchKey{"Compensate", &PulseSettings::compensate,  1,      1},
+    SwitchKey{"1PPS", &PulseSettings::pps, 0, 0},
+    SwitchKey{"Tick", &PulseSettings::tick, 1, 0},
+    SwitchKey{"Click", &PulseSettings::beep, 0, 0},
+    SwitchKey{"PreTick", &PulseSettings::preTrigger, 0, 0},
+    SwitchKey{"LogPulses", &PulseSettings::logPulses, 0, 0},
+    SwitchKey{"Compensate", &PulseSettings::compensate, 1, 1},
 };
 
 bool readWidth(const std::string& text, PulseSettings& values) {

@@ -61,9 +61,8 @@ SettingsStore::SettingsStore(std::string filePath, os::WholeFiles& files)
 std::string SettingsStore::defaultFilePath(const std::string& applicationName) {
     // The base-directory convention ignores an empty or relative XDG_CONFIG_HOME.
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    std::string folder = configHome != nullptr && configHome[0] == '/'
-                             ? std::string(configHome)
-                             : homeFolder() + "/.config";
+    std::string folder =
+        configHome != nullptr && configHome[0] == '/' ? std::string(configHome) : homeFolder() + "/.config";
     while (!folder.empty() && folder.back() == '/') {
         folder.pop_back();
     }
@@ -81,8 +80,7 @@ std::optional<std::string> SettingsStore::valueOf(const std::string& section, co
     return std::nullopt;
 }
 
-std::int32_t SettingsStore::readInt(const std::string& section, const std::string& key,
-                                    std::int32_t fallback) const {
+std::int32_t SettingsStore::readInt(const std::string& section, const std::string& key, std::int32_t fallback) const {
     const std::optional<std::string> value = valueOf(section, key);
     const auto number = value ? parseUnsigned32(*value) : std::nullopt;
     return number ? static_cast<std::int32_t>(*number) : fallback;
@@ -93,13 +91,11 @@ std::string SettingsStore::readString(const std::string& section, const std::str
     return valueOf(section, key).value_or(fallback);
 }
 
-void SettingsStore::writeInt(const std::string& section, const std::string& key,
-                             std::int32_t value) {
+void SettingsStore::writeInt(const std::string& section, const std::string& key, std::int32_t value) {
     unsaved_[section][key] = std::to_string(static_cast<std::uint32_t>(value));
 }
 
-void SettingsStore::writeString(const std::string& section, const std::string& key,
-                                const std::string& value) {
+void SettingsStore::writeString(const std::string& section, const std::string& key, const std::string& value) {
     unsaved_[section][key] = value;
 }
 

@@ -36,8 +36,7 @@ public:
 
     // @return the stored text exactly, leading and trailing spaces included, or
     // `fallback` when the key is missing.
-    std::string readString(const std::string& section, const std::string& key,
-                           const std::string& fallback) const;
+    std::string readString(const std::string& section, const std::string& key, const std::string& fallback) const;
 
     // Stores `value` as an unsigned 32-bit decimal (-1 is written as 4294967295).
     // Section and key are plain names: letters, digits and no INI punctuation.

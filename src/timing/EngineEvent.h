@@ -35,11 +35,11 @@ struct EngineEvent {
     // return of the second; for a longer one the two calls' own times, without
     // the width between them.
     std::int64_t ioctlNs = 0;
-    std::int64_t setWidthNs = 0;       // the width asked for, 0 for the instant pulse
-    std::int64_t widthNs = 0;          // the width it had: the trailing call's completion minus the leading call's
-    std::int64_t estimateNs = 0;       // how early the call was entered to make up for the port's delay
-    bool callOutlier = false;          // the DTR-low call took far longer than the estimate
-    int error = 0;                     // 0, or the errno of the first failing call
+    std::int64_t setWidthNs = 0;  // the width asked for, 0 for the instant pulse
+    std::int64_t widthNs = 0;     // the width it had: the trailing call's completion minus the leading call's
+    std::int64_t estimateNs = 0;  // how early the call was entered to make up for the port's delay
+    bool callOutlier = false;     // the DTR-low call took far longer than the estimate
+    int error = 0;                // 0, or the errno of the first failing call
 
     // Lateness of the DTR-low call's completion after the target.
     std::int64_t completionLatenessNs() const { return entryLatenessNs + lowCallNs; }

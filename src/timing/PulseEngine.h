@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "timing/EngineServices.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
+#include "timing/EngineServices.h"
 #include "timing/EventQueue.h"
 
 namespace ostrel::timing {

@@ -27,28 +27,28 @@ std::int64_t magnitude(std::int64_t value) { return value < 0 ? -value : value; 
 
 void PulseHealth::record(const EngineEvent& event) {
     switch (event.kind) {
-    case EngineEventKind::EdgePulse:
-    case EngineEventKind::PreTriggerPulse:
-        recordPulse(event);
-        break;
-    case EngineEventKind::EdgeMissed:
-    case EngineEventKind::PreTriggerMissed:
-        ++totals_.missedPulses;
-        break;
-    case EngineEventKind::PortLost:
-        totals_.portState = PulseHealthSnapshot::PortState::Lost;
-        totals_.portLostError = event.error;
-        totals_.failedReopens = 0;
-        totals_.lastReopenError = 0;
-        break;
-    case EngineEventKind::PortReopenFailed:
-        ++totals_.failedReopens;
-        totals_.lastReopenError = event.error;
-        break;
-    case EngineEventKind::PortBack:
-        totals_.portState = PulseHealthSnapshot::PortState::Back;
-        totals_.portBackAt = event.target;
-        break;
+        case EngineEventKind::EdgePulse:
+        case EngineEventKind::PreTriggerPulse:
+            recordPulse(event);
+            break;
+        case EngineEventKind::EdgeMissed:
+        case EngineEventKind::PreTriggerMissed:
+            ++totals_.missedPulses;
+            break;
+        case EngineEventKind::PortLost:
+            totals_.portState = PulseHealthSnapshot::PortState::Lost;
+            totals_.portLostError = event.error;
+            totals_.failedReopens = 0;
+            totals_.lastReopenError = 0;
+            break;
+        case EngineEventKind::PortReopenFailed:
+            ++totals_.failedReopens;
+            totals_.lastReopenError = event.error;
+            break;
+        case EngineEventKind::PortBack:
+            totals_.portState = PulseHealthSnapshot::PortState::Back;
+            totals_.portBackAt = event.target;
+            break;
     }
 }
 

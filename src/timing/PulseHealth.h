@@ -27,15 +27,15 @@ struct PulseHealthSnapshot {
     // The width the last pulse had, in ns, when a width was set (not for the instant pulse).
     std::optional<std::int64_t> lastWidthNs;
 
-    std::uint64_t missedPulses = 0;     // edge or pre-trigger windows with no clock reading in them
-    std::uint64_t failedDtrCalls = 0;   // pulses whose DTR call failed without losing the port
-    int lastFailedCallError = 0;        // the errno of the latest of those
+    std::uint64_t missedPulses = 0;    // edge or pre-trigger windows with no clock reading in them
+    std::uint64_t failedDtrCalls = 0;  // pulses whose DTR call failed without losing the port
+    int lastFailedCallError = 0;       // the errno of the latest of those
 
     PortState portState = PortState::Ok;
-    int portLostError = 0;              // why the port was last lost (EIO, ENODEV, ENXIO)
-    std::uint64_t failedReopens = 0;    // attempts to reopen refused since it was last lost
+    int portLostError = 0;            // why the port was last lost (EIO, ENODEV, ENXIO)
+    std::uint64_t failedReopens = 0;  // attempts to reopen refused since it was last lost
     int lastReopenError = 0;
-    os::UtcSample portBackAt;     // when it opened again, while PortState::Back
+    os::UtcSample portBackAt;  // when it opened again, while PortState::Back
 };
 
 class PulseHealth {

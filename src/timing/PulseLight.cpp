@@ -54,9 +54,9 @@ PulseLight pulseLight(const PulseHealthSnapshot& health, const MinuteSummary& mi
     } else {
         light.colour = LightColour::Green;
         light.word = "On time";
-        light.reasons.emplace_back(minute.pulses > 0 ? "every pulse of the last minute within " + lateText() +
-                                                           " of its second"
-                                                     : "running, nothing amiss");
+        light.reasons.emplace_back(minute.pulses > 0
+                                       ? "every pulse of the last minute within " + lateText() + " of its second"
+                                       : "running, nothing amiss");
     }
     light.reasons.insert(light.reasons.end(), serious.begin(), serious.end());
     light.reasons.insert(light.reasons.end(), warnings.begin(), warnings.end());

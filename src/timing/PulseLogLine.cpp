@@ -8,13 +8,20 @@ namespace ostrel::timing {
 
 const char* pulseLogKind(EngineEventKind kind) {
     switch (kind) {
-    case EngineEventKind::EdgePulse: return "edge";
-    case EngineEventKind::PreTriggerPulse: return "pretrig";
-    case EngineEventKind::EdgeMissed: return "missed-edge";
-    case EngineEventKind::PreTriggerMissed: return "missed-pretrig";
-    case EngineEventKind::PortLost: return "port-lost";
-    case EngineEventKind::PortReopenFailed: return "reopen";
-    case EngineEventKind::PortBack: return "port-back";
+        case EngineEventKind::EdgePulse:
+            return "edge";
+        case EngineEventKind::PreTriggerPulse:
+            return "pretrig";
+        case EngineEventKind::EdgeMissed:
+            return "missed-edge";
+        case EngineEventKind::PreTriggerMissed:
+            return "missed-pretrig";
+        case EngineEventKind::PortLost:
+            return "port-lost";
+        case EngineEventKind::PortReopenFailed:
+            return "reopen";
+        case EngineEventKind::PortBack:
+            return "port-back";
     }
     return "unknown";
 }
@@ -33,8 +40,8 @@ std::string pulseLogLine(const EngineEvent& event, bool compensated) {
         }
     }
     const std::string result = event.error == 0 ? std::string("ok") : os::errnoName(event.error);
-    return os::utcTimestampText(event.target) + ',' + pulseLogKind(event.kind) + ',' + lateness + ',' +
-           latenessOf + ',' + ioctl + ',' + result;
+    return os::utcTimestampText(event.target) + ',' + pulseLogKind(event.kind) + ',' + lateness + ',' + latenessOf +
+           ',' + ioctl + ',' + result;
 }
 
 }  // namespace ostrel::timing

@@ -21,13 +21,13 @@ constexpr std::uint64_t kLinesMask = 3, kRestMask = 1, kWidthMask = 0xFFFF;
 
 }  // namespace
 
-PulseLoop::PulseLoop(timing::EngineServices services, os::PortHandle port, std::string portName,
-                     Publish publish)
+PulseLoop::PulseLoop(timing::EngineServices services, os::PortHandle port, std::string portName, Publish publish)
     : services_(services), port_(port), portName_(std::move(portName)), publish_(std::move(publish)) {}
 
 void PulseLoop::setOptions(const EngineOptions& options) {
     const std::chrono::milliseconds widthLimit = options.preTrigger ? kMaxPulseWidthWithPreTrigger : kMaxPulseWidth;
-    const auto width = static_cast<std::uint64_t>(std::clamp(options.shape.width, std::chrono::milliseconds{0}, widthLimit).count());
+    const auto width =
+        static_cast<std::uint64_t>(std::clamp(options.shape.width, std::chrono::milliseconds{0}, widthLimit).count());
     const std::uint64_t bits = (options.pps ? kPps : 0) | (options.preTrigger ? kPreTrigger : 0) |
                                (options.tick ? kTick : 0) | (options.beep ? kBeep : 0) |
                                (options.compensate ? kCompensate : 0) |
@@ -136,8 +136,7 @@ void PulseLoop::onClockSteppedBack(const UtcSample& now) {
     if (!now.isLastSecondOfDay())
         return;
     const os::KernelClockState state = services_.kernelClock.read();
-    if (state.leap == os::KernelClockState::Leap::InProgress ||
-        state.leap == os::KernelClockState::Leap::InsertArmed) {
+    if (state.leap == os::KernelClockState::Leap::InProgress || state.leap == os::KernelClockState::Leap::InsertArmed) {
         edgeDoneSecond_ = now.seconds - 1;
         preDoneSecond_ = now.seconds - 1;
     }

@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "timing/EngineServices.h"
 #include "timing/CallDelayEstimator.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
+#include "timing/EngineServices.h"
 #include "timing/WakeGuard.h"
 
 namespace ostrel::timing {

@@ -34,30 +34,30 @@ double latenessLevel(std::int64_t latenessNs) {
 void PulseMinute::record(const EngineEvent& event) {
     Entry entry{event.target, MarkKind::Edge, 0};
     switch (event.kind) {
-    case EngineEventKind::EdgePulse:
-    case EngineEventKind::PreTriggerPulse:
-        if (!event.dtrSent)
-            return;
-        if (event.error != 0) {
-            // A lost port has its own event; only other failures are marked here.
-            if (os::isPortGoneError(event.error))
+        case EngineEventKind::EdgePulse:
+        case EngineEventKind::PreTriggerPulse:
+            if (!event.dtrSent)
                 return;
-            entry.kind = MarkKind::FailedCall;
+            if (event.error != 0) {
+                // A lost port has its own event; only other failures are marked here.
+                if (os::isPortGoneError(event.error))
+                    return;
+                entry.kind = MarkKind::FailedCall;
+                break;
+            }
+            entry.kind = event.kind == EngineEventKind::EdgePulse ? MarkKind::Edge : MarkKind::PreTrigger;
+            entry.latenessNs = compensated_ ? event.completionLatenessNs() : event.entryLatenessNs;
             break;
-        }
-        entry.kind = event.kind == EngineEventKind::EdgePulse ? MarkKind::Edge : MarkKind::PreTrigger;
-        entry.latenessNs = compensated_ ? event.completionLatenessNs() : event.entryLatenessNs;
-        break;
-    case EngineEventKind::EdgeMissed:
-    case EngineEventKind::PreTriggerMissed:
-        entry.kind = MarkKind::Missed;
-        break;
-    case EngineEventKind::PortLost:
-        entry.kind = MarkKind::PortLost;
-        break;
-    case EngineEventKind::PortReopenFailed:
-    case EngineEventKind::PortBack:
-        return;
+        case EngineEventKind::EdgeMissed:
+        case EngineEventKind::PreTriggerMissed:
+            entry.kind = MarkKind::Missed;
+            break;
+        case EngineEventKind::PortLost:
+            entry.kind = MarkKind::PortLost;
+            break;
+        case EngineEventKind::PortReopenFailed:
+        case EngineEventKind::PortBack:
+            return;
     }
     // After a step of the clock backwards, entries aimed "later" than this one go too.
     std::erase_if(entries_, [&](const Entry& kept) { return !inMinute(ageNs(kept.at, event.target)); });
@@ -84,17 +84,23 @@ MinuteSummary PulseMinute::summary(const os::UtcSample& now) const {
         if (!inMinute(ageNs(entry.at, now)))
             continue;
         switch (entry.kind) {
-        case MarkKind::Edge:
-        case MarkKind::PreTrigger:
-            ++result.pulses;
-            if (magnitude(entry.latenessNs) > nanoseconds(kLatePulse).count())
-                ++result.latePulses;
-            if (!result.worstLatenessNs || magnitude(entry.latenessNs) > magnitude(*result.worstLatenessNs))
-                result.worstLatenessNs = entry.latenessNs;
-            break;
-        case MarkKind::Missed: ++result.missedPulses; break;
-        case MarkKind::FailedCall: ++result.failedCalls; break;
-        case MarkKind::PortLost: ++result.portLosses; break;
+            case MarkKind::Edge:
+            case MarkKind::PreTrigger:
+                ++result.pulses;
+                if (magnitude(entry.latenessNs) > nanoseconds(kLatePulse).count())
+                    ++result.latePulses;
+                if (!result.worstLatenessNs || magnitude(entry.latenessNs) > magnitude(*result.worstLatenessNs))
+                    result.worstLatenessNs = entry.latenessNs;
+                break;
+            case MarkKind::Missed:
+                ++result.missedPulses;
+                break;
+            case MarkKind::FailedCall:
+                ++result.failedCalls;
+                break;
+            case MarkKind::PortLost:
+                ++result.portLosses;
+                break;
         }
     }
     return result;

@@ -27,9 +27,12 @@ std::optional<std::string> pulseShapeProblem(const PulseShape& shape, bool preTr
 
 const char* pulseLinesName(os::ModemLines lines) {
     switch (lines) {
-    case os::ModemLines::Dtr: return "DTR";
-    case os::ModemLines::Rts: return "RTS";
-    case os::ModemLines::DtrAndRts: return "DTR+RTS";
+        case os::ModemLines::Dtr:
+            return "DTR";
+        case os::ModemLines::Rts:
+            return "RTS";
+        case os::ModemLines::DtrAndRts:
+            return "DTR+RTS";
     }
     return "DTR";
 }

@@ -86,7 +86,8 @@ StatusGrid statusGrid(const PulseHealthSnapshot& health, const MinuteSummary& mi
                       const std::optional<os::KernelClockState>& clock,
                       const std::optional<os::PriorityGrant>& priority, const std::string& portName,
                       const std::optional<std::string>& portNotDriven) {
-    return {{pulsesRow(health, minute), clockRow(clock), portRow(health, portName, portNotDriven), priorityRow(priority)}};
+    return {
+        {pulsesRow(health, minute), clockRow(clock), portRow(health, portName, portNotDriven), priorityRow(priority)}};
 }
 
 }  // namespace ostrel::timing

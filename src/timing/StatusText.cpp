@@ -22,8 +22,8 @@ const char* const kUnsynchronizedWarning = "clock not synchronized: pulses follo
 
 // Characters, not bytes: "µ" and "±" take two bytes in UTF-8.
 std::size_t displayWidth(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
 }
 
 // Joins `parts` with ", " after `head`, breaking after a comma where a line would
@@ -51,7 +51,8 @@ std::int64_t ceilDivide(std::int64_t value, std::int64_t divisor) { return (valu
 std::string millisecondsBoundText(std::int64_t microseconds) {
     char buffer[32];
     if (microseconds < kWholeMillisecondsFromUs) {
-        const std::int64_t tenths = ceilDivide(std::max<std::int64_t>(microseconds, 0), kMicrosecondsPerTenthMillisecond);
+        const std::int64_t tenths =
+            ceilDivide(std::max<std::int64_t>(microseconds, 0), kMicrosecondsPerTenthMillisecond);
         std::snprintf(buffer, sizeof buffer, "%lld.%lld ms", static_cast<long long>(tenths / 10),
                       static_cast<long long>(tenths % 10));
     } else {
@@ -76,14 +77,20 @@ std::string timeOfDayText(const os::UtcSample& sample) {
 std::string errorReason(int error) {
     std::string reason;
     switch (error) {
-    case ENODEV: reason = "device removed"; break;
-    case ENXIO: reason = "device not present"; break;
-    case EIO: reason = "input/output error"; break;
-    default:
-        reason = os::errnoText(error);
-        if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
-            reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-        }
+        case ENODEV:
+            reason = "device removed";
+            break;
+        case ENXIO:
+            reason = "device not present";
+            break;
+        case EIO:
+            reason = "input/output error";
+            break;
+        default:
+            reason = os::errnoText(error);
+            if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
+                reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+            }
     }
     return reason + " (" + os::errnoName(error) + ")";
 }
@@ -135,10 +142,12 @@ std::string pulseToolTip(const PulseHealthSnapshot& health) {
                            ? "Lateness: how long after its target the DTR-low call completed.\n"
                              "The call is started early by the port's usual delay, so that it ends on time."
                            : "Lateness: how long after its target the DTR-low call was entered.";
-    text += "\nThis is the engine's own measure, read from the system clock; worst 60 s is the\n"
-            "pulse farthest from its target among those of the last minute.";
-    text += "\nThe DTR calls of a pulse also take time: on a USB adapter that is the adapter's\n"
-            "delay, which the edge on the wire follows.";
+    text +=
+        "\nThis is the engine's own measure, read from the system clock; worst 60 s is the\n"
+        "pulse farthest from its target among those of the last minute.";
+    text +=
+        "\nThe DTR calls of a pulse also take time: on a USB adapter that is the adapter's\n"
+        "delay, which the edge on the wire follows.";
     text += health.lastIoctlNs ? "\nLast pulse: DTR calls took " + microsecondsText(*health.lastIoctlNs) + '.'
                                : std::string("\nNo pulse sent yet.");
     if (health.lastWidthNs)
@@ -193,7 +202,7 @@ ClockLines clockLines(const os::KernelClockState& clock) {
 
 std::string priorityLine(const os::PriorityGrant& priority) {
     return priority.kind == os::PriorityGrant::Kind::RealTime ? "real-time priority: granted"
-                                                                    : "real-time priority: refused, pulses less exact";
+                                                              : "real-time priority: refused, pulses less exact";
 }
 
 StatusText statusText(const PulseHealthSnapshot& health, const std::optional<os::KernelClockState>& clock,

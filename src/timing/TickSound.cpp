@@ -4,18 +4,17 @@
 namespace ostrel::timing {
 
 const std::array<std::uint8_t, 50> kTickSound = {
-    'R', 'I', 'F', 'F', 42, 0, 0, 0,  // the 42 bytes that follow
-    'W', 'A', 'V', 'E',
-    'f', 'm', 't', ' ', 18, 0, 0, 0,  // format chunk of 18 bytes:
-    1, 0,                             //   PCM
-    1, 0,                             //   one channel
-    0x80, 0xBB, 0, 0,                 //   48000 samples per second
-    0x80, 0xBB, 0, 0,                 //   48000 bytes per second
-    1, 0,                             //   one byte per frame
-    8, 0,                             //   8 bits per sample, unsigned
-    0, 0,                             //   no extra format bytes
-    'd', 'a', 't', 'a', 4, 0, 0, 0,   // four samples:
-    128, 255, 1, 128,                 //   rest, +127, -127, rest
+    'R',  'I',  'F', 'F', 42,  0,   0,   0,                 // the 42 bytes that follow
+    'W',  'A',  'V', 'E', 'f', 'm', 't', ' ', 18, 0, 0, 0,  // format chunk of 18 bytes:
+    1,    0,                                                //   PCM
+    1,    0,                                                //   one channel
+    0x80, 0xBB, 0,   0,                                     //   48000 samples per second
+    0x80, 0xBB, 0,   0,                                     //   48000 bytes per second
+    1,    0,                                                //   one byte per frame
+    8,    0,                                                //   8 bits per sample, unsigned
+    0,    0,                                                //   no extra format bytes
+    'd',  'a',  't', 'a', 4,   0,   0,   0,                 // four samples:
+    128,  255,  1,   128,                                   //   rest, +127, -127, rest
 };
 
 }  // namespace ostrel::timing

@@ -3,8 +3,6 @@
 
 #include "res/DialogTemplates.h"
 
-CAboutBox::CAboutBox(QWidget* owner) : Dialog(ostrel::res::IDD_PULSE_ABOUT, owner) {
-    setWindowIcon(applicationIcon());
-}
+CAboutBox::CAboutBox(QWidget* owner) : Dialog(ostrel::res::IDD_PULSE_ABOUT, owner) { setWindowIcon(applicationIcon()); }
 
 CAboutBox::~CAboutBox() = default;

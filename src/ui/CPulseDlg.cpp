@@ -23,10 +23,7 @@ constexpr double kStatusFontScale = 0.85;
 }  // namespace
 
 CPulseDlg::CPulseDlg(const ui::WindowServices& services)
-    : Dialog(IDD_PULSE_MAIN, nullptr),
-      m_hIcon(applicationIcon()),
-      services_(services),
-      run_(services.run) {
+    : Dialog(IDD_PULSE_MAIN, nullptr), m_hIcon(applicationIcon()), services_(services), run_(services.run) {
     setFieldsFromSettings(settings::windowDefaults());
 }
 
@@ -91,29 +88,29 @@ void CPulseDlg::showSetupCheck() {
 
 void CPulseDlg::OnSysCommand(unsigned command) {
     switch (command & 0xFFF0) {
-    case IDM_SHOWABOUT: {
-        CAboutBox about(this);
-        about.runModal();
-        return;
-    }
-    case IDM_CHECKSETUP:
-        showSetupCheck();
-        return;
-    case IDM_LOGPULSES:
-        m_bLogPulses = !m_bLogPulses;
-        checkSystemMenuItem(IDM_LOGPULSES, m_bLogPulses != 0);
-        run_.setLogging(m_bLogPulses != 0);
-        return;
-    case IDM_PULSESHAPE:
-        OnPulseShape();
-        return;
-    case IDM_COMPENSATE:
-        m_bCompensate = !m_bCompensate;
-        checkSystemMenuItem(IDM_COMPENSATE, m_bCompensate != 0);
-        run_.setOptions(engineOptions());
-        return;
-    default:
-        Dialog::OnSysCommand(command);
+        case IDM_SHOWABOUT: {
+            CAboutBox about(this);
+            about.runModal();
+            return;
+        }
+        case IDM_CHECKSETUP:
+            showSetupCheck();
+            return;
+        case IDM_LOGPULSES:
+            m_bLogPulses = !m_bLogPulses;
+            checkSystemMenuItem(IDM_LOGPULSES, m_bLogPulses != 0);
+            run_.setLogging(m_bLogPulses != 0);
+            return;
+        case IDM_PULSESHAPE:
+            OnPulseShape();
+            return;
+        case IDM_COMPENSATE:
+            m_bCompensate = !m_bCompensate;
+            checkSystemMenuItem(IDM_COMPENSATE, m_bCompensate != 0);
+            run_.setOptions(engineOptions());
+            return;
+        default:
+            Dialog::OnSysCommand(command);
     }
 }
 

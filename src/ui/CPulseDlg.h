@@ -15,12 +15,12 @@
 #include "dialog/Dialog.h"
 #include "os/PortHandle.h"
 #include "os/UtcSample.h"
+#include "run/PulseRun.h"
+#include "settings/PulseSettings.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
-#include "run/PulseRun.h"
 #include "timing/PulseEngine.h"
 #include "timing/PulseHealth.h"
-#include "settings/PulseSettings.h"
 #include "ui/WindowServices.h"
 
 namespace ostrel::ui {
@@ -62,8 +62,8 @@ public:
     std::string m_strPort;
     std::int32_t m_b1PPS = 0;
     std::int32_t m_bBeep = 0;
-    std::int32_t m_bLogPulses = 0;   // append every pulse to the day's CSV log
-    std::int32_t m_bCompensate = 0;  // enter the DTR call early by the port's own delay
+    std::int32_t m_bLogPulses = 0;       // append every pulse to the day's CSV log
+    std::int32_t m_bCompensate = 0;      // enter the DTR call early by the port's own delay
     ostrel::timing::PulseShape m_shape;  // width, line(s) and rest level of the pulses
 
     // Where "Check setup…" gets its report; without one the menu has no such entry.
@@ -135,6 +135,6 @@ private:
     std::string timeText_;
     std::string shownTime_;  // the text the time field holds; "" after Stop
     std::unique_ptr<ostrel::ui::WindowGlance> glance_;
-    std::string runPort_;  // the port the run was given at Start; empty when it has none
+    std::string runPort_;            // the port the run was given at Start; empty when it has none
     std::int64_t statusSecond_ = 0;  // the UTC second the status was last shown in
 };

@@ -30,10 +30,11 @@ constexpr std::int64_t kDecadesNs[] = {1'000, 10'000, 100'000, 1'000'000, 10'000
 QString minuteToolTip(const timing::MinuteSummary& summary) {
     const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(timing::PulseMinute::kLatePulse).count();
     QString text = QStringLiteral(
-        "The last minute, newest at the right. Higher is farther from the second, early or late,\n"
-        "on a log scale from 0.1 µs (bottom) to 50 ms (top), a faint line at each tenfold,\n"
-        "a dashed one at %1 ms. Disc: edge. Ring: pre-trigger. Cross at the top: missed or failed.\n"
-        "Line from top to bottom: port lost.").arg(late);
+                       "The last minute, newest at the right. Higher is farther from the second, early or late,\n"
+                       "on a log scale from 0.1 µs (bottom) to 50 ms (top), a faint line at each tenfold,\n"
+                       "a dashed one at %1 ms. Disc: edge. Ring: pre-trigger. Cross at the top: missed or failed.\n"
+                       "Line from top to bottom: port lost.")
+                       .arg(late);
     text += QStringLiteral("\n\n%1 pulses, %2 more than %3 ms off, %4 missed, %5 failed DTR calls, %6 port losses.")
                 .arg(summary.pulses)
                 .arg(summary.latePulses)
@@ -42,7 +43,8 @@ QString minuteToolTip(const timing::MinuteSummary& summary) {
                 .arg(summary.failedCalls)
                 .arg(summary.portLosses);
     if (summary.worstLatenessNs)
-        text += QStringLiteral("\nFarthest: ") + QString::fromStdString(timing::latenessWords(*summary.worstLatenessNs));
+        text +=
+            QStringLiteral("\nFarthest: ") + QString::fromStdString(timing::latenessWords(*summary.worstLatenessNs));
     return text;
 }
 
@@ -98,22 +100,22 @@ void MinuteChart::paintEvent(QPaintEvent*) {
     for (const ChartMark& mark : marks_) {
         const QPointF at = markPoint(mark, plot);
         switch (mark.kind) {
-        case MarkKind::Edge:
-        case MarkKind::PreTrigger: {
-            const QPixmap& markSprite = sprite(mark.kind == MarkKind::Edge);
-            painter.drawPixmap(at - QPointF(kSpriteHalf, kSpriteHalf), markSprite);
-            break;
-        }
-        case MarkKind::Missed:
-        case MarkKind::FailedCall:
-            painter.setPen(QPen(kTrouble, 1.5));
-            painter.drawLine(at + QPointF(-2.5, -0.5), at + QPointF(2.5, 4.5));
-            painter.drawLine(at + QPointF(-2.5, 4.5), at + QPointF(2.5, -0.5));
-            break;
-        case MarkKind::PortLost:
-            painter.setPen(QPen(kTrouble, 2));
-            painter.drawLine(QPointF(at.x(), plot.top()), QPointF(at.x(), plot.bottom()));
-            break;
+            case MarkKind::Edge:
+            case MarkKind::PreTrigger: {
+                const QPixmap& markSprite = sprite(mark.kind == MarkKind::Edge);
+                painter.drawPixmap(at - QPointF(kSpriteHalf, kSpriteHalf), markSprite);
+                break;
+            }
+            case MarkKind::Missed:
+            case MarkKind::FailedCall:
+                painter.setPen(QPen(kTrouble, 1.5));
+                painter.drawLine(at + QPointF(-2.5, -0.5), at + QPointF(2.5, 4.5));
+                painter.drawLine(at + QPointF(-2.5, 4.5), at + QPointF(2.5, -0.5));
+                break;
+            case MarkKind::PortLost:
+                painter.setPen(QPen(kTrouble, 2));
+                painter.drawLine(QPointF(at.x(), plot.top()), QPointF(at.x(), plot.bottom()));
+                break;
         }
     }
 }

@@ -61,7 +61,8 @@ void CPulseDlg::reportUnreadableSettings() {
         text = unreadableShape_;
     if (text.empty())
         return;
-    QMetaObject::invokeMethod(this, [this, text] { services_.messages.show(*this, text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { services_.messages.show(*this, text); }, Qt::QueuedConnection);
 }
 
 // Applies from the next Start, and is saved with the other settings.

@@ -13,8 +13,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr os::ModemLines kLineChoices[] = {os::ModemLines::Dtr, os::ModemLines::Rts,
-                                                 os::ModemLines::DtrAndRts};
+constexpr os::ModemLines kLineChoices[] = {os::ModemLines::Dtr, os::ModemLines::Rts, os::ModemLines::DtrAndRts};
 constexpr timing::PulseRest kRestChoices[] = {timing::PulseRest::Asserted, timing::PulseRest::Deasserted};
 
 template <typename T, std::size_t N>

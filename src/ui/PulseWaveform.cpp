@@ -9,15 +9,15 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr int kLabelWidth = 70;    // px left of the traces for the levels' names
-constexpr int kTraceHeight = 34;   // px between the two levels of one trace
-constexpr int kTraceGap = 30;      // px between the traces, where the width is marked
+constexpr int kLabelWidth = 70;   // px left of the traces for the levels' names
+constexpr int kTraceHeight = 34;  // px between the two levels of one trace
+constexpr int kTraceGap = 30;     // px between the traces, where the width is marked
 constexpr int kMargin = 12;
-constexpr int kInstantPx = 2;      // an instant pulse is drawn this wide...
-constexpr int kShortestPx = 6;     // ...and any other at least this wide
+constexpr int kInstantPx = 2;   // an instant pulse is drawn this wide...
+constexpr int kShortestPx = 6;  // ...and any other at least this wide
 // The picture spans the second before the next one's pulse.
 constexpr double kSpanMs = 1000.0;
-constexpr double kEdgeAt = 0.2;    // the second's edge, as a fraction of the trace
+constexpr double kEdgeAt = 0.2;  // the second's edge, as a fraction of the trace
 
 const char* const kPlus = "+V";
 const char* const kMinus = "\u2212V";
@@ -98,7 +98,8 @@ void PulseWaveform::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(edgeX - 60, ttlTop + kTraceHeight + 4, 120, 14), Qt::AlignHCenter, tr("the second"));
     const int markY = rsTop + kTraceHeight + kTraceGap / 2;
-    const QString widthText = shape_.width.count() == 0 ? tr("instant") : QStringLiteral("%1 ms").arg(shape_.width.count());
+    const QString widthText =
+        shape_.width.count() == 0 ? tr("instant") : QStringLiteral("%1 ms").arg(shape_.width.count());
     if (endX - edgeX >= kShortestPx)
         painter.drawLine(edgeX, markY, endX, markY);
     painter.drawText(QRect(endX + 4, markY - 7, 120, 14), Qt::AlignLeft, widthText);

@@ -2,8 +2,8 @@
 #include <chrono>
 
 #include "res/DialogTemplates.h"
-#include "ui/CPulseDlg.h"
 #include "run/PortFailureText.h"
+#include "ui/CPulseDlg.h"
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -21,8 +21,7 @@ const std::string kStopCaption = "&Stop";
 const std::string kOpenFailedMessage =
     "Unable to open com port. Enter a valid port or a blank port name to disable DTR timing.";
 const std::string kConfigureFailedMessage = "Unable to configure the serial port";
-const std::string kCheckSetupPointer =
-    "Check setup… in this window's menu (right-click) says why and what fixes it.";
+const std::string kCheckSetupPointer = "Check setup… in this window's menu (right-click) says why and what fixes it.";
 
 }  // namespace
 

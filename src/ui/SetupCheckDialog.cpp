@@ -39,7 +39,8 @@ SetupCheckDialog::SetupCheckDialog(QWidget* owner, Check runCheck)
     worker_ = std::thread([this, runCheck = std::move(runCheck)] {
         const QString text = QString::fromStdString(check::reportText(runCheck()));
         // Delivered on the window's thread; dropped if the dialog is gone by then.
-        QMetaObject::invokeMethod(this, [this, text] { showReport(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { showReport(text); }, Qt::QueuedConnection);
     });
 }
 

@@ -43,27 +43,27 @@ void StateLight::paintEvent(QPaintEvent*) {
     const int side = std::min(width(), height()) - 2;
     const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
     switch (light_.colour) {
-    case LightColour::Off:
-        painter.setPen(QPen(palette().color(QPalette::Mid), 1.5));
-        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
-        return;
-    case LightColour::Green:
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kGreen);
-        painter.drawEllipse(box);
-        return;
-    case LightColour::Amber: {
-        QPainterPath triangle;
-        triangle.moveTo(box.center().x(), box.top());
-        triangle.lineTo(box.bottomRight());
-        triangle.lineTo(box.bottomLeft());
-        triangle.closeSubpath();
-        painter.fillPath(triangle, kAmber);
-        return;
-    }
-    case LightColour::Red:
-        painter.fillRect(box.adjusted(1, 1, -1, -1), kRed);
-        return;
+        case LightColour::Off:
+            painter.setPen(QPen(palette().color(QPalette::Mid), 1.5));
+            painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+            return;
+        case LightColour::Green:
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(kGreen);
+            painter.drawEllipse(box);
+            return;
+        case LightColour::Amber: {
+            QPainterPath triangle;
+            triangle.moveTo(box.center().x(), box.top());
+            triangle.lineTo(box.bottomRight());
+            triangle.lineTo(box.bottomLeft());
+            triangle.closeSubpath();
+            painter.fillPath(triangle, kAmber);
+            return;
+        }
+        case LightColour::Red:
+            painter.fillRect(box.adjusted(1, 1, -1, -1), kRed);
+            return;
     }
 }
 

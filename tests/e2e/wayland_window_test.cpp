@@ -2,13 +2,13 @@
 // program can press Shift+F10 and a window cannot place itself: the menu must open as a
 // popup of the window, and the About box must be the window's child, which the compositor
 // places over it. Run by wayland_e2e.sh under weston with QT_QPA_PLATFORM=wayland.
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
 #include "support/DialogFixture.h"
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 #include "settings/SettingsStore.h"
 #include "support/DiskFiles.h"
@@ -29,7 +29,10 @@ protected:
     }
 
     // Lets posted events (the cancel that follows the close command) run.
-    static void drainEvents() { QCoreApplication::processEvents(); QCoreApplication::sendPostedEvents(); }
+    static void drainEvents() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
 
     FakePlatform fake;
     std::unique_ptr<CPulseDlg> dialog;

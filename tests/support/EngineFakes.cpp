@@ -104,9 +104,7 @@ os::PortOpenResult RecordingLine::openAndAssert(const std::string& portName) {
 
 int RecordingLine::change(const char* level, os::PortHandle port, os::ModemLines lines,
                           std::deque<std::int64_t>& callNs, std::deque<int>& errors) {
-    const char* name = lines == os::ModemLines::Dtr   ? ""
-                       : lines == os::ModemLines::Rts ? " RTS"
-                                                      : " DTR+RTS";
+    const char* name = lines == os::ModemLines::Dtr ? "" : lines == os::ModemLines::Rts ? " RTS" : " DTR+RTS";
     record(std::string(level) + name + " " + std::to_string(port));
     if (simulated && !callNs.empty()) {
         simulated->advance(callNs.front());

@@ -27,7 +27,7 @@ class SimulatedClock : public os::UtcClock {
 public:
     explicit SimulatedClock(std::int64_t startNs) : nowNs_(startNs) {}
 
-    std::int64_t stepNs = 1'000;  // between two readings
+    std::int64_t stepNs = 1'000;              // between two readings
     std::deque<std::int64_t> wakeLatenessNs;  // per sleep in order; then defaultWakeLatenessNs
     std::int64_t defaultWakeLatenessNs = 50'000;
     // Steps of the clock: when it first reaches `atNs`, it jumps by `byNs`, once.

@@ -4,16 +4,17 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <gtest/gtest.h>
+#include <QWidget>
 #include "dialog/Dialog.h"
 #include "os/linux/PulseLogFile.h"
 #include "os/linux/SerialPort.h"
-#include <QWidget>
-#include <gtest/gtest.h>
 
 namespace ostrel::test {
 
 FakePlatform::FakePlatform()
-    : settings_(std::make_unique<settings::SettingsStore>(settingsFolder_.filePath("ostrelo/ostrelo.conf").toStdString(), files_)) {}
+    : settings_(std::make_unique<settings::SettingsStore>(
+          settingsFolder_.filePath("ostrelo/ostrelo.conf").toStdString(), files_)) {}
 
 FakePlatform::~FakePlatform() = default;
 
@@ -23,9 +24,7 @@ os::UtcSample FakePlatform::at(int hour, int minute, int second, int millisecond
     return {kDay * 86'400 + hour * 3600 + minute * 60 + second, millisecond * 1'000'000};
 }
 
-void FakePlatform::scriptClock(std::vector<os::UtcSample> samples) {
-    clock_.assign(samples.begin(), samples.end());
-}
+void FakePlatform::scriptClock(std::vector<os::UtcSample> samples) { clock_.assign(samples.begin(), samples.end()); }
 
 std::string FakePlatform::settingsFilePath() const { return settings_->filePath(); }
 
@@ -119,9 +118,7 @@ std::unique_ptr<os::PulseLog> FakePlatform::createPulseLog(const std::string& he
 
 std::string FakePlatform::pulseLogFolder() const { return settingsFolder_.filePath("state").toStdString(); }
 
-ui::WindowServices FakePlatform::windowServices() {
-    return {runServices(), *settings_, ports, messageBoxes_, timers_};
-}
+ui::WindowServices FakePlatform::windowServices() { return {runServices(), *settings_, ports, messageBoxes_, timers_}; }
 
 run::RunServices FakePlatform::runServices() {
     return {windowLine_, windowClock_, kernelClock, logFolder_, engineServices()};

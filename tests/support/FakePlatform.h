@@ -21,10 +21,10 @@
 #include "os/UtcClock.h"
 #include "os/linux/WholeFile.h"
 #include "run/RunServices.h"
-#include "ui/WindowServices.h"
 #include "settings/SettingsStore.h"
 #include "support/EngineFakes.h"
 #include "support/FakePortList.h"
+#include "ui/WindowServices.h"
 
 namespace ostrel::test {
 

@@ -15,8 +15,9 @@ inline constexpr os::PortHandle kLoopPort = 7;
 class LoopRig {
 public:
     LoopRig(std::int64_t startNs, std::int64_t endNs, os::PortHandle port = kLoopPort)
-        : clock(startNs), loop({clock, line, sound, priority, kernelClock}, port, "COM4",
-                               [this](const timing::EngineEvent& event) { events.push_back(event); }) {
+        : clock(startNs),
+          loop({clock, line, sound, priority, kernelClock}, port, "COM4",
+               [this](const timing::EngineEvent& event) { events.push_back(event); }) {
         line.simulated = &clock;
         clock.endNs = endNs;
         clock.onEnd = [this] { loop.requestStop(); };

@@ -8,7 +8,8 @@ namespace {
 
 // Listens only on the folder's socket, activates no service and lets every
 // client send to and own any name.
-constexpr const char* kConfiguration = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+constexpr const char* kConfiguration =
+    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
@@ -36,9 +37,8 @@ PrivateBus::PrivateBus() {
     config.write(QString::fromLatin1(kConfiguration).arg(folder_.path()).toUtf8());
     config.close();
 
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address")});
+    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + configPath,
+                                                  QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (!daemon_.waitForStarted(kStartTimeoutMs)) {
         error_ = QStringLiteral("dbus-daemon does not start (package dbus-daemon): ") + daemon_.errorString();
         return;
@@ -47,8 +47,7 @@ PrivateBus::PrivateBus() {
     }
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     if (address_.isEmpty())
-        error_ = QStringLiteral("dbus-daemon printed no address: ") +
-                 QString::fromUtf8(daemon_.readAllStandardError());
+        error_ = QStringLiteral("dbus-daemon printed no address: ") + QString::fromUtf8(daemon_.readAllStandardError());
 }
 
 PrivateBus::~PrivateBus() {

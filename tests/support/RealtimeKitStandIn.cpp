@@ -75,8 +75,7 @@ bool RealtimeKitStandIn::handleMessage(const QDBusMessage& message, const QDBusC
     }
     if (call == kInterface + QLatin1String(".MakeThreadHighPriority(ti)")) {
         log_.add("MakeThreadHighPriority " + std::to_string(arguments[1].toInt()));
-        answerRequest(message, connection,
-                      behaviour_ == Behaviour::Grants || behaviour_ == Behaviour::RefusesRealtime,
+        answerRequest(message, connection, behaviour_ == Behaviour::Grants || behaviour_ == Behaviour::RefusesRealtime,
                       behaviour_ == Behaviour::Silent);
         return true;
     }

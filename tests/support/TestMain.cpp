@@ -1,8 +1,8 @@
 // The tests' main: a QApplication on the offscreen platform, then every test.
 #include <cstdlib>
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -104,9 +104,7 @@ std::string AlsaSound::problem() const {
     return error == 0 ? std::string() : "device \"" + deviceName_ + "\" failed: " + alsaErrorText(error);
 }
 
-bool AlsaSound::isPlaying() const {
-    return pcm_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
-}
+bool AlsaSound::isPlaying() const { return pcm_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING; }
 
 void AlsaSound::prepareIfStopped() {
     const snd_pcm_state_t state = snd_pcm_state(pcm_);

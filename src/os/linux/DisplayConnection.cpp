@@ -17,11 +17,16 @@ std::string x11Failure() {
     const int error = xcb_connection_has_error(connection);
     xcb_disconnect(connection);
     switch (error) {
-    case 0: return {};
-    case XCB_CONN_ERROR: return "no X server answers there, or it refused this user";
-    case XCB_CONN_CLOSED_PARSE_ERR: return "not a display name";
-    case XCB_CONN_CLOSED_INVALID_SCREEN: return "the X server has no such screen";
-    default: return "the X server closed the connection (xcb error " + std::to_string(error) + ")";
+        case 0:
+            return {};
+        case XCB_CONN_ERROR:
+            return "no X server answers there, or it refused this user";
+        case XCB_CONN_CLOSED_PARSE_ERR:
+            return "not a display name";
+        case XCB_CONN_CLOSED_INVALID_SCREEN:
+            return "the X server has no such screen";
+        default:
+            return "the X server closed the connection (xcb error " + std::to_string(error) + ")";
     }
 }
 

@@ -80,7 +80,8 @@ std::string unreachableDisplayReason(const EnvironmentReader& environment, const
             return {};
         const char* variable = variableOf(server);
         const char* value = environment(variable);
-        tried += (tried.empty() ? "" : "; ") + std::string(variable) + '=' + (value ? value : "") + " (" + failure + ')';
+        tried +=
+            (tried.empty() ? "" : "; ") + std::string(variable) + '=' + (value ? value : "") + " (" + failure + ')';
     }
     if (tried.empty())
         return {};

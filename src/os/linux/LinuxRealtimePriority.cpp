@@ -24,8 +24,7 @@ PriorityGrant LinuxRealtimePriority::raiseCallingThread() {
     return {};
 }
 
-std::optional<PriorityGrant> LinuxRealtimePriority::askRealtimeKit(RealtimeKit& kit,
-                                                                   const RealtimeKitLimits& limits) {
+std::optional<PriorityGrant> LinuxRealtimePriority::askRealtimeKit(RealtimeKit& kit, const RealtimeKitLimits& limits) {
     // The service acts on a kernel thread id, not on a pthread_t.
     const auto threadId = static_cast<std::uint64_t>(gettid());
 

@@ -31,9 +31,12 @@ namespace {
 
 int modemBits(ModemLines lines) {
     switch (lines) {
-    case ModemLines::Dtr: return TIOCM_DTR;
-    case ModemLines::Rts: return TIOCM_RTS;
-    case ModemLines::DtrAndRts: return TIOCM_DTR | TIOCM_RTS;
+        case ModemLines::Dtr:
+            return TIOCM_DTR;
+        case ModemLines::Rts:
+            return TIOCM_RTS;
+        case ModemLines::DtrAndRts:
+            return TIOCM_DTR | TIOCM_RTS;
     }
     return TIOCM_DTR;
 }

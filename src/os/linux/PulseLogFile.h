@@ -61,8 +61,8 @@ private:
 
     std::string folder_;
     std::string headerLine_;
-    std::string date_;     // "YYYY-MM-DD" of the buffered lines, empty before any
-    std::string buffer_;   // whole lines, each ending in '\n'
+    std::string date_;    // "YYYY-MM-DD" of the buffered lines, empty before any
+    std::string buffer_;  // whole lines, each ending in '\n'
     int fd_ = -1;
     Clock::time_point lastFlush_{};
     std::optional<std::string> failure_;

@@ -51,8 +51,11 @@ std::vector<SerialPortEntry> QtPortList::serialPorts() {
     const std::map<std::string, std::string> stableNames = stableNamesByDevice(stableNameFolder_);
     std::vector<SerialPortEntry> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        SerialPortEntry port{info.portName().toStdString(), {}, info.description().toStdString(),
-                             info.manufacturer().toStdString(), info.serialNumber().toStdString()};
+        SerialPortEntry port{info.portName().toStdString(),
+                             {},
+                             info.description().toStdString(),
+                             info.manufacturer().toStdString(),
+                             info.serialNumber().toStdString()};
         std::error_code error;
         const std::string device = std::filesystem::canonical(info.systemLocation().toStdString(), error).string();
         if (const auto found = stableNames.find(device); !error && found != stableNames.end())

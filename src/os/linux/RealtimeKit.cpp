@@ -20,7 +20,8 @@ const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Proper
 
 // Out-of-range property values are held to the nearest int rather than wrapped.
 int toInt(long long value) {
-    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 QDBusMessage serviceCall(const char* method) {
@@ -44,10 +45,10 @@ RealtimeKitAnswer RealtimeKit::ask(const QDBusMessage& call, QVariant* value) {
         return RealtimeKitAnswer::Silent;
     // The shared connection for the system bus; a named one of our own for an
     // address, made once and found again by its name.
-    const QDBusConnection connection =
-        busAddress_.empty() ? QDBusConnection::systemBus()
-                            : QDBusConnection::connectToBus(QString::fromStdString(busAddress_),
-                                                            QString::fromStdString(connectionName_));
+    const QDBusConnection connection = busAddress_.empty()
+                                           ? QDBusConnection::systemBus()
+                                           : QDBusConnection::connectToBus(QString::fromStdString(busAddress_),
+                                                                           QString::fromStdString(connectionName_));
     if (!connection.isConnected())
         return RealtimeKitAnswer::Refused;
     // QDBus::Block waits without running any event loop, so the calling thread
@@ -64,8 +65,7 @@ RealtimeKitAnswer RealtimeKit::ask(const QDBusMessage& call, QVariant* value) {
 }
 
 std::optional<long long> RealtimeKit::readProperty(const char* name) {
-    QDBusMessage get =
-        QDBusMessage::createMethodCall(kService, kPath, kPropertiesInterface, QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, kPropertiesInterface, QStringLiteral("Get"));
     get << kInterface << QString::fromLatin1(name);
     QVariant reply;
     if (ask(get, &reply) != RealtimeKitAnswer::Granted)

@@ -49,7 +49,11 @@ CentredSamples mixed(const CentredSamples& a, const CentredSamples& b) {
 
 SecondSoundStream::SecondSoundStream(snd_pcm_t* pcm, const SampleFormat& format, CentredSamples tick,
                                      CentredSamples beep, LastingSoundError& errors)
-    : pcm_(pcm), errors_(errors), format_(format), tick_(std::move(tick)), beep_(std::move(beep)),
+    : pcm_(pcm),
+      errors_(errors),
+      format_(format),
+      tick_(std::move(tick)),
+      beep_(std::move(beep)),
       both_(mixed(tick_, beep_)),
       mixer_(format) {
     snd_pcm_uframes_t buffer = 0, period = 0;

@@ -27,8 +27,7 @@ std::optional<std::uint32_t> comPortNumber(const std::string& portName) {
     }
     const char* const digitsEnd = portName.data() + portName.size();
     std::uint32_t number = 0;
-    const auto [parsedEnd, error] =
-        std::from_chars(portName.data() + COM_PREFIX.size(), digitsEnd, number);
+    const auto [parsedEnd, error] = std::from_chars(portName.data() + COM_PREFIX.size(), digitsEnd, number);
     if (error != std::errc{} || parsedEnd != digitsEnd || number == 0) {
         return std::nullopt;
     }
@@ -93,10 +92,10 @@ PortOpenResult openSerialDevice(const std::string& devicePath) {
         return {INVALID_HANDLE_VALUE, refusal};
     }
     const int fd = ::open(devicePath.c_str(),
-                          O_RDWR         // read-write, as a terminal line is opened for use
-                              | O_NOCTTY    // never becomes this process's controlling terminal
-                              | O_NONBLOCK  // returns at once instead of waiting for carrier detect
-                              | O_CLOEXEC); // not inherited by programs this process starts
+                          O_RDWR             // read-write, as a terminal line is opened for use
+                              | O_NOCTTY     // never becomes this process's controlling terminal
+                              | O_NONBLOCK   // returns at once instead of waiting for carrier detect
+                              | O_CLOEXEC);  // not inherited by programs this process starts
     if (fd < 0) {
         return {INVALID_HANDLE_VALUE, errno};
     }

@@ -9,11 +9,11 @@ namespace ostrel::os::linux_sound {
 
 // What snd_pcm_status said about a playback stream, just before the next write.
 struct StreamReport {
-    bool running = false;               // the device is taking frames (not prepared, ran dry or suspended)
-    std::int64_t delayFrames = 0;       // frames between the next frame written and the one heard at the report
-    std::int64_t queuedFrames = 0;      // frames written that the device has not yet taken (buffer minus room)
+    bool running = false;                     // the device is taking frames (not prepared, ran dry or suspended)
+    std::int64_t delayFrames = 0;             // frames between the next frame written and the one heard at the report
+    std::int64_t queuedFrames = 0;            // frames written that the device has not yet taken (buffer minus room)
     std::optional<std::int64_t> reportUtcNs;  // when the report was taken, UTC ns; none when the device stamps none
-    unsigned framesPerSecond = 0;       // the stream's rate
+    unsigned framesPerSecond = 0;             // the stream's rate
     // A sound server's plugin takes a whole cycle of its graph from the buffer at
     // the cycle's start and plays it through that cycle, which its delay does not
     // count: the frames of one cycle, 0 for a device whose delay counts everything.

@@ -65,7 +65,7 @@ TerminationSignals::~TerminationSignals() {
 }
 
 void TerminationSignals::readPending() {
-    signalfd_siginfo info {};
+    signalfd_siginfo info{};
     while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
         handler_(static_cast<int>(info.ssi_signo));
 }

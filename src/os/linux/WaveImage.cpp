@@ -53,8 +53,8 @@ std::optional<WaveImage> parseWaveImage(std::span<const std::uint8_t> image) {
         offset = body + size + size % 2;
     }
 
-    const bool supportedFormat = wave.channels > 0 && wave.framesPerSecond > 0 &&
-                                 (wave.bitsPerSample == 8 || wave.bitsPerSample == 16);
+    const bool supportedFormat =
+        wave.channels > 0 && wave.framesPerSecond > 0 && (wave.bitsPerSample == 8 || wave.bitsPerSample == 16);
     if (!formatSeen || !dataSeen || !supportedFormat || wave.samples.size() % wave.bytesPerFrame() != 0)
         return std::nullopt;
     return wave;

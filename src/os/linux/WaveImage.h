@@ -11,7 +11,7 @@ namespace ostrel::os::linux_sound {
 struct WaveImage {
     unsigned channels = 0;
     unsigned framesPerSecond = 0;
-    unsigned bitsPerSample = 0;  // 8: unsigned, 128 is silence; 16: signed little-endian
+    unsigned bitsPerSample = 0;             // 8: unsigned, 128 is silence; 16: signed little-endian
     std::span<const std::uint8_t> samples;  // the "data" chunk, whole interleaved frames
 
     std::size_t bytesPerFrame() const { return channels * bitsPerSample / 8; }

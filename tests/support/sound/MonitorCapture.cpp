@@ -42,10 +42,9 @@ void onProcess(void* data) {
         // The graph's clock is CLOCK_MONOTONIC; the offset to UTC is read beside it.
         const std::int64_t utcMinusMonotonic = clockNs(CLOCK_REALTIME) - clockNs(CLOCK_MONOTONIC);
         // What the monitor gives in this cycle left the sink `delay` frames ago.
-        const std::int64_t delayNs =
-            time.rate.denom ? time.delay * kSecondNs * time.rate.num / time.rate.denom : 0;
-        const auto* samples = static_cast<const float*>(
-            SPA_PTROFF(spaBuffer->datas[0].data, spaBuffer->datas[0].chunk->offset, void));
+        const std::int64_t delayNs = time.rate.denom ? time.delay * kSecondNs * time.rate.num / time.rate.denom : 0;
+        const auto* samples =
+            static_cast<const float*>(SPA_PTROFF(spaBuffer->datas[0].data, spaBuffer->datas[0].chunk->offset, void));
         const std::size_t count = spaBuffer->datas[0].chunk->size / sizeof(float);
         state->onBlock({{samples, count}, time.now - delayNs + utcMinusMonotonic, kRate});
     }
@@ -65,9 +64,9 @@ MonitorCapture::MonitorCapture(const std::string& sinkName, OnBlock onBlock) : s
     state_->onBlock = std::move(onBlock);
     pw_init(nullptr, nullptr);
     state_->loop = pw_thread_loop_new("ostrel-monitor", nullptr);
-    pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
-                                             PW_KEY_MEDIA_ROLE, "Production", PW_KEY_TARGET_OBJECT, sinkName.c_str(),
-                                             PW_KEY_STREAM_CAPTURE_SINK, "true", nullptr);
+    pw_properties* props =
+        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE, "Production",
+                          PW_KEY_TARGET_OBJECT, sinkName.c_str(), PW_KEY_STREAM_CAPTURE_SINK, "true", nullptr);
     state_->stream = pw_stream_new_simple(pw_thread_loop_get_loop(state_->loop), "ostrel-monitor", props,
                                           &kStreamEvents, state_.get());
     if (!state_->loop || !state_->stream) {

@@ -28,8 +28,8 @@ private:
 };
 
 struct TickSummary {
-    int due = 0;    // turns of the second in the window
-    int heard = 0;  // of those, with a sound starting within half a second after or 100 ms before
+    int due = 0;                     // turns of the second in the window
+    int heard = 0;                   // of those, with a sound starting within half a second after or 100 ms before
     std::vector<double> latenessMs;  // of each heard turn's first sound after it (negative: early)
     std::vector<std::int64_t> missedTurnsUtcNs;
 };
