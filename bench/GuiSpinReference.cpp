@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "res/DialogTemplates.h"
-#include "timing/TimeText.h"
+#include "status/TimeText.h"
 
 namespace ostrel::bench {
 namespace {
@@ -103,7 +103,7 @@ void GuiSpinReference::pulseDtr() {
 }
 
 void GuiSpinReference::showTime(const os::UtcSample& sample, bool repaint) {
-    timing::formatTimeText(sample, timeText_);
+    status::formatTimeText(sample, timeText_);
     window_.setItemText(res::IDC_TIME, timeText_);
     if (repaint)
         window_.item(res::IDC_TIME)->repaint();

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "os/linux/SerialPort.h"
+#include "os/linux/serial/SerialPort.h"
 
 namespace ostrel::bench {
 

@@ -11,7 +11,7 @@
 #include "bench/RecordingLine.h"
 #include "dialog/MessageBoxes.h"
 #include "dialog/WindowTimers.h"
-#include "os/linux/AlsaSound.h"
+#include "os/linux/sound/AlsaSound.h"
 #include "settings/SettingsStore.h"
 #include "ui/WindowServices.h"
 

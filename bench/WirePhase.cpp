@@ -151,9 +151,9 @@ std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimContro
         entry.push_back(pulse.entry);
     }
     for (const timing::EngineEvent& pulse : events) {
-        if (!pulse.dtrSent)
+        if (!pulse.lineSent)
             continue;
-        lowCall.emplace_back(pulse.lowCallNs);
+        lowCall.emplace_back(pulse.leadingCallNs);
         estimate.emplace_back(pulse.estimateNs);
     }
     result.completion = percentiles(std::move(completion));

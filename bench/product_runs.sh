@@ -102,13 +102,11 @@ pids+=($headless)
 measure "$headless" "$work/headless/ostrelo" "headless (ostrelo --headless)"
 
 # The window, on a private X server with a window manager, started with its own keys.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-until grep -qx '[0-9]\+' "$work/display" 2>/dev/null; do sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-until xdotool get_desktop >/dev/null 2>&1; do sleep 0.1; done
+background_pids=()
+# shellcheck source=../tests/support/sessions/private_x.sh
+source "$(dirname "$0")/../tests/support/sessions/private_x.sh"
+start_private_x 800x600 || exit 1
+pids+=("${background_pids[@]}")
 # window_run <program> <folder> <title>: the window of <program>, started with its own keys.
 window_run() {
     local executable=$1 folder=$2 title=$3 window window_id

@@ -4,7 +4,9 @@
 # RULES_FILE has one line per module: "<folder>=<folder>,<folder>...", the
 # module's folder relative to SOURCE_DIR, then every folder it may include from
 # (its own among them). An include "a/b/C.h" names src/a/b/C.h or, failing
-# that, a/b/C.h; the module it belongs to is the one whose folder holds it.
+# that, a/b/C.h; the module it belongs to is the one whose folder holds it,
+# the nearest one where a module's folder holds another's (os/linux in os), so
+# that a module's subfolders (os/linux/serial) are the module's own.
 # Every include of ours that leaves the allowed folders is listed, and the
 # script fails.
 
@@ -25,11 +27,30 @@ foreach(line IN LISTS rule_lines)
   list(APPEND module_dirs ${dir})
 endforeach()
 
+# The module folder that holds `folder`, the nearest one; empty for none.
+function(owning_module folder out)
+  set(current "${folder}")
+  while(current)
+    if(current IN_LIST module_dirs)
+      set(${out} "${current}" PARENT_SCOPE)
+      return()
+    endif()
+    get_filename_component(current "${current}" DIRECTORY)
+  endwhile()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
 set(violations "")
 foreach(dir IN LISTS module_dirs)
   string(MAKE_C_IDENTIFIER "${dir}" key)
-  file(GLOB files ${SOURCE_DIR}/${dir}/*.h ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.inl)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${dir}/*.h ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.inl)
   foreach(file IN LISTS files)
+    file(RELATIVE_PATH relative ${SOURCE_DIR} ${file})
+    get_filename_component(file_dir "${relative}" DIRECTORY)
+    owning_module("${file_dir}" file_module)
+    if(NOT file_module STREQUAL dir)
+      continue()  # a module of its own inside this one's folder
+    endif()
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(include_line IN LISTS includes)
       string(REGEX MATCH "\"([^\"]+)\"" _ "${include_line}")
@@ -38,6 +59,10 @@ foreach(dir IN LISTS module_dirs)
         get_filename_component(included_dir src/${included} DIRECTORY)
       else()
         get_filename_component(included_dir ${included} DIRECTORY)
+      endif()
+      owning_module("${included_dir}" included_module)
+      if(included_module)
+        set(included_dir "${included_module}")
       endif()
       if(NOT included_dir IN_LIST ALLOWED_${key})
         file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})

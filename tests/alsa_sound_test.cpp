@@ -1,6 +1,6 @@
 // The tick and the beep on ALSA's "null" device and on its "file" device, which
 // writes what it is given to a file; neither needs a sound card.
-#include "os/linux/AlsaSound.h"
+#include "os/linux/sound/AlsaSound.h"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "os/linux/SerialPort.h"
+#include "os/linux/serial/SerialPort.h"
 #include "support/PseudoTerminal.h"
 
 namespace ostrel {

@@ -10,7 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "os/linux/DisplaySession.h"
+#include "os/linux/desktop/DisplaySession.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
-#include "os/linux/SerialPort.h"
+#include "os/linux/serial/SerialPort.h"
 #include "support/PseudoTerminal.h"
 
 namespace ostrel::test {

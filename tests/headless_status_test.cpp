@@ -25,9 +25,9 @@ const KernelClockState kSynchronized = clockOf(false, Leap::None);
 
 // A line each time the light changes colour, and none while it keeps it.
 TEST(LightWatch, SaysEachChangeOfColourOnce) {
-    const timing::PulseLight green{timing::LightColour::Green, "On time", {"running, nothing amiss"}};
-    const timing::PulseLight amber{timing::LightColour::Amber, "Warning", {"1 pulse missed in the last minute"}};
-    const timing::PulseLight red{timing::LightColour::Red, "Not pulsing", {"port lost: device removed (ENODEV)"}};
+    const status::PulseLight green{status::LightColour::Green, "On time", {"running, nothing amiss"}};
+    const status::PulseLight amber{status::LightColour::Amber, "Warning", {"1 pulse missed in the last minute"}};
+    const status::PulseLight red{status::LightColour::Red, "Not pulsing", {"port lost: device removed (ENODEV)"}};
     LightWatch watch(green);
     EXPECT_EQ(watch.change(green), std::nullopt);
     EXPECT_EQ(watch.change(amber), "state Warning: 1 pulse missed in the last minute");
@@ -86,7 +86,7 @@ TEST(HeadlessStatus, StartLineNamesThePortTheOptionsThePriorityAndTheClock) {
 }
 
 TEST(HeadlessStatus, SummaryLineCountsPulsesAndFailures) {
-    timing::PulseHealthSnapshot health;
+    status::PulseHealthSnapshot health;
     health.pulsesSent = 120;
     health.worstRecentLatenessNs = 14'200;
     health.missedPulses = 2;
@@ -95,7 +95,7 @@ TEST(HeadlessStatus, SummaryLineCountsPulsesAndFailures) {
     EXPECT_EQ(summaryLine(health, clockOf(true, Leap::None), 3),
               "Pulses: 120 sent, worst 60 s 14.2 µs, 2 missed; 1 failed DTR call (EPROTO); "
               "clock not synchronized: pulses follow an unsynchronized clock; 3 events dropped unread");
-    EXPECT_EQ(summaryLine(timing::PulseHealthSnapshot{}, kSynchronized, 0),
+    EXPECT_EQ(summaryLine(status::PulseHealthSnapshot{}, kSynchronized, 0),
               "Pulses: none yet; no failures; Clock: synchronized, ±0.5 ms");
 }
 

@@ -1,5 +1,5 @@
 // The kernel's clock state decoded from adjtimex(), and the leap second on the time display.
-#include "os/linux/AdjtimexClock.h"
+#include "os/linux/clock/AdjtimexClock.h"
 
 #include <time.h>
 
@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "support/FakePlatform.h"
-#include "timing/TimeText.h"
+#include "status/TimeText.h"
+
+using namespace ostrel::status;
 
 namespace ostrel {
 namespace {
@@ -94,7 +96,7 @@ class LeapTimeTextTest : public testing::TestWithParam<LeapTextCase> {};
 TEST_P(LeapTimeTextTest, ShowsTheInsertedSecondAsSixty) {
     const LeapTextCase& row = GetParam();
     std::string text = "stale";
-    timing::formatTimeText(test::FakePlatform::at(row.hour, row.minute, row.second, row.ms), text, row.leapSecond);
+    status::formatTimeText(test::FakePlatform::at(row.hour, row.minute, row.second, row.ms), text, row.leapSecond);
     EXPECT_EQ(text, row.expected);
 }
 

@@ -19,8 +19,10 @@
 #include "dialog/ReadOnlyField.h"
 #include "res/DialogTemplates.h"
 #include "support/DialogFixture.h"
-#include "timing/PulseHealth.h"
+#include "status/PulseHealth.h"
 #include "ui/WindowGlance.h"
+
+using namespace ostrel::status;
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -38,8 +40,8 @@ os::UtcSample at(int minute, int second, int ms = 0) { return test::FakePlatform
 // A busy minute: edges and pre-triggers a few µs off, some late, a miss, the
 // port lost for a while and back, and the longest values the grid shows.
 ui::GlanceState busyMinute() {
-    timing::PulseHealth health;
-    timing::PulseMinute minute;
+    status::PulseHealth health;
+    status::PulseMinute minute;
     const auto record = [&](timing::EngineEvent event) {
         health.record(event);
         minute.record(event);
@@ -51,9 +53,9 @@ ui::GlanceState busyMinute() {
             timing::EngineEvent pulse;
             pulse.kind = edge ? timing::EngineEventKind::EdgePulse : timing::EngineEventKind::PreTriggerPulse;
             pulse.target = os::UtcSample::fromNanoseconds(at(1, second).totalNanoseconds() - (edge ? 0 : 50'000'000));
-            pulse.dtrSent = true;
+            pulse.lineSent = true;
             pulse.entryLatenessNs = (second % 7 == 3) ? 2'400'000 : (edge ? -900 : 1'300) + second * 37;
-            pulse.lowCallNs = 1'100;
+            pulse.leadingCallNs = 1'100;
             if (edge && second == 12)
                 pulse.kind = timing::EngineEventKind::EdgeMissed;
             record(pulse);
@@ -80,8 +82,8 @@ ui::GlanceState busyMinute() {
     ui::GlanceState state;
     state.minute = minute.summary(now);
     state.marks = minute.marks(now);
-    state.light = timing::pulseLight(health.snapshot(now), state.minute, clock, priority);
-    state.grid = timing::statusGrid(health.snapshot(now), state.minute, clock, priority, kByIdPort);
+    state.light = status::pulseLight(health.snapshot(now), state.minute, clock, priority);
+    state.grid = status::statusGrid(health.snapshot(now), state.minute, clock, priority, kByIdPort);
     state.notes = {"pulse log stopped: No space left on device"};
     return state;
 }

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "os/linux/SerialPort.h"
-#include "run/PortFailureText.h"
+#include "os/linux/serial/SerialPort.h"
+#include "status/PortFailureText.h"
 #include "support/PseudoTerminal.h"
+
+using namespace ostrel::status;
 
 namespace ostrel {
 namespace {
@@ -37,7 +39,7 @@ struct ReasonCase {
 class PortFailureText : public testing::TestWithParam<ReasonCase> {};
 
 TEST_P(PortFailureText, NamesTheDeviceAndTheReason) {
-    EXPECT_EQ(run::portFailureText("/dev/ttyUSB0", GetParam().error), "/dev/ttyUSB0: " + GetParam().reason);
+    EXPECT_EQ(status::portFailureText("/dev/ttyUSB0", GetParam().error), "/dev/ttyUSB0: " + GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, PortFailureText,
@@ -74,7 +76,7 @@ TEST_P(RefusedRealObject, GetsTheReasonThatFits) {
     std::string path;
     const int error = GetParam().refuse(pty, path);
     ASSERT_GT(error, 0) << "not refused, or the set-up failed";
-    EXPECT_EQ(run::portFailureText(path, error), path + ": " + GetParam().reason) << std::strerror(error);
+    EXPECT_EQ(status::portFailureText(path, error), path + ": " + GetParam().reason) << std::strerror(error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, RefusedRealObject,

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
-#include "os/linux/QtPortList.h"
+#include "os/linux/serial/QtPortList.h"
 #include "res/DialogTemplates.h"
 #include "support/DialogFixture.h"
 #include "ui/PortChoices.h"

@@ -1,7 +1,9 @@
 // The user's line for each kind of priority grant.
-#include "run/PriorityGrantText.h"
+#include "status/PriorityGrantText.h"
 
 #include <gtest/gtest.h>
+
+using namespace ostrel::status;
 
 namespace ostrel::run {
 namespace {

@@ -1,6 +1,6 @@
 // The state light's colour and word for the states a run goes through, and
 // lateness in words.
-#include "timing/PulseLight.h"
+#include "status/PulseLight.h"
 
 #include <cerrno>
 #include <optional>
@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "support/FakePlatform.h"
-#include "timing/LatenessWords.h"
+#include "status/LatenessWords.h"
+
+using namespace ostrel::status;
 
 namespace ostrel::timing {
 namespace {
@@ -24,7 +26,7 @@ EngineEvent edge(int second, std::int64_t latenessNs, int error = 0) {
     EngineEvent event;
     event.kind = Kind::EdgePulse;
     event.target = at(second);
-    event.dtrSent = true;
+    event.lineSent = true;
     event.entryLatenessNs = latenessNs;
     event.error = error;
     return event;

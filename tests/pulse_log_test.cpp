@@ -1,6 +1,6 @@
 // The CSV pulse log: its lines and fields, one file per UTC day, rotation, and a
 // log that stops with one message when its folder or the disk refuses it.
-#include "os/linux/PulseLogFile.h"
+#include "os/linux/system/PulseLogFile.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "support/FileSizeCap.h"
-#include "timing/PulseLogLine.h"
+#include "status/PulseLogLine.h"
+
+using namespace ostrel::status;
 
 namespace ostrel {
 namespace {
@@ -42,9 +44,9 @@ EngineEvent event(Kind kind, std::int64_t seconds, std::int32_t nanoseconds, int
 
 EngineEvent sentPulse(Kind kind, std::int64_t seconds, std::int32_t nanoseconds) {
     EngineEvent result = event(kind, seconds, nanoseconds);
-    result.dtrSent = true;
+    result.lineSent = true;
     result.entryLatenessNs = 1'500;
-    result.lowCallNs = 800;
+    result.leadingCallNs = 800;
     result.ioctlNs = 41'000;
     return result;
 }
@@ -114,7 +116,7 @@ protected:
     static std::string logFile(const char* date) { return logFolder() + "/pulses-" + date + ".csv"; }
 
     static void log(PulseLogFile& file, const EngineEvent& event, bool compensated = true) {
-        file.append(event.target, timing::pulseLogLine(event, compensated));
+        file.append(event.target, status::pulseLogLine(event, compensated));
     }
 
 private:
@@ -166,7 +168,7 @@ const std::vector<LogLineCase> kLogLines = {
 
 TEST_F(PulseLogTest, WritesAHeaderThenOneCsvLinePerEvent) {
     {
-        PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+        PulseLogFile file(logFolder(), status::kPulseLogHeader);
         for (const LogLineCase& row : kLogLines) {
             log(file, row.event, row.compensated);
         }
@@ -188,7 +190,7 @@ TEST_F(PulseLogTest, WritesAHeaderThenOneCsvLinePerEvent) {
 // both measures, and each line says which it holds.
 TEST_F(PulseLogTest, CompensationSwitchedMidDayIsToldApartLineByLine) {
     {
-        PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+        PulseLogFile file(logFolder(), status::kPulseLogHeader);
         log(file, sentPulse(Kind::EdgePulse, kDecember15At083001, 0), true);
         log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + 1, 0), false);
         log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + 2, 0), true);
@@ -206,7 +208,7 @@ TEST_F(PulseLogTest, CompensationSwitchedMidDayIsToldApartLineByLine) {
 }
 
 TEST_F(PulseLogTest, ANewUtcDateStartsANewFile) {
-    PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+    PulseLogFile file(logFolder(), status::kPulseLogHeader);
     log(file, sentPulse(Kind::PreTriggerPulse, kLastSecondOf2026 - 1, 950'000'000));
     log(file, sentPulse(Kind::EdgePulse, kLastSecondOf2026, 0));
     log(file, sentPulse(Kind::PreTriggerPulse, kLastSecondOf2026, 950'000'000));
@@ -224,7 +226,7 @@ TEST_F(PulseLogTest, ANewUtcDateStartsANewFile) {
 }
 
 TEST_F(PulseLogTest, FlushesOnceASecondHasPassed) {
-    PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+    PulseLogFile file(logFolder(), status::kPulseLogHeader);
     const PulseLogFile::Clock::time_point start{100s};
     log(file, sentPulse(Kind::EdgePulse, kDecember15At083001, 0));
     file.flushIfDue(start);
@@ -237,7 +239,7 @@ TEST_F(PulseLogTest, FlushesOnceASecondHasPassed) {
 
 TEST_F(PulseLogTest, ReopenWritesToARotatedFileAndKeepsOneHeaderPerFile) {
     const std::string path = logFile("2026-12-15");
-    PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+    PulseLogFile file(logFolder(), status::kPulseLogHeader);
     log(file, sentPulse(Kind::EdgePulse, kDecember15At083001, 0));
     file.reopen();  // nothing rotated: the same file goes on
     log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + 1, 0));
@@ -261,7 +263,7 @@ TEST_F(PulseLogTest, AFolderThatCannotBeMadeStopsTheLogWithOneMessage) {
     std::ofstream(regularFile) << "x";
     setStateHome(regularFile + "/state");
 
-    PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+    PulseLogFile file(logFolder(), status::kPulseLogHeader);
     log(file, sentPulse(Kind::EdgePulse, kDecember15At083001, 0));
     EXPECT_FALSE(file.failure());  // nothing written yet
     file.flush();
@@ -279,7 +281,7 @@ TEST_F(PulseLogTest, AFolderThatCannotBeMadeStopsTheLogWithOneMessage) {
 
 TEST_F(PulseLogTest, AFullDiskStopsTheLogAndLeavesWholeLines) {
     constexpr rlim_t kCapBytes = 300;
-    PulseLogFile file(logFolder(), timing::kPulseLogHeader);
+    PulseLogFile file(logFolder(), status::kPulseLogHeader);
     {
         const test::FileSizeCap cap(kCapBytes);
         for (int second = 0; second < 20; ++second) {

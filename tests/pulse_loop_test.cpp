@@ -195,12 +195,12 @@ TEST(PulseLoop, PulseEventCarriesItsTargetAndLateness) {
     ASSERT_EQ(rig.events.size(), 1u);
     const EngineEvent& event = rig.events[0];
     EXPECT_EQ(event.target.totalNanoseconds(), simNs(12, 0, 1, 0));
-    EXPECT_TRUE(event.dtrSent);
+    EXPECT_TRUE(event.lineSent);
     EXPECT_EQ(event.error, 0);
     // The reading just before the call is the first at or after the target.
     EXPECT_GE(event.entryLatenessNs, 0);
     EXPECT_LT(event.entryLatenessNs, rig.clock.stepNs);
-    EXPECT_GT(event.ioctlNs, event.lowCallNs);
+    EXPECT_GT(event.ioctlNs, event.leadingCallNs);
 }
 
 TEST(PulseLoop, OptionSwitchedOnAfterTheTurnWaitsForTheNextTurn) {
@@ -291,7 +291,7 @@ TEST(PulseLoop, SpinKeepsThePortWarmButNotRightBeforeTheAim) {
 // so that it completes at the second; the first pulse on a port has no estimate yet.
 TEST(PulseLoop, CompensationEntersTheCallEarlyByThePortsDelay) {
     LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 3, 100));
-    rig.line.lowCallNs = {300'000, 300'000, 300'000, 300'000, 300'000, 300'000};
+    rig.line.leadingCallNs = {300'000, 300'000, 300'000, 300'000, 300'000, 300'000};
 
     rig.run({.pps = true, .preTrigger = true, .compensate = true});
 
@@ -315,7 +315,7 @@ TEST(PulseLoop, CompensationEntersTheCallEarlyByThePortsDelay) {
 
 TEST(PulseLoop, CompensationOffEntersAtTheTarget) {
     LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 2, 100));
-    rig.line.lowCallNs = {300'000, 300'000};
+    rig.line.leadingCallNs = {300'000, 300'000};
 
     rig.run(pps());
 
@@ -329,7 +329,7 @@ TEST(PulseLoop, CompensationOffEntersAtTheTarget) {
 // pre-trigger of the same turn, which is itself entered 5 ms before x.950.
 TEST(PulseLoop, EarlyEntryNeverPassesThePreviousTarget) {
     LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 3, 100));
-    rig.line.lowCallNs = std::deque<std::int64_t>(20, 8'000'000);
+    rig.line.leadingCallNs = std::deque<std::int64_t>(20, 8'000'000);
 
     rig.run({.pps = true, .preTrigger = true, .compensate = true});
 

@@ -1,6 +1,6 @@
 // The strip chart's data: a minute of engine events in, one mark each out,
 // placed by age and by lateness on the log scale.
-#include "timing/PulseMinute.h"
+#include "status/PulseMinute.h"
 
 #include <cerrno>
 #include <vector>
@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "support/FakePlatform.h"
+
+using namespace ostrel::status;
 
 namespace ostrel::timing {
 namespace {
@@ -17,13 +19,13 @@ using test::FakePlatform;
 
 os::UtcSample at(int minute, int second, int ms = 0) { return FakePlatform::at(14, minute, second, ms); }
 
-EngineEvent pulse(Kind kind, const os::UtcSample& target, std::int64_t entryNs, std::int64_t lowCallNs = 0) {
+EngineEvent pulse(Kind kind, const os::UtcSample& target, std::int64_t entryNs, std::int64_t leadingCallNs = 0) {
     EngineEvent event;
     event.kind = kind;
     event.target = target;
-    event.dtrSent = true;
+    event.lineSent = true;
     event.entryLatenessNs = entryNs;
-    event.lowCallNs = lowCallNs;
+    event.leadingCallNs = leadingCallNs;
     return event;
 }
 

@@ -10,6 +10,7 @@
 #include "support/FakePlatform.h"
 
 namespace ostrel::run {
+using namespace ostrel::status;
 namespace {
 
 using Failure = PulseRun::PortOpening::Failure;
@@ -115,8 +116,8 @@ TEST_F(PulseRunTest, EachRunSaysWhyItDrivesNoPortAndForgetsItAtStop) {
     EXPECT_EQ(run.portAbsence()->cause, PortAbsence::Cause::NotOpened);
     EXPECT_EQ(run.portAbsence()->devicePath, run.devicePath("COM9"));
     EXPECT_EQ(run.portNotDrivenLine(), noPortLine(*run.portAbsence()));
-    const timing::PulseLight light = run.light(now);
-    EXPECT_EQ(light.colour, timing::LightColour::Red);
+    const status::PulseLight light = run.light(now);
+    EXPECT_EQ(light.colour, status::LightColour::Red);
     EXPECT_EQ(light.reasons.front(), noPortLine(*run.portAbsence()));
     EXPECT_EQ(run.statusGrid(now, "").rows[2].toolTip, noPortLine(*run.portAbsence()));
     run.stop();
@@ -132,7 +133,7 @@ TEST_F(PulseRunTest, EachRunSaysWhyItDrivesNoPortAndForgetsItAtStop) {
     ASSERT_TRUE(run.portAbsence());
     EXPECT_EQ(run.portAbsence()->cause, PortAbsence::Cause::NotNamed);
     EXPECT_FALSE(run.portNotDrivenLine());
-    EXPECT_NE(run.light(now).colour, timing::LightColour::Red);
+    EXPECT_NE(run.light(now).colour, status::LightColour::Red);
     EXPECT_EQ(run.statusGrid(now, "").rows[2].value, "none: tick and beep only");
     run.stop();
 }

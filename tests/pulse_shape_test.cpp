@@ -39,7 +39,7 @@ TEST_P(PulseShapeTable, LinesMoveAtTheTargetAndBackAfterTheWidth) {
 
     EXPECT_EQ(rig.trace, row.expectedTrace);
     for (const EngineEvent& event : rig.events) {
-        ASSERT_TRUE(event.dtrSent);
+        ASSERT_TRUE(event.lineSent);
         // The effective width, after the pre-trigger's limit.
         const std::int64_t setNs = row.options.preTrigger ? std::min(row.options.shape.width, 40ms).count() * 1'000'000
                                                           : row.options.shape.width.count() * 1'000'000;
@@ -124,7 +124,7 @@ TEST(PulseShape, LostPortInTheMiddleOfAPulseIsPutAtRestThenClosedAndTheNewOneRes
 // completes at the target, and the trailing one by the same amount.
 TEST(PulseShape, CompensationMovesBothCallsAndHoldsTheWidth) {
     test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 3, 500));
-    rig.line.lowCallNs = std::deque<std::int64_t>(4, 300'000);
+    rig.line.leadingCallNs = std::deque<std::int64_t>(4, 300'000);
     rig.line.highCallNs = std::deque<std::int64_t>(4, 300'000);
 
     rig.run({.pps = true, .compensate = true, .shape = {.width = 20ms}});

@@ -1,6 +1,6 @@
 // Raising the engine's thread: its own SCHED_FIFO first, then RealtimeKit on
 // a private bus, then nice values, each falling back when refused or silent.
-#include "os/linux/LinuxRealtimePriority.h"
+#include "os/linux/scheduling/LinuxRealtimePriority.h"
 
 #include <pthread.h>
 #include <sched.h>

@@ -1,6 +1,6 @@
 // A sound written to a stream that refuses it: recovered and written again, or
 // counted as lost, never waited for.
-#include "os/linux/RecoveringWrite.h"
+#include "os/linux/sound/RecoveringWrite.h"
 
 #include <gtest/gtest.h>
 

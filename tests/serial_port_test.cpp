@@ -1,5 +1,5 @@
 // Port names map to device paths, and a terminal device is held by one opener at a time.
-#include "os/linux/SerialPort.h"
+#include "os/linux/serial/SerialPort.h"
 
 #include <fcntl.h>
 #include <poll.h>

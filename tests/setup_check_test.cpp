@@ -12,7 +12,7 @@
 #include "check/LatencyCheck.h"
 #include "check/PortCheck.h"
 #include "check/PriorityCheck.h"
-#include "os/linux/ProcText.h"
+#include "os/linux/system/ProcText.h"
 
 namespace ostrel {
 namespace {

@@ -1,7 +1,7 @@
 // Where a sound goes in a running stream to be heard at the turn, from what
 // the device reports; and how the sounds are mixed into the stream's frames.
-#include "os/linux/SoundAim.h"
-#include "os/linux/SoundMixer.h"
+#include "os/linux/sound/SoundAim.h"
+#include "os/linux/sound/SoundMixer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
 // The sounds' status line: what the user reads about the tick's delay and aim.
-#include "timing/SoundStatusText.h"
+#include "status/SoundStatusText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace ostrel::status;
 
 namespace {
 
@@ -37,7 +39,7 @@ const std::vector<SoundLineCase> kSoundLineCases = {
 class SoundStatusLine : public testing::TestWithParam<SoundLineCase> {};
 
 TEST_P(SoundStatusLine, SaysHowTheSoundsPlay) {
-    EXPECT_EQ(ostrel::timing::soundLine(GetParam().report), GetParam().line);
+    EXPECT_EQ(ostrel::status::soundLine(GetParam().report), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SoundStatusLine, testing::ValuesIn(kSoundLineCases),

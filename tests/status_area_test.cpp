@@ -54,13 +54,13 @@ TEST_F(StatusAreaTest, ShowsTheLightAndTheGridWhileRunningAndOneStoppedLineWhile
     EXPECT_EQ(gridValue(window, kPulsesRow), "none yet");
     EXPECT_TRUE(gridValue(window, kClockRow).starts_with("synchronized, ±")) << gridValue(window, kClockRow);
     EXPECT_NE(gridToolTip(window, kPulsesRow).find("Lateness:"), std::string::npos);
-    EXPECT_NE(window.glance().light().colour(), timing::LightColour::Off);
+    EXPECT_NE(window.glance().light().colour(), status::LightColour::Off);
     EXPECT_NE(window.glance().light().accessibleName(), "Stopped");
     EXPECT_FALSE(window.item(IDC_STATUS)->toolTip().isEmpty());
 
     window.OnStartStop();
     EXPECT_EQ(window.itemText(IDC_STATUS), "Stopped");
-    EXPECT_EQ(window.glance().light().colour(), timing::LightColour::Off);
+    EXPECT_EQ(window.glance().light().colour(), status::LightColour::Off);
     EXPECT_EQ(window.glance().light().accessibleName(), "Stopped");
     EXPECT_EQ(window.height(), idleHeight);
     EXPECT_EQ(gridValue(window, kPulsesRow), "");
@@ -77,7 +77,7 @@ TEST_F(StatusAreaTest, WarnsOfAnUnsynchronizedClockAndAnArmedLeapSecond) {
     const std::string clockToolTip = gridToolTip(window, kClockRow);
     EXPECT_NE(clockToolTip.find("clock not synchronized: pulses follow an unsynchronized clock"), std::string::npos)
         << clockToolTip;
-    EXPECT_EQ(window.glance().light().colour(), timing::LightColour::Amber);
+    EXPECT_EQ(window.glance().light().colour(), status::LightColour::Amber);
     EXPECT_EQ(window.glance().light().accessibleName(), "Warning");
     const std::string lineToolTip = window.item(IDC_STATUS)->toolTip().toStdString();
     EXPECT_NE(lineToolTip.find("clock not synchronized"), std::string::npos) << lineToolTip;
@@ -139,7 +139,7 @@ TEST_P(StatusNoticeTest, SaysWhatTheRunGoesWithout) {
             notices.push_back(line);
     }
     EXPECT_EQ(notices, row.expectedNotices) << shown;
-    EXPECT_EQ(window.glance().light().colour() == timing::LightColour::Red, row.red);
+    EXPECT_EQ(window.glance().light().colour() == status::LightColour::Red, row.red);
     window.OnStartStop();
 }
 

@@ -1,5 +1,5 @@
 // From engine events to the status area's lines: pulse figures, the port, the clock, priority.
-#include "timing/StatusText.h"
+#include "status/StatusText.h"
 
 #include <cerrno>
 #include <optional>
@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "support/FakePlatform.h"
-#include "timing/PulseHealth.h"
-#include "timing/StatusGrid.h"
+#include "status/PulseHealth.h"
+#include "status/StatusGrid.h"
+
+using namespace ostrel::status;
 
 namespace ostrel::timing {
 namespace {
@@ -25,14 +27,14 @@ constexpr int kMinute = 30;
 os::UtcSample at(int second, int ms = 0) { return FakePlatform::at(kHour, kMinute, second, ms); }
 
 // A DTR pulse at the turn of `second` (or at x.950 for `kind` PreTriggerPulse).
-EngineEvent pulse(Kind kind, int second, std::int64_t entryNs, std::int64_t lowCallNs, int error = 0) {
+EngineEvent pulse(Kind kind, int second, std::int64_t entryNs, std::int64_t leadingCallNs, int error = 0) {
     EngineEvent event;
     event.kind = kind;
     event.target = at(second, kind == Kind::PreTriggerPulse ? 950 : 0);
     event.fired = event.target;
-    event.dtrSent = true;
+    event.lineSent = true;
     event.entryLatenessNs = entryNs;
-    event.lowCallNs = lowCallNs;
+    event.leadingCallNs = leadingCallNs;
     event.ioctlNs = 41'000;
     event.error = error;
     return event;

@@ -1,5 +1,5 @@
 // The termination signals arrive through the event loop, each with its number.
-#include "os/linux/TerminationSignals.h"
+#include "os/linux/system/TerminationSignals.h"
 
 #include <pthread.h>
 #include <signal.h>

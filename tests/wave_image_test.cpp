@@ -1,5 +1,5 @@
 // The WAVE reader against the tick image and damaged or unsupported variants of it.
-#include "os/linux/WaveImage.h"
+#include "os/linux/sound/WaveImage.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "app/CloseOnTermination.h"
 #include "app/HelpCommand.h"
 #include "app/MachineSetupCheck.h"
-#include "os/linux/TerminationSignals.h"
+#include "os/linux/system/TerminationSignals.h"
 #include "settings/SettingsStore.h"
 #include "ui/CPulseDlg.h"
 

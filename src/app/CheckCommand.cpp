@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 
 #include "app/MachineSetupCheck.h"
-#include "os/linux/WholeFile.h"
+#include "os/linux/system/PosixWholeFiles.h"
 #include "settings/SettingsStore.h"
 
 namespace ostrel::app {

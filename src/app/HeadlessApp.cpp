@@ -11,7 +11,7 @@
 
 #include "app/LinuxSystem.h"
 #include "headless/HeadlessRunner.h"
-#include "os/linux/TerminationSignals.h"
+#include "os/linux/system/TerminationSignals.h"
 #include "run/RunDoor.h"
 #include "settings/SettingsStore.h"
 

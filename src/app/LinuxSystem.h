@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "os/linux/AdjtimexClock.h"
-#include "os/linux/AlsaSound.h"
-#include "os/linux/DesktopHelpViewer.h"
-#include "os/linux/LinuxRealtimePriority.h"
-#include "os/linux/LinuxSerialLine.h"
-#include "os/linux/LinuxUtcClock.h"
-#include "os/linux/PulseLogFile.h"
-#include "os/linux/QtPortList.h"
-#include "os/linux/ServiceNotify.h"
-#include "os/linux/WholeFile.h"
+#include "os/linux/clock/AdjtimexClock.h"
+#include "os/linux/sound/AlsaSound.h"
+#include "os/linux/desktop/DesktopHelpViewer.h"
+#include "os/linux/scheduling/LinuxRealtimePriority.h"
+#include "os/linux/serial/LinuxSerialLine.h"
+#include "os/linux/clock/LinuxUtcClock.h"
+#include "os/linux/system/PulseLogFile.h"
+#include "os/linux/serial/QtPortList.h"
+#include "os/linux/system/SystemdServiceManager.h"
+#include "os/linux/system/PosixWholeFiles.h"
 #include "run/RunServices.h"
 #include "timing/EngineServices.h"
 

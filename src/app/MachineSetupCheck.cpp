@@ -7,17 +7,17 @@
 #include <QLibraryInfo>
 
 #include "check/SetupCheck.h"
-#include "os/linux/AdjtimexClock.h"
-#include "os/linux/AlsaSound.h"
-#include "os/linux/ClockNanosleepProbe.h"
-#include "os/linux/DisplaySession.h"
-#include "os/linux/LinuxRealtimePriority.h"
-#include "os/linux/LinuxSchedulingLimits.h"
-#include "os/linux/PosixUserGroups.h"
-#include "os/linux/ProcMachineFacts.h"
-#include "os/linux/ProcProcessTable.h"
-#include "os/linux/SerialPort.h"
-#include "os/linux/SysfsPortNode.h"
+#include "os/linux/clock/AdjtimexClock.h"
+#include "os/linux/sound/AlsaSound.h"
+#include "os/linux/clock/ClockNanosleepProbe.h"
+#include "os/linux/desktop/DisplaySession.h"
+#include "os/linux/scheduling/LinuxRealtimePriority.h"
+#include "os/linux/scheduling/LinuxSchedulingLimits.h"
+#include "os/linux/system/PosixUserGroups.h"
+#include "os/linux/system/ProcMachineFacts.h"
+#include "os/linux/system/ProcProcessTable.h"
+#include "os/linux/serial/SerialPort.h"
+#include "os/linux/serial/SysfsPortNode.h"
 #include "timing/TickSound.h"
 
 namespace ostrel::app {

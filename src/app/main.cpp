@@ -11,9 +11,9 @@
 #include "app/CheckCommand.h"
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
-#include "os/linux/DisplayConnection.h"
-#include "os/linux/DisplaySession.h"
-#include "os/linux/TerminationSignals.h"
+#include "os/linux/desktop/DisplayConnection.h"
+#include "os/linux/desktop/DisplaySession.h"
+#include "os/linux/system/TerminationSignals.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "run/PortFailureText.h"
+#include "status/PortFailureText.h"
 
 namespace ostrel::check {
 namespace {
@@ -12,7 +12,7 @@ constexpr const char* kListPorts = "ls -l /dev/serial/by-id/ /dev/ttyUSB* /dev/t
 
 // The reason portFailureText gives, without the path before it and the full stop after it.
 std::string reasonFor(const std::string& devicePath, int error) {
-    std::string reason = run::portFailureText(devicePath, error).substr(devicePath.size() + 2);
+    std::string reason = status::portFailureText(devicePath, error).substr(devicePath.size() + 2);
     if (reason.ends_with('.'))
         reason.pop_back();
     return reason;

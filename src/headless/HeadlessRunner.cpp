@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "headless/ExitStatus.h"
-#include "run/PortFailureText.h"
-#include "run/RunNoticeText.h"
-#include "timing/SoundStatusText.h"
-#include "timing/StatusText.h"
+#include "status/PortFailureText.h"
+#include "status/RunNoticeText.h"
+#include "status/SoundStatusText.h"
+#include "status/StatusText.h"
 
 namespace ostrel::headless {
 namespace {
@@ -18,7 +18,7 @@ const std::string kSetupFailed = "Unable to configure the serial port";
 
 // The summary, then how the tick and the beep play while they do.
 std::string withSoundLine(std::string summary, const os::SoundReport& sound) {
-    if (const std::string line = timing::soundLine(sound); !line.empty())
+    if (const std::string line = status::soundLine(sound); !line.empty())
         summary += "; " + line;
     return summary;
 }
@@ -46,12 +46,12 @@ int HeadlessRunner::start() {
         using Failure = run::PulseRun::PortOpening::Failure;
         const run::PulseRun::PortOpening opening = run_.openPort(setup_.chosen.port);
         if (opening.failure == Failure::Open) {
-            printError(kOpenFailed + ": " + run::portFailureText(devicePath_, opening.error));
+            printError(kOpenFailed + ": " + status::portFailureText(devicePath_, opening.error));
             return kExitPortOpenFailed;
         }
         if (opening.failure == Failure::AssertDtr) {
             run_.releasePort();
-            printError(kSetupFailed + ": " + run::portFailureText(devicePath_, opening.error));
+            printError(kSetupFailed + ": " + status::portFailureText(devicePath_, opening.error));
             return kExitPortSetupFailed;
         }
     }
@@ -113,7 +113,7 @@ void HeadlessRunner::poll() {
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
         const std::string summary =
-            timing::lightSummary(run_.light(now)) + "; " +
+            status::lightSummary(run_.light(now)) + "; " +
             withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()), run_.soundReport());
         printStatus(now, summary);
         services_.serviceManager.notify("STATUS=" + summary);
@@ -140,7 +140,7 @@ void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::Utc
 // Health and log have the event already; here it is told.
 void HeadlessRunner::takeEvent(const timing::EngineEvent& event) {
     if (isPortChange(event.kind))
-        printStatus(event.target, timing::portLines(run_.health().snapshot(event.target)).front());
+        printStatus(event.target, status::portLines(run_.health().snapshot(event.target)).front());
 }
 
 void HeadlessRunner::reportSoundFailure(const os::UtcSample& now) {
@@ -148,7 +148,7 @@ void HeadlessRunner::reportSoundFailure(const os::UtcSample& now) {
         return;
     if (const std::string problem = run_.soundProblem(); !problem.empty()) {
         soundProblemShown_ = true;
-        printStatus(now, run::noSoundLine(problem));
+        printStatus(now, status::noSoundLine(problem));
     }
 }
 

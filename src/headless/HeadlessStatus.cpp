@@ -2,9 +2,9 @@
 #include "headless/HeadlessStatus.h"
 
 #include "os/UtcText.h"
-#include "run/PriorityGrantText.h"
-#include "run/RunNoticeText.h"
-#include "timing/StatusText.h"
+#include "status/PriorityGrantText.h"
+#include "status/RunNoticeText.h"
+#include "status/StatusText.h"
 
 namespace ostrel::headless {
 namespace {
@@ -17,14 +17,14 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 }
 
 // The window's status lines are wrapped after commas for its narrow area; one line here.
-std::string pulsesText(const timing::PulseHealthSnapshot& health) { return joined(timing::pulseLines(health), " "); }
+std::string pulsesText(const status::PulseHealthSnapshot& health) { return joined(status::pulseLines(health), " "); }
 
-std::string clockText(const os::KernelClockState& clock) { return joined(timing::clockLines(clock).inOrder(), "; "); }
+std::string clockText(const os::KernelClockState& clock) { return joined(status::clockLines(clock).inOrder(), "; "); }
 
 std::string portText(const HeadlessSetup& setup, const std::string& devicePath) {
     const std::string& port = setup.chosen.port;
     if (port.empty())
-        return run::noPortLine({});
+        return status::noPortLine({});
     return devicePath == port ? "port " + devicePath : "port " + port + " (" + devicePath + ")";
 }
 
@@ -54,16 +54,16 @@ std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
                       const os::KernelClockState& clock, const std::string& soundProblem) {
     std::string line = "started: " + portText(setup, devicePath) + "; " + optionsText(setup);
     if (wantsSound(setup) && !soundProblem.empty())
-        line += "; " + run::noSoundLine(soundProblem);
+        line += "; " + status::noSoundLine(soundProblem);
     return line + "; port-delay compensation " + (setup.chosen.compensate != 0 ? "on" : "off") + "; pulse log " +
-           (setup.chosen.logPulses != 0 ? "on" : "off") + "; " + run::priorityGrantText(priority) + "; " + clockText(clock);
+           (setup.chosen.logPulses != 0 ? "on" : "off") + "; " + status::priorityGrantText(priority) + "; " + clockText(clock);
 }
 
 bool wantsSound(const HeadlessSetup& setup) { return setup.chosen.tick != 0 || setup.chosen.beep != 0; }
 
-std::string summaryLine(const timing::PulseHealthSnapshot& health, const os::KernelClockState& clock,
+std::string summaryLine(const status::PulseHealthSnapshot& health, const os::KernelClockState& clock,
                         std::uint64_t droppedEvents) {
-    const std::vector<std::string> failures = timing::portLines(health);
+    const std::vector<std::string> failures = status::portLines(health);
     std::string text = pulsesText(health) + "; " + (failures.empty() ? "no failures" : joined(failures, "; ")) + "; " +
                        clockText(clock);
     if (droppedEvents > 0)
@@ -71,16 +71,16 @@ std::string summaryLine(const timing::PulseHealthSnapshot& health, const os::Ker
     return text;
 }
 
-std::optional<std::string> LightWatch::change(const timing::PulseLight& now) {
+std::optional<std::string> LightWatch::change(const status::PulseLight& now) {
     if (now.colour == colour_)
         return std::nullopt;
     colour_ = now.colour;
-    return "state " + timing::lightSummary(now);
+    return "state " + status::lightSummary(now);
 }
 
 std::vector<std::string> ClockWatch::changes(const os::KernelClockState& now) {
     std::vector<std::string> lines;
-    const timing::ClockLines clock = timing::clockLines(now);
+    const status::ClockLines clock = status::clockLines(now);
     if (now.unsynchronized != last_.unsynchronized)
         lines.push_back(clock.synchronization);
     if (now.leap != last_.leap)

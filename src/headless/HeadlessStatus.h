@@ -11,8 +11,8 @@
 #include "headless/HeadlessOptions.h"
 #include "os/KernelClockState.h"
 #include "os/RealtimePriority.h"
-#include "timing/PulseHealth.h"
-#include "timing/PulseLight.h"
+#include "status/PulseHealth.h"
+#include "status/PulseLight.h"
 
 namespace ostrel::headless {
 
@@ -32,19 +32,19 @@ bool wantsSound(const HeadlessSetup& setup);
 // "Pulses: 120 sent, last edge 2.3 µs, worst 60 s 14.2 µs; no failures; Clock: synchronized, ±0.5 ms":
 // the pulse figures, the failures (missed pulses, failed DTR calls, the port lost or back,
 // failed reopens) and the clock, with the events dropped when there were any.
-std::string summaryLine(const timing::PulseHealthSnapshot& health, const os::KernelClockState& clock,
+std::string summaryLine(const status::PulseHealthSnapshot& health, const os::KernelClockState& clock,
                         std::uint64_t droppedEvents);
 
 // The state light as last seen, and a line when its colour changes:
 // "state Not pulsing: port lost (ENXIO)".
 class LightWatch {
 public:
-    explicit LightWatch(const timing::PulseLight& initial) : colour_(initial.colour) {}
+    explicit LightWatch(const status::PulseLight& initial) : colour_(initial.colour) {}
 
-    std::optional<std::string> change(const timing::PulseLight& now);
+    std::optional<std::string> change(const status::PulseLight& now);
 
 private:
-    timing::LightColour colour_;
+    status::LightColour colour_;
 };
 
 // The kernel's clock state as last seen, and what changed since.

@@ -3,7 +3,7 @@
 
 #include "run/RunDoor.h"
 
-#include "timing/PulseLogLine.h"
+#include "status/PulseLogLine.h"
 
 namespace ostrel::run {
 
@@ -21,12 +21,12 @@ PulseRun::PortOpening PulseRun::openPort(const std::string& portName) {
     failedOpening_.reset();
     const os::PortOpenResult opened = services_.line.open(portName);
     if (opened.handle == os::INVALID_HANDLE_VALUE) {
-        failedOpening_ = PortAbsence{PortAbsence::Cause::NotOpened, devicePath(portName), opened.error};
+        failedOpening_ = status::PortAbsence{status::PortAbsence::Cause::NotOpened, devicePath(portName), opened.error};
         return {PortOpening::Failure::Open, opened.error};
     }
     port_ = opened.handle;
     if (const int error = services_.line.raiseDtr(port_); error != 0) {
-        failedOpening_ = PortAbsence{PortAbsence::Cause::NotConfigured, devicePath(portName), error};
+        failedOpening_ = status::PortAbsence{status::PortAbsence::Cause::NotConfigured, devicePath(portName), error};
         return {PortOpening::Failure::AssertDtr, error};
     }
     return {};
@@ -41,14 +41,14 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     wantsSound_ = options.tick || options.beep;
     portAbsence_.reset();
     if (port_ == os::INVALID_HANDLE_VALUE)
-        portAbsence_ = failedOpening_.value_or(PortAbsence{});
+        portAbsence_ = failedOpening_.value_or(status::PortAbsence{});
     failedOpening_.reset();
-    health_ = timing::PulseHealth(options.compensate);
-    minute_ = timing::PulseMinute(options.compensate);
+    health_ = status::PulseHealth(options.compensate);
+    minute_ = status::PulseMinute(options.compensate);
     clock_.reset();
     clockSecond_ = 0;
     if (chosen.logPulses != 0)
-        log_ = services_.pulseLogs.create(timing::kPulseLogHeader);
+        log_ = services_.pulseLogs.create(status::kPulseLogHeader);
     engine_.start(options, port_, chosen.port);
     running_ = true;
     return std::nullopt;
@@ -73,7 +73,7 @@ void PulseRun::setLogging(bool logPulses) {
     if (!logPulses)
         log_.reset();  // writes out what it holds
     else if (running_ && !log_)
-        log_ = services_.pulseLogs.create(timing::kPulseLogHeader);
+        log_ = services_.pulseLogs.create(status::kPulseLogHeader);
 }
 
 std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSink& onLogWritten) {
@@ -117,7 +117,7 @@ void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) 
     health_.record(event);
     minute_.record(event);
     if (log_)
-        log_->append(event.target, timing::pulseLogLine(event, compensate_));
+        log_->append(event.target, status::pulseLogLine(event, compensate_));
     if (onEvent)
         onEvent(event);
 }
@@ -137,19 +137,19 @@ std::string PulseRun::soundProblem() const {
 }
 
 std::optional<std::string> PulseRun::portNotDrivenLine() const {
-    if (!portAbsence_ || portAbsence_->cause == PortAbsence::Cause::NotNamed)
+    if (!portAbsence_ || portAbsence_->cause == status::PortAbsence::Cause::NotNamed)
         return std::nullopt;
-    return noPortLine(*portAbsence_);
+    return status::noPortLine(*portAbsence_);
 }
 
-timing::PulseLight PulseRun::light(const os::UtcSample& now) {
+status::PulseLight PulseRun::light(const os::UtcSample& now) {
     const os::KernelClockState& clock = clockState(now);
-    return timing::pulseLight(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
+    return status::pulseLight(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
 }
 
-timing::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::string& portName) {
+status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::string& portName) {
     const os::KernelClockState& clock = clockState(now);
-    return timing::statusGrid(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portName,
+    return status::statusGrid(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portName,
                               portNotDrivenLine());
 }
 

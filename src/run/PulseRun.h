@@ -16,16 +16,16 @@
 #include "os/PulseLog.h"
 #include "os/RealtimePriority.h"
 #include "os/UtcSample.h"
-#include "run/RunNoticeText.h"
+#include "status/RunNoticeText.h"
 #include "run/RunServices.h"
 #include "settings/PulseSettings.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
-#include "timing/PulseHealth.h"
-#include "timing/PulseLight.h"
-#include "timing/PulseMinute.h"
-#include "timing/StatusGrid.h"
+#include "status/PulseHealth.h"
+#include "status/PulseLight.h"
+#include "status/PulseMinute.h"
+#include "status/StatusGrid.h"
 
 namespace ostrel::run {
 
@@ -101,9 +101,9 @@ public:
     // leap second it has announced.
     bool inLeapSecond(const os::UtcSample& now);
 
-    const timing::PulseHealth& health() const { return health_; }
+    const status::PulseHealth& health() const { return health_; }
     // The last minute of events, for the chart and the state light.
-    const timing::PulseMinute& minute() const { return minute_; }
+    const status::PulseMinute& minute() const { return minute_; }
     std::optional<os::PriorityGrant> priorityGrant() const { return engine_.priorityGrant(); }
     std::uint64_t droppedEvents() const { return engine_.droppedEvents(); }
     os::SoundReport soundReport() const { return engine_.soundReport(); }
@@ -111,7 +111,7 @@ public:
     const os::PulseLog* log() const { return log_.get(); }
 
     // Why this run drives no port; empty while it drives one, or is not running.
-    const std::optional<PortAbsence>& portAbsence() const { return portAbsence_; }
+    const std::optional<status::PortAbsence>& portAbsence() const { return portAbsence_; }
     // Why the sounds cannot play (the sound output's words), while the run has
     // Tick or Beep on; "" otherwise. Any time: a device may fail during the run.
     std::string soundProblem() const;
@@ -121,11 +121,11 @@ public:
     std::optional<std::string> portNotDrivenLine() const;
 
     // The state light as of `now`: the health, the last minute, the clock, the
-    // priority and a port named but not driven, judged as timing::pulseLight does.
-    timing::PulseLight light(const os::UtcSample& now);
+    // priority and a port named but not driven, judged as status::pulseLight does.
+    status::PulseLight light(const os::UtcSample& now);
     // The status grid as of `now`, for the port the run drives (`portName`, or
     // empty for none).
-    timing::StatusGrid statusGrid(const os::UtcSample& now, const std::string& portName);
+    status::StatusGrid statusGrid(const os::UtcSample& now, const std::string& portName);
 
 private:
     void apply(const timing::EngineOptions& options);
@@ -137,10 +137,10 @@ private:
     bool running_ = false;
     bool compensate_ = true;
     bool wantsSound_ = false;                   // Tick or Beep is on
-    std::optional<PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
-    std::optional<PortAbsence> portAbsence_;
-    timing::PulseHealth health_;
-    timing::PulseMinute minute_;
+    std::optional<status::PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
+    std::optional<status::PortAbsence> portAbsence_;
+    status::PulseHealth health_;
+    status::PulseMinute minute_;
     std::unique_ptr<os::PulseLog> log_;
     std::optional<os::KernelClockState> clock_;
     std::int64_t clockSecond_ = 0;  // the UTC second the clock state was read in

@@ -28,9 +28,9 @@ struct EngineEvent {
     // whichever line and direction it moves (or the one that fired
     // the edge's sounds when no DTR pulse was sent).
     os::UtcSample fired;
-    bool dtrSent = false;              // a DTR pulse was issued on a port
-    std::int64_t entryLatenessNs = 0;  // the DTR-low call was entered this long after the target
-    std::int64_t lowCallNs = 0;        // how long the DTR-low call took
+    bool lineSent = false;              // a pulse was issued on a port's line(s)
+    std::int64_t entryLatenessNs = 0;  // the leading call was entered this long after the target
+    std::int64_t leadingCallNs = 0;        // how long the leading call took
     // Both line calls: for an instant pulse from entering the first to the
     // return of the second; for a longer one the two calls' own times, without
     // the width between them.
@@ -41,8 +41,15 @@ struct EngineEvent {
     bool callOutlier = false;     // the DTR-low call took far longer than the estimate
     int error = 0;                // 0, or the errno of the first failing call
 
-    // Lateness of the DTR-low call's completion after the target.
-    std::int64_t completionLatenessNs() const { return entryLatenessNs + lowCallNs; }
+    // Lateness of the leading call's completion after the target.
+    std::int64_t completionLatenessNs() const { return entryLatenessNs + leadingCallNs; }
+    // The one rule for which lateness counts, for the figures, the chart and the
+    // log alike: the leading call's completion when the engine aims completions
+    // at the target (`compensated`) and a line call was made, else its entry.
+    bool latenessIsCompletion(bool compensated) const { return compensated && lineSent; }
+    std::int64_t latenessNs(bool compensated) const {
+        return latenessIsCompletion(compensated) ? completionLatenessNs() : entryLatenessNs;
+    }
 };
 
 }  // namespace ostrel::timing

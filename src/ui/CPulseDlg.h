@@ -20,7 +20,7 @@
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
-#include "timing/PulseHealth.h"
+#include "status/PulseHealth.h"
 #include "ui/WindowServices.h"
 
 namespace ostrel::ui {

@@ -9,13 +9,13 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "timing/LatenessWords.h"
+#include "status/LatenessWords.h"
 
 namespace ostrel::ui {
 namespace {
 
-using timing::ChartMark;
-using timing::MarkKind;
+using status::ChartMark;
+using status::MarkKind;
 
 const QColor kTrouble(0xc0, 0x1c, 0x28);
 constexpr qreal kMarkRadius = 1.8;
@@ -27,8 +27,8 @@ constexpr std::int64_t kDecadesNs[] = {1'000, 10'000, 100'000, 1'000'000, 10'000
 
 }  // namespace
 
-QString minuteToolTip(const timing::MinuteSummary& summary) {
-    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(timing::PulseMinute::kLatePulse).count();
+QString minuteToolTip(const status::MinuteSummary& summary) {
+    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(status::PulseMinute::kLatePulse).count();
     QString text = QStringLiteral(
                        "The last minute, newest at the right. Higher is farther from the second, early or late,\n"
                        "on a log scale from 0.1 µs (bottom) to 50 ms (top), a faint line at each tenfold,\n"
@@ -44,7 +44,7 @@ QString minuteToolTip(const timing::MinuteSummary& summary) {
                 .arg(summary.portLosses);
     if (summary.worstLatenessNs)
         text +=
-            QStringLiteral("\nFarthest: ") + QString::fromStdString(timing::latenessWords(*summary.worstLatenessNs));
+            QStringLiteral("\nFarthest: ") + QString::fromStdString(status::latenessWords(*summary.worstLatenessNs));
     return text;
 }
 
@@ -53,7 +53,7 @@ MinuteChart::MinuteChart(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void MinuteChart::showMinute(std::vector<ChartMark> marks, const timing::MinuteSummary& summary) {
+void MinuteChart::showMinute(std::vector<ChartMark> marks, const status::MinuteSummary& summary) {
     const QString summaryText = minuteToolTip(summary);
     if (marks == marks_ && summaryText == summaryText_)
         return;
@@ -69,7 +69,7 @@ void MinuteChart::showMinute(std::vector<ChartMark> marks, const timing::MinuteS
 QRectF MinuteChart::plotArea() const { return QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset); }
 
 QPointF MinuteChart::markPoint(const ChartMark& mark, const QRectF& plot) const {
-    const double span = std::chrono::duration<double>(timing::PulseMinute::kSpan).count();
+    const double span = std::chrono::duration<double>(status::PulseMinute::kSpan).count();
     return {plot.right() - mark.ageSeconds / span * plot.width(), plot.bottom() - mark.level * plot.height()};
 }
 
@@ -87,12 +87,12 @@ void MinuteChart::paintEvent(QPaintEvent*) {
     const auto mix = [](int a, int b) { return (a * 40 + b * 215) / 255; };
     painter.setPen(QColor(mix(text.red(), base.red()), mix(text.green(), base.green()), mix(text.blue(), base.blue())));
     for (std::int64_t decade : kDecadesNs) {
-        const qreal y = plot.bottom() - timing::latenessLevel(decade) * plot.height();
+        const qreal y = plot.bottom() - status::latenessLevel(decade) * plot.height();
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
     const qreal lateY =
         plot.bottom() -
-        timing::latenessLevel(std::chrono::nanoseconds(timing::PulseMinute::kLatePulse).count()) * plot.height();
+        status::latenessLevel(std::chrono::nanoseconds(status::PulseMinute::kLatePulse).count()) * plot.height();
     painter.setPen(QPen(kTrouble, 1, Qt::DashLine));
     painter.drawLine(QPointF(plot.left(), lateY), QPointF(plot.right(), lateY));
 

@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "timing/PulseMinute.h"
+#include "status/PulseMinute.h"
 
 namespace ostrel::ui {
 
@@ -16,8 +16,8 @@ public:
     explicit MinuteChart(QWidget* parent);
 
     // Repaints only when the marks or the summary changed.
-    void showMinute(std::vector<timing::ChartMark> marks, const timing::MinuteSummary& summary);
-    const std::vector<timing::ChartMark>& marks() const { return marks_; }
+    void showMinute(std::vector<status::ChartMark> marks, const status::MinuteSummary& summary);
+    const std::vector<status::ChartMark>& marks() const { return marks_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,17 +26,17 @@ protected:
 private:
     // The plot's rectangle inside the widget's frame.
     QRectF plotArea() const;
-    QPointF markPoint(const timing::ChartMark& mark, const QRectF& plot) const;
+    QPointF markPoint(const status::ChartMark& mark, const QRectF& plot) const;
     // A disc or ring drawn once, antialiased, then copied to each mark of its kind.
     const QPixmap& sprite(bool edge);
 
-    std::vector<timing::ChartMark> marks_;
+    std::vector<status::ChartMark> marks_;
     QString summaryText_;
     QPixmap edgeSprite_;
     QPixmap preTriggerSprite_;
 };
 
 // The legend and the figures of the minute, for the chart's tooltip.
-QString minuteToolTip(const timing::MinuteSummary& summary);
+QString minuteToolTip(const status::MinuteSummary& summary);
 
 }  // namespace ostrel::ui

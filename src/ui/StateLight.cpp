@@ -10,7 +10,7 @@
 namespace ostrel::ui {
 namespace {
 
-using timing::LightColour;
+using status::LightColour;
 
 const QColor kGreen(0x26, 0xa2, 0x69);
 const QColor kAmber(0xe5, 0xa5, 0x0a);
@@ -18,16 +18,16 @@ const QColor kRed(0xc0, 0x1c, 0x28);
 
 }  // namespace
 
-QString lightToolTip(const timing::PulseLight& light) {
+QString lightToolTip(const status::PulseLight& light) {
     QString text = QString::fromStdString(light.word);
     for (const std::string& reason : light.reasons)
         text += QLatin1Char('\n') + QString::fromStdString(reason);
     return text;
 }
 
-StateLight::StateLight(QWidget* parent) : QWidget(parent) { showLight(timing::stoppedLight()); }
+StateLight::StateLight(QWidget* parent) : QWidget(parent) { showLight(status::stoppedLight()); }
 
-void StateLight::showLight(const timing::PulseLight& light) {
+void StateLight::showLight(const status::PulseLight& light) {
     if (light == light_)
         return;
     light_ = light;

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "timing/PulseLight.h"
+#include "status/PulseLight.h"
 
 namespace ostrel::ui {
 
@@ -13,17 +13,17 @@ public:
     explicit StateLight(QWidget* parent);
 
     // Repaints, and renames for accessibility, only when the state or its reasons changed.
-    void showLight(const timing::PulseLight& light);
-    timing::LightColour colour() const { return light_.colour; }
+    void showLight(const status::PulseLight& light);
+    status::LightColour colour() const { return light_.colour; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    timing::PulseLight light_;
+    status::PulseLight light_;
 };
 
 // "On time\nevery pulse of …": the word, then one reason a line.
-QString lightToolTip(const timing::PulseLight& light);
+QString lightToolTip(const status::PulseLight& light);
 
 }  // namespace ostrel::ui

@@ -21,7 +21,7 @@ StatusGridView::StatusGridView(QWidget* parent) : QWidget(parent) {
     placeRows();
 }
 
-void StatusGridView::showGrid(const timing::StatusGrid& grid) {
+void StatusGridView::showGrid(const status::StatusGrid& grid) {
     for (std::size_t row = 0; row < kRows; ++row)
         values_[row]->setLine(QString::fromStdString(grid.rows[row].value),
                               QString::fromStdString(grid.rows[row].toolTip));

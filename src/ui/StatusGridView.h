@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "timing/StatusGrid.h"
+#include "status/StatusGrid.h"
 #include "ui/ElidedLine.h"
 
 namespace ostrel::ui {
@@ -17,7 +17,7 @@ public:
     explicit StatusGridView(QWidget* parent);
 
     // Repaints only the values whose text or tooltip changed.
-    void showGrid(const timing::StatusGrid& grid);
+    void showGrid(const status::StatusGrid& grid);
     const ElidedLine& value(std::size_t row) const { return *values_[row]; }
     const QLabel& label(std::size_t row) const { return *labels_[row]; }
     static constexpr std::size_t kRows = 4;

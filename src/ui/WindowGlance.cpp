@@ -45,9 +45,9 @@ WindowGlance::WindowGlance(dialog::Dialog& window, double statusFontScale) : win
 }
 
 void WindowGlance::showStopped() {
-    light_->showLight(timing::stoppedLight());
-    setStatusLine(QString::fromStdString(timing::stoppedLight().word),
-                  QString::fromStdString(timing::stoppedLight().reasons.front()));
+    light_->showLight(status::stoppedLight());
+    setStatusLine(QString::fromStdString(status::stoppedLight().word),
+                  QString::fromStdString(status::stoppedLight().reasons.front()));
     window_.item(res::IDC_CHART)->hide();
     window_.item(res::IDC_GRID)->hide();
     chart_->showMinute({}, {});
@@ -66,7 +66,7 @@ void WindowGlance::show(const GlanceState& state) {
     chart_->showMinute(state.marks, state.minute);
     grid_->showGrid(state.grid);
     // The word and the first reason, then each note; all of them in the tooltip.
-    QString line = QString::fromStdString(timing::lightSummary(state.light));
+    QString line = QString::fromStdString(status::lightSummary(state.light));
     QString toolTip = lightToolTip(state.light);
     for (const std::string& note : state.notes) {
         line += QStringLiteral("; ") + QString::fromStdString(note);

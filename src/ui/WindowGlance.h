@@ -10,9 +10,9 @@
 #include <QString>
 
 #include "dialog/Dialog.h"
-#include "timing/PulseLight.h"
-#include "timing/PulseMinute.h"
-#include "timing/StatusGrid.h"
+#include "status/PulseLight.h"
+#include "status/PulseMinute.h"
+#include "status/StatusGrid.h"
 #include "ui/MinuteChart.h"
 #include "ui/StateLight.h"
 #include "ui/StatusGridView.h"
@@ -21,10 +21,10 @@ namespace ostrel::ui {
 
 // Everything a refresh shows, made by the pure models below the window.
 struct GlanceState {
-    timing::PulseLight light;
-    std::vector<timing::ChartMark> marks;
-    timing::MinuteSummary minute;
-    timing::StatusGrid grid;
+    status::PulseLight light;
+    std::vector<status::ChartMark> marks;
+    status::MinuteSummary minute;
+    status::StatusGrid grid;
     std::vector<std::string> notes;    // shown in the status line too: the pulse log stopped, events not shown
     std::vector<std::string> details;  // only in the status line's tooltip
 };

@@ -74,30 +74,19 @@ isolated_env() {
     done
 }
 
-display_number_written() { grep -qx '[0-9]\+' "$work/display"; }
+# shellcheck source=../support/sessions/private_x.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/sessions/private_x.sh"
 
-# -displayfd picks a free display number and writes it once the server accepts clients.
+# The X server and its window manager, started together.
 start_x_server() {
-    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    background_pids+=($!)
-    wait_until "$wait_limit_s" display_number_written || fail "Xvfb did not start"
-    DISPLAY=":$(cat "$work/display")"
-    export DISPLAY
+    start_private_x 640x480 || fail "no private X server"
     display_env=(DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb)
 }
 
-# openbox publishes the current desktop once it manages the screen.
-window_manager_ready() { xdotool get_desktop >/dev/null 2>&1; }
-
-# The window manager is what lets keys reach the window it activates.
+# The program's own folders; the window manager came with the server.
 start_window_manager() {
-    mkdir -p "$work/home" "$work/wm-config"
+    mkdir -p "$work/home"
     mkdir -m 700 "$work/runtime"
-    isolated_env "$work/wm-config"
-    # A simple command, so that $! is the window manager itself and not a subshell.
-    "${isolated[@]}" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    background_pids+=($!)
-    wait_until "$wait_limit_s" window_manager_ready || fail "openbox did not start"
 }
 
 # Prints the id of the program's visible window titled exactly $1.

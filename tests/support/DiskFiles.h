@@ -1,7 +1,7 @@
 // The real files of the disk, for settings stores in a test's temporary folder.
 #pragma once
 
-#include "os/linux/WholeFile.h"
+#include "os/linux/system/PosixWholeFiles.h"
 
 namespace ostrel::test {
 

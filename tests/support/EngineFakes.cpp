@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "os/linux/SerialPort.h"
+#include "os/linux/serial/SerialPort.h"
 
 namespace ostrel::test {
 
@@ -119,7 +119,7 @@ int RecordingLine::change(const char* level, os::PortHandle port, os::ModemLines
 }
 
 int RecordingLine::deassertLines(os::PortHandle port, os::ModemLines lines) {
-    return change("low", port, lines, lowCallNs, lowErrors);
+    return change("low", port, lines, leadingCallNs, lowErrors);
 }
 
 int RecordingLine::assertLines(os::PortHandle port, os::ModemLines lines) {

@@ -88,7 +88,7 @@ public:
     std::deque<int> lowErrors;
     std::deque<int> highErrors;
     // How long each de-asserting / asserting call takes on a SimulatedClock, in order; then 0.
-    std::deque<std::int64_t> lowCallNs;
+    std::deque<std::int64_t> leadingCallNs;
     std::deque<std::int64_t> highCallNs;
     SimulatedClock* simulated = nullptr;
     // Results of open and openAndAssert in order; then a refusal with ENOENT.

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <QWidget>
 #include "dialog/Dialog.h"
-#include "os/linux/PulseLogFile.h"
-#include "os/linux/SerialPort.h"
+#include "os/linux/system/PulseLogFile.h"
+#include "os/linux/serial/SerialPort.h"
 
 namespace ostrel::test {
 

@@ -19,7 +19,7 @@
 #include "os/PulseLog.h"
 #include "os/SerialLine.h"
 #include "os/UtcClock.h"
-#include "os/linux/WholeFile.h"
+#include "os/linux/system/PosixWholeFiles.h"
 #include "run/RunServices.h"
 #include "settings/SettingsStore.h"
 #include "support/EngineFakes.h"

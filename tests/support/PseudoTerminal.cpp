@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "os/linux/SerialPort.h"
+#include "os/linux/serial/SerialPort.h"
 
 namespace ostrel::test {
 

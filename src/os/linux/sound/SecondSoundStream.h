@@ -1,0 +1,72 @@
+// A playback stream kept running with silence by a thread of its own, into which
+// the chosen sounds are written ahead of time at the frame heard at each turn of the second.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "os/SoundOutput.h"
+#include "os/linux/sound/RecoveringWrite.h"
+#include "os/linux/sound/SoundAim.h"
+#include "os/linux/sound/SoundMixer.h"
+
+typedef struct _snd_pcm snd_pcm_t;
+
+namespace ostrel::os::linux_sound {
+
+class SecondSoundStream {
+public:
+    // `pcm` is an open, configured playback stream of `format` that outlives
+    // this; `tick` and `beep` are centred samples of that format. A refusal that
+    // lasts (a device gone) is noted in `errors`, which outlives this too.
+    SecondSoundStream(snd_pcm_t* pcm, const SampleFormat& format, CentredSamples tick, CentredSamples beep,
+                      LastingSoundError& errors);
+    ~SecondSoundStream();  // stops the thread and the stream
+    SecondSoundStream(const SecondSoundStream&) = delete;
+    SecondSoundStream& operator=(const SecondSoundStream&) = delete;
+
+    // As SoundOutput::playAtEachSecond: returns at once, any thread.
+    void choose(bool tick, bool beep);
+    SoundReport report() const;
+
+private:
+    void run(std::stop_token stop);
+    // Writes silence until the stream runs with its fill of frames queued. @return false when it would not.
+    bool startStream();
+    // One round: reads the stream's state, writes what keeps it filled, with a
+    // sound where one is due. @return false when the stream must be started again.
+    bool topUp(unsigned chosen);
+    void waitForChoice(std::stop_token& stop);
+
+    snd_pcm_t* pcm_;
+    LastingSoundError& errors_;
+    SampleFormat format_;
+    CentredSamples tick_;
+    CentredSamples beep_;
+    CentredSamples both_;
+    SoundMixer mixer_;
+    unsigned long bufferFrames_ = 0;
+    unsigned long fillFrames_ = 0;
+    std::int64_t nextTurnSecond_ = 0;  // the turn whose sound is still to be written
+    bool soundServerPlugin_ = false;   // an external plugin: its delay leaves out the graph's cycle
+    PluginCycle pluginCycle_;
+    std::int64_t writtenSinceReport_ = 0;
+
+    std::atomic<unsigned> chosen_{0};
+    std::mutex choiceMutex_;
+    std::condition_variable_any choiceChanged_;
+
+    std::atomic<bool> streaming_{false};
+    std::atomic<bool> aimed_{false};
+    std::atomic<std::int64_t> outputDelayUs_{0};
+    std::atomic<std::uint64_t> played_{0};
+    std::atomic<std::uint64_t> late_{0};
+    std::atomic<std::uint64_t> lost_{0};
+
+    std::jthread thread_;  // last: started when everything above is ready
+};
+
+}  // namespace ostrel::os::linux_sound

@@ -1,0 +1,171 @@
+// Whole-file reads and atomic replacement by a staged file and a rename.
+#include "os/linux/system/PosixWholeFiles.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace ostrel::os::linux_file {
+namespace {
+
+// The kernel's own bound on links followed in one path lookup.
+constexpr int kMaxLinkHops = 40;
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// SIGXFSZ is ignored while it lives: a write past RLIMIT_FSIZE then fails with EFBIG
+// instead of ending the process with the staged file left behind.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &previous_);
+    }
+    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
+
+// @return 0, or the errno of the write that failed (ENOSPC for a write that takes nothing).
+int writeAll(int fd, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno;
+        if (count == 0)
+            return ENOSPC;
+        written += static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+// The data reaches the disk before the rename, so a crash leaves either file whole.
+int stageFile(int fd, const std::string& bytes, const struct stat* replaced) {
+    if (replaced != nullptr) {
+        if (::fchmod(fd, replaced->st_mode & 07777) != 0)
+            return errno;
+        // Root saving someone else's file leaves it theirs; anyone else cannot, and need not.
+        if (::geteuid() == 0)
+            (void)::fchown(fd, replaced->st_uid, replaced->st_gid);
+    }
+    if (const int error = writeAll(fd, bytes); error != 0)
+        return error;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Makes the rename itself durable; a failure here loses nothing already written.
+void flushFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+FileRead readWholeFile(const std::string& path, std::size_t sizeLimit) {
+    FileRead result;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return result;
+        result.outcome = FileRead::Outcome::Failed;
+        result.reason = std::strerror(errno);
+        return result;
+    }
+    const auto fail = [&](const char* reason) {
+        ::close(fd);
+        result.outcome = FileRead::Outcome::Failed;
+        result.reason = reason;
+        return result;
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return fail(std::strerror(errno));
+    if (S_ISDIR(status.st_mode))
+        return fail(std::strerror(EISDIR));
+    if (!S_ISREG(status.st_mode))
+        return fail("Not a regular file");
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return fail(std::strerror(errno));
+        if (count == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+        if (bytes.size() > sizeLimit)
+            return fail(std::strerror(EFBIG));
+    }
+    ::close(fd);
+    result.outcome = FileRead::Outcome::Read;
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+std::string replacementTarget(const std::string& path) {
+    if (const std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
+        resolved != nullptr)
+        return resolved.get();
+    // A link to a file not yet there: follow it by hand to the name it will have.
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        char link[PATH_MAX];
+        const ssize_t length = ::readlink(current.c_str(), link, sizeof link - 1);
+        if (length <= 0)
+            return current;
+        const std::string next(link, static_cast<std::size_t>(length));
+        current = next.front() == '/' ? next : folderOf(current) + '/' + next;
+    }
+    return current;
+}
+
+int replaceWholeFile(const std::string& target, const std::string& bytes) {
+    struct stat replaced {};
+    const bool replacing = ::stat(target.c_str(), &replaced) == 0;
+    std::string staged = target + ".XXXXXX";  // beside the target: the rename stays on one file system
+    const FileSizeSignalIgnored sizeSignalIgnored;
+    const int fd = ::mkostemp(staged.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = stageFile(fd, bytes, replacing ? &replaced : nullptr);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(staged.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(staged.c_str());
+        return error;
+    }
+    flushFolder(folderOf(target));
+    return 0;
+}
+
+}  // namespace ostrel::os::linux_file

@@ -1,0 +1,72 @@
+// Sums up the pulse engine's events into what the status area shows: pulses
+// sent, how late they were, misses, failed calls and the port's state.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "os/UtcSample.h"
+#include "timing/EngineEvent.h"
+
+namespace ostrel::status {
+
+struct PulseHealthSnapshot {
+    enum class PortState { Ok, Lost, Back };
+
+    std::uint64_t pulsesSent = 0;  // edge and pre-trigger DTR pulses whose calls succeeded
+    // The lateness of each pulse, in ns: of the DTR-low call's completion when
+    // `latenessIsCompletion`, else of its entry. Negative when early.
+    bool latenessIsCompletion = true;
+    std::optional<std::int64_t> lastEdgeLatenessNs;
+    std::optional<std::int64_t> lastPreTriggerLatenessNs;
+    // The lateness farthest from zero among the pulses aimed within the last 60 s.
+    std::optional<std::int64_t> worstRecentLatenessNs;
+    // Both DTR calls of the last pulse: on a USB adapter, mostly the adapter's delay.
+    std::optional<std::int64_t> lastIoctlNs;
+    // The width the last pulse had, in ns, when a width was set (not for the instant pulse).
+    std::optional<std::int64_t> lastWidthNs;
+
+    std::uint64_t missedPulses = 0;    // edge or pre-trigger windows with no clock reading in them
+    std::uint64_t failedDtrCalls = 0;  // pulses whose DTR call failed without losing the port
+    int lastFailedCallError = 0;       // the errno of the latest of those
+
+    PortState portState = PortState::Ok;
+    int portLostError = 0;            // why the port was last lost (EIO, ENODEV, ENXIO)
+    std::uint64_t failedReopens = 0;  // attempts to reopen refused since it was last lost
+    int lastReopenError = 0;
+    os::UtcSample portBackAt;  // when it opened again, while PortState::Back
+};
+
+class PulseHealth {
+public:
+    static constexpr std::int64_t kRecentWindowSeconds = 60;
+
+    // `compensated`: the engine aims the completion of the DTR-low call at the
+    // target, so that is the lateness reported; otherwise the call's entry.
+    explicit PulseHealth(bool compensated = true) : compensated_(compensated) {}
+
+    // Applies to the events recorded from now on.
+    void setCompensated(bool compensated) { compensated_ = compensated; }
+
+    void record(const timing::EngineEvent& event);
+
+    // The state as of `now`: the worst lateness counts the pulses whose target
+    // lies in (now - 60 s, now].
+    PulseHealthSnapshot snapshot(const os::UtcSample& now) const;
+
+private:
+    struct RecentPulse {
+        os::UtcSample target;
+        std::int64_t latenessNs;
+    };
+
+    void recordPulse(const timing::EngineEvent& event);
+
+    bool compensated_;
+    PulseHealthSnapshot totals_;
+    // Pulses of the last 60 s of targets: two a second at most, so a scan is cheap.
+    std::deque<RecentPulse> recent_;
+};
+
+}  // namespace ostrel::status

@@ -1,0 +1,46 @@
+// Formats engine events as pulse log lines.
+#include "status/PulseLogLine.h"
+
+#include "os/ErrorName.h"
+#include "os/UtcText.h"
+
+namespace ostrel::status {
+
+const char* pulseLogKind(timing::EngineEventKind kind) {
+    switch (kind) {
+        case timing::EngineEventKind::EdgePulse:
+            return "edge";
+        case timing::EngineEventKind::PreTriggerPulse:
+            return "pretrig";
+        case timing::EngineEventKind::EdgeMissed:
+            return "missed-edge";
+        case timing::EngineEventKind::PreTriggerMissed:
+            return "missed-pretrig";
+        case timing::EngineEventKind::PortLost:
+            return "port-lost";
+        case timing::EngineEventKind::PortReopenFailed:
+            return "reopen";
+        case timing::EngineEventKind::PortBack:
+            return "port-back";
+    }
+    return "unknown";
+}
+
+std::string pulseLogLine(const timing::EngineEvent& event, bool compensated) {
+    const bool isPulse = event.kind == timing::EngineEventKind::EdgePulse || event.kind == timing::EngineEventKind::PreTriggerPulse;
+    std::string lateness;
+    std::string latenessOf;
+    std::string ioctl;
+    if (isPulse) {
+        lateness = std::to_string(event.latenessNs(compensated));
+        latenessOf = event.latenessIsCompletion(compensated) ? "completion" : "entry";
+        if (event.lineSent) {
+            ioctl = std::to_string(event.ioctlNs);
+        }
+    }
+    const std::string result = event.error == 0 ? std::string("ok") : os::errnoName(event.error);
+    return os::utcTimestampText(event.target) + ',' + pulseLogKind(event.kind) + ',' + lateness + ',' + latenessOf +
+           ',' + ioctl + ',' + result;
+}
+
+}  // namespace ostrel::status

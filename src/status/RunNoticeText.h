@@ -1,0 +1,30 @@
+// The lines that say what a run goes without: a port to drive, sound that plays.
+// The window's status area and the headless output both show them, in these
+// words. Pure: no clock, no device.
+#pragma once
+
+#include <string>
+
+namespace ostrel::status {
+
+// Why a run drives no port.
+struct PortAbsence {
+    enum class Cause {
+        NotNamed,       // the port field is blank: the user asked for none
+        NotOpened,      // the named port could not be opened
+        NotConfigured,  // it opened, but DTR could not be asserted
+    };
+    Cause cause = Cause::NotNamed;
+    std::string devicePath;  // the device that failed; unused for NotNamed
+    int error = 0;           // the errno of the failure; unused for NotNamed
+};
+
+// "No port: tick and beep only", or "Port not opened: /dev/ttyUSB0: no such file
+// or directory (ENOENT); tick and beep only" ("Port not configured: ..." likewise).
+std::string noPortLine(const PortAbsence& absence);
+
+// "no sound: <problem>", for the sound device's `problem` as the sound output words
+// it ("device "default" could not be opened: No such file or directory (ENOENT)").
+std::string noSoundLine(const std::string& problem);
+
+}  // namespace ostrel::status

@@ -1,0 +1,31 @@
+// Words for how the sounds of the turn are played.
+#include "status/SoundStatusText.h"
+
+#include <cstdio>
+
+namespace ostrel::status {
+
+std::string soundLine(const os::SoundReport& report) {
+    if (!report.streaming && report.lost == 0)
+        return {};
+    std::string line = "Sound: ";
+    if (!report.streaming) {
+        line += "off";
+    } else if (report.played == 0) {
+        line += "starting";
+    } else if (report.aimed) {
+        char delay[32];
+        std::snprintf(delay, sizeof delay, "%.1f ms", static_cast<double>(report.outputDelay.count()) / 1000.0);
+        line += "aimed at the turn, output delay ";
+        line += delay;
+    } else {
+        line += "output delay unknown, played at the turn";
+    }
+    if (report.late > 0)
+        line += ", " + std::to_string(report.late) + " late";
+    if (report.lost > 0)
+        line += ", " + std::to_string(report.lost) + " lost";
+    return line;
+}
+
+}  // namespace ostrel::status

@@ -1,0 +1,93 @@
+// The grid's words, built on the status lines so that each message exists once.
+#include "status/StatusGrid.h"
+
+#include <vector>
+
+#include "status/LatenessWords.h"
+#include "status/StatusText.h"
+
+namespace ostrel::status {
+namespace {
+
+const char* const kNotKnownYet = "…";
+
+std::string withoutPrefix(const std::string& line, const std::string& prefix) {
+    return line.starts_with(prefix) ? line.substr(prefix.size()) : line;
+}
+
+std::string joined(const std::vector<std::string>& lines, const char* separator) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : separator) + line;
+    return text;
+}
+
+StatusRow pulsesRow(const PulseHealthSnapshot& health, const MinuteSummary& minute) {
+    StatusRow row{"Pulses", "none yet", {}};
+    std::vector<std::string> figures;
+    const std::optional<std::int64_t> last =
+        health.lastEdgeLatenessNs ? health.lastEdgeLatenessNs : health.lastPreTriggerLatenessNs;
+    if (health.pulsesSent > 0)
+        row.value = std::to_string(health.pulsesSent) + " sent" + (last ? ", last " + latenessWords(*last) : "");
+    if (health.lastWidthNs)
+        row.value += ", width " + millisecondsText(*health.lastWidthNs);
+    if (health.missedPulses > 0)
+        row.value += ", " + std::to_string(health.missedPulses) + " missed";
+    if (health.lastEdgeLatenessNs)
+        figures.push_back("Last edge: " + latenessWords(*health.lastEdgeLatenessNs));
+    if (health.lastPreTriggerLatenessNs)
+        figures.push_back("Last pre-trigger: " + latenessWords(*health.lastPreTriggerLatenessNs));
+    if (health.lastWidthNs)
+        figures.push_back("Width of the last pulse: " + millisecondsText(*health.lastWidthNs));
+    if (minute.worstLatenessNs)
+        figures.push_back("Farthest in the last minute: " + latenessWords(*minute.worstLatenessNs));
+    figures.push_back("Missed since Start: " + std::to_string(health.missedPulses));
+    row.toolTip = joined(figures, "\n") + "\n\n" + pulseToolTip(health);
+    return row;
+}
+
+StatusRow clockRow(const std::optional<os::KernelClockState>& clock) {
+    if (!clock)
+        return {"Clock", kNotKnownYet, "The kernel's clock state is read once a second."};
+    const ClockLines lines = clockLines(*clock);
+    std::string value = clock->unsynchronized ? "not synchronized" : withoutPrefix(lines.synchronization, "Clock: ");
+    if (lines.leapSecond)
+        value += "; " + *lines.leapSecond;
+    return {"Clock", value, joined(lines.inOrder(), "\n")};
+}
+
+StatusRow portRow(const PulseHealthSnapshot& health, const std::string& portName,
+                  const std::optional<std::string>& portNotDriven) {
+    if (portName.empty() && portNotDriven) {
+        // "Port not opened: /dev/ttyUSB0: …" reads "not opened: /dev/ttyUSB0: …" in its row.
+        std::string value = withoutPrefix(*portNotDriven, "Port ");
+        return {"Port", value, *portNotDriven};
+    }
+    if (portName.empty())
+        return {"Port", "none: tick and beep only", "No port: no DTR pulses, only the tick and the beep."};
+    std::vector<std::string> lines = portLines(health);
+    for (std::string& line : lines)
+        line = withoutPrefix(line, "port ");
+    return {"Port", lines.empty() ? "open" : joined(lines, "; "),
+            portName + (lines.empty() ? "\nopen, DTR pulsing" : "\n" + joined(lines, "\n"))};
+}
+
+StatusRow priorityRow(const std::optional<os::PriorityGrant>& priority) {
+    if (!priority)
+        return {"Priority", kNotKnownYet, "The pulse thread asks for real-time priority when it starts."};
+    const std::string line = priorityLine(*priority);
+    const bool realTime = priority->kind == os::PriorityGrant::Kind::RealTime;
+    return {"Priority", realTime ? "real-time" : withoutPrefix(line, "real-time priority: "), line};
+}
+
+}  // namespace
+
+StatusGrid statusGrid(const PulseHealthSnapshot& health, const MinuteSummary& minute,
+                      const std::optional<os::KernelClockState>& clock,
+                      const std::optional<os::PriorityGrant>& priority, const std::string& portName,
+                      const std::optional<std::string>& portNotDriven) {
+    return {
+        {pulsesRow(health, minute), clockRow(clock), portRow(health, portName, portNotDriven), priorityRow(priority)}};
+}
+
+}  // namespace ostrel::status

@@ -1,0 +1,101 @@
+// The pulse on the wire: the call that leaves the rest level, the width, the
+// call back to rest, and the event that reports them.
+#include "timing/PulseLoop.h"
+
+namespace ostrel::timing {
+namespace {
+
+using os::UtcSample;
+
+constexpr std::int64_t kSecondNs = UtcSample::kNanosecondsPerSecond;
+
+int moveLines(os::SerialLine& line, os::PortHandle port, const PulseShape& shape, bool toRest) {
+    const bool assert = (shape.rest == PulseRest::Asserted) == toRest;
+    return assert ? line.assertLines(port, shape.lines) : line.deassertLines(port, shape.lines);
+}
+
+}  // namespace
+
+PulseLoop::LeadingCall PulseLoop::leadingCall(const PulseShape& shape) {
+    const int error = moveLines(services_.line, port_, shape, false);
+    return {services_.clock.now(), error};
+}
+
+// An instant pulse is today's pair of calls back to back. A longer one ends
+// when the trailing call completes the width after the leading one did: it is
+// entered early by the same estimate of the port's delay as the leading call.
+void PulseLoop::endPulse(const Target& target, const EngineOptions& options, const UtcSample& sample,
+                         const LeadingCall& leading) {
+    const std::int64_t estimateNs = target.targetNs - target.aimNs;
+    const std::int64_t widthNs = std::chrono::nanoseconds{options.shape.width}.count();
+    const std::int64_t leadingDoneNs = leading.done.totalNanoseconds();
+    std::int64_t trailingEntryNs = leadingDoneNs;
+    if (widthNs > 0) {
+        // A lost port is put back at once: nothing is left to wait for.
+        if (!os::isPortGoneError(leading.error))
+            waitForTrailingAim(leadingDoneNs + widthNs - estimateNs);
+        trailingEntryNs = services_.clock.now().totalNanoseconds();
+    }
+    const int trailingError = moveLines(services_.line, port_, options.shape, true);
+    const UtcSample trailingDone = services_.clock.now();
+
+    EngineEvent event;
+    event.kind = target.kind;
+    event.target = UtcSample::fromNanoseconds(target.targetNs);
+    event.fired = sample;
+    event.lineSent = true;
+    event.entryLatenessNs = sample.totalNanoseconds() - target.targetNs;
+    event.leadingCallNs = leadingDoneNs - sample.totalNanoseconds();
+    event.ioctlNs = widthNs > 0 ? event.leadingCallNs + (trailingDone.totalNanoseconds() - trailingEntryNs)
+                                : trailingDone.totalNanoseconds() - sample.totalNanoseconds();
+    event.setWidthNs = widthNs;
+    event.widthNs = trailingDone.totalNanoseconds() - leadingDoneNs;
+    event.estimateNs = options.compensate ? estimateNs : 0;
+    event.error = leading.error != 0 ? leading.error : trailingError;
+    if (event.error == 0)
+        event.callOutlier = delay_.observe(std::chrono::nanoseconds{event.leadingCallNs});
+    publish_(event);
+
+    if (os::isPortGoneError(event.error))
+        losePort(trailingDone, event.error);
+}
+
+void PulseLoop::waitForTrailingAim(std::int64_t aimNs) {
+    std::int64_t nowNs = services_.clock.now().totalNanoseconds();
+    const std::int64_t wakeNs = aimNs - std::chrono::nanoseconds{guard_.current()}.count();
+    while (nowNs < wakeNs && !stopRequested()) {
+        services_.clock.sleepUntil(UtcSample::fromNanoseconds(wakeNs));
+        const std::int64_t wokeNs = services_.clock.now().totalNanoseconds();
+        if (wokeNs < nowNs)
+            return;  // the clock stepped back: the width can no longer be measured on it
+        nowNs = wokeNs;
+    }
+    while (nowNs < aimNs && !stopRequested()) {
+        const std::int64_t nextNs = services_.clock.now().totalNanoseconds();
+        if (nextNs < nowNs)
+            return;
+        nowNs = nextNs;
+    }
+}
+
+void PulseLoop::keepLinesAtRest(const PulseShape& shape, const UtcSample& now) {
+    if (port_ == os::INVALID_HANDLE_VALUE || (shape.lines == restLines_ && shape.rest == restLevel_))
+        return;
+    const int error = moveLines(services_.line, port_, shape, true);
+    if (os::isPortGoneError(error)) {
+        losePort(now, error);
+        return;
+    }
+    restLines_ = shape.lines;
+    restLevel_ = shape.rest;
+}
+
+void PulseLoop::losePort(const UtcSample& now, int error) {
+    services_.line.close(port_);
+    port_ = os::INVALID_HANDLE_VALUE;
+    portLost_ = true;
+    nextReopenNs_ = (now.seconds + 1) * kSecondNs;
+    publishPortEvent(EngineEventKind::PortLost, now, error);
+}
+
+}  // namespace ostrel::timing

@@ -1,0 +1,63 @@
+// The main window's display timer: the run's events taken in, the status kept
+// up to date, the pulse log written, and the time shown.
+#include <QWidget>
+
+#include "res/DialogTemplates.h"
+#include "status/RunNoticeText.h"
+#include "status/SoundStatusText.h"
+#include "status/TimeText.h"
+#include "ui/CPulseDlg.h"
+#include "ui/WindowGlance.h"
+
+using namespace ostrel;
+
+void CPulseDlg::OnTimer(unsigned /*timerId*/) {
+    const bool anyEvent = run_.takeEvents();
+    const os::UtcSample now = services_.run.clock.now();
+    ShowTime(now);
+    // The status changes with the pulses, and with the clock's state at most once a second.
+    if (anyEvent || now.seconds != statusSecond_) {
+        refreshStatus(now);
+        statusSecond_ = now.seconds;
+    }
+    run_.flushLogIfDue();
+}
+
+// Only a changed text reaches the field: each one costs a repaint.
+void CPulseDlg::ShowTime(const os::UtcSample& sample) {
+    shownTime_.swap(timeText_);
+    status::formatTimeText(sample, timeText_, run_.inLeapSecond(sample));
+    if (timeText_ != shownTime_)
+        setItemText(res::IDC_TIME, timeText_);
+}
+
+void CPulseDlg::startStatus() {
+    statusSecond_ = 0;
+    runPort_ = m_hPort == os::INVALID_HANDLE_VALUE ? std::string() : m_strPort;
+    glance_->showRunning();
+}
+
+void CPulseDlg::stopStatus() {
+    timeText_.clear();
+    glance_->showStopped();
+}
+
+void CPulseDlg::refreshStatus(const os::UtcSample& now) {
+    ui::GlanceState state;
+    state.minute = run_.minute().summary(now);
+    state.light = run_.light(now);
+    state.marks = run_.minute().marks(now);
+    // The port's state, a port that was not opened included, is the grid's Port row.
+    state.grid = run_.statusGrid(now, runPort_);
+    if (const std::string problem = run_.soundProblem(); !problem.empty())
+        state.notes.push_back(status::noSoundLine(problem));
+    if (run_.log() && run_.log()->failure())
+        state.notes.push_back(*run_.log()->failure());  // it says "pulse log stopped: " itself
+    if (run_.droppedEvents() > 0)
+        state.notes.push_back(std::to_string(run_.droppedEvents()) + " events not shown (the window fell behind)");
+    // The sound's line is news only when sounds came late or were lost.
+    const os::SoundReport sound = run_.soundReport();
+    if (const std::string line = status::soundLine(sound); !line.empty())
+        (sound.late > 0 || sound.lost > 0 ? state.notes : state.details).push_back(line);
+    glance_->show(state);
+}
