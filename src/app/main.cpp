@@ -11,6 +11,7 @@
 #include "app/CheckCommand.h"
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
+#include "app/ReportCommand.h"
 #include "os/linux/DisplayConnection.h"
 #include "os/linux/DisplaySession.h"
 #include "os/linux/TerminationSignals.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     }
     if (commandLine.action == app::CommandLine::Action::CheckSetup)
         return app::runCheckCommand(argc, argv, commandLine);
+    if (commandLine.action == app::CommandLine::Action::DrawReport)
+        return app::runReportCommand(argc, argv, commandLine);
     if (commandLine.action != app::CommandLine::Action::OpenWindow)
         return app::printCommandLineOutcome(commandLine);
     // Without a display Qt would abort with a core dump; one line says why instead.
