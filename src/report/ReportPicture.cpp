@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include <QPaintEngine>
 #include <QPainterPath>
 
 #include "os/UtcText.h"
@@ -33,24 +34,38 @@ enum class Mark { EdgeCompletion, EdgeEntry, PreTriggerCompletion, PreTriggerEnt
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
 // Edge a circle, pre-trigger a triangle; filled for the call's completion, hollow
-// for its entry. All of one kind are one path: an SVG gets one element for them.
+// for its entry. In an SVG all of one kind are one path, one element for them all;
+// on an image each is filled on its own, which the raster engine does far faster
+// than one path of thousands of overlapping parts.
 void drawMarks(QPainter& painter, Mark mark, const std::vector<QPointF>& points) {
     const bool edge = mark == Mark::EdgeCompletion || mark == Mark::EdgeEntry;
     const bool filled = mark == Mark::EdgeCompletion || mark == Mark::PreTriggerCompletion;
     const QColor colour = edge ? kEdgeColour : kPreTriggerColour;
+    painter.setPen(QPen(colour, 1.1));
+    painter.setBrush(filled ? QBrush(colour) : QBrush(Qt::white));
+    const double r = kMarkRadius + 0.6;
+    const auto triangle = [r](const QPointF& at) {
+        return QPolygonF({at + QPointF(0, -r), at + QPointF(r, r * 0.8), at + QPointF(-r, r * 0.8)});
+    };
+    if (painter.paintEngine()->type() != QPaintEngine::SVG) {
+        for (const QPointF& at : points) {
+            if (edge)
+                painter.drawEllipse(at, kMarkRadius, kMarkRadius);
+            else
+                painter.drawPolygon(triangle(at));
+        }
+        return;
+    }
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     for (const QPointF& at : points) {
         if (edge) {
             path.addEllipse(at, kMarkRadius, kMarkRadius);
-            continue;
+        } else {
+            path.addPolygon(triangle(at));
+            path.closeSubpath();
         }
-        const double r = kMarkRadius + 0.6;
-        path.addPolygon(QPolygonF({at + QPointF(0, -r), at + QPointF(r, r * 0.8), at + QPointF(-r, r * 0.8)}));
-        path.closeSubpath();
     }
-    painter.setPen(QPen(colour, 1.1));
-    painter.setBrush(filled ? QBrush(colour) : QBrush(Qt::white));
     painter.drawPath(path);
 }
 
@@ -125,7 +140,7 @@ void drawHeader(QPainter& painter, const QRectF& area, const ReportPicture& pict
     painter.drawText(QPointF(area.left(), y), text(kindLine("Pre-trigger", figures.preTrigger)));
     y += line;
     painter.drawText(QPointF(area.left(), y),
-                     QStringLiteral("%1 failed DTR calls   port lost %2 times   %3 held edges   %4 unreadable rows "
+                     QStringLiteral("%1 failed DTR calls   port lost: %2   %3 held edges   %4 unreadable rows "
                                     "skipped   lateness of the call's completion in %5 pulses, of its entry in %6")
                          .arg(figures.failed)
                          .arg(figures.portLost)
