@@ -130,15 +130,21 @@ void MinuteChart::drawLabels(QPainter& painter, const QRectF& plot, qreal lateY)
     font.setPointSizeF(font.pointSizeF() * kLabelScale);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    painter.setPen(palette().color(QPalette::Text));
-    for (const auto& [ns, label] : kLabelledLines) {
+    // Over the marks, on the chart's own background, so that a mark never hides one.
+    const auto label = [&](const QString& text, qreal x, qreal lineY, const QColor& colour) {
+        const QPointF baseline(x, lineY - metrics.descent() - 1);
+        painter.fillRect(QRectF(baseline.x() - 1, baseline.y() - metrics.ascent(), metrics.horizontalAdvance(text) + 2,
+                                metrics.ascent() + 1),
+                         palette().base());
+        painter.setPen(colour);
+        painter.drawText(baseline, text);
+    };
+    for (const auto& [ns, text] : kLabelledLines) {
         const qreal y = plot.bottom() - timing::latenessLevel(ns) * plot.height();
-        // Above its line, at the left where the oldest marks are fewest.
-        painter.drawText(QPointF(plot.left() + 1, y - metrics.descent()), QString::fromUtf8(label));
+        label(QString::fromUtf8(text), plot.left() + 1, y, palette().color(QPalette::Text));
     }
     const QString late = QStringLiteral("late");
-    painter.setPen(kTrouble);
-    painter.drawText(QPointF(plot.right() - metrics.horizontalAdvance(late) - 1, lateY - metrics.descent()), late);
+    label(late, plot.right() - metrics.horizontalAdvance(late) - 1, lateY, kTrouble);
 }
 
 QRectF MinuteChart::plotArea() const { return QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset); }
@@ -170,7 +176,6 @@ void MinuteChart::paintEvent(QPaintEvent*) {
         timing::latenessLevel(std::chrono::nanoseconds(timing::PulseMinute::kLatePulse).count()) * plot.height();
     painter.setPen(QPen(kTrouble, 1, Qt::DashLine));
     painter.drawLine(QPointF(plot.left(), lateY), QPointF(plot.right(), lateY));
-    drawLabels(painter, plot, lateY);
 
     painter.setRenderHint(QPainter::Antialiasing);
     for (const ChartMark& mark : marks_) {
@@ -194,6 +199,7 @@ void MinuteChart::paintEvent(QPaintEvent*) {
                 break;
         }
     }
+    drawLabels(painter, plot, lateY);
 }
 
 void MinuteChart::changeEvent(QEvent* event) {

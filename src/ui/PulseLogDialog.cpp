@@ -108,7 +108,6 @@ PulseLogDialog::PulseLogDialog(QWidget* owner, os::WholeFiles& files, const os::
     layout->addLayout(row);
     layout->addWidget(buttons);
     refresh();
-    timer_->start(kRefreshMs);
 }
 
 QString PulseLogDialog::statusText() const { return status_->text(); }
@@ -122,6 +121,7 @@ void PulseLogDialog::refresh() {
     status_->setText(failure ? QString::fromStdString(*failure)
                              : QStringLiteral("%1, %2").arg(QString::fromStdString(picture.sources), period));
     view_->showPicture(std::move(picture));
+    timer_->start(wholeDay_->isChecked() ? kDayRefreshMs : kHourRefreshMs);
 }
 
 std::optional<std::string> PulseLogDialog::save(const std::string& path) {

@@ -42,8 +42,10 @@ std::optional<std::string> loadTodaysLog(os::WholeFiles& files, const os::PulseL
 
 class PulseLogDialog : public QDialog {
 public:
-    // How often the picture is read and drawn again while the dialog is open.
-    static constexpr int kRefreshMs = 10'000;
+    // How often the picture is read and drawn again while the dialog is open: a
+    // whole day costs about 0.4 s of the GUI thread, so it is drawn less often.
+    static constexpr int kHourRefreshMs = 10'000;
+    static constexpr int kDayRefreshMs = 60'000;
 
     PulseLogDialog(QWidget* owner, os::WholeFiles& files, const os::PulseLogFolder& logs, os::UtcClock& clock,
                    std::string host);
