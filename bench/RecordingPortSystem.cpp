@@ -23,7 +23,8 @@ ui::WindowServices RecordingPortSystem::windowServices() {
             settings_,
             system_.ports,
             messages_,
-            timers_};
+            timers_,
+            system_.files};
 }
 
 }  // namespace ostrel::bench

@@ -15,6 +15,8 @@ const char* loadString(int id) {
             return "Check &setup…";
         case IDS_PULSESHAPE:
             return "Pulse s&hape…";
+        case IDS_PULSELOG:
+            return "Pulse lo&g…";
         default:
             return "";
     }

@@ -22,50 +22,63 @@ const std::string kNoDisplay =
 const std::string kUsage = "Usage: ostrelo [options]\n";
 const std::string kWhatToDo =
     "Run it in a desktop session, set DISPLAY or WAYLAND_DISPLAY to one that runs, or use --headless\n";
-const std::string kHelp = kUsage +
-                          "Drives the DTR line of a serial port low for an instant at every turn of the UTC second.\n"
-                          "Without options it opens its window; it needs a desktop session (X11 or Wayland).\n"
-                          "With --headless it runs without one, as a service can: each of its options that is not\n"
-                          "given is taken from the window's saved settings, unless --no-settings is given.\n"
-                          "\n"
-                          "Options:\n"
-                          "  --help         Shows this help and exits.\n"
-                          "  --version      Shows the program's name and version and exits.\n"
-                          "  --headless     Runs the pulses without a window or a display, until SIGTERM\n"
-                          "                 or SIGINT; SIGHUP reopens the pulse log.\n"
-                          "  --check        Checks what stands between this machine and a good pulse (the\n"
-                          "                 port, its adapter, real-time priority, the clock, wake-up\n"
-                          "                 latency, sound, the desktop), one line each with the fix;\n"
-                          "                 changes nothing.\n"
-                          "  --json         With --check: the report as one JSON object.\n"
-                          "  --port <name>  With --headless or --check: the serial port, named as in the\n"
-                          "                 window (COM1, ttyUSB0, /dev/serial/by-id/...); an empty name\n"
-                          "                 for none.\n"
-                          "  --no-settings  With --headless: ignores the window's saved settings: an\n"
-                          "                 option not given is off, and no port unless --port.\n"
-                          "  --width <ms>   With --headless: how long each pulse lasts, 0 (an instant) to\n"
-                          "                 900 ms, at most 40 with Pre-trig.\n"
-                          "  --line <line>  With --headless: the line(s) that carry the pulse: dtr, rts or\n"
-                          "                 both.\n"
-                          "  --rest <rest>  With --headless: the lines' level between pulses, asserted or\n"
-                          "                 deasserted; the pulse goes to the other.\n"
-                          "  --pps          With --headless: a pulse at each turn of the second (1 PPS).\n"
-                          "  --no-pps       With --headless: no 1 PPS pulse.\n"
-                          "  --tick         With --headless: a click through the sound card at the turn.\n"
-                          "  --no-tick      With --headless: no tick.\n"
-                          "  --beep         With --headless: a 2000 Hz beep of 3 ms at the turn.\n"
-                          "  --no-beep      With --headless: no beep.\n"
-                          "  --pretrig      With --headless: a pulse 50 ms before the turn (Pre-trig).\n"
-                          "  --no-pretrig   With --headless: no pre-trigger pulse.\n"
-                          "  --log          With --headless: logs each pulse to the day's CSV file.\n"
-                          "  --no-log       With --headless: no pulse log.\n"
-                          "\n"
-                          "Exit status:\n"
-                          "  0  ended normally (with --headless: by SIGTERM or SIGINT)\n"
-                          "  1  no desktop session for the window; with --check: a check failed\n"
-                          "  2  a bad command line\n"
-                          "  3  --headless: the port cannot be opened\n"
-                          "  4  --headless: the port cannot be configured (DTR cannot be asserted)\n";
+const std::string kHelp =
+    kUsage +
+    "Drives the DTR line of a serial port low for an instant at every turn of the UTC second.\n"
+    "Without options it opens its window; it needs a desktop session (X11 or Wayland).\n"
+    "With --headless it runs without one, as a service can: each of its options that is not\n"
+    "given is taken from the window's saved settings, unless --no-settings is given.\n"
+    "\n"
+    "Options:\n"
+    "  --help           Shows this help and exits.\n"
+    "  --version        Shows the program's name and version and exits.\n"
+    "  --headless       Runs the pulses without a window or a display, until SIGTERM\n"
+    "                   or SIGINT; SIGHUP reopens the pulse log.\n"
+    "  --check          Checks what stands between this machine and a good pulse\n"
+    "                   (the port, its adapter, real-time priority, the clock,\n"
+    "                   wake-up latency, sound, the desktop), one line each with the\n"
+    "                   fix; changes nothing.\n"
+    "  --json           With --check: the report as one JSON object. With --report:\n"
+    "                   the figures as JSON.\n"
+    "  --port <name>    With --headless or --check: the serial port, named as in the\n"
+    "                   window (COM1, ttyUSB0, /dev/serial/by-id/...); an empty name\n"
+    "                   for none.\n"
+    "  --no-settings    With --headless: ignores the window's saved settings: an\n"
+    "                   option not given is off, and no port unless --port.\n"
+    "  --width <ms>     With --headless: how long each pulse lasts, 0 (an instant)\n"
+    "                   to 900 ms, at most 40 with Pre-trig.\n"
+    "  --line <line>    With --headless: the line(s) that carry the pulse: dtr, rts\n"
+    "                   or both.\n"
+    "  --rest <rest>    With --headless: the lines' level between pulses, asserted\n"
+    "                   or deasserted; the pulse goes to the other.\n"
+    "  --report         Draws the pulse log's day files given after the options\n"
+    "                   (pulses-YYYY-MM-DD.csv, in any order) as one picture: the\n"
+    "                   lateness of every pulse over time, the misses, failures and\n"
+    "                   port losses, a histogram per kind and the figures. Needs no\n"
+    "                   display.\n"
+    "  --output <file>  With --report: the picture to write, a .png or an .svg file.\n"
+    "  --from <time>    With --report: the first moment drawn, UTC, as\n"
+    "                   2026-12-15T08:00 (or a date alone, its midnight).\n"
+    "  --to <time>      With --report: the moment the picture ends, not included,\n"
+    "                   UTC.\n"
+    "  --pps            With --headless: a pulse at each turn of the second (1 PPS).\n"
+    "  --no-pps         With --headless: no 1 PPS pulse.\n"
+    "  --tick           With --headless: a click through the sound card at the turn.\n"
+    "  --no-tick        With --headless: no tick.\n"
+    "  --beep           With --headless: a 2000 Hz beep of 3 ms at the turn.\n"
+    "  --no-beep        With --headless: no beep.\n"
+    "  --pretrig        With --headless: a pulse 50 ms before the turn (Pre-trig).\n"
+    "  --no-pretrig     With --headless: no pre-trigger pulse.\n"
+    "  --log            With --headless: logs each pulse to the day's CSV file.\n"
+    "  --no-log         With --headless: no pulse log.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  ended normally (with --headless: by SIGTERM or SIGINT)\n"
+    "  1  no desktop session for the window; with --check: a check failed; with --report: a file\n"
+    "     could not be read, is no pulse log, or the picture could not be written\n"
+    "  2  a bad command line\n"
+    "  3  --headless: the port cannot be opened\n"
+    "  4  --headless: the port cannot be configured (DTR cannot be asserted)\n";
 
 struct RunCase {
     const char* name;
@@ -200,7 +213,12 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "",
                 "ostrelo: Unknown option '-platform'.\n" + kUsage},
-        RunCase{"JsonWithoutCheck", {"--json"}, {}, 2, "", "ostrelo: --json works only with --check.\n" + kUsage},
+        RunCase{"JsonWithoutCheck",
+                {"--json"},
+                {},
+                2,
+                "",
+                "ostrelo: --json works only with --check or --report.\n" + kUsage},
         RunCase{"CheckWithAHeadlessSwitch",
                 {"--check", "--pps"},
                 {},
@@ -214,6 +232,42 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "ostrelo: --check and --headless contradict each other.\n" + kUsage},
         RunCase{"Argument", {"COM4"}, {}, 2, "", "ostrelo: Unexpected argument 'COM4'.\n" + kUsage},
+        RunCase{"ReportWithoutFiles",
+                {"--report", "--json"},
+                {},
+                2,
+                "",
+                "ostrelo: --report needs at least one day file of the pulse log.\n" + kUsage},
+        RunCase{"ReportWithoutOutput",
+                {"--report", "a.csv"},
+                {},
+                2,
+                "",
+                "ostrelo: --report needs either --output FILE or --json.\n" + kUsage},
+        RunCase{"ReportToAnotherFormat",
+                {"--report", "a.csv", "--output", "a.jpg"},
+                {},
+                2,
+                "",
+                "ostrelo: --output: 'a.jpg' does not end in .png or .svg.\n" + kUsage},
+        RunCase{"ReportFromNoTime",
+                {"--report", "a.csv", "--json", "--from", "yesterday"},
+                {},
+                2,
+                "",
+                "ostrelo: --from: 'yesterday' is not a UTC time such as 2026-12-15T08:00.\n" + kUsage},
+        RunCase{"ReportEndingBeforeItStarts",
+                {"--report", "a.csv", "--json", "--from", "2026-12-16", "--to", "2026-12-15"},
+                {},
+                2,
+                "",
+                "ostrelo: --to must come after --from.\n" + kUsage},
+        RunCase{"OutputWithoutReport",
+                {"--output", "a.png"},
+                {},
+                2,
+                "",
+                "ostrelo: --output works only with --report.\n" + kUsage},
         RunCase{"NoDisplay", {}, {}, 1, "", kNoDisplay},
         // Set but with nothing behind it (no server at :7491, no such socket): one line, status 1.
         RunCase{"UnreachableX11Display",

@@ -36,7 +36,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = ostrelo ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
 depends=$(field Depends)
-for package in libc6 libasound2 libqt6core6 libqt6widgets6 libqt6serialport6 libsystemd0 qt6-qpa-plugins; do
+for package in libc6 libasound2 libqt6core6 libqt6widgets6 libqt6serialport6 libqt6svg6 libsystemd0 qt6-qpa-plugins; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 

@@ -26,7 +26,8 @@ CPulseApp::CPulseApp(int& argc, char** argv)
 CPulseApp::~CPulseApp() { dialog::Dialog::setHelpHandler({}); }
 
 bool CPulseApp::InitInstance() {
-    CPulseDlg dialog(ui::WindowServices{system_.runServices(), settings_, system_.ports, messages_, timers_});
+    CPulseDlg dialog(
+        ui::WindowServices{system_.runServices(), settings_, system_.ports, messages_, timers_, system_.files});
     dialog.setSetupCheck(app::checkThisMachine);
     // SIGTERM, SIGINT and SIGHUP are the close command: the port is released and the settings saved.
     const os::linux_signals::TerminationSignals termination{app::CloseOnTermination(dialog)};

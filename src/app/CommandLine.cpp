@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "report/PulseLogRows.h"
 #include "settings/PulseSettings.h"
 
 namespace ostrel::app {
@@ -27,14 +28,14 @@ const OptionRow kHeadlessOption{
     "headless", nullptr,
     "Runs the pulses without a window or a display, until SIGTERM or SIGINT; SIGHUP reopens the pulse log."};
 const OptionRow kPortOption{"port", "name",
-                                "With --headless or --check: the serial port, named as in the window (COM1, ttyUSB0, "
-                                "/dev/serial/by-id/...); an empty name for none."};
+                            "With --headless or --check: the serial port, named as in the window (COM1, ttyUSB0, "
+                            "/dev/serial/by-id/...); an empty name for none."};
 const OptionRow kWidthOption{"width", "ms",
                              "With --headless: how long each pulse lasts, " + timing::pulseWidthLimitsWords() + "."};
 const OptionRow kLineOption{"line", "line", "With --headless: the line(s) that carry the pulse: dtr, rts or both."};
 const OptionRow kRestOption{"rest", "rest",
-                                "With --headless: the lines' level between pulses, asserted or deasserted; the "
-                                "pulse goes to the other."};
+                            "With --headless: the lines' level between pulses, asserted or deasserted; the "
+                            "pulse goes to the other."};
 const OptionRow kNoSettingsOption{
     "no-settings", nullptr,
     "With --headless: ignores the window's saved settings: an option not given is off, and no port unless --port."};
@@ -42,7 +43,18 @@ const OptionRow kCheckOption{
     "check", nullptr,
     "Checks what stands between this machine and a good pulse (the port, its adapter, real-time priority, the "
     "clock, wake-up latency, sound, the desktop), one line each with the fix; changes nothing."};
-const OptionRow kJsonOption{"json", nullptr, "With --check: the report as one JSON object."};
+const OptionRow kJsonOption{"json", nullptr,
+                            "With --check: the report as one JSON object. With --report: the figures as JSON."};
+const OptionRow kReportOption{
+    "report", nullptr,
+    "Draws the pulse log's day files given after the options (pulses-YYYY-MM-DD.csv, in any order) as one "
+    "picture: the lateness of every pulse over time, the misses, failures and port losses, a histogram per kind "
+    "and the figures. Needs no display."};
+const OptionRow kOutputOption{"output", "file", "With --report: the picture to write, a .png or an .svg file."};
+const OptionRow kFromOption{"from", "time",
+                            "With --report: the first moment drawn, UTC, as 2026-12-15T08:00 (or a date alone, "
+                            "its midnight)."};
+const OptionRow kToOption{"to", "time", "With --report: the moment the picture ends, not included, UTC."};
 
 // The headless run's switches, from the one table of the settings: each with
 // its "--no-" form that turns off what the settings have on.
@@ -74,7 +86,8 @@ constexpr const char* kExitStatuses =
     "\n"
     "Exit status:\n"
     "  0  ended normally (with --headless: by SIGTERM or SIGINT)\n"
-    "  1  no desktop session for the window; with --check: a check failed\n"
+    "  1  no desktop session for the window; with --check: a check failed; with --report: a file\n"
+    "     could not be read, is no pulse log, or the picture could not be written\n"
     "  2  a bad command line\n"
     "  3  --headless: the port cannot be opened\n"
     "  4  --headless: the port cannot be configured (DTR cannot be asserted)\n";
@@ -113,6 +126,15 @@ QString headlessOnlyOptionGiven(const QCommandLineParser& parser, bool countPort
     return {};
 }
 
+// The first option given that only --report takes, as "--name"; empty when none.
+QString reportOnlyOptionGiven(const QCommandLineParser& parser) {
+    for (const OptionRow* row : {&kOutputOption, &kFromOption, &kToOption}) {
+        if (parser.isSet(nameOf(*row)))
+            return QStringLiteral("--") + nameOf(*row);
+    }
+    return {};
+}
+
 // Qt names an unknown option without its dashes or value; the user reads it best as typed.
 QString parseErrorText(const QCommandLineParser& parser, const QStringList& arguments) {
     const QStringList unknown = parser.unknownOptionNames();
@@ -130,6 +152,41 @@ QString parseErrorText(const QCommandLineParser& parser, const QStringList& argu
     return parser.errorText();
 }
 
+// --report's files, picture and period; `refuse` makes the outcome of a bad one.
+template <typename Refuse>
+CommandLine parseReport(const QCommandLineParser& parser, CommandLine& result, const Refuse& refuse) {
+    for (const QString& file : parser.positionalArguments())
+        result.reportFiles.push_back(file.toStdString());
+    if (result.reportFiles.empty())
+        return refuse(QStringLiteral("--report needs at least one day file of the pulse log."));
+    result.json = parser.isSet(nameOf(kJsonOption));
+    const bool output = parser.isSet(nameOf(kOutputOption));
+    if (result.json == output)
+        return refuse(QStringLiteral("--report needs either --output FILE or --json."));
+    if (output) {
+        const QString file = parser.value(nameOf(kOutputOption));
+        if (!file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) &&
+            !file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+            return refuse(QStringLiteral("--output: '%1' does not end in .png or .svg.").arg(file));
+        result.reportOutput = file.toStdString();
+    }
+    for (const auto& [row, bound] :
+         {std::pair{&kFromOption, &result.reportFrom}, std::pair{&kToOption, &result.reportTo}}) {
+        if (!parser.isSet(nameOf(*row)))
+            continue;
+        const QString value = parser.value(nameOf(*row));
+        *bound = report::parseUtcTime(value.toStdString());
+        if (!*bound)
+            return refuse(
+                QStringLiteral("--%1: '%2' is not a UTC time such as 2026-12-15T08:00.").arg(nameOf(*row), value));
+    }
+    if (result.reportFrom && result.reportTo &&
+        result.reportTo->totalNanoseconds() <= result.reportFrom->totalNanoseconds())
+        return refuse(QStringLiteral("--to must come after --from."));
+    result.action = CommandLine::Action::DrawReport;
+    return result;
+}
+
 }  // namespace
 
 std::string refusalText(const std::string& program, const std::string& problem) {
@@ -144,7 +201,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     // "-platform" reads as one unknown option, not as eight unknown letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const OptionRow* row : {&kHelpOption, &kVersionOption, &kHeadlessOption, &kCheckOption, &kJsonOption,
-                                 &kPortOption, &kNoSettingsOption, &kWidthOption, &kLineOption, &kRestOption})
+                                 &kPortOption, &kNoSettingsOption, &kWidthOption, &kLineOption, &kRestOption,
+                                 &kReportOption, &kOutputOption, &kFromOption, &kToOption})
         parser.addOption(optionOf(*row));
     const std::vector<SwitchRow> switches = switchRows();
     for (const SwitchRow& row : switches) {
@@ -152,7 +210,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         parser.addOption(optionOf(row.off));
     }
 
-    CommandLine result{CommandLine::Action::OpenWindow, program.toStdString(), {}, {}, {}, false};
+    CommandLine result;
+    result.program = program.toStdString();
     const auto outcome = [&result](CommandLine::Action action, const QString& text) {
         result.action = action;
         result.text = text.toStdString();
@@ -165,17 +224,29 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     using Action = CommandLine::Action;
     if (!parser.parse(arguments))
         return refuse(parseErrorText(parser, arguments));
-    if (!parser.positionalArguments().isEmpty())
+    const bool report = parser.isSet(nameOf(kReportOption));
+    if (!report && !parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
     if (parser.isSet(nameOf(kHelpOption)))
         return outcome(Action::PrintHelp, helpText(parser, program));
     if (parser.isSet(nameOf(kVersionOption)))
         return outcome(Action::PrintVersion, QStringLiteral("%1 %2\n").arg(program, version));
+    if (report) {
+        for (const OptionRow* row : {&kHeadlessOption, &kCheckOption}) {
+            if (parser.isSet(nameOf(*row)))
+                return refuse(QStringLiteral("--report and --%1 contradict each other.").arg(nameOf(*row)));
+        }
+        if (const QString option = headlessOnlyOptionGiven(parser, true); !option.isEmpty())
+            return refuse(QStringLiteral("%1 works only with --headless.").arg(option));
+        return parseReport(parser, result, refuse);
+    }
+    if (const QString option = reportOnlyOptionGiven(parser); !option.isEmpty())
+        return refuse(QStringLiteral("%1 works only with --report.").arg(option));
     const bool check = parser.isSet(nameOf(kCheckOption));
     if (check && parser.isSet(nameOf(kHeadlessOption)))
         return refuse(QStringLiteral("--check and --headless contradict each other."));
     if (!check && parser.isSet(nameOf(kJsonOption)))
-        return refuse(QStringLiteral("--json works only with --check."));
+        return refuse(QStringLiteral("--json works only with --check or --report."));
     if (check) {
         if (parser.isSet(nameOf(kPortOption)))
             result.checkPort = parser.value(nameOf(kPortOption)).toStdString();

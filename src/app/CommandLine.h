@@ -3,11 +3,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QStringList>
 
 #include "headless/ExitStatus.h"
 #include "headless/HeadlessOptions.h"
+#include "os/UtcSample.h"
 
 namespace ostrel::app {
 
@@ -23,6 +25,7 @@ struct CommandLine {
         OpenWindow,    // no arguments
         RunHeadless,   // --headless [its options]: the pulses without a window
         CheckSetup,    // --check [--port NAME] [--json]: the setup report on stdout
+        DrawReport,    // --report FILE... [--output FILE | --json] [--from TIME] [--to TIME]
         PrintHelp,     // --help: the usage and the options on stdout
         PrintVersion,  // --version: "<program> <version>" on stdout
         Refuse,        // anything else: the error and the usage line on stderr
@@ -37,10 +40,17 @@ struct CommandLine {
     // For CheckSetup: the port to check (else the saved one), and JSON instead of text.
     std::optional<std::string> checkPort;
     bool json = false;
+    // For DrawReport: the pulse log's day files, the picture to write (.png or
+    // .svg; empty with --json), and the period, [from, to), UTC.
+    std::vector<std::string> reportFiles;
+    std::string reportOutput;
+    std::optional<os::UtcSample> reportFrom, reportTo;
 };
 
 // --check: at least one check failed (1 otherwise means no display for the window).
 inline constexpr int kExitCheckFailed = 1;
+// --report: a file could not be read, is no pulse log, or the picture could not be written.
+inline constexpr int kExitReportFailed = 1;
 
 // Parses `arguments`, the program's path first; the program is named by the
 // path's base name. Needs no application object.

@@ -14,6 +14,7 @@
 #include "os/linux/desktop/DisplayConnection.h"
 #include "os/linux/desktop/DisplaySession.h"
 #include "os/linux/system/TerminationSignals.h"
+#include "app/ReportCommand.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     }
     if (commandLine.action == app::CommandLine::Action::CheckSetup)
         return app::runCheckCommand(argc, argv, commandLine);
+    if (commandLine.action == app::CommandLine::Action::DrawReport)
+        return app::runReportCommand(argc, argv, commandLine);
     if (commandLine.action != app::CommandLine::Action::OpenWindow)
         return app::printCommandLineOutcome(commandLine);
     // Without a display Qt would abort with a core dump; one line says why instead.

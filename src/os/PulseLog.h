@@ -40,6 +40,8 @@ public:
     virtual ~PulseLogFolder() = default;
     // A log whose every file starts with `headerLine`; nothing touches the disk yet.
     virtual std::unique_ptr<PulseLog> create(const std::string& headerLine) = 0;
+    // The file that holds the lines of `day`'s UTC date, whether or not it exists yet.
+    virtual std::string dayFilePath(const UtcSample& day) const = 0;
 };
 
 }  // namespace ostrel::os

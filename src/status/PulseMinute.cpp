@@ -73,7 +73,7 @@ std::vector<ChartMark> PulseMinute::marks(const os::UtcSample& now) const {
             continue;
         const bool pulse = entry.kind == MarkKind::Edge || entry.kind == MarkKind::PreTrigger;
         result.push_back({entry.kind, static_cast<double>(age) / 1e9, pulse ? latenessLevel(entry.latenessNs) : 1.0,
-                          entry.latenessNs});
+                          entry.latenessNs, entry.at.totalNanoseconds()});
     }
     return result;
 }

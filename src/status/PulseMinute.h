@@ -28,7 +28,8 @@ struct ChartMark {
     // Edge and pre-trigger: the lateness's magnitude on the chart's log scale, 0
     // for 0.1 µs or less, 1 for 50 ms or more. 1 for every other kind.
     double level;
-    std::int64_t latenessNs;  // signed, as the health reports it; 0 for other kinds
+    std::int64_t latenessNs;    // signed, as the health reports it; 0 for other kinds
+    std::int64_t targetNs = 0;  // when it was aimed: UTC, ns since the epoch
 
     bool operator==(const ChartMark&) const = default;
 };

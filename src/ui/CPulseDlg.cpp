@@ -4,12 +4,14 @@
 #include <QAbstractButton>
 #include <QPainter>
 #include <QStyle>
+#include <QSysInfo>
 
 #include "os/PortList.h"
 #include "res/DialogTemplates.h"
 #include "res/Strings.h"
 #include "ui/CAboutBox.h"
 #include "ui/PortChoices.h"
+#include "ui/PulseLogDialog.h"
 #include "ui/SetupCheckDialog.h"
 #include "ui/WindowGlance.h"
 
@@ -76,6 +78,7 @@ void CPulseDlg::appendCheckItems() {
     appendSystemMenuCheckItem(IDM_LOGPULSES, loadString(IDS_LOGPULSES), m_bLogPulses != 0);
     appendSystemMenuCheckItem(IDM_COMPENSATE, loadString(IDS_COMPENSATE), m_bCompensate != 0);
     appendSystemMenuItem(IDM_PULSESHAPE, loadString(IDS_PULSESHAPE));
+    appendSystemMenuItem(IDM_PULSELOG, loadString(IDS_PULSELOG));
     if (systemMenu() && setupCheck_)
         appendSystemMenuItem(IDM_CHECKSETUP, loadString(IDS_CHECKSETUP));
 }
@@ -84,6 +87,19 @@ void CPulseDlg::appendCheckItems() {
 void CPulseDlg::showSetupCheck() {
     ui::SetupCheckDialog dialog(this, [check = setupCheck_, port = itemText(IDC_PORT)] { return check(port); });
     dialog.exec();
+}
+
+// Modeless: the window goes on showing the time and taking the engine's events.
+void CPulseDlg::showPulseLog() {
+    if (pulseLog_ == nullptr) {
+        pulseLog_ = new ui::PulseLogDialog(this, services_.files, services_.run.pulseLogs, services_.run.clock,
+                                           QSysInfo::machineHostName().toStdString());
+    } else {
+        pulseLog_->refresh();
+    }
+    pulseLog_->show();
+    pulseLog_->raise();
+    pulseLog_->activateWindow();
 }
 
 void CPulseDlg::OnSysCommand(unsigned command) {
@@ -103,6 +119,9 @@ void CPulseDlg::OnSysCommand(unsigned command) {
             return;
         case IDM_PULSESHAPE:
             OnPulseShape();
+            return;
+        case IDM_PULSELOG:
+            showPulseLog();
             return;
         case IDM_COMPENSATE:
             m_bCompensate = !m_bCompensate;

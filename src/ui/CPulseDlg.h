@@ -24,8 +24,9 @@
 #include "ui/WindowServices.h"
 
 namespace ostrel::ui {
+class PulseLogDialog;
 class WindowGlance;
-}
+}  // namespace ostrel::ui
 
 class CPulseDlg : public ostrel::dialog::Dialog {
 public:
@@ -47,6 +48,8 @@ public:
     // Opens the pulse shape dialog; greyed out while running, since a new rest
     // level would itself move the line.
     static constexpr unsigned IDM_PULSESHAPE = 0x0050;
+    // Opens today's pulse log drawn as a picture; works while running.
+    static constexpr unsigned IDM_PULSELOG = 0x0060;
 
     // Built from template 102 with no owner; the control state starts at its defaults.
     explicit CPulseDlg(const ostrel::ui::WindowServices& services);
@@ -120,6 +123,8 @@ private:
     void appendCheckItems();
     // Opens the setup report for the port named in the field.
     void showSetupCheck();
+    // Opens (or brings up) today's pulse log as a picture.
+    void showPulseLog();
     // The status: the light, the status line, the chart and the grid; "Stopped" while idle.
     void startStatus();
     void stopStatus();
@@ -133,6 +138,7 @@ private:
     std::string timeText_;
     std::string shownTime_;  // the text the time field holds; "" after Stop
     std::unique_ptr<ostrel::ui::WindowGlance> glance_;
-    std::string runPort_;            // the port the run was given at Start; empty when it has none
-    std::int64_t statusSecond_ = 0;  // the UTC second the status was last shown in
+    std::string runPort_;                             // the port the run was given at Start; empty when it has none
+    std::int64_t statusSecond_ = 0;                   // the UTC second the status was last shown in
+    ostrel::ui::PulseLogDialog* pulseLog_ = nullptr;  // a child of the window, made when first asked for
 };

@@ -7,9 +7,12 @@
 #include <cmath>
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "status/LatenessWords.h"
+#include "os/UtcText.h"
 
 namespace ostrel::ui {
 namespace {
@@ -22,8 +25,28 @@ constexpr qreal kMarkRadius = 1.8;
 constexpr qreal kInset = 3;
 // A sprite's half side: the mark's radius and room for its antialiased rim.
 constexpr qreal kSpriteHalf = kMarkRadius + 1.5;
-// Faint lines at each decade of lateness.
+// Faint lines at each decade of lateness; the first and the fourth are labelled.
 constexpr std::int64_t kDecadesNs[] = {1'000, 10'000, 100'000, 1'000'000, 10'000'000};
+constexpr std::pair<std::int64_t, const char*> kLabelledLines[] = {{1'000, "1 µs"}, {1'000'000, "1 ms"}};
+// How near the pointer must be to a mark for its tooltip, in pixels.
+constexpr qreal kPickRadius = 5;
+constexpr double kLabelScale = 0.75;
+
+const char* markWords(MarkKind kind) {
+    switch (kind) {
+        case MarkKind::Edge:
+            return "edge";
+        case MarkKind::PreTrigger:
+            return "pre-trigger";
+        case MarkKind::Missed:
+            return "missed";
+        case MarkKind::FailedCall:
+            return "DTR call failed";
+        case MarkKind::PortLost:
+            return "port lost";
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -31,9 +54,10 @@ QString minuteToolTip(const status::MinuteSummary& summary) {
     const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(status::PulseMinute::kLatePulse).count();
     QString text = QStringLiteral(
                        "The last minute, newest at the right. Higher is farther from the second, early or late,\n"
-                       "on a log scale from 0.1 µs (bottom) to 50 ms (top), a faint line at each tenfold,\n"
-                       "a dashed one at %1 ms. Disc: edge. Ring: pre-trigger. Cross at the top: missed or failed.\n"
-                       "Line from top to bottom: port lost.")
+                       "on a log scale from 0.1 µs (bottom) to 50 ms (top), a faint line at each tenfold\n"
+                       "(labelled at 1 µs and 1 ms); the dashed line marks %1 ms, past which a pulse is late.\n"
+                       "Disc: edge. Ring: pre-trigger. Cross at the top: missed or failed.\n"
+                       "Line from top to bottom: port lost. Point at a mark for its time and lateness.")
                        .arg(late);
     text += QStringLiteral("\n\n%1 pulses, %2 more than %3 ms off, %4 missed, %5 failed DTR calls, %6 port losses.")
                 .arg(summary.pulses)
@@ -64,6 +88,63 @@ void MinuteChart::showMinute(std::vector<ChartMark> marks, const status::MinuteS
         setAccessibleDescription(summaryText_);
     }
     update();
+}
+
+QString MinuteChart::markText(const QPointF& position) const {
+    const QRectF plot = plotArea();
+    const ChartMark* nearest = nullptr;
+    qreal nearestDistance = kPickRadius;
+    for (const ChartMark& mark : marks_) {
+        const QPointF at = markPoint(mark, plot);
+        // A port loss is a line from top to bottom: only its distance across counts.
+        const qreal distance =
+            mark.kind == MarkKind::PortLost ? std::abs(at.x() - position.x()) : QLineF(at, position).length();
+        if (distance <= nearestDistance) {
+            nearest = &mark;
+            nearestDistance = distance;
+        }
+    }
+    if (nearest == nullptr)
+        return {};
+    // "2026-12-15T08:30:01.000000Z" -> "08:30:01.000 UTC"
+    const std::string time = os::utcTimestampText(os::UtcSample::fromNanoseconds(nearest->targetNs)).substr(11, 12);
+    QString text =
+        QString::fromStdString(time) + QStringLiteral(" UTC, ") + QString::fromUtf8(markWords(nearest->kind));
+    if (nearest->kind == MarkKind::Edge || nearest->kind == MarkKind::PreTrigger)
+        text += QStringLiteral(": ") + QString::fromStdString(status::latenessWords(nearest->latenessNs));
+    return text;
+}
+
+bool MinuteChart::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString mark = markText(help->pos());
+        QToolTip::showText(help->globalPos(), mark.isEmpty() ? summaryText_ : mark, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MinuteChart::drawLabels(QPainter& painter, const QRectF& plot, qreal lateY) {
+    QFont font = painter.font();
+    font.setPointSizeF(font.pointSizeF() * kLabelScale);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    // Over the marks, on the chart's own background, so that a mark never hides one.
+    const auto label = [&](const QString& text, qreal x, qreal lineY, const QColor& colour) {
+        const QPointF baseline(x, lineY - metrics.descent() - 1);
+        painter.fillRect(QRectF(baseline.x() - 1, baseline.y() - metrics.ascent(), metrics.horizontalAdvance(text) + 2,
+                                metrics.ascent() + 1),
+                         palette().base());
+        painter.setPen(colour);
+        painter.drawText(baseline, text);
+    };
+    for (const auto& [ns, text] : kLabelledLines) {
+        const qreal y = plot.bottom() - status::latenessLevel(ns) * plot.height();
+        label(QString::fromUtf8(text), plot.left() + 1, y, palette().color(QPalette::Text));
+    }
+    const QString late = QStringLiteral("late");
+    label(late, plot.right() - metrics.horizontalAdvance(late) - 1, lateY, kTrouble);
 }
 
 QRectF MinuteChart::plotArea() const { return QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset); }
@@ -118,6 +199,7 @@ void MinuteChart::paintEvent(QPaintEvent*) {
                 break;
         }
     }
+    drawLabels(painter, plot, lateY);
 }
 
 void MinuteChart::changeEvent(QEvent* event) {

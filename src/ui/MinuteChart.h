@@ -19,7 +19,12 @@ public:
     void showMinute(std::vector<status::ChartMark> marks, const status::MinuteSummary& summary);
     const std::vector<status::ChartMark>& marks() const { return marks_; }
 
+    // The words of the mark nearest `position` (within a few pixels): its time
+    // and lateness, "08:30:01.000 UTC, edge: 2.3 µs after"; empty when none is near.
+    QString markText(const QPointF& position) const;
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -29,6 +34,8 @@ private:
     QPointF markPoint(const status::ChartMark& mark, const QRectF& plot) const;
     // A disc or ring drawn once, antialiased, then copied to each mark of its kind.
     const QPixmap& sprite(bool edge);
+    // The scale's labels and the dashed line's, in a face smaller than the window's.
+    void drawLabels(QPainter& painter, const QRectF& plot, qreal lateY);
 
     std::vector<status::ChartMark> marks_;
     QString summaryText_;

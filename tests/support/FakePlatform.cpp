@@ -9,6 +9,7 @@
 #include "dialog/Dialog.h"
 #include "os/linux/system/PulseLogFile.h"
 #include "os/linux/serial/SerialPort.h"
+#include "os/UtcText.h"
 
 namespace ostrel::test {
 
@@ -118,7 +119,13 @@ std::unique_ptr<os::PulseLog> FakePlatform::createPulseLog(const std::string& he
 
 std::string FakePlatform::pulseLogFolder() const { return settingsFolder_.filePath("state").toStdString(); }
 
-ui::WindowServices FakePlatform::windowServices() { return {runServices(), *settings_, ports, messageBoxes_, timers_}; }
+std::string FakePlatform::LogFolder::dayFilePath(const os::UtcSample& day) const {
+    return fake.pulseLogFolder() + "/pulses-" + os::utcDateText(day) + ".csv";
+}
+
+ui::WindowServices FakePlatform::windowServices() {
+    return {runServices(), *settings_, ports, messageBoxes_, timers_, files_};
+}
 
 run::RunServices FakePlatform::runServices() {
     return {windowLine_, windowClock_, kernelClock, logFolder_, engineServices()};

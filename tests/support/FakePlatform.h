@@ -130,6 +130,7 @@ private:
         std::unique_ptr<os::PulseLog> create(const std::string& headerLine) override {
             return fake.createPulseLog(headerLine);
         }
+        std::string dayFilePath(const os::UtcSample& day) const override;
         FakePlatform& fake;
     };
     struct Timers : dialog::WindowTimers {

@@ -94,6 +94,13 @@ std::string PulseLogFile::defaultFolder(const std::string& applicationName) {
 
 std::string PulseLogFile::currentFilePath() const { return folder_ + "/pulses-" + date_ + ".csv"; }
 
+std::string PulseLogFiles::dayFilePath(const UtcSample& day) const {
+    std::string folder = folder_;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder + "/pulses-" + utcDateText(day) + ".csv";
+}
+
 std::string PulseLogFile::openFilePath() const { return fd_ >= 0 ? currentFilePath() : std::string(); }
 
 void PulseLogFile::append(const UtcSample& when, std::string_view line) {

@@ -75,6 +75,7 @@ public:
     std::unique_ptr<PulseLog> create(const std::string& headerLine) override {
         return std::make_unique<PulseLogFile>(folder_, headerLine);
     }
+    std::string dayFilePath(const UtcSample& day) const override;
 
 private:
     std::string folder_;

@@ -1,0 +1,28 @@
+// Reads each named day file through the OS layer and parses it.
+#include "report/DayFiles.h"
+
+namespace ostrel::report {
+
+DayFilesRead readDayFiles(const std::vector<std::string>& paths, os::WholeFiles& files) {
+    DayFilesRead read;
+    for (const std::string& path : paths) {
+        const os::FileRead file = files.read(path, kDayFileLimitBytes);
+        if (file.outcome == os::FileRead::Outcome::Missing) {
+            read.refusal = path + ": no such file";
+            return read;
+        }
+        if (file.outcome == os::FileRead::Outcome::Failed) {
+            read.refusal = path + ": " + file.reason;
+            return read;
+        }
+        LogRead day = readPulseLog(file.bytes, path);
+        if (day.refusal) {
+            read.refusal = *day.refusal;
+            return read;
+        }
+        read.days.push_back(std::move(day));
+    }
+    return read;
+}
+
+}  // namespace ostrel::report

@@ -1,0 +1,120 @@
+// Counts and percentiles of a period of the pulse log, and their JSON form.
+#include "report/PulseFigures.h"
+
+#include <algorithm>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include "os/UtcText.h"
+
+namespace ostrel::report {
+namespace {
+
+void fillPercentiles(KindFigures& figures, std::vector<std::int64_t>& lateness) {
+    if (lateness.empty())
+        return;
+    std::sort(lateness.begin(), lateness.end());
+    figures.p50Ns = nearestRank(lateness, 500);
+    figures.p99Ns = nearestRank(lateness, 990);
+    figures.p999Ns = nearestRank(lateness, 999);
+    figures.maxNs = lateness.back();
+}
+
+QJsonValue optionalNs(const std::optional<std::int64_t>& value) {
+    return value ? QJsonValue(static_cast<qint64>(*value)) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject kindJson(const KindFigures& figures) {
+    return {{"count", static_cast<qint64>(figures.count)}, {"p50_ns", optionalNs(figures.p50Ns)},
+            {"p99_ns", optionalNs(figures.p99Ns)},         {"p999_ns", optionalNs(figures.p999Ns)},
+            {"max_ns", optionalNs(figures.maxNs)},         {"missed", static_cast<qint64>(figures.missed)}};
+}
+
+QJsonValue timeJson(const std::optional<os::UtcSample>& time) {
+    return time ? QJsonValue(QString::fromStdString(os::utcTimestampText(*time))) : QJsonValue(QJsonValue::Null);
+}
+
+}  // namespace
+
+std::int64_t nearestRank(const std::vector<std::int64_t>& sorted, int per1000) {
+    // The smallest value with at least per1000/1000 of them at or below it: rank ceil(p * n).
+    const std::size_t rank = (static_cast<std::size_t>(per1000) * sorted.size() + 999) / 1000;
+    return sorted[std::max<std::size_t>(rank, 1) - 1];
+}
+
+PulsePeriod joinPeriod(const std::vector<LogRead>& days, const std::optional<os::UtcSample>& from,
+                       const std::optional<os::UtcSample>& to) {
+    PulsePeriod period;
+    for (const LogRead& day : days) {
+        period.skippedRows += day.skippedRows;
+        for (const LogRow& row : day.rows) {
+            const std::int64_t at = row.at.totalNanoseconds();
+            if ((!from || at >= from->totalNanoseconds()) && (!to || at < to->totalNanoseconds()))
+                period.rows.push_back(row);
+        }
+    }
+    std::stable_sort(period.rows.begin(), period.rows.end(), [](const LogRow& a, const LogRow& b) {
+        return a.at.totalNanoseconds() < b.at.totalNanoseconds();
+    });
+    return period;
+}
+
+PulseFigures pulseFigures(const PulsePeriod& period) {
+    PulseFigures figures;
+    figures.skippedRows = period.skippedRows;
+    std::vector<std::int64_t> edge;
+    std::vector<std::int64_t> preTrigger;
+    for (const LogRow& row : period.rows) {
+        if (!figures.from)
+            figures.from = row.at;
+        figures.to = row.at;
+        switch (row.kind) {
+            case RowKind::Edge:
+            case RowKind::PreTrigger: {
+                (row.ofCompletion ? figures.completionRows : figures.entryRows) += 1;
+                if (row.failed) {
+                    ++figures.failed;
+                    break;
+                }
+                const bool isEdge = row.kind == RowKind::Edge;
+                ++(isEdge ? figures.edge : figures.preTrigger).count;
+                (isEdge ? edge : preTrigger).push_back(row.latenessNs);
+                break;
+            }
+            case RowKind::HeldEdge:
+                ++figures.held;
+                break;
+            case RowKind::MissedEdge:
+                ++figures.edge.missed;
+                break;
+            case RowKind::MissedPreTrigger:
+                ++figures.preTrigger.missed;
+                break;
+            case RowKind::PortLost:
+                ++figures.portLost;
+                break;
+            case RowKind::Reopen:
+            case RowKind::PortBack:
+                break;
+        }
+    }
+    fillPercentiles(figures.edge, edge);
+    fillPercentiles(figures.preTrigger, preTrigger);
+    return figures;
+}
+
+std::string figuresJson(const PulseFigures& figures) {
+    const QJsonObject root{{"edge", kindJson(figures.edge)},
+                           {"pretrig", kindJson(figures.preTrigger)},
+                           {"held", static_cast<qint64>(figures.held)},
+                           {"failed", static_cast<qint64>(figures.failed)},
+                           {"port_lost", static_cast<qint64>(figures.portLost)},
+                           {"from", timeJson(figures.from)},
+                           {"to", timeJson(figures.to)},
+                           {"skipped_rows", static_cast<qint64>(figures.skippedRows)}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
+}
+
+}  // namespace ostrel::report

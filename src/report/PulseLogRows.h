@@ -1,0 +1,53 @@
+// The pulse log's CSV text read back into rows: a damaged or foreign row is
+// counted and skipped, a text that is no pulse log at all is refused.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/UtcSample.h"
+
+namespace ostrel::report {
+
+enum class RowKind : std::uint8_t {
+    Edge,              // "edge": a pulse at the turn of the second
+    PreTrigger,        // "pretrig": a pulse 50 ms before it
+    HeldEdge,          // "held-edge": an edge held back rather than sent late
+    MissedEdge,        // "missed-edge"
+    MissedPreTrigger,  // "missed-pretrig"
+    PortLost,          // "port-lost"
+    Reopen,            // "reopen": one attempt to open the lost port again
+    PortBack,          // "port-back"
+};
+
+struct LogRow {
+    os::UtcSample at;  // the event's target, UTC
+    RowKind kind;
+    // Edge and pre-trigger: the lateness as written, signed, in ns; 0 for other kinds.
+    std::int64_t latenessNs = 0;
+    // Edge and pre-trigger: the lateness is the DTR-low call's completion, else its entry.
+    bool ofCompletion = false;
+    // Edge and pre-trigger: the call failed (the result is an errno name such as "EIO").
+    bool failed = false;
+};
+
+struct LogRead {
+    std::vector<LogRow> rows;  // in the file's order
+    std::int64_t skippedRows = 0;
+    // Set when the text is not a pulse log: "<name>:<line>: not a pulse log (...)".
+    std::optional<std::string> refusal;
+};
+
+// Reads the text of one day file. `name` names it in a refusal. The first line
+// must be the log's header; a later header (files joined end to end) is passed over.
+LogRead readPulseLog(std::string_view text, const std::string& name);
+
+// "2026-12-15T08:30:01.000000Z" and the shorter forms a user types: the seconds,
+// their fraction and the "Z" may be left off, a space may stand for the "T", and
+// a date alone is its midnight. Always UTC.
+std::optional<os::UtcSample> parseUtcTime(std::string_view text);
+
+}  // namespace ostrel::report

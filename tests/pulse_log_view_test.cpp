@@ -1,0 +1,117 @@
+// The window's pulse log view, offscreen: today's file read through the window's
+// services and drawn as --report draws it, the last hour or the whole day, saved
+// on request; and the minute chart's words for a mark and for its scale.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include "os/UtcText.h"
+#include "report/PulseLogRows.h"
+#include "report_fixture.h"
+#include "support/DialogFixture.h"
+#include "ui/MinuteChart.h"
+#include "ui/PulseLogDialog.h"
+
+namespace ostrel {
+namespace {
+
+os::UtcSample utc(const char* text) { return report::parseUtcTime(text).value(); }
+
+class PulseLogView : public test::DialogFixture {
+protected:
+    // The fixture's second day as today's file; the window's clock at `now`, read `reads` times.
+    void logToday(const os::UtcSample& now, int reads, const char* text = test::kSecondDay) {
+        const std::string path = fake.windowServices().run.pulseLogs.dayFilePath(now);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << text;
+        fake.scriptClock(std::vector<os::UtcSample>(static_cast<std::size_t>(reads), now));
+    }
+
+    std::unique_ptr<ui::PulseLogDialog> openView() {
+        ui::WindowServices services = fake.windowServices();
+        return std::make_unique<ui::PulseLogDialog>(nullptr, services.files, services.run.pulseLogs, services.run.clock,
+                                                    "lab-7");
+    }
+};
+
+TEST_F(PulseLogView, DrawsTheLastHourOrTheWholeDayOfTodaysFile) {
+    const os::UtcSample now = utc("2026-12-16T00:30:00");
+    logToday(now, 2);
+    const auto view = openView();
+    const report::ReportPicture& hour = view->view().picture();
+    EXPECT_EQ(os::utcTimestampText(hour.span.start), "2026-12-15T23:30:00.000000Z");
+    EXPECT_EQ(hour.figures.edge.count, 3);
+    EXPECT_EQ(hour.figures.portLost, 1);
+    EXPECT_TRUE(view->statusText().endsWith(QStringLiteral("pulses-2026-12-16.csv, the last hour")))
+        << view->statusText().toStdString();
+
+    view->wholeDay().setChecked(true);
+    EXPECT_EQ(os::utcTimestampText(view->view().picture().span.end), "2026-12-17T00:00:00.000000Z");
+
+    // Drawn at the view's size, with the 2 ms edge where the layout puts it.
+    view->resize(1000, 600);
+    view->show();
+    const QImage image = view->view().grab().toImage();
+    const auto& picture = view->view().picture();
+    const report::ReportLayout layout = report::reportLayout(QSizeF(view->view().size()));
+    const QPointF edge(report::timeX(utc("2026-12-16T00:00:00"), picture.span, layout.timePlot),
+                       report::latenessY(2'000'000, layout.timePlot));
+    EXPECT_LT(image.pixelColor(edge.toPoint()).lightness(), 120);
+
+    QTemporaryDir folder;
+    const std::string saved = folder.filePath(QStringLiteral("today.svg")).toStdString();
+    EXPECT_EQ(view->save(saved), std::nullopt);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(saved)));
+}
+
+TEST_F(PulseLogView, NoFileYetIsAnEmptyPictureAndAForeignFileIsNamed) {
+    fake.scriptClock({utc("2026-12-18T10:00:00")});
+    const auto empty = openView();
+    EXPECT_EQ(empty->view().picture().figures.edge.count, 0);
+    EXPECT_TRUE(empty->statusText().contains(QStringLiteral("pulses-2026-12-18.csv, the last hour")));
+
+    logToday(utc("2026-12-16T00:30:00"), 1, "name,value\n");
+    const auto foreign = openView();
+    EXPECT_TRUE(
+        foreign->statusText().endsWith(QStringLiteral("pulses-2026-12-16.csv:1: not a pulse log (its first "
+                                                      "line is not \"utc_time,kind,lateness_ns,...\")")))
+        << foreign->statusText().toStdString();
+}
+
+TEST_F(PulseLogView, IsInTheWindowsMenu) {
+    CPulseDlg& window = openWindow();
+    QStringList texts;
+    for (const QAction* action : window.systemMenu()->actions())
+        texts << action->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Pulse lo&g\u2026"))) << texts.join(" | ").toStdString();
+    logToday(utc("2026-12-16T00:30:00"), 1);
+    window.sendSystemCommand(CPulseDlg::IDM_PULSELOG);
+    const auto* view = window.findChild<ui::PulseLogDialog*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->view().picture().figures.edge.count, 3);
+}
+
+TEST(MinuteChartWords, AMarkSaysItsTimeAndLatenessAndTheScaleIsExplained) {
+    ui::MinuteChart chart(nullptr);
+    chart.resize(220, 52);
+    const os::UtcSample target = utc("2026-12-16T08:30:01");
+    status::MinuteSummary summary;
+    summary.pulses = 1;
+    chart.showMinute({{status::MarkKind::Edge, 30.0, 0.5, 2'345, target.totalNanoseconds()}}, summary);
+    // Half way along and half way up the plot (inside a 3 px inset).
+    const QPointF at(3 + (220 - 6) / 2.0, 3 + (52 - 6) / 2.0);
+    EXPECT_EQ(chart.markText(at), QStringLiteral("08:30:01.000 UTC, edge: 2.3 µs after"));
+    EXPECT_EQ(chart.markText(at + QPointF(20, 0)), QString());
+    EXPECT_TRUE(chart.accessibleDescription().contains(QStringLiteral("labelled at 1 µs and 1 ms")));
+    EXPECT_TRUE(chart.accessibleDescription().contains(QStringLiteral("past which a pulse is late")));
+}
+
+}  // namespace
+}  // namespace ostrel

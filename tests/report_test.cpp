@@ -1,0 +1,250 @@
+// The pulse log read back: the figures of a fixture with known values, the
+// refusal of what is no pulse log, and the picture, checked where the fixture
+// puts its marks (a few pixels, no golden image) and as SVG parsed as XML.
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include "os/UtcText.h"
+#include "report/PulseFigures.h"
+#include "report/ReportPicture.h"
+#include "report_fixture.h"
+
+namespace ostrel::report {
+namespace {
+
+os::UtcSample utc(const char* text) { return parseUtcTime(text).value(); }
+
+// The fixture's two days, given in the wrong order.
+PulsePeriod fixturePeriod(std::optional<os::UtcSample> from = {}, std::optional<os::UtcSample> to = {}) {
+    return joinPeriod({readPulseLog(test::kSecondDay, "b.csv"), readPulseLog(test::kFirstDay, "a.csv")}, from, to);
+}
+
+TEST(PulseReport, FiguresOfTwoDaysJoinedInTimeOrder) {
+    const PulseFigures figures = pulseFigures(fixturePeriod());
+    EXPECT_EQ(figures.edge.count, 5);
+    EXPECT_EQ(figures.edge.p50Ns, 3'000);  // of -5000, 1000, 3000, 4000, 2000000: rank 3
+    EXPECT_EQ(figures.edge.p99Ns, 2'000'000);
+    EXPECT_EQ(figures.edge.p999Ns, 2'000'000);
+    EXPECT_EQ(figures.edge.maxNs, 2'000'000);
+    EXPECT_EQ(figures.edge.missed, 1) << "a miss with a word in place of \"ok\" is still a miss";
+    EXPECT_EQ(figures.preTrigger.count, 2);
+    EXPECT_EQ(figures.preTrigger.p50Ns, 2'000);
+    EXPECT_EQ(figures.preTrigger.p99Ns, 4'000);
+    EXPECT_EQ(figures.preTrigger.missed, 1);
+    EXPECT_EQ(figures.failed, 1);
+    EXPECT_EQ(figures.portLost, 1);
+    EXPECT_EQ(figures.held, 1);
+    EXPECT_EQ(figures.entryRows, 1);
+    EXPECT_EQ(figures.skippedRows, 2) << "the cut-off row and the row of an unknown kind";
+    EXPECT_EQ(os::utcTimestampText(figures.from.value()), "2026-12-15T23:59:57.950000Z");
+    EXPECT_EQ(os::utcTimestampText(figures.to.value()), "2026-12-16T00:00:07.000000Z");
+
+    const std::string json = figuresJson(figures);
+    for (const char* field : {"\"p999_ns\": 2000000", "\"skipped_rows\": 2", "\"port_lost\": 1", "\"failed\": 1",
+                              "\"from\": \"2026-12-15T23:59:57.950000Z\""})
+        EXPECT_NE(json.find(field), std::string::npos) << field << " in\n" << json;
+}
+
+TEST(PulseReport, APeriodKeepsTheRowsFromItsStartUpToItsEnd) {
+    const PulseFigures figures = pulseFigures(fixturePeriod(utc("2026-12-16"), utc("2026-12-16T00:00:07")));
+    EXPECT_EQ(figures.edge.count, 2);
+    EXPECT_EQ(figures.preTrigger.count, 0);
+    EXPECT_FALSE(figures.preTrigger.p50Ns.has_value());
+    EXPECT_EQ(figures.skippedRows, 2) << "unreadable rows have no time: they count whatever the period";
+}
+
+TEST(PulseReport, NearestRankPercentiles) {
+    std::vector<std::int64_t> hundred(100);
+    for (int i = 0; i < 100; ++i)
+        hundred[static_cast<std::size_t>(i)] = i + 1;
+    EXPECT_EQ(nearestRank(hundred, 500), 50);
+    EXPECT_EQ(nearestRank(hundred, 990), 99);
+    EXPECT_EQ(nearestRank(hundred, 999), 100);
+    EXPECT_EQ(nearestRank({7}, 500), 7);
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* text;
+    const char* refusal;
+};
+
+class RefusedText : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedText, IsNamedWithItsLine) {
+    const LogRead read = readPulseLog(GetParam().text, "x.csv");
+    EXPECT_EQ(read.refusal.value_or("read"), GetParam().refusal);
+    EXPECT_TRUE(read.rows.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PulseReport, RefusedText,
+    testing::Values(RefusedCase{"Empty", "", "x.csv:1: not a pulse log (the file is empty)"},
+                    RefusedCase{"OtherCsv", "name,value\nport,COM1\n",
+                                "x.csv:1: not a pulse log (its first line is not \"utc_time,kind,lateness_ns,...\")"},
+                    RefusedCase{"RowsWithoutHeader", "2026-12-16T00:00:07.000000Z,edge,4000,completion,3000,ok\n",
+                                "x.csv:1: not a pulse log (its first line is not \"utc_time,kind,lateness_ns,...\")"}),
+    [](const auto& info) { return info.param.name; });
+
+struct TimeCase {
+    const char* text;
+    const char* read;  // empty when refused
+};
+
+TEST(PulseReport, TimesAsTheLogWritesThemAndAsAUserTypesThem) {
+    const TimeCase cases[] = {{"2026-12-15T08:30:01.000250Z", "2026-12-15T08:30:01.000250Z"},
+                              {"2026-12-15 08:30", "2026-12-15T08:30:00.000000Z"},
+                              {"2026-12-15", "2026-12-15T00:00:00.000000Z"},
+                              {"2024-02-29T23:59:59Z", "2024-02-29T23:59:59.000000Z"},
+                              {"2026-02-29", ""},
+                              {"2026-12-15T24:00", ""},
+                              {"2026-12-15T08:30:01.Z", ""},
+                              {"08:30", ""}};
+    for (const TimeCase& c : cases) {
+        const auto time = parseUtcTime(c.text);
+        EXPECT_EQ(time ? os::utcTimestampText(*time) : "", c.read) << c.text;
+    }
+}
+
+// The picture of the fixture, drawn as the command line draws it.
+ReportPicture fixturePicture() {
+    ReportPicture picture = reportPicture(fixturePeriod(), {}, {});
+    picture.host = "lab-7";
+    picture.sources = "a.csv, b.csv";
+    return picture;
+}
+
+// Whether a pixel within `radius` of `at` matches `test`.
+template <typename Test>
+bool anyPixelNear(const QImage& image, QPointF at, int radius, Test test) {
+    for (int dx = -radius; dx <= radius; ++dx) {
+        for (int dy = -radius; dy <= radius; ++dy) {
+            const QPoint p(static_cast<int>(at.x()) + dx, static_cast<int>(at.y()) + dy);
+            if (image.rect().contains(p) && test(image.pixelColor(p)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool isInk(const QColor& c) { return c.lightness() < 120; }
+bool isTrouble(const QColor& c) { return c.red() > 120 && c.green() < 90 && c.blue() < 90; }
+bool isPaper(const QColor& c) { return c.lightness() > 245; }
+
+TEST(PulseReport, ThePictureHasItsMarksWhereTheFixturePutsThem) {
+    const ReportPicture picture = fixturePicture();
+    const QImage image = pulseReportImage(QSize(kReportWidthPx, kReportHeightPx), picture);
+    ASSERT_EQ(image.size(), QSize(1600, 900));
+    const ReportLayout layout = reportLayout(QSizeF(image.size()));
+    const QRectF& plot = layout.timePlot;
+    const auto at = [&](const char* time, std::int64_t latenessNs) {
+        return QPointF(timeX(utc(time), picture.span, plot), latenessY(latenessNs, plot));
+    };
+    EXPECT_TRUE(anyPixelNear(image, at("2026-12-16T00:00:00", 2'000'000), 1, isInk)) << "the 2 ms edge";
+    EXPECT_TRUE(anyPixelNear(image, at("2026-12-15T23:59:58", 1'000), 1, isInk)) << "the 1 µs edge";
+    EXPECT_TRUE(anyPixelNear(image, at("2026-12-16T00:00:01", 5'000), 2, isInk)) << "the early entry, hollow: its rim";
+    EXPECT_TRUE(anyPixelNear(image, at("2026-12-15T23:59:58", 30'000'000), 3, isPaper)) << "nothing drawn there";
+    // The port was lost at 00:00:02: a line there, and hatching until it came back at 00:00:05.
+    EXPECT_TRUE(anyPixelNear(image, at("2026-12-16T00:00:02", 300), 1, isTrouble));
+    const QPointF lost = at("2026-12-16T00:00:03.500", 300'000);
+    EXPECT_TRUE(anyPixelNear(image, lost, 3, isInk) && anyPixelNear(image, lost, 3, isPaper)) << "hatched";
+    EXPECT_TRUE(anyPixelNear(image, at("2026-12-15T23:59:58.500", 300'000), 3,
+                             [](const QColor& c) { return c.lightness() < 200; }) == false)
+        << "no hatching before the loss";
+    const double missedX = timeX(utc("2026-12-16T00:00:04"), picture.span, plot);
+    EXPECT_TRUE(anyPixelNear(image, QPointF(missedX, layout.missedRow.center().y()), 2, isTrouble)) << "the miss";
+    const double failedX = timeX(utc("2026-12-16T00:00:02"), picture.span, plot);
+    EXPECT_TRUE(anyPixelNear(image, QPointF(failedX, layout.failedRow.center().y()), 1, isTrouble)) << "the failure";
+    const double heldX = timeX(utc("2026-12-16T00:00:06"), picture.span, plot);
+    EXPECT_TRUE(anyPixelNear(image, QPointF(heldX, layout.heldRow.center().y()), 3, isInk)) << "the held edge";
+}
+
+TEST(PulseReport, SvgAndPngFilesAreWrittenWhole) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const ReportPicture picture = fixturePicture();
+    const std::string png = folder.filePath(QStringLiteral("day.png")).toStdString();
+    ASSERT_EQ(savePulseReport(png, picture), std::nullopt);
+    EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(1600, 900));
+
+    const QString svg = folder.filePath(QStringLiteral("day.svg"));
+    ASSERT_EQ(savePulseReport(svg.toStdString(), picture), std::nullopt);
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    int elements = 0;
+    bool titled = false;
+    QString root;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement) {
+            if (++elements == 1)
+                root = xml.name().toString();
+        }
+        if (xml.isCharacters() && xml.text().contains(QStringLiteral("Pulse log, 2026-12-15 23:59:57")))
+            titled = true;
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(root, QStringLiteral("svg"));
+    EXPECT_TRUE(titled);
+    EXPECT_GT(elements, 50);
+
+    const auto refused = savePulseReport(folder.filePath(QStringLiteral("no/such/day.png")).toStdString(), picture);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->find("no/such/day.png: "), std::string::npos) << *refused;
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+// The built program with `arguments`, without a display, as a user runs it.
+ProgramRun runProgram(const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(variable));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(OSTRELO_EXECUTABLE), arguments);
+    if (!program.waitForFinished(60'000))
+        return {};
+    return {program.exitCode(), program.readAllStandardOutput().toStdString(),
+            program.readAllStandardError().toStdString()};
+}
+
+TEST(PulseReport, TheCommandLineDrawsAndCountsTheDayFiles) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto write = [&](const char* name, const char* text) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    };
+    const QString first = write("pulses-2026-12-15.csv", test::kFirstDay);
+    const QString second = write("pulses-2026-12-16.csv", test::kSecondDay);
+    const QString settings = write("ostrelo.ini", "[Initial]\nPort=COM4\n");
+
+    const ProgramRun json = runProgram({"--report", second, first, "--json", "--from", "2026-12-16"});
+    EXPECT_EQ(json.status, 0) << json.errors;
+    EXPECT_NE(json.output.find("\"count\": 3"), std::string::npos) << json.output;
+    EXPECT_NE(json.output.find("\"from\": \"2026-12-16T00:00:00.000000Z\""), std::string::npos) << json.output;
+
+    const QString picture = folder.filePath(QStringLiteral("days.png"));
+    const ProgramRun drawn = runProgram({"--report", first, second, "--output", picture});
+    EXPECT_EQ(drawn.status, 0) << drawn.errors;
+    EXPECT_GE(QImage(picture).width(), 1600);
+
+    const ProgramRun refused = runProgram({"--report", first, settings, "--json"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.output, "");
+    EXPECT_NE(refused.errors.find(settings.toStdString() + ":1: not a pulse log"), std::string::npos) << refused.errors;
+}
+
+}  // namespace
+}  // namespace ostrel::report
