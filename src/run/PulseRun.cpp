@@ -38,6 +38,11 @@ void PulseRun::start(const timing::EngineOptions& options, const std::string& po
         portAbsence_ = failedOpening_.value_or(PortAbsence{});
     failedOpening_.reset();
     health_ = timing::PulseHealth(options.compensate);
+    counts_ = timing::PulseCounts(options.compensate);
+    portName_ = portName;
+    startSeconds_ = services_.clock.now().seconds;
+    widthSet_ = options.shape.width.count() > 0;
+    portLost_ = false;
     minute_ = timing::PulseMinute(options.compensate);
     clock_.reset();
     clockSecond_ = 0;
@@ -51,6 +56,8 @@ void PulseRun::setOptions(const timing::EngineOptions& options) {
     compensate_ = options.compensate;
     wantsSound_ = options.tick || options.beep;
     health_.setCompensated(options.compensate);
+    counts_.setCompensated(options.compensate);
+    widthSet_ = options.shape.width.count() > 0;
     minute_.setCompensated(options.compensate);
     engine_.setOptions(options);
 }
@@ -67,6 +74,7 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
         return std::nullopt;
     running_ = false;
     portAbsence_.reset();
+    soundAtStop_ = engine_.soundReport();  // stopping the engine ends the sounds' stream
     if (engine_.running())
         port_ = engine_.stop();
     releasePort();
@@ -101,6 +109,9 @@ bool PulseRun::takeEvents(const EventSink& onEvent) {
 
 void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) {
     health_.record(event);
+    counts_.record(event);
+    if (event.kind == timing::EngineEventKind::PortLost || event.kind == timing::EngineEventKind::PortBack)
+        portLost_ = event.kind == timing::EngineEventKind::PortLost;
     minute_.record(event);
     if (log_)
         log_->append(event.target, timing::pulseLogLine(event, compensate_));
@@ -116,6 +127,20 @@ void PulseRun::flushLogIfDue() {
 void PulseRun::reopenLog() {
     if (log_)
         log_->reopen();
+}
+
+RunFigures PulseRun::figures() const {
+    RunFigures figures;
+    figures.port = portName_;
+    figures.running = running_;
+    figures.startTimeSeconds = startSeconds_;
+    figures.pulses = &counts_;
+    figures.widthSet = widthSet_;
+    figures.clock = clock_;
+    figures.portUp = running_ && !portAbsence_ && !portLost_;
+    figures.priority = priorityGrant();
+    figures.sound = running_ ? engine_.soundReport() : soundAtStop_;
+    return figures;
 }
 
 std::string PulseRun::soundProblem() const {

@@ -16,10 +16,12 @@
 #include "os/PulseLog.h"
 #include "os/RealtimePriority.h"
 #include "os/UtcSample.h"
+#include "run/MetricsText.h"
 #include "run/RunNoticeText.h"
 #include "run/RunServices.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
+#include "timing/PulseCounts.h"
 #include "timing/PulseEngine.h"
 #include "timing/PulseHealth.h"
 #include "timing/PulseLight.h"
@@ -97,6 +99,11 @@ public:
     bool inLeapSecond(const os::UtcSample& now);
 
     const timing::PulseHealth& health() const { return health_; }
+    // The pulses of this run (or the last) counted by kind and result, for monitoring.
+    const timing::PulseCounts& counts() const { return counts_; }
+    // The run's figures for the metrics file (all but the version): while running,
+    // or as it stopped.
+    RunFigures figures() const;
     // The last minute of events, for the chart and the state light.
     const timing::PulseMinute& minute() const { return minute_; }
     std::optional<os::PriorityGrant> priorityGrant() const { return engine_.priorityGrant(); }
@@ -134,6 +141,12 @@ private:
     std::optional<PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
     std::optional<PortAbsence> portAbsence_;
     timing::PulseHealth health_;
+    timing::PulseCounts counts_;
+    std::string portName_;           // as start() was given it
+    std::int64_t startSeconds_ = 0;  // the UTC second start() was called in
+    bool widthSet_ = false;          // the pulse shape has a width
+    bool portLost_ = false;          // since the last PortLost, until PortBack
+    os::SoundReport soundAtStop_;    // the sounds' account as stop() found it
     timing::PulseMinute minute_;
     std::unique_ptr<os::PulseLog> log_;
     std::optional<os::KernelClockState> clock_;
