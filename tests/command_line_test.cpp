@@ -29,36 +29,41 @@ const std::string kHelp = kUsage +
                           "given is taken from the window's saved settings, unless --no-settings is given.\n"
                           "\n"
                           "Options:\n"
-                          "  --help         Shows this help and exits.\n"
-                          "  --version      Shows the program's name and version and exits.\n"
-                          "  --headless     Runs the pulses without a window or a display, until SIGTERM\n"
-                          "                 or SIGINT; SIGHUP reopens the pulse log.\n"
-                          "  --check        Checks what stands between this machine and a good pulse (the\n"
-                          "                 port, its adapter, real-time priority, the clock, wake-up\n"
-                          "                 latency, sound, the desktop), one line each with the fix;\n"
-                          "                 changes nothing.\n"
-                          "  --json         With --check: the report as one JSON object.\n"
-                          "  --port <name>  With --headless or --check: the serial port, named as in the\n"
-                          "                 window (COM1, ttyUSB0, /dev/serial/by-id/...); an empty name\n"
-                          "                 for none.\n"
-                          "  --no-settings  With --headless: ignores the window's saved settings: an\n"
-                          "                 option not given is off, and no port unless --port.\n"
-                          "  --width <ms>   With --headless: how long each pulse lasts, 0 (an instant) to\n"
-                          "                 900 ms, at most 40 with the pre-trigger.\n"
-                          "  --line <line>  With --headless: the line(s) that carry the pulse: dtr, rts or\n"
-                          "                 both.\n"
-                          "  --rest <rest>  With --headless: the lines' level between pulses, asserted or\n"
-                          "                 deasserted; the pulse goes to the other.\n"
-                          "  --pps          With --headless: a DTR pulse at each turn of the second.\n"
-                          "  --no-pps       With --headless: no 1 PPS pulse.\n"
-                          "  --pretrig      With --headless: a DTR pulse 50 ms before the turn (Pre-trig).\n"
-                          "  --no-pretrig   With --headless: no pre-trigger pulse.\n"
-                          "  --tick         With --headless: a click through the sound card at the turn.\n"
-                          "  --no-tick      With --headless: no tick.\n"
-                          "  --beep         With --headless: a 2000 Hz beep of 3 ms at the turn.\n"
-                          "  --no-beep      With --headless: no beep.\n"
-                          "  --log          With --headless: logs each pulse to the day's CSV file.\n"
-                          "  --no-log       With --headless: no pulse log.\n"
+                          "  --help            Shows this help and exits.\n"
+                          "  --version         Shows the program's name and version and exits.\n"
+                          "  --headless        Runs the pulses without a window or a display, until\n"
+                          "                    SIGTERM or SIGINT; SIGHUP reopens the pulse log.\n"
+                          "  --check           Checks what stands between this machine and a good pulse\n"
+                          "                    (the port, its adapter, real-time priority, the clock,\n"
+                          "                    wake-up latency, sound, the desktop), one line each with the\n"
+                          "                    fix; changes nothing.\n"
+                          "  --json            With --check: the report as one JSON object.\n"
+                          "  --metrics <file>  With --headless or the window: writes the run's figures for\n"
+                          "                    Prometheus (text format) to the file, whole, every 10 s and\n"
+                          "                    when the run stops.\n"
+                          "  --port <name>     With --headless or --check: the serial port, named as in\n"
+                          "                    the window (COM1, ttyUSB0, /dev/serial/by-id/...); an empty\n"
+                          "                    name for none.\n"
+                          "  --no-settings     With --headless: ignores the window's saved settings: an\n"
+                          "                    option not given is off, and no port unless --port.\n"
+                          "  --width <ms>      With --headless: how long each pulse lasts, 0 (an instant)\n"
+                          "                    to 900 ms, at most 40 with the pre-trigger.\n"
+                          "  --line <line>     With --headless: the line(s) that carry the pulse: dtr, rts\n"
+                          "                    or both.\n"
+                          "  --rest <rest>     With --headless: the lines' level between pulses, asserted\n"
+                          "                    or deasserted; the pulse goes to the other.\n"
+                          "  --pps             With --headless: a DTR pulse at each turn of the second.\n"
+                          "  --no-pps          With --headless: no 1 PPS pulse.\n"
+                          "  --pretrig         With --headless: a DTR pulse 50 ms before the turn\n"
+                          "                    (Pre-trig).\n"
+                          "  --no-pretrig      With --headless: no pre-trigger pulse.\n"
+                          "  --tick            With --headless: a click through the sound card at the\n"
+                          "                    turn.\n"
+                          "  --no-tick         With --headless: no tick.\n"
+                          "  --beep            With --headless: a 2000 Hz beep of 3 ms at the turn.\n"
+                          "  --no-beep         With --headless: no beep.\n"
+                          "  --log             With --headless: logs each pulse to the day's CSV file.\n"
+                          "  --no-log          With --headless: no pulse log.\n"
                           "\n"
                           "Exit status:\n"
                           "  0  ended normally (with --headless: by SIGTERM or SIGINT)\n"
@@ -201,6 +206,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "ostrelo: Unknown option '-platform'.\n" + kUsage},
         RunCase{"JsonWithoutCheck", {"--json"}, {}, 2, "", "ostrelo: --json works only with --check.\n" + kUsage},
+        RunCase{"MetricsWithCheck",
+                {"--check", "--metrics", "/tmp/m.prom"},
+                {},
+                2,
+                "",
+                "ostrelo: --metrics works only with --headless or the window.\n" + kUsage},
+        RunCase{"MetricsWithoutAFile",
+                {"--headless", "--metrics="},
+                {},
+                2,
+                "",
+                "ostrelo: --metrics needs a file's path.\n" + kUsage},
         RunCase{"CheckWithAHeadlessSwitch",
                 {"--check", "--pps"},
                 {},

@@ -39,6 +39,9 @@ constexpr OptionRow kCheckOption{
     "check", nullptr,
     "Checks what stands between this machine and a good pulse (the port, its adapter, real-time priority, the "
     "clock, wake-up latency, sound, the desktop), one line each with the fix; changes nothing."};
+constexpr OptionRow kMetricsOption{"metrics", "file",
+                                   "With --headless or the window: writes the run's figures for Prometheus (text "
+                                   "format) to the file, whole, every 10 s and when the run stops."};
 constexpr OptionRow kJsonOption{"json", nullptr, "With --check: the report as one JSON object."};
 
 // The headless run's switches, each with its "--no-" form that turns off what the settings have on.
@@ -145,15 +148,16 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     // "-platform" reads as one unknown option, not as eight unknown letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const OptionRow* row : {&kHelpOption, &kVersionOption, &kHeadlessOption, &kCheckOption, &kJsonOption,
-                                 &kPortOption, &kNoSettingsOption, &kWidthOption, &kLineOption, &kRestOption})
+    for (const OptionRow* row :
+         {&kHelpOption, &kVersionOption, &kHeadlessOption, &kCheckOption, &kJsonOption, &kMetricsOption, &kPortOption,
+          &kNoSettingsOption, &kWidthOption, &kLineOption, &kRestOption})
         parser.addOption(optionOf(*row));
     for (const SwitchRow& row : kSwitches) {
         parser.addOption(optionOf(row.on));
         parser.addOption(optionOf(row.off));
     }
 
-    CommandLine result{CommandLine::Action::OpenWindow, program.toStdString(), {}, {}, {}, false};
+    CommandLine result{CommandLine::Action::OpenWindow, program.toStdString(), {}, {}, {}, false, {}};
     const auto outcome = [&result](CommandLine::Action action, const QString& text) {
         result.action = action;
         result.text = text.toStdString();
@@ -177,6 +181,13 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         return refuse(QStringLiteral("--check and --headless contradict each other."));
     if (!check && parser.isSet(nameOf(kJsonOption)))
         return refuse(QStringLiteral("--json works only with --check."));
+    if (parser.isSet(nameOf(kMetricsOption))) {
+        if (check)
+            return refuse(QStringLiteral("--metrics works only with --headless or the window."));
+        result.metrics = parser.value(nameOf(kMetricsOption)).toStdString();  // the last one given
+        if (result.metrics->empty())
+            return refuse(QStringLiteral("--metrics needs a file's path."));
+    }
     if (check) {
         if (parser.isSet(nameOf(kPortOption)))
             result.checkPort = parser.value(nameOf(kPortOption)).toStdString();

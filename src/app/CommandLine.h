@@ -37,6 +37,8 @@ struct CommandLine {
     // For CheckSetup: the port to check (else the saved one), and JSON instead of text.
     std::optional<std::string> checkPort;
     bool json = false;
+    // --metrics FILE, for the window and the headless run alike.
+    std::optional<std::string> metrics;
 };
 
 // --check: at least one check failed (1 otherwise means no display for the window).

@@ -85,4 +85,19 @@ std::vector<std::string> ClockWatch::changes(const os::KernelClockState& now) {
     return lines;
 }
 
+int journalPriority(timing::LightColour colour) {
+    switch (colour) {
+        case timing::LightColour::Red:
+            return kJournalError;
+        case timing::LightColour::Amber:
+            return kJournalWarning;
+        case timing::LightColour::Off:
+        case timing::LightColour::Green:
+            break;
+    }
+    return kJournalInfo;
+}
+
+std::string journalLine(int priority, const std::string& text) { return '<' + std::to_string(priority) + '>' + text; }
+
 }  // namespace ostrel::headless

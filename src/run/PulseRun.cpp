@@ -40,7 +40,7 @@ void PulseRun::start(const timing::EngineOptions& options, const std::string& po
     health_ = timing::PulseHealth(options.compensate);
     counts_ = timing::PulseCounts(options.compensate);
     portName_ = portName;
-    startSeconds_ = services_.clock.now().seconds;
+    startSeconds_.reset();
     widthSet_ = options.shape.width.count() > 0;
     portLost_ = false;
     minute_ = timing::PulseMinute(options.compensate);
@@ -129,11 +129,13 @@ void PulseRun::reopenLog() {
         log_->reopen();
 }
 
-RunFigures PulseRun::figures() const {
+RunFigures PulseRun::figures(const os::UtcSample& now) {
+    if (running_ && !startSeconds_)
+        startSeconds_ = now.seconds;
     RunFigures figures;
     figures.port = portName_;
     figures.running = running_;
-    figures.startTimeSeconds = startSeconds_;
+    figures.startTimeSeconds = startSeconds_.value_or(now.seconds);
     figures.pulses = &counts_;
     figures.widthSet = widthSet_;
     figures.clock = clock_;
@@ -165,6 +167,8 @@ timing::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::str
 }
 
 const os::KernelClockState& PulseRun::clockState(const os::UtcSample& now) {
+    if (running_ && !startSeconds_)
+        startSeconds_ = now.seconds;
     if (!clock_ || now.seconds != clockSecond_) {
         clock_ = services_.kernelClock.read();
         clockSecond_ = now.seconds;

@@ -101,9 +101,10 @@ public:
     const timing::PulseHealth& health() const { return health_; }
     // The pulses of this run (or the last) counted by kind and result, for monitoring.
     const timing::PulseCounts& counts() const { return counts_; }
-    // The run's figures for the metrics file (all but the version): while running,
-    // or as it stopped.
-    RunFigures figures() const;
+    // The run's figures for the metrics file (all but the version) as of `now`:
+    // while running, or as it stopped. The run's start time is the first `now`
+    // it was asked with, here or in clockState(), after start().
+    RunFigures figures(const os::UtcSample& now);
     // The last minute of events, for the chart and the state light.
     const timing::PulseMinute& minute() const { return minute_; }
     std::optional<os::PriorityGrant> priorityGrant() const { return engine_.priorityGrant(); }
@@ -142,11 +143,11 @@ private:
     std::optional<PortAbsence> portAbsence_;
     timing::PulseHealth health_;
     timing::PulseCounts counts_;
-    std::string portName_;           // as start() was given it
-    std::int64_t startSeconds_ = 0;  // the UTC second start() was called in
-    bool widthSet_ = false;          // the pulse shape has a width
-    bool portLost_ = false;          // since the last PortLost, until PortBack
-    os::SoundReport soundAtStop_;    // the sounds' account as stop() found it
+    std::string portName_;                      // as start() was given it
+    std::optional<std::int64_t> startSeconds_;  // the UTC second the run was first looked at in
+    bool widthSet_ = false;                     // the pulse shape has a width
+    bool portLost_ = false;                     // since the last PortLost, until PortBack
+    os::SoundReport soundAtStop_;               // the sounds' account as stop() found it
     timing::PulseMinute minute_;
     std::unique_ptr<os::PulseLog> log_;
     std::optional<os::KernelClockState> clock_;

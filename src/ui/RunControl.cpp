@@ -65,6 +65,7 @@ void CPulseDlg::OnStartStop() {
     enableSystemMenuItem(IDM_PULSESHAPE, false);
     // From here the run owns the port until Stop or the close command.
     run_.start(engineOptions(), m_strPort, m_bLogPulses != 0);
+    publishMetrics(true);
     startStatus();
     services_.timers.set(*this, ID_SECOND_TIMER, kDisplayInterval);
 }
@@ -82,7 +83,10 @@ timing::EngineOptions CPulseDlg::engineOptions() const {
 
 // A port left exclusive would refuse its next user.
 void CPulseDlg::releasePort() {
+    const bool wasRunning = run_.running();
     run_.stop();
+    if (wasRunning)
+        publishMetrics(true);  // the last figures, marked as stopped
     m_hPort = os::INVALID_HANDLE_VALUE;
 }
 
