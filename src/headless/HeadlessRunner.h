@@ -1,5 +1,6 @@
 // The pulse run without a window: the run driven on a timer, its start, port
-// changes, clock changes and summaries printed, and the service manager told.
+// changes, clock changes and summaries printed (with their syslog priority when
+// the output is the journal), the service manager told and the metrics file written.
 #pragma once
 
 #include <chrono>
