@@ -316,6 +316,52 @@ TEST_F(HeadlessRunTest, SaysTheLightTurningRedWhenThePortIsLostAndBackAfter) {
     EXPECT_EQ(program_.exitCode(), 0);
 }
 
+// A metrics file that cannot be written is said once, with the system's reason, and
+// the run goes on pulsing; it is tried again every 10 s.
+TEST_F(HeadlessRunTest, SaysOnceThatTheMetricsFileCannotBeWrittenAndPulsesOn) {
+    const std::string path = home_.filePath(QStringLiteral("missing/ostrelo.prom")).toStdString();
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log", "--metrics",
+           QString::fromStdString(path)});
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 2; })) << output();
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_EQ(countOf(output(), "Z metrics file " + path + " not written: No such file or directory\n"), 1u)
+        << output();
+}
+
+// Output that goes to the journal (JOURNAL_STREAM names it) says each line's syslog
+// priority first, so that the journal files the port's loss as an error and the
+// lines of a sound state as information; on a pipe the lines stay bare (above).
+TEST_F(HeadlessRunTest, PrefixesEachLineWithItsPriorityWhenTheOutputIsTheJournal) {
+    const QString journal = home_.filePath(QStringLiteral("journal"));
+    std::ofstream(journal.toStdString()) << "";
+    struct stat status {};
+    ASSERT_EQ(::stat(journal.toLocal8Bit().constData(), &status), 0);
+    extraEnvironment_[QStringLiteral("JOURNAL_STREAM")] = QStringLiteral("%1:%2").arg(status.st_dev).arg(status.st_ino);
+    const QString unplugged = home_.filePath(QStringLiteral("unplugged"));
+    extraEnvironment_[QStringLiteral("OSTREL_TEST_UNPLUG_FLAG")] = unplugged;
+    program_.setStandardOutputFile(journal);
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps"});
+    ASSERT_TRUE(waitFor([&] { return fileText(journal).find(" started: ") != std::string::npos; }))
+        << fileText(journal);
+    std::ofstream(unplugged.toStdString()) << "";
+    ASSERT_TRUE(waitFor([&] {
+        return fileText(journal).find("Z state Not pulsing: port lost: ") != std::string::npos;
+    })) << fileText(journal);
+    ASSERT_TRUE(endWith(SIGTERM));
+
+    const std::string text = fileText(journal);
+    const std::regex line("^<[346]>\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ .*");
+    for (const std::string& each : linesWith(text, "Z "))
+        EXPECT_TRUE(std::regex_match(each, line)) << each;
+    const std::vector<std::string> lost = linesWith(text, "Z state Not pulsing: port lost: ");
+    ASSERT_EQ(lost.size(), 1u) << text;
+    EXPECT_EQ(lost.front().rfind("<3>", 0), 0u) << lost.front();
+    const std::vector<std::string> stopped = linesWith(text, "Z stopped (SIGTERM): ");
+    ASSERT_EQ(stopped.size(), 1u) << text;
+    EXPECT_EQ(stopped.front().rfind("<6>", 0), 0u) << stopped.front();
+}
+
 // A pseudo-terminal refuses DTR: the window's "Unable to configure" in one line, status 4.
 TEST_F(HeadlessRunTest, RefusesAPortWithoutDtrAndReleasesIt) {
     start({"--headless", "--no-settings", "--port", ptyName(), "--pps"}, false);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "headless/HeadlessStatus.h"
+#include "os/linux/system/SystemdServiceManager.h"
 
 namespace ostrel::headless {
 namespace {
@@ -97,6 +98,38 @@ TEST(HeadlessStatus, SummaryLineCountsPulsesAndFailures) {
               "clock not synchronized: pulses follow an unsynchronized clock; 3 events dropped unread");
     EXPECT_EQ(summaryLine(status::PulseHealthSnapshot{}, kSynchronized, 0),
               "Pulses: none yet; no failures; Clock: synchronized, ±0.5 ms");
+}
+
+// Each state's line as the journal files it, so that `journalctl -p warning` shows
+// only the amber and red ones.
+struct JournalCase {
+    const char* name;
+    status::LightColour colour;
+    const char* line;
+};
+
+class JournalPriorityTest : public testing::TestWithParam<JournalCase> {};
+
+TEST_P(JournalPriorityTest, PrefixesTheLineWithItsSyslogPriority) {
+    EXPECT_EQ(journalLine(journalPriority(GetParam().colour), "2026-12-15T08:30:01Z state"), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, JournalPriorityTest,
+    testing::Values(JournalCase{"Stopped", status::LightColour::Off, "<6>2026-12-15T08:30:01Z state"},
+                    JournalCase{"OnTime", status::LightColour::Green, "<6>2026-12-15T08:30:01Z state"},
+                    JournalCase{"Warning", status::LightColour::Amber, "<4>2026-12-15T08:30:01Z state"},
+                    JournalCase{"NotPulsing", status::LightColour::Red, "<3>2026-12-15T08:30:01Z state"}),
+    [](const testing::TestParamInfo<JournalCase>& info) { return std::string(info.param.name); });
+
+// JOURNAL_STREAM names the journal's stream as "<device>:<inode>"; only an exact match counts.
+TEST(JournalStream, NamesOnlyTheFileWithItsDeviceAndInode) {
+    using os::linux_service::journalStreamNames;
+    EXPECT_TRUE(journalStreamNames("8:1234", 8, 1234));
+    EXPECT_TRUE(journalStreamNames("64769:18446744073709551615", 64769, 18446744073709551615ULL));
+    for (const char* other : {"8:1235", "9:1234", "8:1234x", "8:", ":1234", "8 1234", "-8:1234", ""})
+        EXPECT_FALSE(journalStreamNames(other, 8, 1234)) << other;
+    EXPECT_FALSE(journalStreamNames(nullptr, 8, 1234));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ expect_file share/applications/ostrelo.desktop
 for size in 16 32 48; do expect_file "share/icons/hicolor/${size}x${size}/apps/ostrelo.png"; done
 expect_file share/icons/hicolor/scalable/apps/ostrelo.svg
 expect_file share/metainfo/ostrelo.metainfo.xml
+expect_file share/ostrelo/prometheus/ostrelo-alerts.yml
 expect_file lib/systemd/system/ostrelo@.service
 [ -x "$prefix/bin/ostrelo" ] || { echo "bin/ostrelo is not executable"; failures=$((failures + 1)); }
 

@@ -26,7 +26,8 @@ fail() { echo "$*"; failures=$((failures + 1)); }
 for file in usr/bin/ostrelo usr/share/applications/ostrelo.desktop usr/share/metainfo/ostrelo.metainfo.xml \
             usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/ostrelo.png usr/share/icons/hicolor/scalable/apps/ostrelo.svg \
             usr/lib/systemd/system/ostrelo@.service usr/share/man/man1/ostrelo.1.gz \
-            usr/share/doc/ostrelo/{copyright,changelog.gz,user-guide.md}; do
+            usr/share/doc/ostrelo/{copyright,changelog.gz,user-guide.md} \
+            usr/share/ostrelo/prometheus/ostrelo-alerts.yml usr/share/ostrelo/systemd/metrics.conf; do
   [ -s "$root/$file" ] || fail "missing from the package: /$file"
 done
 outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)

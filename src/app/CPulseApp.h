@@ -22,6 +22,8 @@ public:
 
     // Runs the main window modally. @return false: the process ends with the window.
     bool InitInstance();
+    // The metrics file each run writes (--metrics); "" for none. Before InitInstance().
+    void setMetricsFile(std::string path) { metricsFile_ = std::move(path); }
 
     const std::string& applicationName() const { return applicationName_; }
 
@@ -34,4 +36,5 @@ private:
     // F1's user's guide; made after messages_, as the help command uses both.
     ostrel::ui::GuideWindow guide_;
     ostrel::dialog::QtWindowTimers timers_;
+    std::string metricsFile_;
 };

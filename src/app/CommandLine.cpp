@@ -55,6 +55,9 @@ const OptionRow kFromOption{"from", "time",
                             "With --report: the first moment drawn, UTC, as 2026-12-15T08:00 (or a date alone, "
                             "its midnight)."};
 const OptionRow kToOption{"to", "time", "With --report: the moment the picture ends, not included, UTC."};
+const OptionRow kMetricsOption{"metrics", "file",
+                               "With --headless or the window: writes the run's figures for Prometheus (text "
+                               "format) to the file, whole, every 10 s and when the run stops."};
 
 // The headless run's switches, from the one table of the settings: each with
 // its "--no-" form that turns off what the settings have on.
@@ -201,8 +204,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     // "-platform" reads as one unknown option, not as eight unknown letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const OptionRow* row : {&kHelpOption, &kVersionOption, &kHeadlessOption, &kCheckOption, &kJsonOption,
-                                 &kPortOption, &kNoSettingsOption, &kWidthOption, &kLineOption, &kRestOption,
-                                 &kReportOption, &kOutputOption, &kFromOption, &kToOption})
+                                 &kMetricsOption, &kPortOption, &kNoSettingsOption, &kWidthOption, &kLineOption,
+                                 &kRestOption, &kReportOption, &kOutputOption, &kFromOption, &kToOption})
         parser.addOption(optionOf(*row));
     const std::vector<SwitchRow> switches = switchRows();
     for (const SwitchRow& row : switches) {
@@ -247,6 +250,13 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         return refuse(QStringLiteral("--check and --headless contradict each other."));
     if (!check && parser.isSet(nameOf(kJsonOption)))
         return refuse(QStringLiteral("--json works only with --check or --report."));
+    if (parser.isSet(nameOf(kMetricsOption))) {
+        if (check)
+            return refuse(QStringLiteral("--metrics works only with --headless or the window."));
+        result.metrics = parser.value(nameOf(kMetricsOption)).toStdString();  // the last one given
+        if (result.metrics->empty())
+            return refuse(QStringLiteral("--metrics needs a file's path."));
+    }
     if (check) {
         if (parser.isSet(nameOf(kPortOption)))
             result.checkPort = parser.value(nameOf(kPortOption)).toStdString();

@@ -45,6 +45,8 @@ struct CommandLine {
     std::vector<std::string> reportFiles;
     std::string reportOutput;
     std::optional<os::UtcSample> reportFrom, reportTo;
+    // --metrics FILE, for the window and the headless run alike.
+    std::optional<std::string> metrics;
 };
 
 // --check: at least one check failed (1 otherwise means no display for the window).

@@ -56,7 +56,9 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
     if (const std::string unreadable = settings::unreadableShapeText(setup.unreadableShape); !unreadable.empty())
         std::fprintf(stderr, "%s: %s\n", program.c_str(), unreadable.c_str());
 
-    headless::HeadlessRunner runner({system.runServices(), system.serviceManager}, setup, program);
+    headless::HeadlessRunner runner(
+        {system.runServices(), system.serviceManager}, setup, program,
+        run::MetricsPublisher(system.files, commandLine.metrics.value_or(std::string()), OSTREL_VERSION));
     if (const int status = runner.start(); status != 0)
         return status;
     const os::linux_signals::TerminationSignals termination([&runner](int signalNumber) {

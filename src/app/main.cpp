@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     os::linux_signals::blockTerminationSignals();
     preferRepaintsOverTheConnection();
     CPulseApp application(argc, argv);
+    application.setMetricsFile(commandLine.metrics.value_or(std::string()));
     application.InitInstance();
     return 0;
 }

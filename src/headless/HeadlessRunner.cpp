@@ -1,6 +1,8 @@
 // The headless run's start, its timer and its end.
 #include "headless/HeadlessRunner.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "headless/ExitStatus.h"
@@ -29,12 +31,15 @@ bool isPortChange(timing::EngineEventKind kind) {
 
 }  // namespace
 
-HeadlessRunner::HeadlessRunner(const HeadlessServices& services, HeadlessSetup setup, std::string program)
+HeadlessRunner::HeadlessRunner(const HeadlessServices& services, HeadlessSetup setup, std::string program,
+                               run::MetricsPublisher metrics)
     : services_(services),
       setup_(std::move(setup)),
       program_(std::move(program)),
       devicePath_(services_.run.line.devicePath(setup_.chosen.port)),
-      run_(services_.run) {
+      run_(services_.run),
+      metrics_(std::move(metrics)),
+      toJournal_(services_.serviceManager.isJournalStream(STDOUT_FILENO)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
 }
 
@@ -61,6 +66,7 @@ int HeadlessRunner::start() {
         printError(*refusal);
         return kExitUsageError;
     }
+    publishMetrics(true);  // a file from the first moment: the collector never finds it missing
     timer_.start(kPollInterval);
     return 0;
 }
@@ -75,6 +81,7 @@ void HeadlessRunner::stop(const std::string& why) {
     const os::SoundReport sound = run_.soundReport();
     run_.stop([this](const timing::EngineEvent& event) { takeEvent(event); },
               [this](const os::PulseLog& log) { reportLogState(log); });
+    publishMetrics(true);  // the last figures, marked as stopped
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
     printStatus(now, "stopped (" + why + "): " +
@@ -101,26 +108,45 @@ void HeadlessRunner::poll() {
     }
     const bool tookEvents = run_.takeEvents([this](const timing::EngineEvent& event) { takeEvent(event); });
     for (const std::string& change : clockWatch_->changes(clock))
-        printStatus(now, change);
+        printStatus(now, change, clock.unsynchronized ? kJournalWarning : kJournalInfo);
     // Only the engine's events and the turn of the second (the last minute moves
     // on, the clock is read again) change the light: it is judged then, not at every poll.
     if (tookEvents || now.seconds != lightSecond_) {
         lightSecond_ = now.seconds;
-        if (const std::optional<std::string> change = lightWatch_->change(run_.light(now)))
-            printStatus(now, *change);
+        const status::PulseLight light = run_.light(now);
+        if (const std::optional<std::string> change = lightWatch_->change(light))
+            printStatus(now, *change, journalPriority(light.colour));
     }
     reportSoundFailure(now);
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
+        const status::PulseLight light = run_.light(now);
         const std::string summary =
-            status::lightSummary(run_.light(now)) + "; " +
+            status::lightSummary(light) + "; " +
             withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()), run_.soundReport());
-        printStatus(now, summary);
+        printStatus(now, summary, journalPriority(light.colour));
         services_.serviceManager.notify("STATUS=" + summary);
     }
     run_.flushLogIfDue();
     if (const os::PulseLog* log = run_.log())
         reportLogState(*log);
+    publishMetrics(false);
+}
+
+void HeadlessRunner::publishMetrics(bool now) {
+    if (!metrics_.enabled())
+        return;
+    const run::RunFigures figures = run_.figures(services_.run.clock.now());
+    if (now)
+        metrics_.publish(figures);
+    else
+        metrics_.publishIfDue(figures);
+    if (!metrics_.failure())
+        metricsFailureShown_ = false;  // a later failure is said again
+    else if (!metricsFailureShown_) {
+        metricsFailureShown_ = true;
+        printStatus(services_.run.clock.now(), *metrics_.failure(), kJournalWarning);
+    }
 }
 
 // Pulsing has begun once the engine's thread runs: that is when its priority is known.
@@ -133,14 +159,16 @@ void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::Utc
     const std::string soundProblem = run_.soundProblem();
     soundProblemShown_ = !soundProblem.empty();
     const std::string line = startLine(setup_, devicePath_, grant, clock, soundProblem);
-    printStatus(now, line);
+    printStatus(now, line, journalPriority(run_.light(now).colour));
     services_.serviceManager.notify("READY=1\nSTATUS=" + line);
 }
 
 // Health and log have the event already; here it is told.
 void HeadlessRunner::takeEvent(const timing::EngineEvent& event) {
+    // Lost is red; back within the minute, amber.
     if (isPortChange(event.kind))
-        printStatus(event.target, status::portLines(run_.health().snapshot(event.target)).front());
+        printStatus(event.target, status::portLines(run_.health().snapshot(event.target)).front(),
+                    event.kind == timing::EngineEventKind::PortLost ? kJournalError : kJournalWarning);
 }
 
 void HeadlessRunner::reportSoundFailure(const os::UtcSample& now) {
@@ -148,7 +176,7 @@ void HeadlessRunner::reportSoundFailure(const os::UtcSample& now) {
         return;
     if (const std::string problem = run_.soundProblem(); !problem.empty()) {
         soundProblemShown_ = true;
-        printStatus(now, status::noSoundLine(problem));
+        printStatus(now, status::noSoundLine(problem), kJournalWarning);
     }
 }
 
@@ -162,18 +190,21 @@ void HeadlessRunner::reportLogState(const os::PulseLog& log) {
     }
     if (log.failure() && !logFailureShown_) {
         logFailureShown_ = true;
-        printStatus(now, *log.failure());  // it says "pulse log stopped: " itself
+        printStatus(now, *log.failure(), kJournalWarning);  // it says "pulse log stopped: " itself
     }
 }
 
-void HeadlessRunner::printStatus(const os::UtcSample& when, const std::string& text) const {
-    std::fprintf(stdout, "%s %s\n", statusTime(when).c_str(), text.c_str());
+void HeadlessRunner::printStatus(const os::UtcSample& when, const std::string& text, int priority) const {
+    const std::string line = statusTime(when) + ' ' + text;
+    std::fprintf(stdout, "%s\n", toJournal_ ? journalLine(priority, line).c_str() : line.c_str());
     // A pipe to the journal would otherwise hold the lines back for minutes.
     std::fflush(stdout);
 }
 
 void HeadlessRunner::printError(const std::string& text) const {
-    std::fprintf(stderr, "%s: %s\n", program_.c_str(), text.c_str());
+    const std::string line = program_ + ": " + text;
+    const bool toJournal = services_.serviceManager.isJournalStream(STDERR_FILENO);
+    std::fprintf(stderr, "%s\n", toJournal ? journalLine(kJournalError, line).c_str() : line.c_str());
 }
 
 }  // namespace ostrel::headless

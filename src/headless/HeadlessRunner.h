@@ -1,5 +1,6 @@
 // The pulse run without a window: the run driven on a timer, its start, port
-// changes, clock changes and summaries printed, and the service manager told.
+// changes, clock changes and summaries printed (with their syslog priority when
+// the output is the journal), the service manager told and the metrics file written.
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "headless/HeadlessOptions.h"
 #include "headless/HeadlessStatus.h"
 #include "os/ServiceManager.h"
+#include "run/MetricsPublisher.h"
 #include "run/PulseRun.h"
 #include "run/RunServices.h"
 
@@ -29,8 +31,10 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{20};
     static constexpr std::chrono::minutes kSummaryInterval{1};
 
-    // `program` starts every line on standard error.
-    HeadlessRunner(const HeadlessServices& services, HeadlessSetup setup, std::string program);
+    // `program` starts every line on standard error; `metrics` writes the metrics
+    // file, when it has a path.
+    HeadlessRunner(const HeadlessServices& services, HeadlessSetup setup, std::string program,
+                   run::MetricsPublisher metrics);
     // Stops a run still going, without a last line.
     ~HeadlessRunner();
     HeadlessRunner(const HeadlessRunner&) = delete;
@@ -61,7 +65,10 @@ private:
     void reportLogState(const os::PulseLog& log);
     // A sound device that fails during the run is said once, when it fails.
     void reportSoundFailure(const os::UtcSample& now);
-    void printStatus(const os::UtcSample& when, const std::string& text) const;
+    // Writes the metrics file when due (`now`: at once) and says once why it failed.
+    void publishMetrics(bool now);
+    // `priority`: how the journal files the line (kJournalInfo...), when it is the output.
+    void printStatus(const os::UtcSample& when, const std::string& text, int priority = kJournalInfo) const;
     void printError(const std::string& text) const;
 
     HeadlessServices services_;
@@ -69,7 +76,10 @@ private:
     std::string program_;
     std::string devicePath_;
     run::PulseRun run_;
-    std::string logPath_;  // the file last announced
+    run::MetricsPublisher metrics_;
+    bool metricsFailureShown_ = false;
+    bool toJournal_ = false;  // standard output is the journal: each line says its priority
+    std::string logPath_;     // the file last announced
     bool logFailureShown_ = false;
     bool soundProblemShown_ = false;  // said in the start line or since
     QTimer timer_;

@@ -89,4 +89,19 @@ std::vector<std::string> ClockWatch::changes(const os::KernelClockState& now) {
     return lines;
 }
 
+int journalPriority(status::LightColour colour) {
+    switch (colour) {
+        case status::LightColour::Red:
+            return kJournalError;
+        case status::LightColour::Amber:
+            return kJournalWarning;
+        case status::LightColour::Off:
+        case status::LightColour::Green:
+            break;
+    }
+    return kJournalInfo;
+}
+
+std::string journalLine(int priority, const std::string& text) { return '<' + std::to_string(priority) + '>' + text; }
+
 }  // namespace ostrel::headless

@@ -35,6 +35,18 @@ bool wantsSound(const HeadlessSetup& setup);
 std::string summaryLine(const status::PulseHealthSnapshot& health, const os::KernelClockState& clock,
                         std::uint64_t droppedEvents);
 
+// Syslog priorities, as the journal reads them from a line's "<N>" prefix.
+inline constexpr int kJournalError = 3;
+inline constexpr int kJournalWarning = 4;
+inline constexpr int kJournalInfo = 6;
+
+// How the journal files a line told in the light's `colour`: red an error, amber
+// a warning, anything else information.
+int journalPriority(status::LightColour colour);
+
+// `text` with the priority's prefix ("<4>clock not synchronized"), for the journal.
+std::string journalLine(int priority, const std::string& text);
+
 // The state light as last seen, and a line when its colour changes:
 // "state Not pulsing: port lost (ENXIO)".
 class LightWatch {

@@ -29,6 +29,13 @@ public:
     // Replaces `target` with `bytes` in one step for every reader, keeping an
     // existing file's permissions. @return 0, or the errno of the step that failed.
     virtual int replace(const std::string& target, const std::string& bytes) = 0;
+
+    // Replaces the file at `path` with `bytes` in one step for every reader, as
+    // replace() does but for figures other programs read and that are rewritten
+    // often: the file is readable by everyone (0644) and the write does not wait
+    // for the disk. A symbolic link at `path` is replaced, not followed.
+    // @return 0, or the errno of the step that failed.
+    virtual int publish(const std::string& path, const std::string& bytes) = 0;
 };
 
 }  // namespace ostrel::os

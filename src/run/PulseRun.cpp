@@ -44,6 +44,11 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
         portAbsence_ = failedOpening_.value_or(status::PortAbsence{});
     failedOpening_.reset();
     health_ = status::PulseHealth(options.compensate);
+    counts_ = timing::PulseCounts(options.compensate);
+    portName_ = chosen.port;
+    startSeconds_.reset();
+    widthSet_ = options.shape.width.count() > 0;
+    portLost_ = false;
     minute_ = status::PulseMinute(options.compensate);
     clock_.reset();
     clockSecond_ = 0;
@@ -65,6 +70,8 @@ void PulseRun::apply(const timing::EngineOptions& options) {
     compensate_ = options.compensate;
     wantsSound_ = options.tick || options.beep;
     health_.setCompensated(options.compensate);
+    counts_.setCompensated(options.compensate);
+    widthSet_ = options.shape.width.count() > 0;
     minute_.setCompensated(options.compensate);
     engine_.setOptions(options);
 }
@@ -81,6 +88,7 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
         return std::nullopt;
     running_ = false;
     portAbsence_.reset();
+    soundAtStop_ = engine_.soundReport();  // stopping the engine ends the sounds' stream
     if (engine_.running())
         port_ = engine_.stop();
     releasePort();
@@ -115,6 +123,9 @@ bool PulseRun::takeEvents(const EventSink& onEvent) {
 
 void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) {
     health_.record(event);
+    counts_.record(event);
+    if (event.kind == timing::EngineEventKind::PortLost || event.kind == timing::EngineEventKind::PortBack)
+        portLost_ = event.kind == timing::EngineEventKind::PortLost;
     minute_.record(event);
     if (log_)
         log_->append(event.target, status::pulseLogLine(event, compensate_));
@@ -130,6 +141,22 @@ void PulseRun::flushLogIfDue() {
 void PulseRun::reopenLog() {
     if (log_)
         log_->reopen();
+}
+
+RunFigures PulseRun::figures(const os::UtcSample& now) {
+    if (running_ && !startSeconds_)
+        startSeconds_ = now.seconds;
+    RunFigures figures;
+    figures.port = portName_;
+    figures.running = running_;
+    figures.startTimeSeconds = startSeconds_.value_or(now.seconds);
+    figures.pulses = &counts_;
+    figures.widthSet = widthSet_;
+    figures.clock = clock_;
+    figures.portUp = running_ && !portAbsence_ && !portLost_;
+    figures.priority = priorityGrant();
+    figures.sound = running_ ? engine_.soundReport() : soundAtStop_;
+    return figures;
 }
 
 std::string PulseRun::soundProblem() const {
@@ -154,6 +181,8 @@ status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::str
 }
 
 const os::KernelClockState& PulseRun::clockState(const os::UtcSample& now) {
+    if (running_ && !startSeconds_)
+        startSeconds_ = now.seconds;
     if (!clock_ || now.seconds != clockSecond_) {
         clock_ = services_.kernelClock.read();
         clockSecond_ = now.seconds;

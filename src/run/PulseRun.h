@@ -16,11 +16,13 @@
 #include "os/PulseLog.h"
 #include "os/RealtimePriority.h"
 #include "os/UtcSample.h"
+#include "run/MetricsText.h"
 #include "status/RunNoticeText.h"
 #include "run/RunServices.h"
 #include "settings/PulseSettings.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
+#include "timing/PulseCounts.h"
 #include "timing/PulseEngine.h"
 #include "status/PulseHealth.h"
 #include "status/PulseLight.h"
@@ -102,6 +104,12 @@ public:
     bool inLeapSecond(const os::UtcSample& now);
 
     const status::PulseHealth& health() const { return health_; }
+    // The pulses of this run (or the last) counted by kind and result, for monitoring.
+    const timing::PulseCounts& counts() const { return counts_; }
+    // The run's figures for the metrics file (all but the version) as of `now`:
+    // while running, or as it stopped. The run's start time is the first `now`
+    // it was asked with, here or in clockState(), after start().
+    RunFigures figures(const os::UtcSample& now);
     // The last minute of events, for the chart and the state light.
     const status::PulseMinute& minute() const { return minute_; }
     std::optional<os::PriorityGrant> priorityGrant() const { return engine_.priorityGrant(); }
@@ -140,6 +148,12 @@ private:
     std::optional<status::PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
     std::optional<status::PortAbsence> portAbsence_;
     status::PulseHealth health_;
+    timing::PulseCounts counts_;
+    std::string portName_;                      // as start() was given it
+    std::optional<std::int64_t> startSeconds_;  // the UTC second the run was first looked at in
+    bool widthSet_ = false;                     // the pulse shape has a width
+    bool portLost_ = false;                     // since the last PortLost, until PortBack
+    os::SoundReport soundAtStop_;               // the sounds' account as stop() found it
     status::PulseMinute minute_;
     std::unique_ptr<os::PulseLog> log_;
     std::optional<os::KernelClockState> clock_;

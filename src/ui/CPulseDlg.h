@@ -15,6 +15,7 @@
 #include "dialog/Dialog.h"
 #include "os/PortHandle.h"
 #include "os/UtcSample.h"
+#include "run/MetricsPublisher.h"
 #include "run/PulseRun.h"
 #include "settings/PulseSettings.h"
 #include "timing/EngineEvent.h"
@@ -72,6 +73,8 @@ public:
     // Where "Check setup…" gets its report; without one the menu has no such entry.
     // Set before the window is created.
     void setSetupCheck(SetupCheck check) { setupCheck_ = std::move(check); }
+    // Where each run writes its metrics file (--metrics); without one, nowhere.
+    void setMetrics(ostrel::run::MetricsPublisher metrics) { metrics_.emplace(std::move(metrics)); }
 
     // Reads the values of section "Initial", each falling back to the field's current value.
     void LoadSettings();
@@ -129,12 +132,16 @@ private:
     void startStatus();
     void stopStatus();
     void refreshStatus(const ostrel::os::UtcSample& now);
+    // Writes the metrics file when due (`now`: at once); a failure is said once on standard error.
+    void publishMetrics(bool now);
 
     ostrel::ui::WindowServices services_;
     SetupCheck setupCheck_;
     std::string unreadableShape_;  // what LoadSettings could not use of the shape, for the message
     // The run from Start to Stop.
     ostrel::run::PulseRun run_;
+    std::optional<ostrel::run::MetricsPublisher> metrics_;
+    bool metricsFailureShown_ = false;
     std::string timeText_;
     std::string shownTime_;  // the text the time field holds; "" after Stop
     std::unique_ptr<ostrel::ui::WindowGlance> glance_;

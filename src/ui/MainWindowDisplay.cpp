@@ -1,5 +1,7 @@
 // The main window's display timer: the run's events taken in, the status kept
 // up to date, the pulse log written, and the time shown.
+#include <cstdio>
+
 #include <QWidget>
 
 #include "res/DialogTemplates.h"
@@ -21,6 +23,23 @@ void CPulseDlg::OnTimer(unsigned /*timerId*/) {
         statusSecond_ = now.seconds;
     }
     run_.flushLogIfDue();
+    publishMetrics(false);
+}
+
+void CPulseDlg::publishMetrics(bool now) {
+    if (!metrics_ || !metrics_->enabled())
+        return;
+    const run::RunFigures figures = run_.figures(services_.run.clock.now());
+    if (now)
+        metrics_->publish(figures);
+    else
+        metrics_->publishIfDue(figures);
+    if (!metrics_->failure()) {
+        metricsFailureShown_ = false;
+    } else if (!metricsFailureShown_) {
+        metricsFailureShown_ = true;
+        std::fprintf(stderr, "%s\n", metrics_->failure()->c_str());
+    }
 }
 
 // Only a changed text reaches the field: each one costs a repaint.

@@ -71,13 +71,17 @@ void CPulseDlg::OnStartStop() {
     // was asked above: nothing it judges has changed since but what a failed
     // opening turned off.
     run_.start(settingsFromFields());
+    publishMetrics(true);
     startStatus();
     services_.timers.set(*this, ID_SECOND_TIMER, kDisplayInterval);
 }
 
 // A port left exclusive would refuse its next user.
 void CPulseDlg::releasePort() {
+    const bool wasRunning = run_.running();
     run_.stop();
+    if (wasRunning)
+        publishMetrics(true);  // the last figures, marked as stopped
     m_hPort = os::INVALID_HANDLE_VALUE;
 }
 

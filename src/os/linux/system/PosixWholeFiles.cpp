@@ -168,4 +168,21 @@ int replaceWholeFile(const std::string& target, const std::string& bytes) {
     return 0;
 }
 
+int publishWholeFile(const std::string& path, const std::string& bytes) {
+    constexpr mode_t kReadableByAll = 0644;
+    std::string staged = path + ".XXXXXX";  // beside the file: the rename stays on one file system
+    const FileSizeSignalIgnored sizeSignalIgnored;
+    const int fd = ::mkostemp(staged.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = ::fchmod(fd, kReadableByAll) == 0 ? writeAll(fd, bytes) : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(staged.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(staged.c_str());
+    return error;
+}
+
 }  // namespace ostrel::os::linux_file

@@ -26,6 +26,12 @@ std::string replacementTarget(const std::string& path);
 // file is removed on every failure. @return 0, or the errno of the step that failed.
 int replaceWholeFile(const std::string& target, const std::string& bytes);
 
+// Writes `bytes` to a new file beside `path`, readable by everyone (0644), and renames
+// it over `path`, without flushing either to the disk: a reader sees the old file or
+// the new one, whole. The staged file, named `path` and a suffix, is removed on every
+// failure. @return 0, or the errno of the step that failed.
+int publishWholeFile(const std::string& path, const std::string& bytes);
+
 // The files of the disk, through the functions above.
 class PosixWholeFiles : public WholeFiles {
 public:
@@ -34,6 +40,7 @@ public:
     int replace(const std::string& target, const std::string& bytes) override {
         return replaceWholeFile(target, bytes);
     }
+    int publish(const std::string& path, const std::string& bytes) override { return publishWholeFile(path, bytes); }
 };
 
 }  // namespace ostrel::os::linux_file

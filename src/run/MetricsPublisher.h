@@ -1,0 +1,43 @@
+// The metrics file of a run: its figures written whole every 10 s and as it
+// stops, for a monitoring system's file collector to read. Asked for with
+// --metrics; nothing is written without a path.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "os/WholeFiles.h"
+#include "run/MetricsText.h"
+
+namespace ostrel::run {
+
+class MetricsPublisher {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kInterval{10};
+
+    // Writes to `path` (none when empty) with the program's `version` as a label.
+    MetricsPublisher(os::WholeFiles& files, std::string path, std::string version);
+
+    bool enabled() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+
+    // Writes `figures` now: at the start of a run and as it stops.
+    void publish(RunFigures figures, Clock::time_point now = Clock::now());
+    // Writes `figures` when kInterval has passed since the last write.
+    void publishIfDue(const RunFigures& figures, Clock::time_point now = Clock::now());
+
+    // "metrics file /run/x.prom not written: Permission denied" after a write
+    // failed, until one succeeds; each failed write is tried again when due.
+    const std::optional<std::string>& failure() const { return failure_; }
+
+private:
+    os::WholeFiles& files_;
+    std::string path_;
+    std::string version_;
+    std::optional<Clock::time_point> lastWrite_;
+    std::optional<std::string> failure_;
+};
+
+}  // namespace ostrel::run

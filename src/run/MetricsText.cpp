@@ -1,0 +1,137 @@
+// Writes the exposition format: one family after the other, each opened by its HELP and TYPE.
+#include "run/MetricsText.h"
+
+#include <charconv>
+
+namespace ostrel::run {
+namespace {
+
+constexpr double kSecondsPerMicrosecond = 1e-6;
+
+const char* kindLabel(timing::PulseKind kind) { return kind == timing::PulseKind::Edge ? "edge" : "pretrigger"; }
+
+const char* resultLabel(timing::PulseResult result) {
+    switch (result) {
+        case timing::PulseResult::Sent:
+            return "sent";
+        case timing::PulseResult::Missed:
+            return "missed";
+        case timing::PulseResult::Failed:
+            return "failed";
+    }
+    return "unknown";
+}
+
+// The shortest text that reads back as the same double, in printf's %g form
+// ("0.0001", "1e-05"), as Prometheus' own clients write bucket bounds.
+std::string number(double value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general);
+    return error == std::errc() ? std::string(text, end) : std::string("NaN");
+}
+
+class Exposition {
+public:
+    explicit Exposition(const std::string& port) : portLabel_("port=\"" + labelValue(port) + "\"") {}
+
+    void family(const char* name, const char* type, const char* help) {
+        text_ += std::string("# HELP ") + name + ' ' + help + "\n# TYPE " + name + ' ' + type + '\n';
+    }
+
+    // One sample: `labels` ("kind=\"edge\"", or "") go after the port's.
+    void sample(const std::string& name, const std::string& labels, const std::string& value) {
+        text_ += name + '{' + portLabel_ + (labels.empty() ? "" : ",") + labels + "} " + value + '\n';
+    }
+    void sample(const std::string& name, const std::string& labels, std::uint64_t value) {
+        sample(name, labels, std::to_string(value));
+    }
+
+    void histogram(const std::string& name, const std::string& labels, const timing::Histogram& histogram) {
+        const std::string prefix = labels.empty() ? "" : labels + ",";
+        for (std::size_t i = 0; i < histogram.counts.size(); ++i)
+            sample(name + "_bucket", prefix + "le=\"" + number(timing::kPulseBucketBoundsSeconds[i]) + '"',
+                   histogram.counts[i]);
+        sample(name + "_bucket", prefix + "le=\"+Inf\"", histogram.count);
+        sample(name + "_sum", labels, number(histogram.sumSeconds));
+        sample(name + "_count", labels, histogram.count);
+    }
+
+    std::string take() { return std::move(text_); }
+
+private:
+    std::string portLabel_;
+    std::string text_;
+};
+
+std::string kindLabels(timing::PulseKind kind) { return std::string("kind=\"") + kindLabel(kind) + '"'; }
+
+}  // namespace
+
+std::string labelValue(const std::string& value) {
+    std::string escaped;
+    for (const char c : value) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '"')
+            escaped += "\\\"";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::string metricsText(const RunFigures& figures) {
+    using timing::PulseKind;
+    using timing::PulseResult;
+    static const timing::PulseCounts kNone;
+    const timing::PulseCounts& pulses = figures.pulses != nullptr ? *figures.pulses : kNone;
+    Exposition out(figures.port);
+
+    out.family("ostrel_pulses_total", "counter",
+               "Pulses aimed at, by kind (edge, pretrigger) and what became of them.");
+    for (const PulseKind kind : {PulseKind::Edge, PulseKind::PreTrigger}) {
+        for (const PulseResult result : {PulseResult::Sent, PulseResult::Missed, PulseResult::Failed})
+            out.sample("ostrel_pulses_total", kindLabels(kind) + ",result=\"" + resultLabel(result) + '"',
+                       pulses.pulses(kind, result));
+    }
+    out.family("ostrel_pulse_lateness_seconds", "histogram",
+               "How late each pulse sent was after its target: the DTR call's completion, or its entry with "
+               "port-delay compensation off. Early pulses count in the first bucket.");
+    for (const PulseKind kind : {PulseKind::Edge, PulseKind::PreTrigger})
+        out.histogram("ostrel_pulse_lateness_seconds", kindLabels(kind), pulses.lateness(kind));
+    if (figures.widthSet || pulses.widthError().count > 0) {
+        out.family("ostrel_pulse_width_error_seconds", "histogram",
+                   "How far the width each pulse sent had was from the width set.");
+        out.histogram("ostrel_pulse_width_error_seconds", "", pulses.widthError());
+    }
+
+    out.family("ostrel_running", "gauge", "1 while the run pulses; 0 in the file left when it stopped.");
+    out.sample("ostrel_running", "", figures.running ? "1" : "0");
+    const bool synchronized = figures.clock && !figures.clock->unsynchronized;
+    out.family("ostrel_clock_synchronized", "gauge", "1 when the kernel says the system clock is synchronized.");
+    out.sample("ostrel_clock_synchronized", "", synchronized ? "1" : "0");
+    if (figures.clock) {
+        out.family("ostrel_clock_error_bound_seconds", "gauge",
+                   "The kernel's maximum error estimate of the system clock.");
+        out.sample("ostrel_clock_error_bound_seconds", "",
+                   number(static_cast<double>(figures.clock->maxErrorUs) * kSecondsPerMicrosecond));
+    }
+    out.family("ostrel_port_up", "gauge", "1 while the run drives its port; 0 when lost, not opened or none.");
+    out.sample("ostrel_port_up", "", figures.portUp ? "1" : "0");
+    const bool realTime = figures.priority && figures.priority->kind == os::PriorityGrant::Kind::RealTime;
+    out.family("ostrel_realtime_priority", "gauge", "1 when the pulse thread runs at real-time priority.");
+    out.sample("ostrel_realtime_priority", "", realTime ? "1" : "0");
+    out.family("ostrel_sound_played_total", "counter", "Ticks and beeps written to the sound device.");
+    out.sample("ostrel_sound_played_total", "", figures.sound.played);
+    out.family("ostrel_sound_lost_total", "counter", "Ticks and beeps the sound device would not take.");
+    out.sample("ostrel_sound_lost_total", "", figures.sound.lost);
+    out.family("ostrel_start_time_seconds", "gauge", "When the run started, in seconds since the Unix epoch.");
+    out.sample("ostrel_start_time_seconds", "", std::to_string(figures.startTimeSeconds));
+    out.family("ostrel_build_info", "gauge", "The program's version, as a label; always 1.");
+    out.sample("ostrel_build_info", "version=\"" + labelValue(figures.version) + '"', "1");
+    return out.take();
+}
+
+}  // namespace ostrel::run

@@ -1,0 +1,37 @@
+// A run's figures in the Prometheus text exposition format (version 0.0.4), as
+// a monitoring system reads them from a file: every metric with its HELP and
+// TYPE lines, base units (seconds), counters ending in _total, and the port as
+// a label. Pure: the caller gathers the figures.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "os/KernelClockState.h"
+#include "os/RealtimePriority.h"
+#include "os/SoundOutput.h"
+#include "timing/PulseCounts.h"
+
+namespace ostrel::run {
+
+struct RunFigures {
+    std::string port;                   // the port's name as given; "" for none
+    std::string version;                // the program's version
+    bool running = true;                // false in the last file, written as the run stops
+    std::int64_t startTimeSeconds = 0;  // when the run started, in seconds since the Unix epoch
+    const timing::PulseCounts* pulses = nullptr;
+    bool widthSet = false;                      // the pulse has a width: its error is a figure too
+    std::optional<os::KernelClockState> clock;  // none when not read yet
+    bool portUp = false;                        // the run drives its port now
+    std::optional<os::PriorityGrant> priority;  // none until the pulse thread runs
+    os::SoundReport sound;
+};
+
+// The whole file, ending in a newline.
+std::string metricsText(const RunFigures& figures);
+
+// `value` as a label value: backslash, double quote and line feed escaped.
+std::string labelValue(const std::string& value);
+
+}  // namespace ostrel::run

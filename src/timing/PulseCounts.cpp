@@ -1,0 +1,55 @@
+// Counts engine events into the monitoring figures.
+#include "timing/PulseCounts.h"
+
+namespace ostrel::timing {
+namespace {
+
+constexpr double kSecondsPerNanosecond = 1e-9;
+
+}  // namespace
+
+void Histogram::observe(double seconds) {
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (seconds <= kPulseBucketBoundsSeconds[i])
+            ++counts[i];
+    }
+    ++count;
+    sumSeconds += seconds;
+}
+
+void PulseCounts::record(const EngineEvent& event) {
+    PulseKind kind = PulseKind::Edge;
+    switch (event.kind) {
+        case EngineEventKind::EdgePulse:
+            break;
+        case EngineEventKind::PreTriggerPulse:
+            kind = PulseKind::PreTrigger;
+            break;
+        case EngineEventKind::EdgeMissed:
+            ++counts_[static_cast<std::size_t>(PulseKind::Edge)][static_cast<std::size_t>(PulseResult::Missed)];
+            return;
+        case EngineEventKind::PreTriggerMissed:
+            ++counts_[static_cast<std::size_t>(PulseKind::PreTrigger)][static_cast<std::size_t>(PulseResult::Missed)];
+            return;
+        case EngineEventKind::PortLost:
+        case EngineEventKind::PortReopenFailed:
+        case EngineEventKind::PortBack:
+            return;
+    }
+    if (!event.lineSent)
+        return;  // the sounds only: no port, no pulse
+    auto& ofKind = counts_[static_cast<std::size_t>(kind)];
+    if (event.error != 0) {
+        ++ofKind[static_cast<std::size_t>(PulseResult::Failed)];
+        return;
+    }
+    ++ofKind[static_cast<std::size_t>(PulseResult::Sent)];
+    const std::int64_t latenessNs = compensated_ ? event.completionLatenessNs() : event.entryLatenessNs;
+    lateness_[static_cast<std::size_t>(kind)].observe(static_cast<double>(latenessNs) * kSecondsPerNanosecond);
+    if (event.setWidthNs > 0) {
+        const std::int64_t errorNs = event.widthNs - event.setWidthNs;
+        widthError_.observe(static_cast<double>(errorNs < 0 ? -errorNs : errorNs) * kSecondsPerNanosecond);
+    }
+}
+
+}  // namespace ostrel::timing

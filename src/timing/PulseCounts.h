@@ -1,0 +1,68 @@
+// The run's pulses counted for monitoring: each kind by result, and histograms of
+// the lateness and the width error of those sent. Pure: fed the engine's events,
+// reads no clock; counts only grow until the next run.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "timing/EngineEvent.h"
+
+namespace ostrel::timing {
+
+// Upper bounds of the histograms' buckets, in seconds: a log scale (1, 2, 5 per
+// decade) from 1 µs to 50 ms; a value above the last falls only in the +Inf bucket.
+inline constexpr std::array<double, 15> kPulseBucketBoundsSeconds{1e-6, 2e-6, 5e-6, 1e-5, 2e-5, 5e-5, 1e-4, 2e-4,
+                                                                  5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 5e-2};
+
+// Observations in cumulative buckets, as a monitoring system reads a histogram.
+struct Histogram {
+    // counts[i]: observations at most kPulseBucketBoundsSeconds[i]; an early
+    // (negative) value counts in every bucket.
+    std::array<std::uint64_t, kPulseBucketBoundsSeconds.size()> counts{};
+    std::uint64_t count = 0;  // every observation (the +Inf bucket)
+    double sumSeconds = 0;
+
+    void observe(double seconds);
+};
+
+enum class PulseKind : std::uint8_t { Edge, PreTrigger };
+inline constexpr std::size_t kPulseKinds = 2;
+
+// What became of a pulse aimed at. A pulse the schedule holds back will be one
+// more result here, counted where the schedule decides it.
+enum class PulseResult : std::uint8_t {
+    Sent,    // the DTR calls succeeded
+    Missed,  // no clock reading fell inside its window
+    Failed,  // a DTR call failed, the port lost with it or not
+};
+inline constexpr std::size_t kPulseResults = 3;
+
+class PulseCounts {
+public:
+    // `compensated`: the lateness is of the DTR-low call's completion, else of its entry.
+    explicit PulseCounts(bool compensated = true) : compensated_(compensated) {}
+
+    // Applies to the events recorded from now on.
+    void setCompensated(bool compensated) { compensated_ = compensated; }
+
+    // Takes one engine event; port events and sounds without a DTR pulse count nothing.
+    void record(const EngineEvent& event);
+
+    std::uint64_t pulses(PulseKind kind, PulseResult result) const {
+        return counts_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(result)];
+    }
+    // The pulses sent, by how late they were; its count equals pulses(kind, Sent).
+    const Histogram& lateness(PulseKind kind) const { return lateness_[static_cast<std::size_t>(kind)]; }
+    // Of the pulses sent with a width set: how far the width they had was from it.
+    const Histogram& widthError() const { return widthError_; }
+
+private:
+    bool compensated_;
+    std::array<std::array<std::uint64_t, kPulseResults>, kPulseKinds> counts_{};
+    std::array<Histogram, kPulseKinds> lateness_{};
+    Histogram widthError_;
+};
+
+}  // namespace ostrel::timing

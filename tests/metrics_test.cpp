@@ -1,0 +1,254 @@
+// The run's figures for monitoring: pulses counted by kind and result with their
+// lateness histograms, the exposition text made of them, and the file written on time.
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run/MetricsPublisher.h"
+#include "run/MetricsText.h"
+#include "timing/PulseCounts.h"
+
+namespace ostrel::test {
+namespace {
+
+using timing::EngineEvent;
+using timing::EngineEventKind;
+using timing::PulseKind;
+using timing::PulseResult;
+
+EngineEvent pulse(EngineEventKind kind, std::int64_t entryNs, std::int64_t callNs, int error = 0) {
+    EngineEvent event;
+    event.kind = kind;
+    event.lineSent = true;
+    event.entryLatenessNs = entryNs;
+    event.leadingCallNs = callNs;
+    event.error = error;
+    return event;
+}
+
+EngineEvent eventOf(EngineEventKind kind) {
+    EngineEvent event;
+    event.kind = kind;
+    return event;
+}
+
+// Each event where the pulse log puts it: sent ("ok"), missed or failed (an errno);
+// sounds without a port and the port's own events count nothing.
+TEST(PulseCounts, CountsEachKindByResultAsTheLogRecordsIt) {
+    timing::PulseCounts counts;
+    counts.record(pulse(EngineEventKind::EdgePulse, 2'000, 1'000));
+    counts.record(pulse(EngineEventKind::EdgePulse, 2'000, 1'000));
+    counts.record(pulse(EngineEventKind::PreTriggerPulse, 2'000, 1'000));
+    counts.record(pulse(EngineEventKind::EdgePulse, 2'000, 1'000, EIO));
+    counts.record(pulse(EngineEventKind::PreTriggerPulse, 2'000, 1'000, EINVAL));
+    counts.record(eventOf(EngineEventKind::EdgeMissed));
+    counts.record(eventOf(EngineEventKind::PreTriggerMissed));
+    counts.record(eventOf(EngineEventKind::PreTriggerMissed));
+    counts.record(eventOf(EngineEventKind::EdgePulse));  // the sounds only
+    for (const EngineEventKind kind :
+         {EngineEventKind::PortLost, EngineEventKind::PortReopenFailed, EngineEventKind::PortBack})
+        counts.record(eventOf(kind));
+
+    EXPECT_EQ(counts.pulses(PulseKind::Edge, PulseResult::Sent), 2u);
+    EXPECT_EQ(counts.pulses(PulseKind::Edge, PulseResult::Failed), 1u);
+    EXPECT_EQ(counts.pulses(PulseKind::Edge, PulseResult::Missed), 1u);
+    EXPECT_EQ(counts.pulses(PulseKind::PreTrigger, PulseResult::Sent), 1u);
+    EXPECT_EQ(counts.pulses(PulseKind::PreTrigger, PulseResult::Failed), 1u);
+    EXPECT_EQ(counts.pulses(PulseKind::PreTrigger, PulseResult::Missed), 2u);
+    EXPECT_EQ(counts.lateness(PulseKind::Edge).count, 2u);
+    EXPECT_EQ(counts.lateness(PulseKind::PreTrigger).count, 1u);
+    EXPECT_EQ(counts.widthError().count, 0u);
+}
+
+// Completion (entry + call) with compensation, entry without; each in the buckets at
+// or above it, an early pulse in all of them.
+TEST(PulseCounts, PutsTheLatenessInTheBucketsAtOrAboveIt) {
+    timing::PulseCounts counts(true);
+    counts.record(pulse(EngineEventKind::EdgePulse, 1'500, 1'500));  // 3 µs late at completion
+    counts.setCompensated(false);
+    counts.record(pulse(EngineEventKind::EdgePulse, 30'000'000, 900'000'000));  // 30 ms at entry
+    counts.record(pulse(EngineEventKind::EdgePulse, -4'000, 0));                // early
+    counts.record(pulse(EngineEventKind::EdgePulse, 80'000'000, 0));            // past the last bound
+
+    const timing::Histogram& lateness = counts.lateness(PulseKind::Edge);
+    const std::vector<std::uint64_t> expected{1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3};
+    EXPECT_EQ(std::vector<std::uint64_t>(lateness.counts.begin(), lateness.counts.end()), expected);
+    EXPECT_EQ(lateness.count, 4u);
+    EXPECT_DOUBLE_EQ(lateness.sumSeconds, 3e-6 + 30e-3 - 4e-6 + 80e-3);
+}
+
+TEST(PulseCounts, MeasuresTheWidthErrorOfPulsesWithAWidth) {
+    timing::PulseCounts counts;
+    EngineEvent longer = pulse(EngineEventKind::EdgePulse, 0, 0);
+    longer.setWidthNs = 10'000'000;
+    longer.widthNs = 10'150'000;
+    EngineEvent shorter = longer;
+    shorter.widthNs = 9'997'000;
+    counts.record(longer);
+    counts.record(shorter);
+    counts.record(pulse(EngineEventKind::EdgePulse, 0, 0));  // the instant pulse: no width to miss
+    EXPECT_EQ(counts.widthError().count, 2u);
+    EXPECT_DOUBLE_EQ(counts.widthError().sumSeconds, 150e-6 + 3e-6);
+    EXPECT_EQ(counts.widthError().counts[1], 0u);  // 2 µs
+    EXPECT_EQ(counts.widthError().counts[2], 1u);  // 5 µs
+    EXPECT_EQ(counts.widthError().counts[7], 2u);  // 200 µs
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
+}
+
+bool hasLine(const std::string& text, const std::string& line) {
+    const std::vector<std::string> lines = linesOf(text);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+run::RunFigures someFigures(const timing::PulseCounts& counts) {
+    run::RunFigures figures;
+    figures.port = "ttyUSB0";
+    figures.version = "1.5.0.0";
+    figures.startTimeSeconds = 1'797'379'200;
+    figures.pulses = &counts;
+    os::KernelClockState clock;
+    clock.unsynchronized = false;
+    clock.maxErrorUs = 1500;
+    figures.clock = clock;
+    figures.portUp = true;
+    figures.priority = os::PriorityGrant{os::PriorityGrant::Kind::RealTime, 99, false};
+    figures.sound.played = 7;
+    figures.sound.lost = 1;
+    return figures;
+}
+
+// Every family with its HELP and TYPE before its samples, the port on each sample.
+TEST(MetricsText, OpensEachFamilyWithHelpAndTypeAndLabelsEverySampleWithThePort) {
+    timing::PulseCounts counts;
+    counts.record(pulse(EngineEventKind::EdgePulse, 1'500, 1'500));
+    const std::string text = run::metricsText(someFigures(counts));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+
+    struct Family {
+        const char* name;
+        const char* type;
+    };
+    for (const Family family :
+         {Family{"ostrel_pulses_total", "counter"}, Family{"ostrel_pulse_lateness_seconds", "histogram"},
+          Family{"ostrel_running", "gauge"}, Family{"ostrel_clock_synchronized", "gauge"},
+          Family{"ostrel_clock_error_bound_seconds", "gauge"}, Family{"ostrel_port_up", "gauge"},
+          Family{"ostrel_realtime_priority", "gauge"}, Family{"ostrel_sound_played_total", "counter"},
+          Family{"ostrel_sound_lost_total", "counter"}, Family{"ostrel_start_time_seconds", "gauge"},
+          Family{"ostrel_build_info", "gauge"}}) {
+        const std::size_t help = text.find(std::string("# HELP ") + family.name + ' ');
+        const std::size_t type = text.find(std::string("# TYPE ") + family.name + ' ' + family.type + '\n');
+        const std::size_t sample = text.find(std::string("\n") + family.name);
+        EXPECT_TRUE(help != std::string::npos && help < type && type < sample) << family.name;
+    }
+    for (const std::string& line : linesOf(text)) {
+        if (line.rfind('#', 0) != 0) {
+            EXPECT_NE(line.find("{port=\"ttyUSB0\""), std::string::npos) << line;
+        }
+    }
+    for (const char* line :
+         {"ostrel_pulses_total{port=\"ttyUSB0\",kind=\"edge\",result=\"sent\"} 1",
+          "ostrel_pulses_total{port=\"ttyUSB0\",kind=\"pretrigger\",result=\"missed\"} 0",
+          "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"2e-06\"} 0",
+          "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"5e-06\"} 1",
+          "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"0.05\"} 1",
+          "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"+Inf\"} 1",
+          "ostrel_pulse_lateness_seconds_sum{port=\"ttyUSB0\",kind=\"edge\"} 3e-06",
+          "ostrel_pulse_lateness_seconds_count{port=\"ttyUSB0\",kind=\"edge\"} 1",
+          "ostrel_pulse_lateness_seconds_count{port=\"ttyUSB0\",kind=\"pretrigger\"} 0",
+          "ostrel_running{port=\"ttyUSB0\"} 1", "ostrel_clock_synchronized{port=\"ttyUSB0\"} 1",
+          "ostrel_clock_error_bound_seconds{port=\"ttyUSB0\"} 0.0015", "ostrel_port_up{port=\"ttyUSB0\"} 1",
+          "ostrel_realtime_priority{port=\"ttyUSB0\"} 1", "ostrel_sound_played_total{port=\"ttyUSB0\"} 7",
+          "ostrel_sound_lost_total{port=\"ttyUSB0\"} 1", "ostrel_start_time_seconds{port=\"ttyUSB0\"} 1797379200",
+          "ostrel_build_info{port=\"ttyUSB0\",version=\"1.5.0.0\"} 1"})
+        EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
+    EXPECT_EQ(text.find("ostrel_pulse_width_error_seconds"), std::string::npos) << "no width is set";
+}
+
+// A stopped run, an unknown clock and priority, a width, and a port name that needs escaping.
+TEST(MetricsText, SaysWhatIsNotKnownOrNotSoAndEscapesThePort) {
+    timing::PulseCounts counts;
+    run::RunFigures figures = someFigures(counts);
+    figures.port = "/dev/serial/by-id/a\"b\\c";
+    figures.running = false;
+    figures.clock.reset();
+    figures.priority.reset();
+    figures.portUp = false;
+    figures.widthSet = true;
+    const std::string text = run::metricsText(figures);
+    const std::string port = "{port=\"/dev/serial/by-id/a\\\"b\\\\c\"";
+    for (const std::string& line :
+         std::vector<std::string>{"ostrel_running" + port + "} 0", "ostrel_clock_synchronized" + port + "} 0",
+                                  "ostrel_port_up" + port + "} 0", "ostrel_realtime_priority" + port + "} 0",
+                                  "# TYPE ostrel_pulse_width_error_seconds histogram",
+                                  "ostrel_pulse_width_error_seconds_count" + port + "} 0"})
+        EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
+    EXPECT_EQ(text.find("ostrel_clock_error_bound_seconds"), std::string::npos) << "the clock was not read";
+    EXPECT_EQ(run::labelValue("a\nb"), "a\\nb");
+}
+
+// The publications, each as the collector would find the file; or a failure.
+class FilesSeen : public os::WholeFiles {
+public:
+    os::FileRead read(const std::string&, std::size_t) override { return {}; }
+    std::string replacementTarget(const std::string& path) override { return path; }
+    int replace(const std::string&, const std::string&) override { return EPERM; }
+    int publish(const std::string& path, const std::string& bytes) override {
+        if (error != 0)
+            return error;
+        published.push_back(path + ": " + bytes.substr(bytes.find("ostrel_running{")));
+        return 0;
+    }
+
+    int error = 0;
+    std::vector<std::string> published;
+};
+
+TEST(MetricsPublisher, WritesAtOnceThenEveryTenSecondsAndSaysAFailureUntilAWriteSucceeds) {
+    using namespace std::chrono_literals;
+    FilesSeen files;
+    run::MetricsPublisher publisher(files, "/run/m.prom", "1.5.0.0");
+    timing::PulseCounts counts;
+    run::RunFigures figures = someFigures(counts);
+    const run::MetricsPublisher::Clock::time_point start{};
+    publisher.publish(figures, start);
+    publisher.publishIfDue(figures, start + 9900ms);
+    EXPECT_EQ(files.published.size(), 1u);
+    publisher.publishIfDue(figures, start + 10s);
+    ASSERT_EQ(files.published.size(), 2u);
+    EXPECT_EQ(files.published[1].rfind("/run/m.prom: ostrel_running{port=\"ttyUSB0\"} 1\n", 0), 0u);
+
+    files.error = EACCES;
+    publisher.publishIfDue(figures, start + 20s);
+    EXPECT_EQ(publisher.failure(), "metrics file /run/m.prom not written: Permission denied");
+    files.error = 0;
+    figures.running = false;
+    publisher.publish(figures, start + 21s);
+    EXPECT_EQ(publisher.failure(), std::nullopt);
+    ASSERT_EQ(files.published.size(), 3u);
+    EXPECT_EQ(files.published[2].rfind("/run/m.prom: ostrel_running{port=\"ttyUSB0\"} 0\n", 0), 0u);
+}
+
+TEST(MetricsPublisher, WritesNothingWithoutAPath) {
+    FilesSeen files;
+    run::MetricsPublisher publisher(files, "", "1.5.0.0");
+    timing::PulseCounts counts;
+    publisher.publish(someFigures(counts));
+    publisher.publishIfDue(someFigures(counts));
+    EXPECT_FALSE(publisher.enabled());
+    EXPECT_TRUE(files.published.empty());
+}
+
+}  // namespace
+}  // namespace ostrel::test
