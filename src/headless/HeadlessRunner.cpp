@@ -4,17 +4,13 @@
 #include <cstdio>
 
 #include "headless/ExitStatus.h"
-#include "run/PortFailureText.h"
+#include "run/PortOpening.h"
 #include "run/RunNoticeText.h"
 #include "timing/SoundStatusText.h"
 #include "timing/StatusText.h"
 
 namespace ostrel::headless {
 namespace {
-
-// The first sentences of the window's messages for the same failures.
-const std::string kOpenFailed = "Unable to open com port";
-const std::string kSetupFailed = "Unable to configure the serial port";
 
 // The summary, then how the tick and the beep play while they do.
 std::string withSoundLine(std::string summary, const os::SoundReport& sound) {
@@ -46,12 +42,12 @@ int HeadlessRunner::start() {
         using Failure = run::PulseRun::PortOpening::Failure;
         const run::PulseRun::PortOpening opening = run_.openPort(setup_.port);
         if (opening.failure == Failure::Open) {
-            printError(kOpenFailed + ": " + run::portFailureText(devicePath_, opening.error));
+            printError(run::portOpeningText(opening, devicePath_));
             return kExitPortOpenFailed;
         }
         if (opening.failure == Failure::AssertDtr) {
             run_.releasePort();
-            printError(kSetupFailed + ": " + run::portFailureText(devicePath_, opening.error));
+            printError(run::portOpeningText(opening, devicePath_));
             return kExitPortSetupFailed;
         }
     }

@@ -15,19 +15,23 @@ PulseRun::~PulseRun() {
 
 std::string PulseRun::devicePath(const std::string& portName) const { return services_.line.devicePath(portName); }
 
+std::string PulseRun::drivenDevice() const { return running_ ? drivenDevice_ : std::string(); }
+
 PulseRun::PortOpening PulseRun::openPort(const std::string& portName) {
     failedOpening_.reset();
-    const os::PortOpenResult opened = services_.line.open(portName);
-    if (opened.handle == os::INVALID_HANDLE_VALUE) {
-        failedOpening_ = PortAbsence{PortAbsence::Cause::NotOpened, devicePath(portName), opened.error};
-        return {PortOpening::Failure::Open, opened.error};
+    const HeldPort held = openForRun(services_.line, portName);
+    port_ = held.handle;
+    switch (held.outcome.failure) {
+        case PortOpening::Failure::None:
+            break;
+        case PortOpening::Failure::Open:
+            failedOpening_ = PortAbsence{PortAbsence::Cause::NotOpened, devicePath(portName), held.outcome.error};
+            break;
+        default:
+            failedOpening_ = PortAbsence{PortAbsence::Cause::NotConfigured, devicePath(portName), held.outcome.error};
+            break;
     }
-    port_ = opened.handle;
-    if (const int error = services_.line.raiseDtr(port_); error != 0) {
-        failedOpening_ = PortAbsence{PortAbsence::Cause::NotConfigured, devicePath(portName), error};
-        return {PortOpening::Failure::AssertDtr, error};
-    }
-    return {};
+    return held.outcome;
 }
 
 void PulseRun::start(const timing::EngineOptions& options, const std::string& portName, bool logPulses) {
@@ -37,7 +41,9 @@ void PulseRun::start(const timing::EngineOptions& options, const std::string& po
     if (port_ == os::INVALID_HANDLE_VALUE)
         portAbsence_ = failedOpening_.value_or(PortAbsence{});
     failedOpening_.reset();
+    drivenDevice_ = port_ == os::INVALID_HANDLE_VALUE ? std::string() : devicePath(portName);
     health_ = timing::PulseHealth(options.compensate);
+    health_.setShape(options.shape);
     minute_ = timing::PulseMinute(options.compensate);
     clock_.reset();
     clockSecond_ = 0;
@@ -67,6 +73,7 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
         return std::nullopt;
     running_ = false;
     portAbsence_.reset();
+    drivenDevice_.clear();
     if (engine_.running())
         port_ = engine_.stop();
     releasePort();

@@ -16,6 +16,7 @@
 #include "os/PulseLog.h"
 #include "os/RealtimePriority.h"
 #include "os/UtcSample.h"
+#include "run/PortOpening.h"
 #include "run/RunNoticeText.h"
 #include "run/RunServices.h"
 #include "timing/EngineEvent.h"
@@ -36,11 +37,7 @@ public:
     using LogSink = std::function<void(const os::PulseLog& log)>;
 
     // How opening the port at Start went.
-    struct PortOpening {
-        enum class Failure { None, Open, AssertDtr };
-        Failure failure = Failure::None;
-        int error = 0;  // the errno of the failed step
-    };
+    using PortOpening = run::PortOpening;
 
     explicit PulseRun(const RunServices& services);
     // Stops a run still going and releases its port.
@@ -78,6 +75,9 @@ public:
     std::optional<std::string> stop(const EventSink& onEvent = {}, const LogSink& onLogWritten = {});
     // Between start() and stop().
     bool running() const { return running_; }
+    // The device this run drives (or, while it is lost, reopens); "" when not
+    // running or driving no port.
+    std::string drivenDevice() const;
 
     // Takes in the engine's queued events. @return whether there were any.
     bool takeEvents(const EventSink& onEvent = {});
@@ -133,6 +133,7 @@ private:
     bool wantsSound_ = false;                   // Tick or Beep is on
     std::optional<PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
     std::optional<PortAbsence> portAbsence_;
+    std::string drivenDevice_;  // set at start() when the run holds a port
     timing::PulseHealth health_;
     timing::PulseMinute minute_;
     std::unique_ptr<os::PulseLog> log_;

@@ -42,8 +42,10 @@ public:
     static constexpr unsigned IDM_COMPENSATE = 0x0030;
     // The system-menu command that opens the setup report.
     static constexpr unsigned IDM_CHECKSETUP = 0x0040;
-    // Runs the setup check for a port name; blocks for seconds, called off the GUI thread.
-    using SetupCheck = std::function<ostrel::check::CheckReport(const std::string& portName)>;
+    // Runs the setup check for a port name, told the device this window's run
+    // drives ("" for none); blocks for seconds, called off the GUI thread.
+    using SetupCheck =
+        std::function<ostrel::check::CheckReport(const std::string& portName, const std::string& runDevice)>;
     // Opens the pulse shape dialog; greyed out while running, since a new rest
     // level would itself move the line.
     static constexpr unsigned IDM_PULSESHAPE = 0x0050;
