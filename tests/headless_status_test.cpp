@@ -99,5 +99,33 @@ TEST(HeadlessStatus, SummaryLineCountsPulsesAndFailures) {
               "Pulses: none yet; no failures; Clock: synchronized, ±0.5 ms");
 }
 
+// The light names an unsynchronized clock first; the summary after it does not say it again.
+TEST(HeadlessStatus, MinuteLineNamesTheClockOnce) {
+    const std::string unsynchronized = "clock not synchronized: pulses follow an unsynchronized clock";
+    const timing::PulseLight amber{timing::LightColour::Amber, "Warning", {unsynchronized}};
+    const std::string line = minuteLine(amber, timing::PulseHealthSnapshot{}, clockOf(true, Leap::None), 0);
+    EXPECT_EQ(line, "Warning: " + unsynchronized + "; Pulses: none yet; no failures");
+    const timing::PulseLight green{timing::LightColour::Green, "On time", {"running, nothing amiss"}};
+    EXPECT_EQ(minuteLine(green, timing::PulseHealthSnapshot{}, kSynchronized, 0),
+              "On time: running, nothing amiss; Pulses: none yet; no failures; Clock: synchronized, ±0.5 ms");
+}
+
+TEST(HeadlessStatus, StopLineAfterAPortLossCountsWhatFailed) {
+    timing::PulseHealthSnapshot health;
+    health.pulsesSent = 300;
+    health.portState = timing::PulseHealthSnapshot::PortState::Back;
+    health.portBackAt = os::UtcSample{1'797'323'480, 0};  // 2026-12-15T08:31:20Z
+    health.portLostError = ENODEV;
+    health.portLosses = 1;
+    health.callsOnLostPort = 1;
+    health.allFailedReopens = 4;
+    EXPECT_EQ(stopLine("SIGTERM", health, kSynchronized, 0),
+              "stopped (SIGTERM): Pulses: 300 sent; port back at 08:31:20; Clock: synchronized, ±0.5 ms; "
+              "port lost 1 time (last: device removed (ENODEV)): 1 pulse call failed on the lost port, "
+              "4 reopen attempts failed");
+    EXPECT_EQ(stopLine("SIGINT", timing::PulseHealthSnapshot{}, kSynchronized, 0),
+              "stopped (SIGINT): Pulses: none yet; no failures; Clock: synchronized, ±0.5 ms");
+}
+
 }  // namespace
 }  // namespace ostrel::headless

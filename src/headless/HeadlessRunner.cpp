@@ -69,8 +69,7 @@ void HeadlessRunner::stop(const std::string& why) {
               [this](const os::PulseLog& log) { reportLogState(log); });
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
-    printStatus(now, "stopped (" + why + "): " +
-                         withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()), sound));
+    printStatus(now, withSoundLine(stopLine(why, run_.health().snapshot(now), clock, run_.droppedEvents()), sound));
 }
 
 void HeadlessRunner::reopenLog() {
@@ -104,9 +103,8 @@ void HeadlessRunner::poll() {
     reportSoundFailure(now);
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
-        const std::string summary =
-            timing::lightSummary(run_.light(now)) + "; " +
-            withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()), run_.soundReport());
+        const std::string summary = withSoundLine(
+            minuteLine(run_.light(now), run_.health().snapshot(now), clock, run_.droppedEvents()), run_.soundReport());
         printStatus(now, summary);
         services_.serviceManager.notify("STATUS=" + summary);
     }

@@ -39,6 +39,18 @@ std::string optionsText(const HeadlessSetup& setup) {
     return chosen.empty() ? "no options" : joined(chosen, ", ");
 }
 
+// The pulses, the failures, the clock unless it is null, and the events dropped.
+std::string summaryText(const timing::PulseHealthSnapshot& health, const os::KernelClockState* clock,
+                        std::uint64_t droppedEvents) {
+    const std::vector<std::string> failures = timing::portLines(health);
+    std::string text = pulsesText(health) + "; " + (failures.empty() ? "no failures" : joined(failures, "; "));
+    if (clock)
+        text += "; " + clockText(*clock);
+    if (droppedEvents > 0)
+        text += "; " + std::to_string(droppedEvents) + " events dropped unread";
+    return text;
+}
+
 }  // namespace
 
 std::string statusTime(const os::UtcSample& sample) {
@@ -59,12 +71,23 @@ bool wantsSound(const HeadlessSetup& setup) { return setup.tick || setup.beep; }
 
 std::string summaryLine(const timing::PulseHealthSnapshot& health, const os::KernelClockState& clock,
                         std::uint64_t droppedEvents) {
-    const std::vector<std::string> failures = timing::portLines(health);
-    std::string text = pulsesText(health) + "; " + (failures.empty() ? "no failures" : joined(failures, "; ")) + "; " +
-                       clockText(clock);
-    if (droppedEvents > 0)
-        text += "; " + std::to_string(droppedEvents) + " events dropped unread";
-    return text;
+    return summaryText(health, &clock, droppedEvents);
+}
+
+std::string minuteLine(const timing::PulseLight& light, const timing::PulseHealthSnapshot& health,
+                       const os::KernelClockState& clock, std::uint64_t droppedEvents) {
+    const std::string lightText = timing::lightSummary(light);
+    // The light may name the clock already, in the same words: said once.
+    const bool lightNamesClock = lightText.find(timing::clockLines(clock).synchronization) != std::string::npos;
+    return lightText + "; " + summaryText(health, lightNamesClock ? nullptr : &clock, droppedEvents);
+}
+
+std::string stopLine(const std::string& why, const timing::PulseHealthSnapshot& health,
+                     const os::KernelClockState& clock, std::uint64_t droppedEvents) {
+    std::string line = "stopped (" + why + "): " + summaryLine(health, clock, droppedEvents);
+    if (const std::string account = timing::lostPortAccount(health); !account.empty())
+        line += "; " + account;
+    return line;
 }
 
 std::optional<std::string> LightWatch::change(const timing::PulseLight& now) {

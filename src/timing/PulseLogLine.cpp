@@ -39,7 +39,8 @@ std::string pulseLogLine(const EngineEvent& event, bool compensated) {
             ioctl = std::to_string(event.ioctlNs);
         }
     }
-    const std::string result = event.error == 0 ? std::string("ok") : os::errnoName(event.error);
+    const bool missed = event.kind == EngineEventKind::EdgeMissed || event.kind == EngineEventKind::PreTriggerMissed;
+    const std::string result = event.error != 0 ? os::errnoName(event.error) : missed ? "missed" : "ok";
     return os::utcTimestampText(event.target) + ',' + pulseLogKind(event.kind) + ',' + lateness + ',' + latenessOf +
            ',' + ioctl + ',' + result;
 }

@@ -174,6 +174,15 @@ std::vector<std::string> portLines(const PulseHealthSnapshot& health) {
     return lines;
 }
 
+std::string lostPortAccount(const PulseHealthSnapshot& health) {
+    if (health.portLosses == 0)
+        return {};
+    return "port lost " + countText(health.portLosses, "time", "times") +
+           " (last: " + errorReason(health.portLostError) +
+           "): " + countText(health.callsOnLostPort, "pulse call", "pulse calls") + " failed on the lost port, " +
+           countText(health.allFailedReopens, "reopen attempt", "reopen attempts") + " failed";
+}
+
 std::vector<std::string> ClockLines::inOrder() const {
     std::vector<std::string> lines{synchronization};
     if (leapSecond)
