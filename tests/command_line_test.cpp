@@ -49,9 +49,11 @@ const std::string kHelp = kUsage +
                           "                 both.\n"
                           "  --rest <rest>  With --headless: the lines' level between pulses, asserted or\n"
                           "                 deasserted; the pulse goes to the other.\n"
-                          "  --pps          With --headless: a DTR pulse at each turn of the second.\n"
+                          "  --pps          With --headless: a pulse on the chosen line (DTR unless --line\n"
+                          "                 says otherwise) at each turn of the second.\n"
                           "  --no-pps       With --headless: no 1 PPS pulse.\n"
-                          "  --pretrig      With --headless: a DTR pulse 50 ms before the turn (Pre-trig).\n"
+                          "  --pretrig      With --headless: a pulse on the chosen line 50 ms before the\n"
+                          "                 turn (Pre-trig).\n"
                           "  --no-pretrig   With --headless: no pre-trigger pulse.\n"
                           "  --tick         With --headless: a click through the sound card at the turn.\n"
                           "  --no-tick      With --headless: no tick.\n"
@@ -113,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 2,
                 "",
-                "ostrelo: --port works only with --headless.\n" + kUsage},
+                "ostrelo: --port works only with --headless or --check.\n" + kUsage},
         RunCase{"HeadlessContradiction",
                 {"--headless", "--tick", "--no-tick"},
                 {},

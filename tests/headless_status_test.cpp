@@ -85,6 +85,17 @@ TEST(HeadlessStatus, StartLineNamesThePortTheOptionsThePriorityAndTheClock) {
               "real-time priority: granted (SCHED_FIFO 99); Clock: synchronized, ±0.5 ms");
 }
 
+TEST(HeadlessStatus, StartLineSaysAShapeOtherThanTheDefault) {
+    HeadlessSetup setup;
+    setup.pps = true;
+    setup.shape = {std::chrono::milliseconds{20}, os::ModemLines::Rts, timing::PulseRest::Deasserted};
+    const os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
+    EXPECT_EQ(startLine(setup, "", grant, kSynchronized),
+              "started: No port: tick and beep only; 1 PPS; shape: 20 ms on RTS, rest deasserted; port-delay "
+              "compensation on; pulse log off; real-time priority: granted (SCHED_FIFO 99); Clock: synchronized, "
+              "±0.5 ms");
+}
+
 TEST(HeadlessStatus, SummaryLineCountsPulsesAndFailures) {
     timing::PulseHealthSnapshot health;
     health.pulsesSent = 120;

@@ -49,10 +49,11 @@ struct SwitchRow {
 };
 
 const SwitchRow kSwitches[] = {
-    {{"pps", nullptr, "With --headless: a DTR pulse at each turn of the second."},
+    {{"pps", nullptr,
+      "With --headless: a pulse on the chosen line (DTR unless --line says otherwise) at each turn of the second."},
      {"no-pps", nullptr, "With --headless: no 1 PPS pulse."},
      &HeadlessRequest::pps},
-    {{"pretrig", nullptr, "With --headless: a DTR pulse 50 ms before the turn (Pre-trig)."},
+    {{"pretrig", nullptr, "With --headless: a pulse on the chosen line 50 ms before the turn (Pre-trig)."},
      {"no-pretrig", nullptr, "With --headless: no pre-trigger pulse."},
      &HeadlessRequest::preTrigger},
     {{"tick", nullptr, "With --headless: a click through the sound card at the turn."},
@@ -187,6 +188,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         return outcome(Action::CheckSetup, {});
     }
     if (!parser.isSet(nameOf(kHeadlessOption))) {
+        if (parser.isSet(nameOf(kPortOption)))
+            return refuse(QStringLiteral("--port works only with --headless or --check."));
         if (const QString option = headlessOnlyOptionGiven(parser, true); !option.isEmpty())
             return refuse(QStringLiteral("%1 works only with --headless.").arg(option));
         return outcome(Action::OpenWindow, {});

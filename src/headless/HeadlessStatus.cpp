@@ -61,6 +61,8 @@ std::string statusTime(const os::UtcSample& sample) {
 std::string startLine(const HeadlessSetup& setup, const std::string& devicePath, const os::PriorityGrant& priority,
                       const os::KernelClockState& clock, const std::string& soundProblem) {
     std::string line = "started: " + portText(setup, devicePath) + "; " + optionsText(setup);
+    if (const std::string shape = timing::shapeText(setup.shape); !shape.empty())
+        line += "; " + shape;
     if (wantsSound(setup) && !soundProblem.empty())
         line += "; " + run::noSoundLine(soundProblem);
     return line + "; port-delay compensation " + (setup.compensate ? "on" : "off") + "; pulse log " +

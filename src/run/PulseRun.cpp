@@ -57,6 +57,7 @@ void PulseRun::setOptions(const timing::EngineOptions& options) {
     compensate_ = options.compensate;
     wantsSound_ = options.tick || options.beep;
     health_.setCompensated(options.compensate);
+    health_.setShape(options.shape);
     minute_.setCompensated(options.compensate);
     engine_.setOptions(options);
 }

@@ -56,6 +56,7 @@ bool CPulseDlg::OnInitDialog() {
     // The status line and grid are long beside the controls: a smaller face fits them.
     glance_ = std::make_unique<ui::WindowGlance>(*this, kStatusFontScale);
 
+    showPulseLines();
     setWindowIcon(m_hIcon);
     reportUnreadableSettings();
     return true;

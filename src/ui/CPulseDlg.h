@@ -120,6 +120,8 @@ private:
     // Once the window is up, says that the settings file could not be read, if so.
     void reportUnreadableSettings();
     void OnPulseShape();
+    // Names the chosen line(s) in the caption before the port.
+    void showPulseLines();
     void appendAboutItem();
     void appendCheckItems();
     // Opens the setup report for the port named in the field.

@@ -35,7 +35,7 @@ QString minuteToolTip(const timing::MinuteSummary& summary) {
                        "a dashed one at %1 ms. Disc: edge. Ring: pre-trigger. Cross at the top: missed or failed.\n"
                        "Line from top to bottom: port lost.")
                        .arg(late);
-    text += QStringLiteral("\n\n%1 pulses, %2 more than %3 ms off, %4 missed, %5 failed DTR calls, %6 port losses.")
+    text += QStringLiteral("\n\n%1 pulses, %2 more than %3 ms off, %4 missed, %5 failed line calls, %6 port losses.")
                 .arg(summary.pulses)
                 .arg(summary.latePulses)
                 .arg(late)
