@@ -23,7 +23,8 @@ const std::string kUsage = "Usage: ostrelo [options]\n";
 const std::string kWhatToDo =
     "Run it in a desktop session, set DISPLAY or WAYLAND_DISPLAY to one that runs, or use --headless\n";
 const std::string kHelp = kUsage +
-                          "Drives the DTR line of a serial port low for an instant at every turn of the UTC second.\n"
+                          "Pulses the DTR line of a serial port (or RTS, or both: --line) at every turn of the UTC\n"
+                          "second: low for an instant, unless --width and --rest say otherwise.\n"
                           "Without options it opens its window; it needs a desktop session (X11 or Wayland).\n"
                           "With --headless it runs without one, as a service can: each of its options that is not\n"
                           "given is taken from the window's saved settings, unless --no-settings is given.\n"
@@ -44,21 +45,19 @@ const std::string kHelp = kUsage +
                           "  --no-settings  With --headless: ignores the window's saved settings: an\n"
                           "                 option not given is off, and no port unless --port.\n"
                           "  --width <ms>   With --headless: how long each pulse lasts, 0 (an instant) to\n"
-                          "                 900 ms, at most 40 with the pre-trigger.\n"
+                          "                 900 ms, at most 40 with Pre-trig.\n"
                           "  --line <line>  With --headless: the line(s) that carry the pulse: dtr, rts or\n"
                           "                 both.\n"
                           "  --rest <rest>  With --headless: the lines' level between pulses, asserted or\n"
                           "                 deasserted; the pulse goes to the other.\n"
-                          "  --pps          With --headless: a pulse on the chosen line (DTR unless --line\n"
-                          "                 says otherwise) at each turn of the second.\n"
+                          "  --pps          With --headless: a pulse at each turn of the second (1 PPS).\n"
                           "  --no-pps       With --headless: no 1 PPS pulse.\n"
-                          "  --pretrig      With --headless: a pulse on the chosen line 50 ms before the\n"
-                          "                 turn (Pre-trig).\n"
-                          "  --no-pretrig   With --headless: no pre-trigger pulse.\n"
                           "  --tick         With --headless: a click through the sound card at the turn.\n"
                           "  --no-tick      With --headless: no tick.\n"
                           "  --beep         With --headless: a 2000 Hz beep of 3 ms at the turn.\n"
                           "  --no-beep      With --headless: no beep.\n"
+                          "  --pretrig      With --headless: a pulse 50 ms before the turn (Pre-trig).\n"
+                          "  --no-pretrig   With --headless: no pre-trigger pulse.\n"
                           "  --log          With --headless: logs each pulse to the day's CSV file.\n"
                           "  --no-log       With --headless: no pulse log.\n"
                           "\n"
@@ -139,19 +138,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 2,
                 "",
-                "ostrelo: --width: '10ms' is not a whole number of milliseconds from 0 to 900.\n" + kUsage},
+                "ostrelo: --width: '10ms' is not a whole number of ms from 0 to 900.\n" + kUsage},
         RunCase{"HeadlessWidthTooLong",
                 {"--headless", "--width=901"},
                 {},
                 2,
                 "",
-                "ostrelo: --width: '901' is not a whole number of milliseconds from 0 to 900.\n" + kUsage},
+                "ostrelo: --width: '901' is not a whole number of ms from 0 to 900.\n" + kUsage},
         RunCase{"HeadlessWidthNegative",
                 {"--headless", "--width=-1"},
                 {},
                 2,
                 "",
-                "ostrelo: --width: '-1' is not a whole number of milliseconds from 0 to 900.\n" + kUsage},
+                "ostrelo: --width: '-1' is not a whole number of ms from 0 to 900.\n" + kUsage},
         RunCase{"HeadlessUnknownLine",
                 {"--headless", "--line", "cts"},
                 {},

@@ -76,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HeadlessStatus, StartLineNamesThePortTheOptionsThePriorityAndTheClock) {
     HeadlessSetup setup;
-    setup.port = "ttyUSB0";
-    setup.pps = true;
-    setup.beep = true;
+    setup.chosen.port = "ttyUSB0";
+    setup.chosen.pps = 1;
+    setup.chosen.beep = 1;
     const os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
     EXPECT_EQ(startLine(setup, "/dev/ttyUSB0", grant, kSynchronized),
               "started: port ttyUSB0 (/dev/ttyUSB0); 1 PPS, Beep; port-delay compensation on; pulse log off; "
@@ -87,11 +87,12 @@ TEST(HeadlessStatus, StartLineNamesThePortTheOptionsThePriorityAndTheClock) {
 
 TEST(HeadlessStatus, StartLineSaysAShapeOtherThanTheDefault) {
     HeadlessSetup setup;
-    setup.pps = true;
-    setup.shape = {std::chrono::milliseconds{20}, os::ModemLines::Rts, timing::PulseRest::Deasserted};
+    setup.chosen.port = "ttyUSB0";
+    setup.chosen.pps = 1;
+    setup.chosen.shape = {std::chrono::milliseconds{20}, os::ModemLines::Rts, timing::PulseRest::Deasserted};
     const os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
-    EXPECT_EQ(startLine(setup, "", grant, kSynchronized),
-              "started: No port: tick and beep only; 1 PPS; shape: 20 ms on RTS, rest deasserted; port-delay "
+    EXPECT_EQ(startLine(setup, "/dev/ttyUSB0", grant, kSynchronized),
+              "started: port ttyUSB0 (/dev/ttyUSB0); 1 PPS; shape: 20 ms on RTS, rest deasserted; port-delay "
               "compensation on; pulse log off; real-time priority: granted (SCHED_FIFO 99); Clock: synchronized, "
               "±0.5 ms");
 }

@@ -218,6 +218,18 @@ INSTANTIATE_TEST_SUITE_P(
         HolderCase{"NoneThisUserMaySee", {}, "a process this user may not look at", "sudo fuser -v /dev/ttyUSB0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Check setup… while the window pulses: the port the run holds is its own, not a failure.
+TEST(PortCheck, ThePortThisRunDrivesIsNamedAsSuchAndPasses) {
+    check::PortFacts facts = refusedUsbPort(0);
+    facts.opening = {};
+    facts.heldByThisRun = true;
+    const check::CheckLine line = check::portCheck(facts);
+    EXPECT_EQ(line.verdict, Verdict::Ok);
+    EXPECT_TRUE(line.found.ends_with("is this window's run's port: the run drives it, so it is not tried again"))
+        << line.found;
+    EXPECT_EQ(line.fix, "");
+}
+
 // ---- Priority ---------------------------------------------------------------------------
 
 struct PriorityCase {
