@@ -14,7 +14,7 @@ constexpr std::array kMainControls{
     ControlTemplate{IDC_PRETRIG, ControlKind::CheckBox, "&Pre-trig (-50ms)", 7, 34, 67, 10, kTabStop},
     ControlTemplate{IDC_PORT, ControlKind::DropDownEdit, "", 7, 58, 146, 14, kBorder | kAutoHScroll | kTabStop},
     ControlTemplate{IDC_STARTSTOP, ControlKind::PushButton, "&Start", 119, 7, 34, 14, kTabStop},
-    ControlTemplate{-1, ControlKind::Static, "to DTR on port:", 7, 48, 51, 8, kGroup},
+    ControlTemplate{IDC_PORTLABEL, ControlKind::Static, "to DTR on port:", 7, 48, 51, 8, kGroup},
     ControlTemplate{IDC_1PPS, ControlKind::CheckBox, "&1 PPS", 119, 34, 34, 10, kTabStop},
     ControlTemplate{IDC_BEEP, ControlKind::CheckBox, "&Beep", 42, 21, 32, 10, kTabStop},
     ControlTemplate{IDC_STATUS, ControlKind::Static, "", 7, 76, 146, 8, kGroup | kNoPrefix},

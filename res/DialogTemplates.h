@@ -55,10 +55,11 @@ inline constexpr int IDC_PORT = 1003;
 inline constexpr int IDC_STARTSTOP = 1004;
 inline constexpr int IDC_1PPS = 1005;
 inline constexpr int IDC_BEEP = 1006;
-inline constexpr int IDC_STATUS = 1007;  // one line below the controls: stopped, or how the pulses go
-inline constexpr int IDC_LIGHT = 1008;   // the state light beside the time
-inline constexpr int IDC_CHART = 1009;   // the last minute of pulses, drawn
-inline constexpr int IDC_GRID = 1010;    // Pulses, Clock, Port, Priority
+inline constexpr int IDC_STATUS = 1007;     // one line below the controls: stopped, or how the pulses go
+inline constexpr int IDC_LIGHT = 1008;      // the state light beside the time
+inline constexpr int IDC_CHART = 1009;      // the last minute of pulses, drawn
+inline constexpr int IDC_GRID = 1010;       // Pulses, Clock, Port, Priority
+inline constexpr int IDC_PORTLABEL = 1011;  // "to DTR on port:", naming the line(s) the pulse moves
 inline constexpr int IDOK = 1;
 
 // @return the template with `templateId`, or nullptr when there is none.

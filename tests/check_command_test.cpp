@@ -48,12 +48,15 @@ struct CheckRun {
 // `prefix` (a command that changes who runs it) then the program with `arguments`.
 // No RealtimeKit: the system bus is plainly absent, so the route to real time is the
 // process's own.
-CheckRun runCheck(const QStringList& prefix, const QStringList& arguments) {
+CheckRun runCheck(const QStringList& prefix, const QStringList& arguments,
+                  const std::function<void(QProcessEnvironment&)>& adjust = {}) {
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home.path());
     environment.insert("XDG_CONFIG_HOME", home.path());
     environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + home.path() + "/no-bus");
+    if (adjust)
+        adjust(environment);
     QProcess program;
     program.setProcessEnvironment(environment);
     QStringList command = prefix;
@@ -133,17 +136,18 @@ TEST(CheckCommand, APortHeldByAnotherProcessNamesIt) {
     EXPECT_EQ(run.field("port", "fix"), "close that program, or: kill " + pid);
 }
 
-// nobody is in no group but its own, so a pseudo-terminal of root's group refuses it;
+// nobody is in no group but its own, so a device of group dialout refuses it;
 // and with RLIMIT_RTPRIO 0 and no capability, no real time either.
 TEST(CheckCommand, AsNobodyTheGroupAndTheRealTimeLimitAreNamedWithTheirFixes) {
     if (!isRoot())
         GTEST_SKIP() << "needs root, to drop to the user nobody";
     const PseudoTerminal pty;
     ASSERT_FALSE(pty.slavePath().empty());
-    struct stat status {};
-    ASSERT_EQ(::stat(pty.slavePath().c_str(), &status), 0);
-    const struct group* owner = ::getgrgid(status.st_gid);
+    // As udev leaves a USB adapter: crw-rw---- root dialout.
+    const struct group* owner = ::getgrnam("dialout");
     ASSERT_NE(owner, nullptr);
+    ASSERT_EQ(::chown(pty.slavePath().c_str(), 0, owner->gr_gid), 0);
+    ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0660), 0);
     const std::string group = owner->gr_name;
 
     const CheckRun run = runCheck(QStringList{"prlimit", "--rtprio=0:0", "--"} + kAsNobody,
@@ -152,10 +156,60 @@ TEST(CheckCommand, AsNobodyTheGroupAndTheRealTimeLimitAreNamedWithTheirFixes) {
     EXPECT_EQ(run.field("port", "verdict"), "fail");
     EXPECT_TRUE(run.field("port", "found").ends_with("group " + group + ", and nobody is not in group " + group))
         << run.field("port", "found");
-    EXPECT_EQ(run.field("port", "fix"), "sudo usermod -aG " + group + " nobody   (then log out and in again)");
+    // With sudo in front where it is installed, or to be run as root where it is not.
+    EXPECT_NE(run.field("port", "fix").find("usermod -aG " + group + " nobody   (then log out and in again)"),
+              std::string::npos)
+        << run.field("port", "fix");
     EXPECT_EQ(run.field("priority", "verdict"), "warn");
     EXPECT_TRUE(run.field("priority", "found").starts_with("not real-time")) << run.field("priority", "found");
     EXPECT_TRUE(run.field("priority", "fix").starts_with("/etc/security/limits.d/60-ostrelo.conf: nobody - rtprio 99"));
+}
+
+// crw------- root root: the group may do nothing, so joining it cannot help, and
+// root's group is never one to join: the fix gives the device a group that may.
+TEST(CheckCommand, AsNobodyAnOwnerOnlyDeviceGetsAUdevRuleAndNoGroup) {
+    if (!isRoot())
+        GTEST_SKIP() << "needs root, to drop to the user nobody";
+    const PseudoTerminal pty;
+    ASSERT_FALSE(pty.slavePath().empty());
+    ASSERT_EQ(::chown(pty.slavePath().c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0600), 0);
+
+    const CheckRun run = runCheck(kAsNobody, {"--port", QString::fromStdString(pty.slavePath()), "--json"});
+    EXPECT_EQ(run.field("port", "verdict"), "fail");
+    const std::string found = run.field("port", "found");
+    const std::string fix = run.field("port", "fix");
+    EXPECT_NE(found.find("it is crw------- owner root group root"), std::string::npos) << found;
+    EXPECT_NE(found.find("only its owner root may open it"), std::string::npos) << found;
+    EXPECT_EQ(fix.find("usermod -aG root"), std::string::npos) << fix;
+    EXPECT_NE(fix.find("GROUP=\"dialout\", MODE=\"0660\""), std::string::npos) << fix;
+}
+
+// As root on this machine, with no sudo on the path: no fix line starts with a
+// command that is not there, and a machine without sound hardware is told so.
+TEST(CheckCommand, AsRootTheFixesNameOnlyCommandsThatAreThere) {
+    if (!isRoot())
+        GTEST_SKIP() << "needs root";
+    QTemporaryDir emptyPath;
+    const CheckRun run =
+        runCheck({}, {"--port", "/dev/ostrel-test-no-such-port", "--json"}, [&](QProcessEnvironment& environment) {
+            environment.insert("PATH", emptyPath.path());
+            environment.remove("XDG_RUNTIME_DIR");
+        });
+    ASSERT_FALSE(run.json.isEmpty()) << run.output;
+    for (const auto& value : run.json.value("checks").toArray()) {
+        const std::string fix = value.toObject().value("fix").toString().toStdString();
+        EXPECT_EQ(fix.find("sudo "), std::string::npos) << fix;
+        EXPECT_EQ(fix.find("systemctl --user"), std::string::npos) << fix;
+    }
+    const std::string soundFound = run.field("sound", "found");
+    const std::string soundFix = run.field("sound", "fix");
+    if (run.field("sound", "verdict") == "warn" && ::access("/dev/snd", F_OK) != 0) {
+        EXPECT_NE(soundFound.find("no sound device (/dev/snd is absent)"), std::string::npos) << soundFound;
+        EXPECT_EQ(soundFix.find("aplay"), std::string::npos) << soundFix;
+    } else if (run.field("sound", "verdict") == "warn") {
+        EXPECT_TRUE(soundFix.starts_with("apt-get install alsa-utils; then: aplay -L")) << soundFix;
+    }
 }
 
 // Whether a process may set RLIMIT_RTPRIO to `limit`: a container can forbid even root to raise it.
@@ -192,15 +246,56 @@ TEST(CheckCommand, ARealTimeLimitIsTheRouteToRealTimeForAnOrdinaryUser) {
         << run.field("latency", "found");
 }
 
-TEST(CheckCommand, AFreePseudoTerminalOpensAndHasNoAdapter) {
+// A pseudo-terminal opens but has no modem lines: Start stops at DTR, and so
+// does the check, with Start's own words.
+TEST(CheckCommand, APseudoTerminalFailsAtTheStepStartFailsAt) {
     const PseudoTerminal pty;
     ASSERT_FALSE(pty.slavePath().empty());
-    const CheckRun run = runCheck({}, {"--port", QString::fromStdString(pty.slavePath()), "--json"});
-    EXPECT_EQ(run.field("port", "verdict"), "ok");
-    EXPECT_EQ(run.field("port", "found"),
-              pty.slavePath() + " (kernel name " + pty.slavePath().substr(5) + ", no /dev/serial/by-id link) opens");
+    const QString port = QString::fromStdString(pty.slavePath());
+    const CheckRun run = runCheck({}, {"--port", port, "--json"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.field("port", "verdict"), "fail");
+    const std::string startSays = "Unable to configure the serial port: " + pty.slavePath() + ": not a serial port.";
+    EXPECT_TRUE(run.field("port", "found")
+                    .ends_with(" opens, but DTR cannot be put at its rest level. Start says: " + startSays))
+        << run.field("port", "found");
     EXPECT_TRUE(run.field("adapter", "found").starts_with("pseudo-terminal")) << run.field("adapter", "found");
+
+    // Start itself, on the same device.
+    QProcess start;
+    start.setProcessChannelMode(QProcess::MergedChannels);
+    start.start(QStringLiteral(OSTRELO_EXECUTABLE), {"--headless", "--port", port, "--pps"});
+    ASSERT_TRUE(start.waitForFinished(30'000));
+    EXPECT_EQ(start.exitCode(), 4);
+    EXPECT_NE(start.readAll().toStdString().find(startSays), std::string::npos);
+}
+
+// With modem lines (the shim stands in for an adapter's), every step of Start passes.
+TEST(CheckCommand, APseudoTerminalWithModemLinesTakesStartsSteps) {
+    const PseudoTerminal pty;
+    ASSERT_FALSE(pty.slavePath().empty());
+    const CheckRun run = runCheck(
+        {}, {"--port", QString::fromStdString(pty.slavePath()), "--json"},
+        [](QProcessEnvironment& environment) { environment.insert("LD_PRELOAD", QStringLiteral(PTY_MODEM_SHIM)); });
+    EXPECT_EQ(run.field("port", "verdict"), "ok");
+    EXPECT_EQ(run.field("port", "found"), pty.slavePath() + " (kernel name " + pty.slavePath().substr(5) +
+                                              ", no /dev/serial/by-id link) opens, takes DTR at its rest level and "
+                                              "reads its modem lines back");
     EXPECT_EQ(run.status, run.json.value("failed").toBool() ? 1 : 0);
+}
+
+TEST(CheckCommand, NoTerminalIsNoAdapter) {
+    const CheckRun run = runCheck({}, {"--port", "/dev/null", "--json"});
+    EXPECT_EQ(run.field("port", "verdict"), "fail");
+    EXPECT_EQ(run.field("adapter", "verdict"), "warn");
+    EXPECT_EQ(run.field("adapter", "found"), "not a terminal (kernel subsystem mem): no adapter and no DTR wire");
+}
+
+TEST(CheckCommand, AFolderShowsItsTypeLetter) {
+    QTemporaryDir folder;
+    const CheckRun run = runCheck({}, {"--port", folder.path(), "--json"});
+    EXPECT_TRUE(run.field("port", "found").ends_with(" is a folder (drwx------), not a serial port"))
+        << run.field("port", "found");
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ const std::string kWhatToDo =
     "Run it in a desktop session, set DISPLAY or WAYLAND_DISPLAY to one that runs, or use --headless\n";
 const std::string kHelp =
     kUsage +
-    "Drives the DTR line of a serial port low for an instant at every turn of the UTC second.\n"
+    "Pulses the DTR line of a serial port (or RTS, or both: --line) at every turn of the UTC\n"
+    "second: low for an instant, unless --width and --rest say otherwise.\n"
     "Without options it opens its window; it needs a desktop session (X11 or Wayland).\n"
     "With --headless it runs without one, as a service can: each of its options that is not\n"
     "given is taken from the window's saved settings, unless --no-settings is given.\n"
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 2,
                 "",
-                "ostrelo: --port works only with --headless.\n" + kUsage},
+                "ostrelo: --port works only with --headless or --check.\n" + kUsage},
         RunCase{"HeadlessContradiction",
                 {"--headless", "--tick", "--no-tick"},
                 {},

@@ -86,6 +86,18 @@ TEST(HeadlessStatus, StartLineNamesThePortTheOptionsThePriorityAndTheClock) {
               "real-time priority: granted (SCHED_FIFO 99); Clock: synchronized, ±0.5 ms");
 }
 
+TEST(HeadlessStatus, StartLineSaysAShapeOtherThanTheDefault) {
+    HeadlessSetup setup;
+    setup.chosen.port = "ttyUSB0";
+    setup.chosen.pps = 1;
+    setup.chosen.shape = {std::chrono::milliseconds{20}, os::ModemLines::Rts, timing::PulseRest::Deasserted};
+    const os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
+    EXPECT_EQ(startLine(setup, "/dev/ttyUSB0", grant, kSynchronized),
+              "started: port ttyUSB0 (/dev/ttyUSB0); 1 PPS; shape: 20 ms on RTS, rest deasserted; port-delay "
+              "compensation on; pulse log off; real-time priority: granted (SCHED_FIFO 99); Clock: synchronized, "
+              "±0.5 ms");
+}
+
 TEST(HeadlessStatus, SummaryLineCountsPulsesAndFailures) {
     status::PulseHealthSnapshot health;
     health.pulsesSent = 120;
@@ -130,6 +142,34 @@ TEST(JournalStream, NamesOnlyTheFileWithItsDeviceAndInode) {
     for (const char* other : {"8:1235", "9:1234", "8:1234x", "8:", ":1234", "8 1234", "-8:1234", ""})
         EXPECT_FALSE(journalStreamNames(other, 8, 1234)) << other;
     EXPECT_FALSE(journalStreamNames(nullptr, 8, 1234));
+}
+
+// The light names an unsynchronized clock first; the summary after it does not say it again.
+TEST(HeadlessStatus, MinuteLineNamesTheClockOnce) {
+    const std::string unsynchronized = "clock not synchronized: pulses follow an unsynchronized clock";
+    const status::PulseLight amber{status::LightColour::Amber, "Warning", {unsynchronized}};
+    const std::string line = minuteLine(amber, status::PulseHealthSnapshot{}, clockOf(true, Leap::None), 0);
+    EXPECT_EQ(line, "Warning: " + unsynchronized + "; Pulses: none yet; no failures");
+    const status::PulseLight green{status::LightColour::Green, "On time", {"running, nothing amiss"}};
+    EXPECT_EQ(minuteLine(green, status::PulseHealthSnapshot{}, kSynchronized, 0),
+              "On time: running, nothing amiss; Pulses: none yet; no failures; Clock: synchronized, ±0.5 ms");
+}
+
+TEST(HeadlessStatus, StopLineAfterAPortLossCountsWhatFailed) {
+    status::PulseHealthSnapshot health;
+    health.pulsesSent = 300;
+    health.portState = status::PulseHealthSnapshot::PortState::Back;
+    health.portBackAt = os::UtcSample{1'797'323'480, 0};  // 2026-12-15T08:31:20Z
+    health.portLostError = ENODEV;
+    health.portLosses = 1;
+    health.callsOnLostPort = 1;
+    health.allFailedReopens = 4;
+    EXPECT_EQ(stopLine("SIGTERM", health, kSynchronized, 0),
+              "stopped (SIGTERM): Pulses: 300 sent; port back at 08:31:20; Clock: synchronized, ±0.5 ms; "
+              "port lost 1 time (last: device removed (ENODEV)): 1 pulse call failed on the lost port, "
+              "4 reopen attempts failed");
+    EXPECT_EQ(stopLine("SIGINT", status::PulseHealthSnapshot{}, kSynchronized, 0),
+              "stopped (SIGINT): Pulses: none yet; no failures; Clock: synchronized, ±0.5 ms");
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 // be used with a message and stays open, and its picture follows the choice.
 #include "ui/PulseShapeDialog.h"
 
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "support/LookCases.h"
 #include "ui/PulseWaveform.h"
 
 namespace ostrel::ui {
@@ -98,6 +103,55 @@ TEST(PulseShapeDialog, PictureShowsTheLevelsAndEdgeOfTheChoice) {
     auto* waveform = shown.dialog.findChild<QWidget*>(QStringLiteral("waveform"));
     EXPECT_FALSE(waveform->grab().isNull());
 }
+
+// Every text of the dialog and of its picture whole, at the widths that make the
+// longest figure and the message, under each of the layout tests' looks.
+class PulseShapeDialogLook : public testing::TestWithParam<test::LookCase> {};
+
+TEST_P(PulseShapeDialogLook, ShowsAllOfItselfAtEveryWidthAndWithTheMessage) {
+    const test::ScopedLook look(GetParam());
+    if (!look.available())
+        GTEST_SKIP() << "the style " << GetParam().style << " is not installed";
+    for (const auto& [preTrigger, widthMs] : {std::pair{false, 900}, std::pair{false, 0}, std::pair{false, 1},
+                                              std::pair{true, 40}, std::pair{true, 900}, std::pair{true, 41}}) {
+        const std::string what = (preTrigger ? "Pre-trig, " : "") + std::to_string(widthMs) + " ms";
+        ShownDialog shown({}, preTrigger);
+        shown.choose(widthMs, 2, 1);  // DTR+RTS and the longer rest text
+        QCoreApplication::processEvents();
+        const bool warned = preTrigger && widthMs > 40;
+        EXPECT_EQ(shown.problem()->isVisible(), warned) << what;
+
+        auto* waveform = shown.dialog.findChild<PulseWaveform*>(QStringLiteral("waveform"));
+        EXPECT_GE(waveform->height(), waveform->minimumSizeHint().height()) << what;
+        EXPECT_GE(waveform->width(), waveform->minimumSizeHint().width()) << what;
+        for (const WaveLayout::Text& text : waveform->texts()) {
+            EXPECT_TRUE(waveform->rect().contains(text.rect)) << what << ": " << text.text.toStdString();
+            EXPECT_GE(text.rect.width(), waveform->fontMetrics().horizontalAdvance(text.text))
+                << what << ": " << text.text.toStdString();
+        }
+        // The width's figure is whole, not cut at the picture's edge.
+        const QString figure = widthMs == 0 ? QStringLiteral("instant") : QStringLiteral("%1 ms").arg(widthMs);
+        bool figureShown = false;
+        for (const WaveLayout::Text& text : waveform->texts())
+            figureShown = figureShown || text.text == figure;
+        EXPECT_TRUE(figureShown) << what;
+
+        for (QWidget* child : shown.dialog.findChildren<QWidget*>()) {
+            if (!child->isVisible() || child->parentWidget() != &shown.dialog)
+                continue;
+            const std::string name = child->objectName().toStdString() + " " + what;
+            EXPECT_TRUE(shown.dialog.rect().contains(child->geometry())) << name;
+            EXPECT_GE(child->width(), child->minimumSizeHint().width()) << name;
+            EXPECT_GE(child->height(), child->minimumSizeHint().height()) << name;
+            if (auto* label = qobject_cast<QLabel*>(child); label && label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, PulseShapeDialogLook, testing::ValuesIn(test::kLookCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ostrel::ui

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "headless/HeadlessOptions.h"
+#include "res/DialogTemplates.h"
 #include "settings/PulseSettings.h"
 #include "settings/SettingsStore.h"
 #include "support/DialogFixture.h"
@@ -120,7 +121,10 @@ TEST_F(ShapeForBothFaces, WindowAndHeadlessRunTakeTheShapeAlike) {
         fake.settings().writeString("Initial", key.name, key.write(stored));
     ASSERT_TRUE(fake.settings().commit());
 
-    EXPECT_EQ(openWindow().m_shape, stored);
+    CPulseDlg& window = openWindow();
+    EXPECT_EQ(window.m_shape, stored);
+    // The caption before the port names the line chosen.
+    EXPECT_EQ(window.itemText(res::IDC_PORTLABEL), "to RTS on port:");
     const headless::HeadlessSetup setup = headless::resolveHeadlessSetup({}, reopenSettings().get());
     EXPECT_EQ(setup.chosen.shape, stored);
     EXPECT_TRUE(setup.unreadableShape.empty());

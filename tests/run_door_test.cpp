@@ -74,13 +74,13 @@ TEST_P(DoorForBothFaces, RefuseWhatCannotRunWithTheSameSentence) {
         EXPECT_EQ(call.rfind("message ", 0), 0u) << "the port was touched before the door said no: " << call;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DoorForBothFaces,
-    testing::Values(DoorCase{"InstantPulseWithPreTrig", "PreTick=1\n", std::nullopt},
-                    DoorCase{"WidthAtThePreTrigLimit", "PreTick=1\nPulseWidth=40\n", std::nullopt},
-                    DoorCase{"WidthPastThePreTrigLimit", "PreTick=1\nPulseWidth=41\n", "With Pre-trig on"},
-                    DoorCase{"LongWidthWithoutPreTrig", "PulseWidth=900\n", std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, DoorForBothFaces,
+                         testing::Values(DoorCase{"InstantPulseWithPreTrig", "PreTick=1\n", std::nullopt},
+                                         DoorCase{"WidthAtThePreTrigLimit", "PreTick=1\nPulseWidth=40\n", std::nullopt},
+                                         DoorCase{"WidthPastThePreTrigLimit", "PreTick=1\nPulseWidth=41\n",
+                                                  "With Pre-trig on"},
+                                         DoorCase{"LongWidthWithoutPreTrig", "PulseWidth=900\n", std::nullopt}),
+                         [](const auto& info) { return info.param.name; });
 
 class SavedCombination : public DoorTest {};
 

@@ -1,5 +1,6 @@
 // The setup check's judgements, each a pure function of facts, on tables of the
 // situations users meet; and the /proc readings they are built from.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include <QJsonObject>
 
 #include "check/ClockCheck.h"
+#include "check/DeviceChecks.h"
+#include "check/FixFacts.h"
 #include "check/LatencyCheck.h"
 #include "check/PortCheck.h"
 #include "check/PriorityCheck.h"
@@ -91,10 +94,12 @@ check::PortFacts refusedUsbPort(int error) {
     facts.node.mode = 0660;
     facts.node.groupId = kDialout;
     facts.node.groupName = "dialout";
+    facts.node.ownerName = "root";
     facts.node.usbVendorId = "1a86";
     facts.node.usbProductId = "7523";
-    facts.openError = error;
+    facts.opening = {run::PortOpening::Failure::Open, error};
     facts.groups.userName = "ada";
+    facts.groups.dialout = kDialout;
     facts.ownPid = 4242;
     return facts;
 }
@@ -106,6 +111,7 @@ struct AccessCase {
     unsigned mode;
     std::string foundEnding;
     std::string fix;
+    unsigned group = kDialout;
 };
 
 class RefusedForPermission : public testing::TestWithParam<AccessCase> {};
@@ -115,6 +121,8 @@ TEST_P(RefusedForPermission, SaysWhichGroupAndWhatToType) {
     facts.groups.configured = GetParam().configured;
     facts.groups.session = GetParam().session;
     facts.node.mode = GetParam().mode;
+    facts.node.groupId = GetParam().group;
+    facts.node.groupName = GetParam().group == 0 ? "root" : "dialout";
     const check::CheckLine line = check::portCheck(facts);
     EXPECT_EQ(line.verdict, Verdict::Fail);
     EXPECT_TRUE(line.found.starts_with("/dev/ttyUSB0: not allowed: it is c")) << line.found;
@@ -136,14 +144,35 @@ INSTANTIATE_TEST_SUITE_P(
                                0660,
                                "ada is in group dialout in /etc/group, but this login session began before that",
                                "log out and in again (or, for this shell only: newgrp dialout)"},
-                    AccessCase{
-                        "GroupMayNotWrite",
-                        {kUsers, kDialout},
-                        {kUsers, kDialout},
-                        0640,
-                        "ada is in group dialout, but the group may not read and write it",
-                        "/etc/udev/rules.d/60-ostrelo.rules: KERNEL==\"ttyUSB0\", GROUP=\"dialout\", MODE=\"0660\"   "
-                        "(then: sudo udevadm trigger)"}),
+                    // Joining the group would not help: the udev rule gives the device one that may.
+                    AccessCase{"GroupMayNotWrite",
+                               {kUsers, kDialout},
+                               {kUsers, kDialout},
+                               0640,
+                               "ada is not its owner: the group may not read and write it, so only its owner root "
+                               "may open it",
+                               "/etc/udev/rules.d/60-ostrelo.rules: KERNEL==\"ttyUSB0\", GROUP=\"dialout\", "
+                               "MODE=\"0660\"   (then: sudo udevadm trigger)"},
+                    AccessCase{"OwnerOnlyAndNotInDialout",
+                               {kUsers},
+                               {kUsers},
+                               0600,
+                               "ada is not its owner: the group may not read and write it, so only its owner root "
+                               "may open it",
+                               "/etc/udev/rules.d/60-ostrelo.rules: KERNEL==\"ttyUSB0\", GROUP=\"dialout\", "
+                               "MODE=\"0660\"   (then: sudo udevadm trigger; sudo usermod -aG dialout ada; log out "
+                               "and in again)",
+                               0},
+                    // Root's group may read and write, but no one is told to join it.
+                    AccessCase{"RootsGroupIsNeverToJoin",
+                               {kUsers},
+                               {kUsers},
+                               0660,
+                               "ada is not to join group root: only its owner root should open it as it stands",
+                               "/etc/udev/rules.d/60-ostrelo.rules: KERNEL==\"ttyUSB0\", GROUP=\"dialout\", "
+                               "MODE=\"0660\"   (then: sudo udevadm trigger; sudo usermod -aG dialout ada; log out "
+                               "and in again)",
+                               0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HolderCase {
@@ -188,6 +217,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "close that program, or: kill 3001"},
         HolderCase{"NoneThisUserMaySee", {}, "a process this user may not look at", "sudo fuser -v /dev/ttyUSB0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Check setup… while the window pulses: the port the run holds is its own, not a failure.
+TEST(PortCheck, ThePortThisRunDrivesIsNamedAsSuchAndPasses) {
+    check::PortFacts facts = refusedUsbPort(0);
+    facts.opening = {};
+    facts.heldByThisRun = true;
+    const check::CheckLine line = check::portCheck(facts);
+    EXPECT_EQ(line.verdict, Verdict::Ok);
+    EXPECT_TRUE(line.found.ends_with("is this window's run's port: the run drives it, so it is not tried again"))
+        << line.found;
+    EXPECT_EQ(line.fix, "");
+}
 
 // ---- Priority ---------------------------------------------------------------------------
 
@@ -328,13 +369,85 @@ TEST(WakeLatency, WarnsOnlyWhenWakeUpsOutgrowTheLargestGuard) {
         return check::WakeLatencySummary{2000, 40us, p99, max};
     };
     EXPECT_EQ(check::latencyCheck(summary(300us, 900us), realTime, vm, "fix").verdict, Verdict::Ok);
-    EXPECT_EQ(check::latencyCheck(summary(3ms, 25ms), realTime, vm, "fix").verdict, Verdict::Ok);
+    EXPECT_EQ(check::latencyCheck(summary(3ms, 9ms), realTime, vm, "fix").verdict, Verdict::Ok);
+    // One wake-up past the largest guard makes its edge late: the verdict says so, whatever the p99.
+    const check::CheckLine once = check::latencyCheck(summary(300us, 17'400us), realTime, {false, "", ""}, "fix");
+    EXPECT_EQ(once.verdict, Verdict::Warn);
+    EXPECT_NE(once.found.find("max 17.4 ms"), std::string::npos) << once.found;
+    EXPECT_NE(once.found.find("an edge behind such a wake-up is late"), std::string::npos) << once.found;
+    EXPECT_NE(once.fix.find("isolcpus=1 nohz_full=1"), std::string::npos) << once.fix;
+    EXPECT_NE(once.fix.find("keep the machine idle"), std::string::npos) << once.fix;
     const check::CheckLine late = check::latencyCheck(summary(12ms, 30ms), realTime, vm, "fix");
     EXPECT_EQ(late.verdict, Verdict::Warn);
     EXPECT_EQ(late.fix, "give the virtual machine dedicated cores, or run on the host");
     // Not real-time: that comes first.
     EXPECT_EQ(check::latencyCheck(summary(12ms, 30ms), {}, vm, "the priority fix").fix, "the priority fix");
     EXPECT_EQ(check::latencyCheck(std::nullopt, realTime, vm, "fix").verdict, Verdict::Warn);
+}
+
+// ---- Fix lines fitted to the machine ------------------------------------------------------
+
+struct FixCase {
+    const char* name;
+    bool root;
+    std::vector<std::string> installed;
+    std::string fix;
+    std::string fitted;
+};
+
+class FittedFix : public testing::TestWithParam<FixCase> {};
+
+TEST_P(FittedFix, NamesOnlyCommandsThatRunHere) {
+    check::FixFacts facts;
+    facts.root = GetParam().root;
+    facts.hasCommand = [installed = GetParam().installed](const std::string& command) {
+        return std::find(installed.begin(), installed.end(), command) != installed.end();
+    };
+    check::CheckReport report{{{"port", Verdict::Fail, "found", GetParam().fix}, {"clock", Verdict::Ok, "ok", ""}}};
+    check::fitFixes(report, facts);
+    EXPECT_EQ(report.lines[0].fix, GetParam().fitted);
+    EXPECT_EQ(report.lines[1].fix, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, FittedFix,
+    testing::Values(
+        FixCase{"UserWithSudo", false, {"sudo", "fuser"}, "sudo fuser -v /dev/x", "sudo fuser -v /dev/x"},
+        FixCase{"RootHasNoSudoInFront", true, {"fuser"}, "sudo fuser -v /dev/x", "fuser -v /dev/x"},
+        FixCase{"UserWithoutSudoIsToldToBeRoot",
+                false,
+                {"fuser"},
+                "sudo fuser -v /dev/x",
+                "fuser -v /dev/x   (as root: sudo is not installed)"},
+        FixCase{"AMissingCommandIsInstalledFirst",
+                true,
+                {},
+                "aplay -L   (lists the devices that play)",
+                "apt-get install alsa-utils; then: aplay -L   (lists the devices that play)"},
+        FixCase{"AMissingCommandForAUserWithSudo",
+                false,
+                {"sudo"},
+                "sudo setcap cap_sys_nice+ep $(command -v ostrelo)",
+                "sudo apt-get install libcap2-bin; then: sudo setcap cap_sys_nice+ep $(command -v ostrelo)"},
+        FixCase{"APackageNameIsNoCommand", true, {}, "sudo apt-get install chrony", "apt-get install chrony"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SoundCheck, NamesAMachineWithoutSoundAndOnlyCommandsThatApply) {
+    check::FixFacts facts;
+    facts.soundHardware = false;
+    const check::CheckLine none = check::soundCheck(false, "default", facts);
+    EXPECT_EQ(none.verdict, Verdict::Warn);
+    EXPECT_NE(none.found.find("this machine has no sound device (/dev/snd is absent)"), std::string::npos)
+        << none.found;
+    EXPECT_EQ(none.fix.find("aplay"), std::string::npos) << none.fix;
+
+    facts.soundHardware = true;
+    facts.userBus = false;  // logged in over ssh, or a service: systemctl --user cannot connect
+    EXPECT_EQ(check::soundCheck(false, "default", facts).fix, "aplay -L   (lists the devices that play)");
+    facts.userBus = true;
+    EXPECT_EQ(check::soundCheck(false, "default", facts).fix,
+              "aplay -L   (lists the devices that play); systemctl --user restart pipewire wireplumber");
+    EXPECT_EQ(check::soundCheck(true, "default", facts).verdict, Verdict::Ok);
 }
 
 // ---- The two layouts --------------------------------------------------------------------

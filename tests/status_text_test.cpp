@@ -256,6 +256,30 @@ TEST(StatusText, ToolTipNamesTheMeasureAndTheLastIoctlTime) {
     EXPECT_NE(withCompensation.find("USB adapter"), std::string::npos);
 }
 
+// With RTS resting deasserted chosen, every text that names the line names RTS,
+// and the port row says the shape.
+TEST(StatusText, TextsNameTheLineChosen) {
+    PulseHealth health(true);
+    health.setShape({std::chrono::milliseconds{100}, os::ModemLines::Rts, PulseRest::Deasserted});
+    health.record(pulse(Kind::EdgePulse, 1, 1'500, 800));
+    EngineEvent failed = pulse(Kind::EdgePulse, 2, 1'500, 800);
+    failed.error = EPERM;
+    health.record(failed);
+    const auto snapshot = health.snapshot(at(3));
+    const std::string toolTip = pulseToolTip(snapshot);
+    EXPECT_NE(toolTip.find("the RTS-high call completed"), std::string::npos) << toolTip;
+    EXPECT_NE(toolTip.find("Last pulse: RTS calls took"), std::string::npos) << toolTip;
+    EXPECT_EQ(toolTip.find("DTR"), std::string::npos) << toolTip;
+    EXPECT_EQ(portLines(snapshot), std::vector<std::string>{"1 failed RTS call (EPERM)"});
+
+    PulseHealth clean(true);
+    clean.setShape({std::chrono::milliseconds{100}, os::ModemLines::Rts, PulseRest::Deasserted});
+    const StatusRow port = statusGrid(clean.snapshot(at(3)), {}, std::nullopt, std::nullopt, "COM4").rows[2];
+    EXPECT_EQ(port.toolTip, "COM4\nopen, RTS pulsing; shape: 100 ms on RTS, rest deasserted");
+    const StatusRow none = statusGrid(clean.snapshot(at(3)), {}, std::nullopt, std::nullopt, "").rows[2];
+    EXPECT_EQ(none.toolTip, "No port: no RTS pulses, only the tick and the beep.");
+}
+
 // The window's grid says the width the last pulse really had, in its line and its tooltip;
 // an instant pulse has no width to show.
 TEST(StatusGridTest, ThePulsesRowShowsTheWidthOfAPulseOfASetWidth) {

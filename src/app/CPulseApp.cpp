@@ -28,7 +28,8 @@ CPulseApp::~CPulseApp() { dialog::Dialog::setHelpHandler({}); }
 bool CPulseApp::InitInstance() {
     CPulseDlg dialog(
         ui::WindowServices{system_.runServices(), settings_, system_.ports, messages_, timers_, system_.files});
-    dialog.setSetupCheck(app::checkThisMachine);
+    dialog.setSetupCheck(
+        [](const std::string& port, const std::string& runDevice) { return app::checkThisMachine(port, runDevice); });
     dialog.setMetrics(run::MetricsPublisher(system_.files, metricsFile_, OSTREL_VERSION));
     // SIGTERM, SIGINT and SIGHUP are the close command: the port is released and the settings saved.
     const os::linux_signals::TerminationSignals termination{app::CloseOnTermination(dialog)};

@@ -80,7 +80,8 @@ std::vector<SwitchRow> switchRows() {
 }
 
 constexpr const char* kDescription =
-    "Drives the DTR line of a serial port low for an instant at every turn of the UTC second.\n"
+    "Pulses the DTR line of a serial port (or RTS, or both: --line) at every turn of the UTC\n"
+    "second: low for an instant, unless --width and --rest say otherwise.\n"
     "Without options it opens its window; it needs a desktop session (X11 or Wayland).\n"
     "With --headless it runs without one, as a service can: each of its options that is not\n"
     "given is taken from the window's saved settings, unless --no-settings is given.";
@@ -267,6 +268,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         return outcome(Action::CheckSetup, {});
     }
     if (!parser.isSet(nameOf(kHeadlessOption))) {
+        if (parser.isSet(nameOf(kPortOption)))
+            return refuse(QStringLiteral("--port works only with --headless or --check."));
         if (const QString option = headlessOnlyOptionGiven(parser, true); !option.isEmpty())
             return refuse(QStringLiteral("%1 works only with --headless.").arg(option));
         return outcome(Action::OpenWindow, {});

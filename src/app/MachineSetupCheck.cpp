@@ -1,6 +1,9 @@
 // Fills the check's sources with the Linux readers and runs it.
 #include "app/MachineSetupCheck.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include <QDir>
@@ -18,6 +21,7 @@
 #include "os/linux/system/ProcProcessTable.h"
 #include "os/linux/serial/SerialPort.h"
 #include "os/linux/serial/SysfsPortNode.h"
+#include "os/linux/serial/LinuxSerialLine.h"
 #include "timing/TickSound.h"
 
 namespace ostrel::app {
@@ -36,6 +40,29 @@ bool waylandPluginInstalled() {
     return !platforms.entryList({QStringLiteral("libqwayland-*.so")}, QDir::Files).isEmpty();
 }
 
+// As a shell finds it: an executable file in a folder of PATH; root also finds sbin's.
+bool hasCommand(const std::string& command) {
+    std::string path = environmentValue("PATH");
+    if (::geteuid() == 0)
+        path += ":/usr/local/sbin:/usr/sbin:/sbin";
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        const std::string folder = path.substr(start, end - start);
+        if (!folder.empty() && ::access((folder + "/" + command).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// systemctl --user reaches the user's services through the session bus in the runtime folder.
+bool userBusPresent() {
+    const std::string runtime = environmentValue("XDG_RUNTIME_DIR");
+    return !runtime.empty() && ::access((runtime + "/bus").c_str(), F_OK) == 0;
+}
+
+check::FixFacts fixFacts() { return {::geteuid() == 0, hasCommand, ::access("/dev/snd", F_OK) == 0, userBusPresent()}; }
+
 check::DesktopFacts desktopFacts() {
     return {environmentValue("DISPLAY"), environmentValue("WAYLAND_DISPLAY"), environmentValue("QT_QPA_PLATFORM"),
             os::missingDisplayReason(), waylandPluginInstalled()};
@@ -43,7 +70,8 @@ check::DesktopFacts desktopFacts() {
 
 }  // namespace
 
-check::CheckReport checkThisMachine(const std::string& portName) {
+check::CheckReport checkThisMachine(const std::string& portName, const std::string& runDevice) {
+    os::linux_serial::LinuxSerialLine line;
     os::linux_ports::SysfsPortNode nodes;
     os::linux_users::PosixUserGroups users;
     os::linux_proc::ProcProcessTable processes;
@@ -53,9 +81,8 @@ check::CheckReport checkThisMachine(const std::string& portName) {
     os::linux_proc::ProcMachineFacts machine;
     os::linux_clock::AdjtimexClock clock;
     check::CheckSources sources{
-        os::linux_serial::devicePathForPort,
-        os::linux_serial::openSerialDevice,
-        os::linux_serial::closeSerialDevice,
+        line,
+        runDevice,
         nodes,
         users,
         processes,
@@ -71,6 +98,7 @@ check::CheckReport checkThisMachine(const std::string& portName) {
         },
         kSoundDevice,
         desktopFacts,
+        fixFacts(),
     };
     return check::runSetupCheck(portName, sources);
 }

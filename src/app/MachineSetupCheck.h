@@ -9,8 +9,9 @@
 namespace ostrel::app {
 
 // Runs every check against the real machine for `portName` ("" for none), as
-// `applicationName`'s window and headless run would use it. Blocks for about
-// two seconds; any thread.
-check::CheckReport checkThisMachine(const std::string& portName);
+// the window and the headless run would use it; `runDevice` is the device this
+// process's own run drives ("" for none), which is named and not opened. Blocks
+// for about two seconds; any thread.
+check::CheckReport checkThisMachine(const std::string& portName, const std::string& runDevice = {});
 
 }  // namespace ostrel::app

@@ -55,10 +55,16 @@ CheckLine adapterCheck(const os::PortNode& node, bool portNamed) {
         line.fix = "name a serial device: ls -l /dev/serial/by-id/";
         return line;
     }
+    if (node.driver.empty() && !node.subsystem.empty() && node.subsystem != "tty") {
+        line.verdict = Verdict::Warn;
+        line.found = "not a terminal (kernel subsystem " + node.subsystem + "): no adapter and no DTR wire";
+        line.fix = "name a serial device: ls -l /dev/serial/by-id/";
+        return line;
+    }
     if (node.driver.empty()) {
         line.found = node.kernelName.starts_with("pts/")
                          ? "pseudo-terminal: no adapter and no DTR wire, the call is the kernel's alone"
-                         : "no adapter in sysfs (a virtual terminal?): the DTR call is the kernel's alone";
+                         : "a terminal with no adapter in sysfs (a virtual console): no DTR wire";
         return line;
     }
     if (isUsbSerial(node.driver)) {

@@ -4,13 +4,15 @@
 #include <string>
 
 #include "check/CheckReport.h"
+#include "check/FixFacts.h"
 
 namespace ostrel::check {
 
 // ok when the sound device `deviceName` opened for the tick and beep; warn when
-// not (the pulses do not need it), with the commands that show and restart the
-// sound service.
-CheckLine soundCheck(bool opened, const std::string& deviceName);
+// not (the pulses do not need it): that the machine has no sound device at all
+// when that is the cause, else the command that lists the devices that play and,
+// where a user session runs, the one that restarts the sound service.
+CheckLine soundCheck(bool opened, const std::string& deviceName, const FixFacts& facts);
 
 struct DesktopFacts {
     std::string display;                  // DISPLAY, or ""

@@ -66,19 +66,29 @@ CheckLine latencyCheck(const std::optional<WakeLatencySummary>& summary, const o
         line.found += ": every wake-up within the smallest guard, the edge is set by the spin before it";
         return line;
     }
-    if (summary->p99 < WakeGuard::kMaximum) {
-        line.found += ": the guard before each edge widens to cover these; a wake-up later than " +
-                      durationText(WakeGuard::kMaximum) + " makes that edge late";
+    if (summary->max < WakeGuard::kMaximum) {
+        line.found += ": the guard before each edge widens to cover these, and the spin sets the edge";
         return line;
     }
     line.verdict = Verdict::Warn;
-    line.found += ": more than 1 in 100 wake-ups come later than the largest guard, and so would edges";
+    line.found += summary->p99 < WakeGuard::kMaximum
+                      ? ": some wake-ups came later than the largest guard (" + durationText(WakeGuard::kMaximum) +
+                            "); an edge behind such a wake-up is late"
+                      : ": more than 1 in 100 wake-ups came later than the largest guard (" +
+                            durationText(WakeGuard::kMaximum) + "), and so would edges";
     if (grant.kind != os::PriorityGrant::Kind::RealTime)
         line.fix = realTimeFix;
     else if (machine.hypervisor)
         line.fix = "give the virtual machine dedicated cores, or run on the host";
+    else if (machine.isolcpus.empty() && machine.nohzFull.empty())
+        line.fix =
+            "keep the machine idle while it pulses; or give it a core of its own: isolcpus=1 nohz_full=1 "
+            "in GRUB_CMDLINE_LINUX of /etc/default/grub (then: sudo update-grub; reboot), and start it "
+            "there: taskset -c 1 ostrelo";
     else
-        line.fix = "sudo apt-get install linux-image-rt-amd64   (a real-time kernel)";
+        line.fix =
+            "keep the machine idle while it pulses, or: sudo apt-get install linux-image-rt-amd64   (a "
+            "real-time kernel)";
     return line;
 }
 

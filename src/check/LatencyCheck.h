@@ -25,10 +25,11 @@ struct WakeLatencySummary {
 // Nearest-rank percentiles of `lateness`; nullopt for none.
 std::optional<WakeLatencySummary> summarizeWakeLatency(std::vector<std::chrono::nanoseconds> lateness);
 
-// ok while the 99th percentile stays within the engine's largest guard (the
-// edge is then set by its spin, not by the wake-up); warn beyond it, or when
-// nothing was measured, with what would help: real-time priority, dedicated
-// cores for a virtual machine, or a real-time kernel.
+// ok while every wake-up stays within the engine's largest guard (the edge is
+// then set by its spin, not by the wake-up); warn when one came later, as an
+// edge behind it would be late, or when nothing was measured, with what would
+// help: real-time priority, dedicated cores for a virtual machine, an idle
+// machine with an isolated core (isolcpus, nohz_full), or a real-time kernel.
 CheckLine latencyCheck(const std::optional<WakeLatencySummary>& summary, const os::PriorityGrant& grant,
                        const os::MachineFacts& machine, const std::string& realTimeFix);
 

@@ -19,13 +19,50 @@ std::string reasonFor(const std::string& devicePath, int error) {
 }
 
 std::string kindText(os::PortNode::Kind kind) {
+    using Kind = os::PortNode::Kind;
     switch (kind) {
-        case os::PortNode::Kind::Fifo:
+        case Kind::Fifo:
             return "a FIFO";
-        case os::PortNode::Kind::Other:
-            return "not a device";
+        case Kind::Directory:
+            return "a folder";
+        case Kind::BlockDevice:
+            return "a block device";
+        case Kind::Socket:
+            return "a socket";
+        case Kind::Other:
+            return "a file";
         default:
             return "not a character device";
+    }
+}
+
+char typeLetter(os::PortNode::Kind kind) {
+    using Kind = os::PortNode::Kind;
+    switch (kind) {
+        case Kind::CharacterDevice:
+            return 'c';
+        case Kind::Fifo:
+            return 'p';
+        case Kind::Directory:
+            return 'd';
+        case Kind::BlockDevice:
+            return 'b';
+        case Kind::Socket:
+            return 's';
+        default:
+            return '-';
+    }
+}
+
+// The step of Start that failed, for the found text.
+const char* stepText(run::PortOpening::Failure failure) {
+    switch (failure) {
+        case run::PortOpening::Failure::AssertDtr:
+            return "opens, but DTR cannot be put at its rest level";
+        case run::PortOpening::Failure::ReadLines:
+            return "opens and takes DTR, but its modem lines cannot be read back";
+        default:
+            return "does not open";
     }
 }
 
@@ -43,9 +80,7 @@ std::string deviceNames(const PortFacts& facts) {
 }  // namespace
 
 std::string modeText(const os::PortNode& node) {
-    std::string text = node.kind == os::PortNode::Kind::CharacterDevice ? "c"
-                       : node.kind == os::PortNode::Kind::Fifo          ? "p"
-                                                                        : "-";
+    std::string text(1, typeLetter(node.kind));
     const char* letters = "rwx";
     for (int bit = 8; bit >= 0; --bit)
         text += (node.mode >> bit) & 1U ? letters[(8 - bit) % 3] : '-';
@@ -72,21 +107,29 @@ CheckLine portCheck(const PortFacts& facts) {
         line.fix = kListPorts;
         return line;
     }
-    switch (facts.openError) {
-        case 0:
-            line.verdict = Verdict::Ok;
-            line.found = deviceNames(facts) + " opens";
-            return line;
-        case EACCES:
-        case EPERM:
-            return accessRefusedLine(facts);
-        case EBUSY:
-            return heldByAnotherLine(facts);
-        default:
-            line.found = deviceNames(facts) + " does not open: " + reasonFor(facts.devicePath, facts.openError);
-            line.fix = kListPorts;
-            return line;
+    if (facts.heldByThisRun) {
+        line.verdict = Verdict::Ok;
+        line.found = deviceNames(facts) + " is this window's run's port: the run drives it, so it is not tried again";
+        return line;
     }
+    using Failure = run::PortOpening::Failure;
+    const run::PortOpening& opening = facts.opening;
+    if (opening.failure == Failure::None) {
+        line.verdict = Verdict::Ok;
+        line.found = deviceNames(facts) + " opens, takes DTR at its rest level and reads its modem lines back";
+        return line;
+    }
+    if (opening.failure == Failure::Open && (opening.error == EACCES || opening.error == EPERM))
+        return accessRefusedLine(facts);
+    if (opening.failure == Failure::Open && opening.error == EBUSY)
+        return heldByAnotherLine(facts);
+    line.found = deviceNames(facts) + " " + stepText(opening.failure) +
+                 ". Start says: " + run::portOpeningText(opening, facts.devicePath);
+    line.fix = opening.failure != Failure::Open && opening.error == ENOTTY
+                   ? "it has no modem lines (a pseudo-terminal or a console); name a serial adapter: " +
+                         std::string(kListPorts)
+                   : kListPorts;
+    return line;
 }
 
 }  // namespace ostrel::check

@@ -18,17 +18,21 @@ PortFacts readPortFacts(const std::string& portName, CheckSources& sources) {
     facts.portName = portName;
     if (portName.empty())
         return facts;
-    facts.devicePath = sources.devicePathForPort(portName);
+    facts.devicePath = sources.line.devicePath(portName);
     facts.node = sources.nodes.describe(facts.devicePath);
     if (facts.node.kind != os::PortNode::Kind::CharacterDevice)
         return facts;
-    const os::PortOpenResult opened = sources.openPort(facts.devicePath);
-    facts.openError = opened.error;
-    if (opened.error == 0)
-        sources.closePort(opened.handle);
-    if (opened.error == EACCES || opened.error == EPERM)
+    if (!sources.runDevice.empty() &&
+        sources.nodes.describe(sources.runDevice).canonicalPath == facts.node.canonicalPath) {
+        facts.heldByThisRun = true;
+        return facts;
+    }
+    facts.opening = run::tryPortAsStart(sources.line, portName);
+    const bool openRefused = facts.opening.failure == run::PortOpening::Failure::Open;
+    const int error = facts.opening.error;
+    if (openRefused && (error == EACCES || error == EPERM))
         facts.groups = sources.users.read();
-    if (opened.error == EBUSY) {
+    if (openRefused && error == EBUSY) {
         facts.holders = sources.processes.holdersOf(facts.node.canonicalPath);
         facts.ownPid = sources.processes.ownPid();
     }
@@ -63,8 +67,9 @@ CheckReport runSetupCheck(const std::string& portName, CheckSources& sources) {
     report.lines.push_back(priorityCheck(trial.grant, sources.limits.read(), userName));
     report.lines.push_back(clockCheck(sources.clock.read(), sources.processes.running()));
     report.lines.push_back(latencyCheck(trial.wakeUps, trial.grant, sources.machine.read(), realTimeFix(userName)));
-    report.lines.push_back(soundCheck(sources.soundOpens(), sources.soundDevice));
+    report.lines.push_back(soundCheck(sources.soundOpens(), sources.soundDevice, sources.fixes));
     report.lines.push_back(desktopCheck(sources.desktop()));
+    fitFixes(report, sources.fixes);
     return report;
 }
 

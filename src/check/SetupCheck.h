@@ -6,6 +6,7 @@
 
 #include "check/CheckReport.h"
 #include "check/DeviceChecks.h"
+#include "check/FixFacts.h"
 #include "os/KernelClockState.h"
 #include "os/MachineFacts.h"
 #include "os/PortHandle.h"
@@ -21,10 +22,10 @@ namespace ostrel::check {
 
 // Where the checks read the machine; the entry point fills it with the Linux readers.
 struct CheckSources {
-    std::function<std::string(const std::string& portName)> devicePathForPort;
-    // The program's own open (exclusive, as Start does), and its release.
-    std::function<os::PortOpenResult(const std::string& devicePath)> openPort;
-    std::function<void(os::PortHandle)> closePort;
+    // The port as Start opens it: the check takes Start's own steps on it.
+    os::SerialLine& line;
+    // The device this program's own run drives now ("" for none): not tried, as the run holds it.
+    std::string runDevice;
     os::PortNodeReader& nodes;
     os::UserGroupReader& users;
     os::ProcessTable& processes;
@@ -37,12 +38,15 @@ struct CheckSources {
     std::function<bool()> soundOpens;
     std::string soundDevice;
     std::function<DesktopFacts()> desktop;
+    // What the fix lines may use here.
+    FixFacts fixes;
 };
 
 // The checks in order: port, adapter, priority, clock, latency, sound, desktop.
 // Takes kLatencyProbeTime and a little more; changes nothing but the priority of
 // a thread of its own, which ends before it returns. The port, when it opens, is
-// closed again at once.
+// closed again at once, DTR left asserted (its rest level). The fix lines are
+// fitted to this machine (fitFixes).
 CheckReport runSetupCheck(const std::string& portName, CheckSources& sources);
 
 }  // namespace ostrel::check

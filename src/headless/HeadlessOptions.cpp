@@ -42,8 +42,8 @@ std::string dtrOptionWithoutPort(const HeadlessRequest& request, const HeadlessS
     if (!setup.chosen.port.empty())
         return {};
     for (const settings::SwitchKey& key : settings::switchKeys()) {
-        const bool drivesLine = key.field == &settings::PulseSettings::pps ||
-                                key.field == &settings::PulseSettings::preTrigger;
+        const bool drivesLine =
+            key.field == &settings::PulseSettings::pps || key.field == &settings::PulseSettings::preTrigger;
         if (drivesLine && request.given(key.field).value_or(false))
             return std::string("--") + key.option;
     }

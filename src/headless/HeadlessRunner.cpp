@@ -10,13 +10,10 @@
 #include "status/RunNoticeText.h"
 #include "status/SoundStatusText.h"
 #include "status/StatusText.h"
+#include "run/PortOpening.h"
 
 namespace ostrel::headless {
 namespace {
-
-// The first sentences of the window's messages for the same failures.
-const std::string kOpenFailed = "Unable to open com port";
-const std::string kSetupFailed = "Unable to configure the serial port";
 
 // The summary, then how the tick and the beep play while they do.
 std::string withSoundLine(std::string summary, const os::SoundReport& sound) {
@@ -51,12 +48,12 @@ int HeadlessRunner::start() {
         using Failure = run::PulseRun::PortOpening::Failure;
         const run::PulseRun::PortOpening opening = run_.openPort(setup_.chosen.port);
         if (opening.failure == Failure::Open) {
-            printError(kOpenFailed + ": " + status::portFailureText(devicePath_, opening.error));
+            printError(run::portOpeningText(opening, devicePath_));
             return kExitPortOpenFailed;
         }
         if (opening.failure == Failure::AssertDtr) {
             run_.releasePort();
-            printError(kSetupFailed + ": " + status::portFailureText(devicePath_, opening.error));
+            printError(run::portOpeningText(opening, devicePath_));
             return kExitPortSetupFailed;
         }
     }
@@ -84,8 +81,7 @@ void HeadlessRunner::stop(const std::string& why) {
     publishMetrics(true);  // the last figures, marked as stopped
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
-    printStatus(now, "stopped (" + why + "): " +
-                         withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()), sound));
+    printStatus(now, withSoundLine(stopLine(why, run_.health().snapshot(now), clock, run_.droppedEvents()), sound));
 }
 
 void HeadlessRunner::reopenLog() {
@@ -121,9 +117,8 @@ void HeadlessRunner::poll() {
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
         const status::PulseLight light = run_.light(now);
-        const std::string summary =
-            status::lightSummary(light) + "; " +
-            withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()), run_.soundReport());
+        const std::string summary = withSoundLine(
+            minuteLine(light, run_.health().snapshot(now), clock, run_.droppedEvents()), run_.soundReport());
         printStatus(now, summary, journalPriority(light.colour));
         services_.serviceManager.notify("STATUS=" + summary);
     }

@@ -31,16 +31,27 @@ std::string portText(const HeadlessSetup& setup, const std::string& devicePath) 
 // The options by the window's captions.
 std::string optionsText(const HeadlessSetup& setup) {
     std::vector<std::string> chosen;
-    const std::pair<bool, const char*> captions[] = {
-        {setup.chosen.pps != 0, "1 PPS"},
-        {setup.chosen.preTrigger != 0, "Pre-trig"},
-        {setup.chosen.tick != 0, "Tick"},
-        {setup.chosen.beep != 0, "Beep"}};
+    const std::pair<bool, const char*> captions[] = {{setup.chosen.pps != 0, "1 PPS"},
+                                                     {setup.chosen.preTrigger != 0, "Pre-trig"},
+                                                     {setup.chosen.tick != 0, "Tick"},
+                                                     {setup.chosen.beep != 0, "Beep"}};
     for (const auto& [on, caption] : captions) {
         if (on)
             chosen.emplace_back(caption);
     }
     return chosen.empty() ? "no options" : joined(chosen, ", ");
+}
+
+// The pulses, the failures, the clock unless it is null, and the events dropped.
+std::string summaryText(const status::PulseHealthSnapshot& health, const os::KernelClockState* clock,
+                        std::uint64_t droppedEvents) {
+    const std::vector<std::string> failures = status::portLines(health);
+    std::string text = pulsesText(health) + "; " + (failures.empty() ? "no failures" : joined(failures, "; "));
+    if (clock)
+        text += "; " + clockText(*clock);
+    if (droppedEvents > 0)
+        text += "; " + std::to_string(droppedEvents) + " events dropped unread";
+    return text;
 }
 
 }  // namespace
@@ -53,22 +64,36 @@ std::string statusTime(const os::UtcSample& sample) {
 std::string startLine(const HeadlessSetup& setup, const std::string& devicePath, const os::PriorityGrant& priority,
                       const os::KernelClockState& clock, const std::string& soundProblem) {
     std::string line = "started: " + portText(setup, devicePath) + "; " + optionsText(setup);
+    if (const std::string shape = timing::shapeText(setup.chosen.shape); !shape.empty())
+        line += "; " + shape;
     if (wantsSound(setup) && !soundProblem.empty())
         line += "; " + status::noSoundLine(soundProblem);
     return line + "; port-delay compensation " + (setup.chosen.compensate != 0 ? "on" : "off") + "; pulse log " +
-           (setup.chosen.logPulses != 0 ? "on" : "off") + "; " + status::priorityGrantText(priority) + "; " + clockText(clock);
+           (setup.chosen.logPulses != 0 ? "on" : "off") + "; " + status::priorityGrantText(priority) + "; " +
+           clockText(clock);
 }
 
 bool wantsSound(const HeadlessSetup& setup) { return setup.chosen.tick != 0 || setup.chosen.beep != 0; }
 
 std::string summaryLine(const status::PulseHealthSnapshot& health, const os::KernelClockState& clock,
                         std::uint64_t droppedEvents) {
-    const std::vector<std::string> failures = status::portLines(health);
-    std::string text = pulsesText(health) + "; " + (failures.empty() ? "no failures" : joined(failures, "; ")) + "; " +
-                       clockText(clock);
-    if (droppedEvents > 0)
-        text += "; " + std::to_string(droppedEvents) + " events dropped unread";
-    return text;
+    return summaryText(health, &clock, droppedEvents);
+}
+
+std::string minuteLine(const status::PulseLight& light, const status::PulseHealthSnapshot& health,
+                       const os::KernelClockState& clock, std::uint64_t droppedEvents) {
+    const std::string lightText = status::lightSummary(light);
+    // The light may name the clock already, in the same words: said once.
+    const bool lightNamesClock = lightText.find(status::clockLines(clock).synchronization) != std::string::npos;
+    return lightText + "; " + summaryText(health, lightNamesClock ? nullptr : &clock, droppedEvents);
+}
+
+std::string stopLine(const std::string& why, const status::PulseHealthSnapshot& health,
+                     const os::KernelClockState& clock, std::uint64_t droppedEvents) {
+    std::string line = "stopped (" + why + "): " + summaryLine(health, clock, droppedEvents);
+    if (const std::string account = status::lostPortAccount(health); !account.empty())
+        line += "; " + account;
+    return line;
 }
 
 std::optional<std::string> LightWatch::change(const status::PulseLight& now) {

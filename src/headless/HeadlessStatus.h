@@ -21,7 +21,8 @@ std::string statusTime(const os::UtcSample& sample);
 
 // "started: port ttyUSB0 (/dev/ttyUSB0); 1 PPS, Pre-trig; port-delay compensation on;
 // pulse log off; real-time priority: granted (SCHED_FIFO 99); Clock: synchronized, ±0.5 ms".
-// Without a port it starts "started: No port: tick and beep only"; a `soundProblem`
+// A shape other than the default follows the options ("; shape: 100 ms on RTS,
+// rest deasserted"). Without a port it starts "started: No port: tick and beep only"; a `soundProblem`
 // (the sound output's words, "" when none) follows the options when Tick or Beep is on.
 std::string startLine(const HeadlessSetup& setup, const std::string& devicePath, const os::PriorityGrant& priority,
                       const os::KernelClockState& clock, const std::string& soundProblem = {});
@@ -46,6 +47,15 @@ int journalPriority(status::LightColour colour);
 
 // `text` with the priority's prefix ("<4>clock not synchronized"), for the journal.
 std::string journalLine(int priority, const std::string& text);
+// The minute's line: the light's word and reasons, then the summary line, the
+// clock left out when the light has named it already.
+std::string minuteLine(const status::PulseLight& light, const status::PulseHealthSnapshot& health,
+                       const os::KernelClockState& clock, std::uint64_t droppedEvents);
+
+// "stopped (SIGTERM): <summary line>", and the run's account of lost ports
+// (status::lostPortAccount) when it lost one.
+std::string stopLine(const std::string& why, const status::PulseHealthSnapshot& health,
+                     const os::KernelClockState& clock, std::uint64_t droppedEvents);
 
 // The state light as last seen, and a line when its colour changes:
 // "state Not pulsing: port lost (ENXIO)".

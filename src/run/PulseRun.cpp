@@ -17,19 +17,23 @@ PulseRun::~PulseRun() {
 
 std::string PulseRun::devicePath(const std::string& portName) const { return services_.line.devicePath(portName); }
 
+std::string PulseRun::drivenDevice() const { return running_ ? drivenDevice_ : std::string(); }
+
 PulseRun::PortOpening PulseRun::openPort(const std::string& portName) {
     failedOpening_.reset();
-    const os::PortOpenResult opened = services_.line.open(portName);
-    if (opened.handle == os::INVALID_HANDLE_VALUE) {
-        failedOpening_ = status::PortAbsence{status::PortAbsence::Cause::NotOpened, devicePath(portName), opened.error};
-        return {PortOpening::Failure::Open, opened.error};
+    const HeldPort held = openForRun(services_.line, portName);
+    port_ = held.handle;
+    switch (held.outcome.failure) {
+        case PortOpening::Failure::None:
+            break;
+        case PortOpening::Failure::Open:
+            failedOpening_ = status::PortAbsence{status::PortAbsence::Cause::NotOpened, devicePath(portName), held.outcome.error};
+            break;
+        default:
+            failedOpening_ = status::PortAbsence{status::PortAbsence::Cause::NotConfigured, devicePath(portName), held.outcome.error};
+            break;
     }
-    port_ = opened.handle;
-    if (const int error = services_.line.raiseDtr(port_); error != 0) {
-        failedOpening_ = status::PortAbsence{status::PortAbsence::Cause::NotConfigured, devicePath(portName), error};
-        return {PortOpening::Failure::AssertDtr, error};
-    }
-    return {};
+    return held.outcome;
 }
 
 std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen) {
@@ -43,7 +47,9 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     if (port_ == os::INVALID_HANDLE_VALUE)
         portAbsence_ = failedOpening_.value_or(status::PortAbsence{});
     failedOpening_.reset();
+    drivenDevice_ = port_ == os::INVALID_HANDLE_VALUE ? std::string() : devicePath(chosen.port);
     health_ = status::PulseHealth(options.compensate);
+    health_.setShape(options.shape);
     counts_ = timing::PulseCounts(options.compensate);
     portName_ = chosen.port;
     startSeconds_.reset();
@@ -72,6 +78,7 @@ void PulseRun::apply(const timing::EngineOptions& options) {
     health_.setCompensated(options.compensate);
     counts_.setCompensated(options.compensate);
     widthSet_ = options.shape.width.count() > 0;
+    health_.setShape(options.shape);
     minute_.setCompensated(options.compensate);
     engine_.setOptions(options);
 }
@@ -89,6 +96,7 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
     running_ = false;
     portAbsence_.reset();
     soundAtStop_ = engine_.soundReport();  // stopping the engine ends the sounds' stream
+    drivenDevice_.clear();
     if (engine_.running())
         port_ = engine_.stop();
     releasePort();

@@ -18,6 +18,7 @@
 #include "os/UtcSample.h"
 #include "run/MetricsText.h"
 #include "status/RunNoticeText.h"
+#include "run/PortOpening.h"
 #include "run/RunServices.h"
 #include "settings/PulseSettings.h"
 #include "timing/EngineEvent.h"
@@ -39,11 +40,7 @@ public:
     using LogSink = std::function<void(const os::PulseLog& log)>;
 
     // How opening the port at Start went.
-    struct PortOpening {
-        enum class Failure { None, Open, AssertDtr };
-        Failure failure = Failure::None;
-        int error = 0;  // the errno of the failed step
-    };
+    using PortOpening = run::PortOpening;
 
     explicit PulseRun(const RunServices& services);
     // Stops a run still going and releases its port.
@@ -85,6 +82,9 @@ public:
     std::optional<std::string> stop(const EventSink& onEvent = {}, const LogSink& onLogWritten = {});
     // Between start() and stop().
     bool running() const { return running_; }
+    // The device this run drives (or, while it is lost, reopens); "" when not
+    // running or driving no port.
+    std::string drivenDevice() const;
 
     // Takes in the engine's queued events. @return whether there were any.
     bool takeEvents(const EventSink& onEvent = {});
@@ -155,6 +155,7 @@ private:
     bool portLost_ = false;                     // since the last PortLost, until PortBack
     os::SoundReport soundAtStop_;               // the sounds' account as stop() found it
     status::PulseMinute minute_;
+    std::string drivenDevice_;  // set at start() when the run holds a port
     std::unique_ptr<os::PulseLog> log_;
     std::optional<os::KernelClockState> clock_;
     std::int64_t clockSecond_ = 0;  // the UTC second the clock state was read in

@@ -37,12 +37,14 @@ void PulseHealth::record(const timing::EngineEvent& event) {
             break;
         case timing::EngineEventKind::PortLost:
             totals_.portState = PulseHealthSnapshot::PortState::Lost;
+            ++totals_.portLosses;
             totals_.portLostError = event.error;
             totals_.failedReopens = 0;
             totals_.lastReopenError = 0;
             break;
         case timing::EngineEventKind::PortReopenFailed:
             ++totals_.failedReopens;
+            ++totals_.allFailedReopens;
             totals_.lastReopenError = event.error;
             break;
         case timing::EngineEventKind::PortBack:
@@ -61,6 +63,8 @@ void PulseHealth::recordPulse(const timing::EngineEvent& event) {
         if (!os::isPortGoneError(event.error)) {
             ++totals_.failedDtrCalls;
             totals_.lastFailedCallError = event.error;
+        } else {
+            ++totals_.callsOnLostPort;
         }
         return;
     }

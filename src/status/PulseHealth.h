@@ -8,6 +8,7 @@
 
 #include "os/UtcSample.h"
 #include "timing/EngineEvent.h"
+#include "timing/PulseShape.h"
 
 namespace ostrel::status {
 
@@ -34,8 +35,15 @@ struct PulseHealthSnapshot {
     PortState portState = PortState::Ok;
     int portLostError = 0;            // why the port was last lost (EIO, ENODEV, ENXIO)
     std::uint64_t failedReopens = 0;  // attempts to reopen refused since it was last lost
+    // This run's whole account of lost ports: pulse calls that failed because the
+    // port was gone, and reopen attempts refused.
+    std::uint64_t portLosses = 0;
+    std::uint64_t callsOnLostPort = 0;
+    std::uint64_t allFailedReopens = 0;
     int lastReopenError = 0;
     os::UtcSample portBackAt;  // when it opened again, while PortState::Back
+
+    timing::PulseShape shape;  // the run's pulse shape, which the texts name the line(s) by
 };
 
 class PulseHealth {
@@ -48,6 +56,8 @@ public:
 
     // Applies to the events recorded from now on.
     void setCompensated(bool compensated) { compensated_ = compensated; }
+    // The shape of the pulses from now on, for the texts.
+    void setShape(const timing::PulseShape& shape) { totals_.shape = shape; }
 
     void record(const timing::EngineEvent& event);
 

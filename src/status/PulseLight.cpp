@@ -6,7 +6,7 @@
 namespace ostrel::status {
 namespace {
 
-std::string counted(int count, const char* singular, const char* plural, const std::string& rest) {
+std::string counted(int count, const std::string& singular, const std::string& plural, const std::string& rest) {
     return std::to_string(count) + ' ' + (count == 1 ? singular : plural) + rest;
 }
 
@@ -33,7 +33,9 @@ PulseLight pulseLight(const PulseHealthSnapshot& health, const MinuteSummary& mi
     else if (minute.portLosses > 0)
         warnings.emplace_back("port lost and back in the last minute");
     if (minute.failedCalls > 0)
-        serious.push_back(counted(minute.failedCalls, "DTR call", "DTR calls", " failed in the last minute"));
+        serious.push_back(counted(minute.failedCalls, timing::pulseLinesName(health.shape.lines) + std::string(" call"),
+                                  timing::pulseLinesName(health.shape.lines) + std::string(" calls"),
+                                  " failed in the last minute"));
     if (clock && clock->unsynchronized)
         warnings.emplace_back("clock not synchronized: pulses follow an unsynchronized clock");
     if (minute.missedPulses > 0)

@@ -38,7 +38,9 @@ std::string pulseLogLine(const timing::EngineEvent& event, bool compensated) {
             ioctl = std::to_string(event.ioctlNs);
         }
     }
-    const std::string result = event.error == 0 ? std::string("ok") : os::errnoName(event.error);
+    const bool missed =
+        event.kind == timing::EngineEventKind::EdgeMissed || event.kind == timing::EngineEventKind::PreTriggerMissed;
+    const std::string result = event.error != 0 ? os::errnoName(event.error) : missed ? "missed" : "ok";
     return os::utcTimestampText(event.target) + ',' + pulseLogKind(event.kind) + ',' + lateness + ',' + latenessOf +
            ',' + ioctl + ',' + result;
 }

@@ -20,8 +20,10 @@ const char* pulseLogKind(timing::EngineEventKind kind);
 //                sounds' firing, without a port); empty for other events
 //   lateness_of  which of the two lateness_ns holds: "completion" or "entry";
 //                empty when lateness_ns is
-//   ioctl_ns     both DTR calls, for a pulse sent on a port; else empty
-//   result       "ok", or the errno's name ("EIO")
+//   ioctl_ns     both line calls (the one that leaves the rest level and the one
+//                back), for a pulse sent on a port; else empty
+//   result       what happened: "ok"; "missed" for a pulse not sent (its time
+//                had passed); or the errno's name of a failed call ("EIO")
 std::string pulseLogLine(const timing::EngineEvent& event, bool compensated);
 
 }  // namespace ostrel::status

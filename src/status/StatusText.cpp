@@ -62,7 +62,7 @@ std::string millisecondsBoundText(std::int64_t microseconds) {
     return buffer;
 }
 
-std::string countText(std::uint64_t count, const char* singular, const char* plural) {
+std::string countText(std::uint64_t count, const std::string& singular, const std::string& plural) {
     return std::to_string(count) + ' ' + (count == 1 ? singular : plural);
 }
 
@@ -138,17 +138,20 @@ std::vector<std::string> pulseLines(const PulseHealthSnapshot& health) {
 }
 
 std::string pulseToolTip(const PulseHealthSnapshot& health) {
+    const std::string call = timing::leadingCallName(health.shape);
+    const std::string lines = timing::pulseLinesName(health.shape.lines);
     std::string text = health.latenessIsCompletion
-                           ? "Lateness: how long after its target the DTR-low call completed.\n"
-                             "The call is started early by the port's usual delay, so that it ends on time."
-                           : "Lateness: how long after its target the DTR-low call was entered.";
+                           ? "Lateness: how long after its target the " + call +
+                                 " completed.\n"
+                                 "The call is started early by the port's usual delay, so that it ends on time."
+                           : "Lateness: how long after its target the " + call + " was entered.";
     text +=
         "\nThis is the engine's own measure, read from the system clock; worst 60 s is the\n"
         "pulse farthest from its target among those of the last minute.";
-    text +=
-        "\nThe DTR calls of a pulse also take time: on a USB adapter that is the adapter's\n"
-        "delay, which the edge on the wire follows.";
-    text += health.lastIoctlNs ? "\nLast pulse: DTR calls took " + microsecondsText(*health.lastIoctlNs) + '.'
+    text += "\nThe " + lines +
+            " calls of a pulse also take time: on a USB adapter that is the adapter's\n"
+            "delay, which the edge on the wire follows.";
+    text += health.lastIoctlNs ? "\nLast pulse: " + lines + " calls took " + microsecondsText(*health.lastIoctlNs) + '.'
                                : std::string("\nNo pulse sent yet.");
     if (health.lastWidthNs)
         text += "\nWidth: from the completion of the pulse's first call to that of its second.";
@@ -168,10 +171,20 @@ std::vector<std::string> portLines(const PulseHealthSnapshot& health) {
         lines.push_back("port back at " + timeOfDayText(health.portBackAt));
     }
     if (health.failedDtrCalls > 0) {
-        lines.push_back(countText(health.failedDtrCalls, "failed DTR call", "failed DTR calls") + " (" +
-                        os::errnoName(health.lastFailedCallError) + ")");
+        const std::string line = timing::pulseLinesName(health.shape.lines);
+        lines.push_back(countText(health.failedDtrCalls, "failed " + line + " call", "failed " + line + " calls") +
+                        " (" + os::errnoName(health.lastFailedCallError) + ")");
     }
     return lines;
+}
+
+std::string lostPortAccount(const PulseHealthSnapshot& health) {
+    if (health.portLosses == 0)
+        return {};
+    return "port lost " + countText(health.portLosses, "time", "times") +
+           " (last: " + errorReason(health.portLostError) +
+           "): " + countText(health.callsOnLostPort, "pulse call", "pulse calls") + " failed on the lost port, " +
+           countText(health.allFailedReopens, "reopen attempt", "reopen attempts") + " failed";
 }
 
 std::vector<std::string> ClockLines::inOrder() const {

@@ -39,6 +39,11 @@ std::string pulseToolTip(const PulseHealthSnapshot& health);
 // lost, "port back at HH:MM:SS" (UTC) after it returned, "N failed DTR calls (E...)".
 std::vector<std::string> portLines(const PulseHealthSnapshot& health);
 
+// The whole run's account of lost ports, for the line that ends it: "port lost
+// 1 time (last: device removed (ENODEV)): 1 pulse call failed on the lost port,
+// 3 reopen attempts failed"; "" when the port was never lost.
+std::string lostPortAccount(const PulseHealthSnapshot& health);
+
 // The clock's part of the status, each line by name.
 struct ClockLines {
     std::string synchronization;            // "Clock: synchronized, ±N ms" or the unsynchronized warning

@@ -37,6 +37,18 @@ const char* pulseLinesName(os::ModemLines lines) {
     return "DTR";
 }
 
+std::string leadingCallName(const PulseShape& shape) {
+    return std::string(pulseLinesName(shape.lines)) + (shape.rest == PulseRest::Asserted ? "-low" : "-high") + " call";
+}
+
+std::string shapeText(const PulseShape& shape) {
+    if (shape == PulseShape{})
+        return {};
+    return "shape: " +
+           (shape.width.count() == 0 ? std::string("instant") : std::to_string(shape.width.count()) + " ms") + " on " +
+           pulseLinesName(shape.lines) + ", rest " + pulseRestName(shape.rest);
+}
+
 const char* pulseRestName(PulseRest rest) { return rest == PulseRest::Asserted ? "asserted" : "deasserted"; }
 
 std::optional<os::ModemLines> parsePulseLines(const std::string& text) {
@@ -70,9 +82,7 @@ std::optional<std::chrono::milliseconds> parsePulseWidth(const std::string& text
     return width;
 }
 
-std::string pulseWidthWords() {
-    return "a whole number of ms from 0 to " + std::to_string(kMaxPulseWidth.count());
-}
+std::string pulseWidthWords() { return "a whole number of ms from 0 to " + std::to_string(kMaxPulseWidth.count()); }
 
 std::string pulseWidthLimitsWords() {
     return "0 (an instant) to " + std::to_string(kMaxPulseWidth.count()) + " ms, at most " +

@@ -29,6 +29,14 @@ inline constexpr std::chrono::milliseconds kMaxPulseWidth{900};
 // ends before the edge's (at x.000, entered up to 5 ms early) begins.
 inline constexpr std::chrono::milliseconds kMaxPulseWidthWithPreTrigger{40};
 
+// The call that leaves the rest level, in the texts: "DTR-low call" for the
+// default shape, "RTS-high call" for RTS resting deasserted.
+std::string leadingCallName(const PulseShape& shape);
+
+// The shape in the status texts, "" for the default (the instant DTR pulse,
+// DTR resting asserted): "shape: 100 ms on RTS, rest deasserted".
+std::string shapeText(const PulseShape& shape);
+
 // Why `shape` cannot be used with the pre-trigger on or off, as one sentence
 // for the user; nothing when it can.
 std::optional<std::string> pulseShapeProblem(const PulseShape& shape, bool preTrigger);

@@ -58,6 +58,7 @@ bool CPulseDlg::OnInitDialog() {
     // The status line and grid are long beside the controls: a smaller face fits them.
     glance_ = std::make_unique<ui::WindowGlance>(*this, kStatusFontScale);
 
+    showPulseLines();
     setWindowIcon(m_hIcon);
     reportUnreadableSettings();
     return true;
@@ -84,8 +85,11 @@ void CPulseDlg::appendCheckItems() {
 }
 
 // The port as typed, used or not: the check is often wanted just before Start.
+// The run says which device it drives, so that the check names it rather than
+// failing to take it.
 void CPulseDlg::showSetupCheck() {
-    ui::SetupCheckDialog dialog(this, [check = setupCheck_, port = itemText(IDC_PORT)] { return check(port); });
+    ui::SetupCheckDialog dialog(this, [check = setupCheck_, port = itemText(IDC_PORT),
+                                       runDevice = run_.drivenDevice()] { return check(port, runDevice); });
     dialog.exec();
 }
 

@@ -44,8 +44,10 @@ public:
     static constexpr unsigned IDM_COMPENSATE = 0x0030;
     // The system-menu command that opens the setup report.
     static constexpr unsigned IDM_CHECKSETUP = 0x0040;
-    // Runs the setup check for a port name; blocks for seconds, called off the GUI thread.
-    using SetupCheck = std::function<ostrel::check::CheckReport(const std::string& portName)>;
+    // Runs the setup check for a port name, told the device this window's run
+    // drives ("" for none); blocks for seconds, called off the GUI thread.
+    using SetupCheck =
+        std::function<ostrel::check::CheckReport(const std::string& portName, const std::string& runDevice)>;
     // Opens the pulse shape dialog; greyed out while running, since a new rest
     // level would itself move the line.
     static constexpr unsigned IDM_PULSESHAPE = 0x0050;
@@ -122,6 +124,8 @@ private:
     // Once the window is up, says that the settings file could not be read, if so.
     void reportUnreadableSettings();
     void OnPulseShape();
+    // Names the chosen line(s) in the caption before the port.
+    void showPulseLines();
     void appendAboutItem();
     void appendCheckItems();
     // Opens the setup report for the port named in the field.

@@ -1,6 +1,7 @@
 // Loads and saves the main window's settings through the one description of section "Initial".
 #include <QMetaObject>
 
+#include "res/DialogTemplates.h"
 #include "settings/PulseSettings.h"
 #include "settings/SettingsStore.h"
 #include "ui/CPulseDlg.h"
@@ -54,6 +55,14 @@ void CPulseDlg::OnPulseShape() {
     if (run_.running())
         return;
     ostrel::ui::PulseShapeDialog dialog(m_shape, m_bPreTrig != 0, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
         m_shape = dialog.shape();
+        showPulseLines();
+    }
+}
+
+// The caption before the port names the line(s) the pulse moves: "to RTS on port:".
+void CPulseDlg::showPulseLines() {
+    setItemText(ostrel::res::IDC_PORTLABEL,
+                std::string("to ") + ostrel::timing::pulseLinesName(m_shape.lines) + " on port:");
 }

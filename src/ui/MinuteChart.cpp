@@ -59,7 +59,7 @@ QString minuteToolTip(const status::MinuteSummary& summary) {
                        "Disc: edge. Ring: pre-trigger. Cross at the top: missed or failed.\n"
                        "Line from top to bottom: port lost. Point at a mark for its time and lateness.")
                        .arg(late);
-    text += QStringLiteral("\n\n%1 pulses, %2 more than %3 ms off, %4 missed, %5 failed DTR calls, %6 port losses.")
+    text += QStringLiteral("\n\n%1 pulses, %2 more than %3 ms off, %4 missed, %5 failed line calls, %6 port losses.")
                 .arg(summary.pulses)
                 .arg(summary.latePulses)
                 .arg(late)

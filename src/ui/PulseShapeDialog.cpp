@@ -93,6 +93,12 @@ void PulseShapeDialog::showChoice() {
     const auto problem = timing::pulseShapeProblem(shape(), preTrigger_);
     problem_->setText(problem ? QString::fromStdString(*problem) : QString());
     problem_->setVisible(problem.has_value());
+    // The message takes room of its own: the window grows to keep the picture and the fields whole.
+    layout()->activate();
+    const int needed =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
+    if (height() < needed)
+        resize(width(), needed);
 }
 
 }  // namespace ostrel::ui

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -26,11 +27,36 @@ WaveLevels waveLevels(timing::PulseRest rest);
 // picture in words, for its tooltip and for screen readers.
 std::string waveDescription(const timing::PulseShape& shape);
 
+// Where the picture's parts go in a widget of `size`, measured with the
+// widget's font: every text has room for itself at any accepted width.
+struct WaveLayout {
+    struct Text {
+        QString text;
+        QRect rect;
+        int flags;  // Qt alignment
+    };
+    int left = 0;  // the traces' span, px
+    int right = 0;
+    int traceHeight = 0;
+    int rsTop = 0;
+    int ttlTop = 0;
+    int edgeX = 0;
+    int endX = 0;
+    int markY = 0;  // the width's mark, between the traces
+    std::vector<Text> texts;
+};
+WaveLayout waveLayout(const timing::PulseShape& shape, const QFontMetrics& metrics, QSize size);
+// The smallest size at which waveLayout keeps every text whole.
+QSize waveMinimumSize(const QFontMetrics& metrics);
+
 class PulseWaveform : public QWidget {
 public:
     explicit PulseWaveform(QWidget* parent = nullptr);
     void setShape(const timing::PulseShape& shape);
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The texts as they are drawn now, for checking that each fits.
+    std::vector<WaveLayout::Text> texts() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

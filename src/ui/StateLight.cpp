@@ -37,14 +37,16 @@ void StateLight::showLight(const status::PulseLight& light) {
     update();
 }
 
-void StateLight::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void StateLight::paintEvent(QPaintEvent*) { paintLight(*this, light_.colour); }
+
+void paintLight(QWidget& widget, status::LightColour colour) {
+    QPainter painter(&widget);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int side = std::min(width(), height()) - 2;
-    const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    switch (light_.colour) {
+    const int side = std::min(widget.width(), widget.height()) - 2;
+    const QRectF box((widget.width() - side) / 2.0, (widget.height() - side) / 2.0, side, side);
+    switch (colour) {
         case LightColour::Off:
-            painter.setPen(QPen(palette().color(QPalette::Mid), 1.5));
+            painter.setPen(QPen(widget.palette().color(QPalette::Mid), 1.5));
             painter.drawEllipse(box.adjusted(1, 1, -1, -1));
             return;
         case LightColour::Green:

@@ -23,6 +23,10 @@ private:
     status::PulseLight light_;
 };
 
+// Paints `colour` over the whole of `widget` by its shape: a ring (off), a disc
+// (green), a triangle (amber), a square (red); from the widget's paintEvent.
+void paintLight(QWidget& widget, status::LightColour colour);
+
 // "On time\nevery pulse of …": the word, then one reason a line.
 QString lightToolTip(const status::PulseLight& light);
 

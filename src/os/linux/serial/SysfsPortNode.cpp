@@ -2,6 +2,7 @@
 #include "os/linux/serial/SysfsPortNode.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -30,6 +31,11 @@ std::optional<int> numberIn(const std::string& text) {
     return error == std::errc{} && end != text.data() ? std::optional<int>(value) : std::nullopt;
 }
 
+std::string ownerNameOf(uid_t owner) {
+    const struct passwd* entry = ::getpwuid(owner);
+    return entry ? std::string(entry->pw_name) : std::to_string(owner);
+}
+
 std::string groupNameOf(gid_t group) {
     const struct group* entry = ::getgrgid(group);
     return entry ? std::string(entry->gr_name) : std::to_string(group);
@@ -46,6 +52,9 @@ PortNode SysfsPortNode::describe(const std::string& devicePath) {
     }
     node.kind = S_ISCHR(status.st_mode)    ? PortNode::Kind::CharacterDevice
                 : S_ISFIFO(status.st_mode) ? PortNode::Kind::Fifo
+                : S_ISDIR(status.st_mode)  ? PortNode::Kind::Directory
+                : S_ISBLK(status.st_mode)  ? PortNode::Kind::BlockDevice
+                : S_ISSOCK(status.st_mode) ? PortNode::Kind::Socket
                                            : PortNode::Kind::Other;
     std::error_code error;
     node.canonicalPath = fs::canonical(devicePath, error).string();
@@ -55,6 +64,7 @@ PortNode SysfsPortNode::describe(const std::string& devicePath) {
     node.ownerId = status.st_uid;
     node.groupId = status.st_gid;
     node.groupName = groupNameOf(status.st_gid);
+    node.ownerName = ownerNameOf(status.st_uid);
     if (node.kind != PortNode::Kind::CharacterDevice)
         return node;
     if (node.canonicalPath.starts_with("/dev/"))
@@ -69,6 +79,7 @@ PortNode SysfsPortNode::describe(const std::string& devicePath) {
 void SysfsPortNode::readAdapter(unsigned major, unsigned minor, PortNode& node) const {
     std::error_code error;
     const fs::path tty = fs::path(sysRoot_) / "dev/char" / (std::to_string(major) + ':' + std::to_string(minor));
+    node.subsystem = fs::read_symlink(tty / "subsystem", error).filename().string();
     const fs::path device = fs::canonical(tty / "device", error);
     if (error)
         return;  // a pseudo-terminal, or a virtual console: no hardware behind it

@@ -47,6 +47,8 @@ UserGroups PosixUserGroups::read() {
         groups.userName = std::to_string(uid);
         groups.configured = {static_cast<unsigned>(::getgid())};
     }
+    if (const group* dialout = ::getgrnam("dialout"))
+        groups.dialout = static_cast<unsigned>(dialout->gr_gid);
     return groups;
 }
 
