@@ -256,6 +256,23 @@ TEST_F(SettingsStoreTest, CommitKeepsWhatItDidNotWrite) {
     EXPECT_EQ(reopened.readString("Initial", "List", STRING_FALLBACK), "a,b");
 }
 
+// A byte-order mark is taken as one only at the start of the file; further down it
+// belongs to the key it opens, and a save that moves that key to the top keeps it so.
+TEST_F(SettingsStoreTest, AKeyThatOpensWithAByteOrderMarkSurvivesASave) {
+    const std::string key = "\xEF\xBB\xBFKey";
+    writeFile(configPath(), "\n" + key + "=yes\n[Initial]\nPort=COM1\n");
+    {
+        SettingsStore store(configPath(), test::diskFiles());
+        ASSERT_EQ(store.readString("", key, STRING_FALLBACK), "yes");
+        store.writeString("Initial", "Port", "COM2");
+        ASSERT_TRUE(store.commit());
+    }
+    const SettingsStore reopened(configPath(), test::diskFiles());
+    EXPECT_EQ(reopened.readString("", key, STRING_FALLBACK), "yes");
+    EXPECT_EQ(reopened.readString("", "Key", STRING_FALLBACK), STRING_FALLBACK);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(configPath() + ".bak"))) << "the saved file reads as damaged";
+}
+
 // ---- Damaged files --------------------------------------------------------------------
 
 struct DamagedFileCase {
