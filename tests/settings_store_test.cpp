@@ -143,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadStringCase{"QuotedSpacesAreKept", "[Initial]\nPort=\"  COM4 \"\n", "  COM4 "},
                     ReadStringCase{"UnquotedSpacesAreDropped", "[Initial]\nPort =  COM4  \n", "COM4"},
                     ReadStringCase{"HandWrittenCommasJoinTheItems", "[Initial]\nPort=COM1, COM2\n", "COM1,COM2"},
+                    // An unknown escape drops the character, all its bytes: never half of one.
+                    ReadStringCase{"UnknownEscapeDropsAWholeCharacter",
+                                   "[Initial]\nPort=a\\\xDE\x93\\\xE2\x82\xAC"
+                                   "b\n",
+                                   "ab"},
                     ReadStringCase{"GarbageFile", GARBAGE_FILE, STRING_FALLBACK}),
     caseName<ReadStringCase>);
 
