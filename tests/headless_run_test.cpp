@@ -249,12 +249,16 @@ TEST_F(HeadlessRunTest, ReopensTheLogOnSighupAfterARotation) {
 
 #ifdef SERVICE_SANDBOX
 // The service unit's system call filter, address families and no writable-executable
-// memory, applied as systemd would: the pulses, the clock's state (adjtimex), SCHED_FIFO,
+// memory, applied as systemd would: the port opened through a link, the pulses, the
+// clock's state (adjtimex), SCHED_FIFO,
 // the log and its reopening, sd_notify and the stop on SIGTERM all get through. A call
 // the filter lacks kills the program with SIGSYS.
 TEST_F(HeadlessRunTest, RunsUnderTheServiceUnitsSystemCallFilter) {
+    // The port by a stable link, as /dev/serial/by-id names one: resolved under the filter too.
+    const QString link = home_.filePath(QStringLiteral("usb-Test_Adapter_0001-if00-port0"));
+    ASSERT_EQ(::symlink(pty_.slavePath().c_str(), link.toLocal8Bit().constData()), 0) << std::strerror(errno);
     sandboxed_ = true;
-    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log"});
+    start({"--headless", "--no-settings", "--port", link, "--pps", "--log"});
     ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 5; }))
         << "no pulses logged; stdout: " << output() << "stderr: " << program_.readAllStandardError().toStdString();
     EXPECT_NE(notify_.received().find("READY=1\n"), std::string::npos) << notify_.received();
