@@ -1,6 +1,7 @@
 // The command-line parser against any arguments (the input split at NUL bytes):
 // every command line is taken or refused with a message, never a crash; a
-// headless one resolves to a run without settings.
+// headless one resolves to a run without settings, which the run's door admits
+// or refuses with a sentence.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "headless/HeadlessOptions.h"
+#include "run/RunDoor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ostrel;
@@ -31,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();  // every refusal says why
     if (line.action == Action::RunHeadless) {
         const headless::HeadlessSetup setup = headless::resolveHeadlessSetup(line.headless, nullptr);
-        (void)setup.engineOptions();
+        const run::RunAdmission admission = run::admitRun(setup.chosen);
+        if (admission.refusal && admission.refusal->empty())
+            std::abort();
         (void)headless::dtrOptionWithoutPort(line.headless, setup);
     }
     return 0;
