@@ -128,6 +128,14 @@ protected:
                     ::_exit(126);
             });
         }
+#ifdef SERVICE_SANDBOX
+        if (sandboxed_) {
+            program_.start(QStringLiteral(SERVICE_SANDBOX),
+                           QStringList{QStringLiteral(SERVICE_UNIT), QStringLiteral(OSTRELO_EXECUTABLE)} + arguments);
+            ASSERT_TRUE(program_.waitForStarted());
+            return;
+        }
+#endif
         program_.start(QStringLiteral(OSTRELO_EXECUTABLE), arguments);
         ASSERT_TRUE(program_.waitForStarted());
     }
@@ -177,6 +185,7 @@ protected:
 
     std::map<QString, QString> extraEnvironment_;  // on top of the test's own
     bool asNobody_ = false;                        // run as the user nobody (when root)
+    bool sandboxed_ = false;                       // under the service unit's system call filter
     QTemporaryDir home_;
     PseudoTerminal pty_;
     NotifySocket notify_{notifyPath().toStdString()};
@@ -237,6 +246,38 @@ TEST_F(HeadlessRunTest, ReopensTheLogOnSighupAfterARotation) {
     EXPECT_EQ(program_.exitCode(), 0);
     EXPECT_EQ(fileText(settingsPath), settings) << "the settings file was written";
 }
+
+#ifdef SERVICE_SANDBOX
+// The service unit's system call filter, address families and no writable-executable
+// memory, applied as systemd would: the port opened through a link, the pulses, the
+// clock's state (adjtimex), SCHED_FIFO,
+// the log and its reopening, sd_notify and the stop on SIGTERM all get through. A call
+// the filter lacks kills the program with SIGSYS.
+TEST_F(HeadlessRunTest, RunsUnderTheServiceUnitsSystemCallFilter) {
+    // The port by a stable link, as /dev/serial/by-id names one: resolved under the filter too.
+    const QString link = home_.filePath(QStringLiteral("usb-Test_Adapter_0001-if00-port0"));
+    ASSERT_EQ(::symlink(pty_.slavePath().c_str(), link.toLocal8Bit().constData()), 0) << std::strerror(errno);
+    sandboxed_ = true;
+    start({"--headless", "--no-settings", "--port", link, "--pps", "--log"});
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 5; }))
+        << "no pulses logged; stdout: " << output() << "stderr: " << program_.readAllStandardError().toStdString();
+    EXPECT_NE(notify_.received().find("READY=1\n"), std::string::npos) << notify_.received();
+    if (::geteuid() == 0) {
+        EXPECT_NE(output().find("real-time priority: granted"), std::string::npos) << output();
+    }
+    for (const QString& file : logFiles())
+        ASSERT_TRUE(QDir(logFolder()).rename(file, file + QStringLiteral(".1")));
+    ::kill(static_cast<pid_t>(program_.processId()), SIGHUP);
+    EXPECT_TRUE(waitFor([&] { return output().find("pulse log reopened") != std::string::npos; })) << output();
+
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << "killed: a call outside the filter? " << output();
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_EQ(program_.readAllStandardError().toStdString(), "");
+    EXPECT_NE(notify_.received().find("STOPPING=1"), std::string::npos) << notify_.received();
+    EXPECT_TRUE(std::regex_search(output(), std::regex("Clock: synchronized|clock not synchronized"))) << output();
+}
+#endif
 
 // Every line of `text` that contains `part`.
 std::vector<std::string> linesWith(const std::string& text, const std::string& part) {

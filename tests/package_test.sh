@@ -2,7 +2,8 @@
 # Makes the .deb of this build with CPack, unpacks it into a scratch root and checks
 # what it holds: the program, its desktop entry, icons, AppStream metainfo, service
 # unit, manual page and documents under /usr, its control fields and the dependencies
-# dpkg-shlibdeps found; then lintian judges it.
+# dpkg-shlibdeps found, and how much of the system the service unit leaves open;
+# then lintian judges it.
 # Usage: package_test.sh <build folder> <project version>
 set -euo pipefail
 readonly build_dir=${1:?usage: $0 <build folder> <project version>}
@@ -47,6 +48,12 @@ desktop-file-validate "$root/usr/share/applications/ostrelo.desktop" || fail "th
 # The unit starts the program where the package puts it, whatever the build's own prefix.
 grep -qx 'ExecStart=/usr/bin/ostrelo --headless --no-settings --port %I --pps' "$root/usr/lib/systemd/system/ostrelo@.service" ||
   fail "the unit does not start /usr/bin/ostrelo: $(grep '^ExecStart=' "$root/usr/lib/systemd/system/ostrelo@.service")"
+# The service asks for nothing it does not use: systemd rates its exposure 2.0 at most
+# (out of 10), below the 2.3 of Debian's own time service.
+unit="$root/usr/lib/systemd/system/ostrelo@.service"
+if ! rating=$(systemd-analyze security --offline=true --threshold=20 --no-pager "$unit" 2>&1); then
+  fail "the unit's exposure is above 2.0: $(grep -E '✗|Overall' <<<"$rating")"
+fi
 # The packaged (stripped) program runs, and knows its name and version.
 answer=$("$root/usr/bin/ostrelo" --version 2>&1) || true
 [ "$answer" = "ostrelo $version" ] || fail "the packaged ostrelo --version says '$answer'"

@@ -143,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadStringCase{"QuotedSpacesAreKept", "[Initial]\nPort=\"  COM4 \"\n", "  COM4 "},
                     ReadStringCase{"UnquotedSpacesAreDropped", "[Initial]\nPort =  COM4  \n", "COM4"},
                     ReadStringCase{"HandWrittenCommasJoinTheItems", "[Initial]\nPort=COM1, COM2\n", "COM1,COM2"},
+                    // An unknown escape drops the character, all its bytes: never half of one.
+                    ReadStringCase{"UnknownEscapeDropsAWholeCharacter",
+                                   "[Initial]\nPort=a\\\xDE\x93\\\xE2\x82\xAC"
+                                   "b\n",
+                                   "ab"},
                     ReadStringCase{"GarbageFile", GARBAGE_FILE, STRING_FALLBACK}),
     caseName<ReadStringCase>);
 
@@ -254,6 +259,23 @@ TEST_F(SettingsStoreTest, CommitKeepsWhatItDidNotWrite) {
     EXPECT_EQ(reopened.readString("Other", "Keep", STRING_FALLBACK), "yes");
     EXPECT_EQ(reopened.readString("Initial", "Port", STRING_FALLBACK), "COM2");
     EXPECT_EQ(reopened.readString("Initial", "List", STRING_FALLBACK), "a,b");
+}
+
+// A byte-order mark is taken as one only at the start of the file; further down it
+// belongs to the key it opens, and a save that moves that key to the top keeps it so.
+TEST_F(SettingsStoreTest, AKeyThatOpensWithAByteOrderMarkSurvivesASave) {
+    const std::string key = "\xEF\xBB\xBFKey";
+    writeFile(configPath(), "\n" + key + "=yes\n[Initial]\nPort=COM1\n");
+    {
+        SettingsStore store(configPath(), test::diskFiles());
+        ASSERT_EQ(store.readString("", key, STRING_FALLBACK), "yes");
+        store.writeString("Initial", "Port", "COM2");
+        ASSERT_TRUE(store.commit());
+    }
+    const SettingsStore reopened(configPath(), test::diskFiles());
+    EXPECT_EQ(reopened.readString("", key, STRING_FALLBACK), "yes");
+    EXPECT_EQ(reopened.readString("", "Key", STRING_FALLBACK), STRING_FALLBACK);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(configPath() + ".bak"))) << "the saved file reads as damaged";
 }
 
 // ---- Damaged files --------------------------------------------------------------------

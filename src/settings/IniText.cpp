@@ -8,6 +8,9 @@
 namespace ostrel::settings {
 namespace {
 
+// UTF-8's byte-order mark, which some editors put at the start of a file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trimmed(std::string_view text) {
@@ -62,8 +65,8 @@ bool isCleanLine(std::string_view line) {
 
 ParsedIni parseIni(std::string_view text) {
     ParsedIni parsed;
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);  // a byte-order mark some editors add
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());  // a byte-order mark some editors add
     std::string section;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -114,6 +117,10 @@ std::string formatIni(const IniValues& values) {
         for (const auto& [key, value] : keys)
             text += key + '=' + encodeIniValue(value) + '\n';
     }
+    // parseIni() takes a mark at the very start for the file's own: a key that opens
+    // with one, written first, gets one of the file's before it to keep its own.
+    if (text.starts_with(kByteOrderMark))
+        text.insert(0, kByteOrderMark);
     return text;
 }
 

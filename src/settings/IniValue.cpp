@@ -115,7 +115,12 @@ DecodedIniValue decodeIniValue(std::string_view raw) {
                 }
                 if (any)
                     appendUtf8(current, unit);
-            }  // any other escaped character is dropped, as QSettings does
+            } else {
+                // Any other escaped character is dropped, as QSettings does: all of
+                // its bytes, never only the first of a UTF-8 sequence.
+                while (i < raw.size() && (static_cast<unsigned char>(raw[i]) & 0xC0) == 0x80)
+                    ++i;
+            }
             chopLimit = current.size();
         } else if (c == '"') {
             ++i;

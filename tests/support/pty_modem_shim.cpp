@@ -9,7 +9,12 @@
 //
 // To simulate a pulled adapter: while the file that OSTREL_TEST_UNPLUG_FLAG names
 // exists, TIOCMBIS and TIOCMBIC on a pty slave fail with EIO.
+//
+// To see the wire as a scope would: when OSTREL_TEST_WIRE_RECORD names a file, each
+// TIOCMBIS or TIOCMBIC on a pty slave that succeeds is appended to it as one line,
+// "<CLOCK_REALTIME ns at its return> set|clear <lines>", the lines a TIOCM_* mask.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,7 +23,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -63,6 +70,23 @@ int answerModemRequest(unsigned long request, int* lines) {
     return 0;
 }
 
+// Appends the change to the wire record, when there is one; opened at the first change.
+void recordChange(unsigned long request, const int* lines) {
+    static const int record = [] {
+        const char* path = std::getenv("OSTREL_TEST_WIRE_RECORD");
+        return path != nullptr && path[0] != '\0' ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+    }();
+    if (record < 0 || lines == nullptr)
+        return;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    char line[80];
+    const int length = std::snprintf(line, sizeof line, "%lld%09ld %s %d\n", static_cast<long long>(now.tv_sec),
+                                     now.tv_nsec, request == TIOCMBIS ? "set" : "clear", *lines);
+    if (length > 0)
+        (void)!::write(record, line, static_cast<std::size_t>(length));
+}
+
 }  // namespace
 
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
@@ -78,8 +102,10 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
         errno = EIO;
         return -1;
     }
-    const int result = realIoctl()(fd, request, argument);
-    if (result == 0 || (errno != ENOTTY && errno != EINVAL))
-        return result;
-    return answerModemRequest(request, static_cast<int*>(argument));
+    int result = realIoctl()(fd, request, argument);
+    if (result != 0 && (errno == ENOTTY || errno == EINVAL))
+        result = answerModemRequest(request, static_cast<int*>(argument));
+    if (result == 0 && request != TIOCMGET)
+        recordChange(request, static_cast<const int*>(argument));
+    return result;
 }
