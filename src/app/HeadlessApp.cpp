@@ -55,7 +55,7 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
         std::fprintf(stderr, "%s: the saved setting %s cannot be used; its default counts\n", program.c_str(),
                      value.c_str());
 
-    headless::HeadlessRunner runner({system.runServices(), system.serviceManager}, setup, program);
+    headless::HeadlessRunner runner({system.runServices(), system.serviceManager, system.engineEvents}, setup, program);
     if (const int status = runner.start(); status != 0)
         return status;
     const os::linux_signals::TerminationSignals termination([&runner](int signalNumber) {

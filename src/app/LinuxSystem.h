@@ -7,6 +7,7 @@
 #include "os/linux/AdjtimexClock.h"
 #include "os/linux/AlsaSound.h"
 #include "os/linux/DesktopHelpViewer.h"
+#include "os/linux/EventFdSignal.h"
 #include "os/linux/LinuxRealtimePriority.h"
 #include "os/linux/LinuxSerialLine.h"
 #include "os/linux/LinuxUtcClock.h"
@@ -39,6 +40,8 @@ public:
     os::linux_help::DesktopHelpViewer helpViewer;
     os::linux_service::SystemdServiceManager serviceManager;
     os::linux_file::PosixWholeFiles files;
+    // The headless run sleeps until the engine raises it.
+    os::linux_event::EventFdSignal engineEvents;
 };
 
 }  // namespace ostrel::app

@@ -34,12 +34,11 @@ HeadlessRunner::HeadlessRunner(const HeadlessServices& services, HeadlessSetup s
       setup_(std::move(setup)),
       program_(std::move(program)),
       devicePath_(services_.run.line.devicePath(setup_.port)),
-      run_(services_.run) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-}
+      run_(services_.run),
+      wakeups_(services_.run.clock, services_.engineEvents, [this] { poll(); }) {}
 
 // The run releases a port still held without a last line.
-HeadlessRunner::~HeadlessRunner() { timer_.stop(); }
+HeadlessRunner::~HeadlessRunner() { wakeups_.stop(); }
 
 int HeadlessRunner::start() {
     if (!setup_.port.empty()) {
@@ -56,8 +55,9 @@ int HeadlessRunner::start() {
         }
     }
     // From here the run owns the port until stop().
+    run_.wakeOnEvents(services_.engineEvents);
     run_.start(setup_.engineOptions(), setup_.port, setup_.log);
-    timer_.start(kPollInterval);
+    wakeups_.start();
     return 0;
 }
 
@@ -65,7 +65,7 @@ void HeadlessRunner::stop(const std::string& why) {
     if (!run_.running())
         return;
     services_.serviceManager.notify("STOPPING=1");
-    timer_.stop();
+    wakeups_.stop();
     // Read while the sounds still play: stopping ends their stream, and the stop
     // line tells how they went.
     const os::SoundReport sound = run_.soundReport();
