@@ -137,6 +137,8 @@ class FakePriority : public os::RealtimePriority {
 public:
     os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
     os::PriorityGrant raiseCallingThread() override { return grant; }
+    os::PriorityGrant raiseCallingThreadOneBelow() override { return belowGrant; }
+    os::PriorityGrant belowGrant{os::PriorityGrant::Kind::RealTime, 98, false};
 };
 
 // Counts its raises, from any thread; hears nothing.
