@@ -90,18 +90,24 @@ one_run() {
     echo "$(((shown_ns - start) / 1000000)) $idle $running"
 }
 
+# column <n> <file>: "<median> <largest>" of column <n>.
+column() {
+    cut -d' ' -f"$1" "$2" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)], v[NR] }'
+}
+
 # summary <title> <file>: median and largest of each column.
 summary() {
-    awk -v title="$1" '
-        { t[NR] = $1; i[NR] = $2; r[NR] = $3 }
-        function med(a,   n, k, s) { n = asort(a, s); return s[int((n + 1) / 2)] }
-        function top(a,   n, s) { n = asort(a, s); return s[n] }
-        END {
-            printf "%-32s shown after %5d ms (max %5d)   RSS idle %6.1f MB (max %6.1f)", title, med(t), top(t),
-                med(i) / 1024, top(i) / 1024
-            if (r[1] != "-") printf "   running %6.1f MB (max %6.1f)", med(r) / 1024, top(r) / 1024
-            printf "   (%d starts)\n", NR
-        }' "$2"
+    local shown idle running
+    read -r -a shown <<<"$(column 1 "$2")"
+    read -r -a idle <<<"$(column 2 "$2")"
+    printf '%-24s shown after %5d ms (max %5d)   RSS idle %6.1f MB (max %6.1f)' "$1" "${shown[0]}" "${shown[1]}" \
+        "$(awk -v k="${idle[0]}" 'BEGIN { print k / 1024 }')" "$(awk -v k="${idle[1]}" 'BEGIN { print k / 1024 }')"
+    if [[ $(cut -d' ' -f3 "$2" | head -n1) != - ]]; then
+        read -r -a running <<<"$(column 3 "$2")"
+        printf '   running %6.1f MB (max %6.1f)' "$(awk -v k="${running[0]}" 'BEGIN { print k / 1024 }')" \
+            "$(awk -v k="${running[1]}" 'BEGIN { print k / 1024 }')"
+    fi
+    printf '   (%d starts)\n' "$(wc -l <"$2")"
 }
 
 # Alternating, so that the machine's load falls on both alike.
