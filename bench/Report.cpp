@@ -157,11 +157,17 @@ void printWidths(const std::vector<WireResult>& results) {
                     static_cast<long long>(r.variant.width.count()), r.completion.count, micros(r.completion.p50),
                     micros(r.completion.p99), micros(r.widthError.p50), micros(r.widthError.p99),
                     micros(r.widthError.min), micros(r.widthError.max), r.engineCpuPercent.value_or(-1.0));
-        met = met && r.widthError.count > 0 && r.widthError.p99 <= kWidthErrorP99Goal &&
-              r.engineCpuPercent.value_or(100.0) <= kEngineCpuGoalPercent;
+        // An instant pulse has no width to hold: its error is the trailing call's own time.
+        if (r.variant.width.count() == 0)
+            continue;
+        met = met && r.widthError.count > 0 && std::chrono::abs(r.widthError.p50) <= kWidthErrorP50Goal &&
+              r.widthError.p99 <= kWidthErrorP99Goal && r.engineCpuPercent.value_or(100.0) <= kEngineCpuGoalPercent;
     }
-    std::printf("  %s width error p99 <= %lld us and engine thread CPU <= %.0f %% of one core at every width\n",
-                verdict(met), static_cast<long long>(kWidthErrorP99Goal.count()), kEngineCpuGoalPercent);
+    std::printf(
+        "  %s width error p50 within %lld us and p99 <= %lld us, engine thread CPU <= %.0f %% of one core, "
+        "at every width set\n",
+        verdict(met), static_cast<long long>(kWidthErrorP50Goal.count()),
+        static_cast<long long>(kWidthErrorP99Goal.count()), kEngineCpuGoalPercent);
 }
 
 }  // namespace

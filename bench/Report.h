@@ -19,8 +19,10 @@ inline constexpr std::chrono::milliseconds kWindowWaitP99Goal{20};
 inline constexpr std::chrono::milliseconds kWindowWaitMaxGoal{50};
 inline constexpr std::chrono::microseconds kWireP50Goal{3};
 inline constexpr std::chrono::microseconds kWireP99Goal{15};
-// The trailing edge of a pulse of a set width: its width within this of the set one.
-inline constexpr std::chrono::microseconds kWidthErrorP99Goal{100};
+// The trailing edge of a pulse of a set width, as exact as the leading one:
+// its width within these of the set one, at p50 and at p99.
+inline constexpr std::chrono::microseconds kWidthErrorP50Goal{1};
+inline constexpr std::chrono::microseconds kWidthErrorP99Goal{20};
 
 // The machine's floor: how often a bare real-time spin loses the CPU.
 void printMachineFloor(const MachineFloor& floor, std::chrono::seconds duration);

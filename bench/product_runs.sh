@@ -3,9 +3,10 @@
 # server, each on a pseudo-terminal (given modem lines by the test shim) with
 # 1 PPS, Pre-trig and Tick on and the pulse log on, and prints, from each run's
 # own pulse log, the lateness of its pulses and, from /proc, the CPU it used and
-# the CPU of its GUI thread. Given a baseline program (another build of ostrelo,
-# scripts/bench --display-baseline), its window runs first on the same X server,
-# so that the two displays are measured side by side.
+# the CPU of its main thread (the GUI thread in the window). Given a baseline
+# program (another build of ostrelo, scripts/bench --display-baseline), it runs
+# first, headless and then in its window on the same X server, so that the two
+# builds are measured side by side.
 # Usage: product_runs.sh <build folder> <seconds per run> [baseline program]
 set -euo pipefail
 
@@ -93,13 +94,21 @@ report() {
 
 shimmed=(LD_PRELOAD="$shim")
 
-# Headless.
-mkdir -p "$work/headless"
-env XDG_STATE_HOME="$work/headless" XDG_CONFIG_HOME="$work/headless" "${shimmed[@]}" \
-    "$program" --headless --no-settings --port "$pty" --pps --pretrig --tick --log >"$work/headless.out" 2>&1 &
-headless=$!
-pids+=($headless)
-measure "$headless" "$work/headless/ostrelo" "headless (ostrelo --headless)"
+# headless_run <program> <folder> <title>: the program without a window.
+headless_run() {
+    local executable=$1 folder=$2 title=$3 headless
+    mkdir -p "$folder"
+    env XDG_STATE_HOME="$folder" XDG_CONFIG_HOME="$folder" "${shimmed[@]}" \
+        "$executable" --headless --no-settings --port "$pty" --pps --pretrig --tick --log >"$folder.out" 2>&1 &
+    headless=$!
+    pids+=($headless)
+    measure "$headless" "$folder/ostrelo" "$title"
+}
+
+if [[ -n $baseline ]]; then
+    headless_run "$baseline" "$work/baseline-headless" "headless, the baseline ($baseline --headless)"
+fi
+headless_run "$program" "$work/headless" "headless (ostrelo --headless)"
 
 # The window, on a private X server with a window manager, started with its own keys.
 background_pids=()

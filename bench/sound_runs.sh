@@ -6,6 +6,8 @@
 # Prints, for Tick, Beep and both, how many turns of the second had their sound
 # and how late after the second it was (p50, p99, max). Given a second program
 # (another build, for one), runs it the same way and prints it beside.
+# SOUND_SETS="--tick --beep" (sets of options, ";" between) runs only those;
+# SOUND_LOAD=1 keeps every core busy with stress-ng throughout.
 # Usage: sound_runs.sh <ostrelo> <tick_monitor> <seconds per run> [<other ostrelo> <its name>]
 set -euo pipefail
 
@@ -18,8 +20,15 @@ readonly settle_s=2  # start-up is left out of the figures
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ostrelo-sound-bench.XXXXXX")
 source "$(dirname "$0")/../tests/support/sound/pipewire_session.sh"
-trap 'stop_pipewire; rm -rf "$work"' EXIT
+load_pid=""
+trap 'stop_pipewire; [[ -n $load_pid ]] && kill "$load_pid" 2>/dev/null; rm -rf "$work"' EXIT
 start_pipewire
+if [[ ${SOUND_LOAD:-0} == 1 ]]; then
+    command -v stress-ng >/dev/null || { echo "stress-ng is missing: scripts/setup --bench installs it" >&2; exit 1; }
+    stress-ng --cpu "$(nproc)" --quiet &
+    load_pid=$!
+    echo "under load: stress-ng --cpu $(nproc)"
+fi
 
 # run <label> <program> <options...>: one run, its summary line.
 run() {
@@ -35,7 +44,8 @@ run() {
 
 quantum=$(pw-metadata -n settings 0 clock.quantum 2>/dev/null | sed -n "s/.*value:'\([0-9]*\)'.*/\1/p")
 echo "PipeWire null sink at 48 kHz${quantum:+, graph quantum $quantum frames}; ${seconds} s per run"
-for options in "--tick" "--beep" "--tick --beep"; do
+IFS=';' read -r -a sets <<<"${SOUND_SETS:---tick;--beep;--tick --beep}"
+for options in "${sets[@]}"; do
     [[ -n $other ]] && run "$other_name $options" "$other" $options
     run "this build $options" "$program" $options
 done

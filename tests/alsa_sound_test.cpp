@@ -5,12 +5,15 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/EngineFakes.h"
 #include "timing/TickSound.h"
 
 namespace {
@@ -49,6 +52,32 @@ TEST(AlsaSoundOnNullDevice, TicksAndBeepsAlternateWithoutLosingTheStream) {
         sound.beep(kBeepHz, kBeepDuration);
     }
     EXPECT_EQ(sound.lostSounds(), 0u);
+}
+
+// The sound's own thread asks for real-time priority through the same seam as
+// the pulse thread, one below it; granted or refused, the sounds play and the
+// report says what it got.
+TEST(AlsaSoundOnNullDevice, ItsThreadAsksOneBelowThePulseThreadAndPlaysEitherWay) {
+    using Kind = ostrel::os::PriorityGrant::Kind;
+    for (const ostrel::os::PriorityGrant asked :
+         {ostrel::os::PriorityGrant{Kind::RealTime, 98, false}, ostrel::os::PriorityGrant{Kind::None, 0, false}}) {
+        ostrel::test::FakePriority priority;
+        priority.belowGrant = asked;
+        AlsaSound sound("null", kTickSound, kBeepHz, kBeepDuration, &priority);
+        ASSERT_TRUE(sound.isOpen());
+        sound.playAtEachSecond(true, false);
+        // A bound on the wait, not a figure: the first turn comes within a second.
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (sound.report().played == 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(10ms);
+
+        const ostrel::os::SoundReport report = sound.report();
+        ASSERT_TRUE(report.priority);
+        EXPECT_EQ(report.priority->kind, asked.kind);
+        EXPECT_EQ(report.priority->value, asked.value);
+        EXPECT_GE(report.played, 1u);
+        EXPECT_EQ(report.lost, 0u);
+    }
 }
 
 // The "file" device writes what it is given to the file by the time it is closed.

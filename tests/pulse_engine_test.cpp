@@ -194,4 +194,26 @@ TEST(PulseEngine, EventsReachTheConsumerInOrderAndAFullQueueDropsAndCounts) {
         EXPECT_LT(events[i - 1].target.totalNanoseconds(), events[i].target.totalNanoseconds()) << i;
 }
 
+// The consumer may sleep: the signal is raised once the priority is known and
+// after each event queued, dropped ones included.
+TEST(PulseEngine, RaisesTheSignalForThePriorityAndForEachEvent) {
+    EngineRig rig;
+    FastClock fast;
+    test::RecordingLine line{fast, rig.trace};
+    test::CountingSignal signal;
+    timing::PulseEngine engine({fast, line, rig.sound, rig.priority, rig.kernelClock});
+    engine.wakeOnEvents(&signal);
+    engine.start({.pps = true, .preTrigger = true}, kPort, "COM4");
+    while (signal.raises.load() < 6)
+        std::this_thread::yield();
+    engine.stop();
+
+    std::size_t events = 0;
+    timing::EngineEvent event;
+    while (engine.nextEvent(event))
+        ++events;
+    EXPECT_GE(events, 5u);
+    EXPECT_EQ(static_cast<std::uint64_t>(signal.raises.load()), events + engine.droppedEvents() + 1);
+}
+
 }  // namespace

@@ -341,4 +341,18 @@ TEST(PulseLoop, EarlyEntryNeverPassesThePreviousTarget) {
     }
 }
 
+// The sound's own thread plays them: without a line to drive, the loop sleeps
+// from turn to turn and neither spins nor touches the port.
+TEST(PulseLoop, TickAndBeepAloneNeverSpin) {
+    LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 3, 100));
+    rig.clock.defaultWakeLatenessNs = 0;
+
+    rig.run({.tick = true, .beep = true, .compensate = false});
+
+    EXPECT_EQ(rig.clock.sleeps, (std::vector<std::string>{"until 12:00:01.000", "until 12:00:02.000",
+                                                          "until 12:00:03.000", "until 12:00:04.000"}));
+    EXPECT_TRUE(rig.line.probeTimesNs.empty());
+    EXPECT_TRUE(rig.trace.empty());
+}
+
 }  // namespace

@@ -141,4 +141,36 @@ TEST(PulseShape, CompensationMovesBothCallsAndHoldsTheWidth) {
     }
 }
 
+// The call back to rest has a delay of its own, here a third of the leading
+// call's: it is entered early by that, so that it completes the width after the
+// leading call did, and the port is kept warm before it as before the leading one.
+TEST(PulseShape, TrailingCallIsAimedByItsOwnDelayWithThePortKeptWarm) {
+    test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 3, 500));
+    rig.line.leadingCallNs = std::deque<std::int64_t>(4, 300'000);
+    rig.line.highCallNs = std::deque<std::int64_t>(4, 100'000);
+
+    rig.run({.pps = true, .compensate = true, .shape = {.width = 20ms}});
+
+    ASSERT_EQ(rig.events.size(), 3u);
+    // No estimate yet at the first pulse: it is longer by its trailing call.
+    EXPECT_NEAR(rig.events[0].widthNs, 20'100'000, 5'000);
+    for (std::size_t i = 1; i < rig.events.size(); ++i) {
+        const EngineEvent& event = rig.events[i];
+        EXPECT_NEAR(event.widthNs, 20'000'000, 5'000) << i;
+        EXPECT_NEAR(event.completionLatenessNs(), 0, 5'000) << i;
+        // Where the trailing call was entered: its own time before its completion.
+        const std::int64_t leadingDoneNs = event.fired.totalNanoseconds() + event.leadingCallNs;
+        const std::int64_t trailingEntryNs = leadingDoneNs + event.widthNs - (event.ioctlNs - event.leadingCallNs);
+        EXPECT_NEAR(trailingEntryNs, leadingDoneNs + 19'900'000, 5'000) << i;
+        std::vector<std::int64_t> probes;
+        for (const std::int64_t probeNs : rig.line.probeTimesNs)
+            if (probeNs > leadingDoneNs && probeNs < trailingEntryNs)
+                probes.push_back(probeNs);
+        // A spin of the guard's length (2 ms) with a probe every 200 us, none in the last 30 us.
+        ASSERT_GE(probes.size(), 8u) << i;
+        EXPECT_LE(probes.back(), trailingEntryNs - 30'000) << i;
+        EXPECT_GT(probes.back(), trailingEntryNs - 250'000) << i;
+    }
+}
+
 }  // namespace

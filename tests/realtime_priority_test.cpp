@@ -52,9 +52,9 @@ class FakeScheduling : public ThreadScheduling {
 public:
     FakeScheduling(Kernel kernel, CallLog& log) : kernel_(kernel), log_(log) {}
     int highestRealTimePriority() override { return kKernelHighest; }
-    int takeRealTime() override {
-        log_.add("takeRealTime");
-        return kernel_.grantsFifo ? kKernelHighest : 0;
+    int takeRealTime(int below) override {
+        log_.add(below == 0 ? "takeRealTime" : "takeRealTime below " + std::to_string(below));
+        return kernel_.grantsFifo ? kKernelHighest - below : 0;
     }
     bool capRealTimeCpu(std::chrono::microseconds ceiling) override {
         log_.add("capRealTimeCpu " + std::to_string(ceiling.count()));
@@ -77,12 +77,12 @@ struct Raised {
 
 // Raises a plain std::thread, as the engine's is, while this thread runs its
 // event loop as the window's does.
-Raised raiseOnPlainThread(RealtimePriority& priority) {
+Raised raiseOnPlainThread(RealtimePriority& priority, bool oneBelow = false) {
     Raised raised;
     QEventLoop loop;
     std::thread caller([&] {
         raised.threadId = static_cast<std::uint64_t>(gettid());
-        raised.grant = priority.raiseCallingThread();
+        raised.grant = oneBelow ? priority.raiseCallingThreadOneBelow() : priority.raiseCallingThread();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
@@ -207,6 +207,51 @@ INSTANTIATE_TEST_SUITE_P(
                               {"takeRealTime", "takeLowestNice"}}),
     [](const testing::TestParamInfo<RaiseCase>& info) { return std::string(info.param.name); });
 
+// The sound's thread goes the same way one SCHED_FIFO priority lower, so that it
+// never preempts the pulse thread; refused everything, it is told so and runs on.
+class RaiseCallingThreadOneBelow : public RaiseCallingThread {};
+
+TEST_F(RaiseCallingThreadOneBelow, TakesTheSameRouteOnePriorityLower) {
+    ASSERT_FALSE(bus_.address().isEmpty()) << bus_.error().toStdString();
+    const struct {
+        const char* name;
+        Kernel kernel;
+        Bus bus;
+        PriorityGrant expected;
+        std::vector<std::string> steps;
+    } rows[] = {
+        {"OwnFifo", kGrantsFifo, Bus::WithKit, {Kind::RealTime, kKernelHighest - 1, false}, {"takeRealTime below 1"}},
+        {"KitRealtime",
+         kGrantsNothing,
+         Bus::WithKit,
+         {Kind::RealTime, test::RealtimeKitStandIn::kMaxRealtimePriority - 1, true},
+         {"takeRealTime below 1", "Get MaxRealtimePriority", "Get RTTimeUSecMax", "Get MinNiceLevel",
+          "capRealTimeCpu 200000", "MakeThreadRealtime 19"}},
+        {"NothingGranted",
+         kGrantsNothing,
+         Bus::WithoutKit,
+         {Kind::None, 0, false},
+         {"takeRealTime below 1", "takeLowestNice"}},
+    };
+    for (const auto& row : rows) {
+        CallLog log;
+        test::RealtimeKitStandIn kit(Behaviour::Grants, log);
+        const QString side = kServiceSide + QString::fromLatin1(row.name);
+        if (row.bus == Bus::WithKit) {
+            ASSERT_TRUE(kit.publish(QDBusConnection::connectToBus(bus_.address(), side))) << row.name;
+        }
+        LinuxRealtimePriority priority(std::make_unique<FakeScheduling>(row.kernel, log), bus_.address().toStdString());
+
+        const Raised raised = raiseOnPlainThread(priority, true);
+
+        EXPECT_EQ(raised.grant.kind, row.expected.kind) << row.name;
+        EXPECT_EQ(raised.grant.value, row.expected.value) << row.name;
+        EXPECT_EQ(raised.grant.viaRealtimeKit, row.expected.viaRealtimeKit) << row.name;
+        EXPECT_EQ(log.steps(), row.steps) << row.name;
+        QDBusConnection::disconnectFromBus(side);
+    }
+}
+
 // The real calls on a plain thread: whatever this machine grants, what
 // takeRealTime() reports is what the kernel then holds for the thread.
 TEST(LinuxThreadScheduling, ReportsWhatTheKernelHolds) {
@@ -215,7 +260,7 @@ TEST(LinuxThreadScheduling, ReportsWhatTheKernelHolds) {
     sched_param param{};
     std::thread caller([&] {
         LinuxThreadScheduling scheduling;
-        taken = scheduling.takeRealTime();
+        taken = scheduling.takeRealTime(0);
         pthread_getschedparam(pthread_self(), &policy, &param);
     });
     caller.join();

@@ -34,6 +34,15 @@ const std::vector<SoundLineCase> kSoundLineCases = {
      {.streaming = true, .aimed = true, .outputDelay = 40ms, .played = 9, .late = 2, .lost = 1},
      "Sound: aimed at the turn, output delay 40.0 ms, 2 late, 1 lost"},
     {"LostSoundsStayShownAfterStop", {.played = 9, .lost = 4}, "Sound: off, 4 lost"},
+    // Its thread was refused a raise: the sounds still play, and the line says so.
+    {"RefusedPriorityIsSaid",
+     {.streaming = true, .aimed = true, .outputDelay = 40ms, .played = 9, .priority = ostrel::os::PriorityGrant{}},
+     "Sound: aimed at the turn, output delay 40.0 ms, normal priority"},
+    {"RealTimePriorityGoesUnsaid",
+     {.streaming = true,
+      .played = 9,
+      .priority = ostrel::os::PriorityGrant{ostrel::os::PriorityGrant::Kind::RealTime, 98, false}},
+     "Sound: output delay unknown, played at the turn"},
 };
 
 class SoundStatusLine : public testing::TestWithParam<SoundLineCase> {};

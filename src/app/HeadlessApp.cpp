@@ -57,7 +57,7 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), unreadable.c_str());
 
     headless::HeadlessRunner runner(
-        {system.runServices(), system.serviceManager}, setup, program,
+        {system.runServices(), system.serviceManager, system.engineEvents}, setup, program,
         run::MetricsPublisher(system.files, commandLine.metrics.value_or(std::string()), OSTREL_VERSION));
     if (const int status = runner.start(); status != 0)
         return status;

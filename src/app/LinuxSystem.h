@@ -14,6 +14,7 @@
 #include "os/linux/serial/QtPortList.h"
 #include "os/linux/system/SystemdServiceManager.h"
 #include "os/linux/system/PosixWholeFiles.h"
+#include "os/linux/system/EventFdSignal.h"
 #include "run/RunServices.h"
 #include "timing/EngineServices.h"
 
@@ -39,6 +40,8 @@ public:
     os::linux_help::DesktopHelpViewer helpViewer;
     os::linux_service::SystemdServiceManager serviceManager;
     os::linux_file::PosixWholeFiles files;
+    // The headless run sleeps until the engine raises it.
+    os::linux_event::EventFdSignal engineEvents;
 };
 
 }  // namespace ostrel::app

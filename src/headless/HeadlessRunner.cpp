@@ -36,12 +36,11 @@ HeadlessRunner::HeadlessRunner(const HeadlessServices& services, HeadlessSetup s
       devicePath_(services_.run.line.devicePath(setup_.chosen.port)),
       run_(services_.run),
       metrics_(std::move(metrics)),
-      toJournal_(services_.serviceManager.isJournalStream(STDOUT_FILENO)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-}
+      toJournal_(services_.serviceManager.isJournalStream(STDOUT_FILENO)),
+      wakeups_(services_.run.clock, services_.engineEvents, [this] { poll(); }) {}
 
 // The run releases a port still held without a last line.
-HeadlessRunner::~HeadlessRunner() { timer_.stop(); }
+HeadlessRunner::~HeadlessRunner() { wakeups_.stop(); }
 
 int HeadlessRunner::start() {
     if (!setup_.chosen.port.empty()) {
@@ -58,13 +57,14 @@ int HeadlessRunner::start() {
         }
     }
     // From here the run owns the port until stop().
+    run_.wakeOnEvents(services_.engineEvents);
     if (const std::optional<std::string> refusal = run_.start(setup_.chosen)) {
         run_.releasePort();
         printError(*refusal);
         return kExitUsageError;
     }
     publishMetrics(true);  // a file from the first moment: the collector never finds it missing
-    timer_.start(kPollInterval);
+    wakeups_.start();
     return 0;
 }
 
@@ -72,7 +72,7 @@ void HeadlessRunner::stop(const std::string& why) {
     if (!run_.running())
         return;
     services_.serviceManager.notify("STOPPING=1");
-    timer_.stop();
+    wakeups_.stop();
     // Read while the sounds still play: stopping ends their stream, and the stop
     // line tells how they went.
     const os::SoundReport sound = run_.soundReport();

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include <QTimer>
-
 #include "headless/HeadlessOptions.h"
 #include "headless/HeadlessStatus.h"
+#include "headless/RunWakeups.h"
+#include "os/EventSignal.h"
 #include "os/ServiceManager.h"
 #include "run/MetricsPublisher.h"
 #include "run/PulseRun.h"
@@ -23,12 +23,12 @@ namespace ostrel::headless {
 struct HeadlessServices {
     run::RunServices run;
     os::ServiceManager& serviceManager;
+    // Raised by the engine: the run sleeps between its events and the turns of the second.
+    os::EventSignal& engineEvents;
 };
 
 class HeadlessRunner {
 public:
-    // How often the run's events are taken in.
-    static constexpr std::chrono::milliseconds kPollInterval{20};
     static constexpr std::chrono::minutes kSummaryInterval{1};
 
     // `program` starts every line on standard error; `metrics` writes the metrics
@@ -40,9 +40,10 @@ public:
     HeadlessRunner(const HeadlessRunner&) = delete;
     HeadlessRunner& operator=(const HeadlessRunner&) = delete;
 
-    // Opens the port and asserts DTR, then starts the engine and the timer; the
-    // start line follows once the engine's thread has its priority. Needs a
-    // running application object for the timer.
+    // Opens the port and asserts DTR, then starts the engine and the wake-ups (at
+    // each of its events and each turn of the second); the start line follows
+    // once the engine's thread has its priority. Needs a running application
+    // object for the wake-ups.
     // @return 0 when the run has begun; else, after one line on standard error and
     // with the port closed, kExitPortOpenFailed or kExitPortSetupFailed.
     int start();
@@ -82,7 +83,7 @@ private:
     std::string logPath_;     // the file last announced
     bool logFailureShown_ = false;
     bool soundProblemShown_ = false;  // said in the start line or since
-    QTimer timer_;
+    RunWakeups wakeups_;
     bool announced_ = false;  // the start line is out and the service manager told
     std::optional<ClockWatch> clockWatch_;
     std::optional<LightWatch> lightWatch_;

@@ -19,6 +19,10 @@ public:
     // Raises the calling thread: SCHED_FIFO at the highest priority allowed,
     // else the lowest nice value allowed. Never fails loudly.
     virtual PriorityGrant raiseCallingThread() = 0;
+    // As raiseCallingThread(), by the same route, but at one SCHED_FIFO
+    // priority below what that takes: for a thread that must keep time too,
+    // yet never preempt the one raised by raiseCallingThread().
+    virtual PriorityGrant raiseCallingThreadOneBelow() = 0;
 };
 
 }  // namespace ostrel::os

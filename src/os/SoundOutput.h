@@ -3,7 +3,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "os/RealtimePriority.h"
 
 namespace ostrel::os {
 
@@ -15,6 +18,9 @@ struct SoundReport {
     std::uint64_t played = 0;  // sounds written into the stream (a tick and a beep of one turn count once)
     std::uint64_t late = 0;    // of those, written after their turn was already queued or heard
     std::uint64_t lost = 0;    // sounds that the device would not take
+    // What the sound's own thread obtained when it asked for real-time priority
+    // (one below the pulse thread's); nothing until it has asked.
+    std::optional<PriorityGrant> priority{};
 };
 
 class SoundOutput {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "os/EventSignal.h"
 #include "os/KernelClockState.h"
 #include "os/PortHandle.h"
 #include "os/PulseLog.h"
@@ -86,6 +87,9 @@ public:
     // running or driving no port.
     std::string drivenDevice() const;
 
+    // Raises `signal` whenever the engine has queued an event or made its
+    // priority known, so that the caller may sleep until then; before start().
+    void wakeOnEvents(os::EventSignal& signal) { engine_.wakeOnEvents(&signal); }
     // Takes in the engine's queued events. @return whether there were any.
     bool takeEvents(const EventSink& onEvent = {});
     // Writes out the log's lines once a second.

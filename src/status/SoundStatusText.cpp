@@ -25,6 +25,8 @@ std::string soundLine(const os::SoundReport& report) {
         line += ", " + std::to_string(report.late) + " late";
     if (report.lost > 0)
         line += ", " + std::to_string(report.lost) + " lost";
+    if (report.streaming && report.priority && report.priority->kind == os::PriorityGrant::Kind::None)
+        line += ", normal priority";
     return line;
 }
 

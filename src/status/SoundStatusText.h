@@ -11,7 +11,8 @@ namespace ostrel::status {
 // "Sound: aimed at the turn, output delay 42.7 ms" while the stream runs and
 // the device reports its delay; "Sound: output delay unknown, played at the turn"
 // where it does not; "Sound: starting" before the first sound; ", N late" and
-// ", N lost" when there were any. Empty while no sound is chosen and none was lost.
+// ", N lost" when there were any; ", normal priority" when its thread was refused
+// any raise. Empty while no sound is chosen and none was lost.
 std::string soundLine(const os::SoundReport& report);
 
 }  // namespace ostrel::status

@@ -30,8 +30,11 @@ PulseEngine::~PulseEngine() {
 void PulseEngine::start(const EngineOptions& options, os::PortHandle port, const std::string& portName) {
     if (running())
         return;
-    loop_ = std::make_unique<PulseLoop>(services_, port, portName,
-                                        [this](const EngineEvent& event) { events_.push(event); });
+    loop_ = std::make_unique<PulseLoop>(services_, port, portName, [this](const EngineEvent& event) {
+        events_.push(event);
+        if (eventSignal_ != nullptr)
+            eventSignal_->raise();
+    });
     loop_->setOptions(options);
     services_.sound.playAtEachSecond(options.tick, options.beep);
     threadDone_.store(false);
@@ -48,6 +51,8 @@ void PulseEngine::threadMain() {
         std::lock_guard lock(grantMutex_);
         grant_ = grant;
     }
+    if (eventSignal_ != nullptr)
+        eventSignal_->raise();
     prefaultStack();
     finalPort_ = loop_->run();
     threadDone_.store(true, std::memory_order_release);
@@ -68,6 +73,11 @@ os::PortHandle PulseEngine::stop() {
     const os::PortHandle port = finalPort_;
     finalPort_ = os::INVALID_HANDLE_VALUE;
     return port;
+}
+
+void PulseEngine::wakeOnEvents(os::EventSignal* signal) {
+    if (!running())
+        eventSignal_ = signal;
 }
 
 void PulseEngine::setOptions(const EngineOptions& options) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "os/EventSignal.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/EngineServices.h"
@@ -40,6 +41,11 @@ public:
 
     bool running() const { return thread_.joinable(); }
 
+    // Raises `signal` (or nothing, when null) after each event is queued and once
+    // the priority is known, so that the consumer can sleep until then. Only
+    // while not running.
+    void wakeOnEvents(os::EventSignal* signal);
+
     // Takes effect from the next target on.
     void setOptions(const EngineOptions& options);
 
@@ -65,6 +71,7 @@ private:
     os::PortHandle finalPort_ = os::INVALID_HANDLE_VALUE;
     mutable std::mutex grantMutex_;
     std::optional<os::PriorityGrant> grant_;
+    os::EventSignal* eventSignal_ = nullptr;
 };
 
 }  // namespace ostrel::timing

@@ -93,7 +93,7 @@ void PulseLoop::markPastTurnsDone(const UtcSample& now) {
 }
 
 void PulseLoop::passTurnsOfIdleOptions(const EngineOptions& options, const UtcSample& now) {
-    if (!options.anyEdgeAction())
+    if (!options.pps)
         edgeDoneSecond_ = std::max(edgeDoneSecond_, now.seconds);
     if (!options.preTrigger && now.nanoseconds >= ns(kPreTriggerOffset))
         preDoneSecond_ = std::max(preDoneSecond_, now.seconds);
@@ -102,7 +102,8 @@ void PulseLoop::passTurnsOfIdleOptions(const EngineOptions& options, const UtcSa
 bool PulseLoop::nextTarget(const EngineOptions& options, const UtcSample& now, Target& target) const {
     const std::int64_t early = options.compensate && port_ != os::INVALID_HANDLE_VALUE ? ns(delay_.estimate()) : 0;
     bool found = false;
-    if (options.anyEdgeAction()) {
+    // The sound's own thread plays the tick and the beep: only a line to drive makes a target here.
+    if (options.pps) {
         // This second's edge until it has fired or been missed; then the next turn.
         const std::int64_t second = std::max(now.seconds, edgeDoneSecond_ + 1);
         const std::int64_t targetNs = second * kSecondNs;

@@ -81,8 +81,9 @@ private:
     // level and publishes the pulse.
     void endPulse(const Target& target, const EngineOptions& options, const os::UtcSample& sample,
                   const LeadingCall& leading);
-    // Sleeps to shortly before `aimNs`, then polls the clock up to it; ends
-    // early when stop is asked or the clock steps back.
+    // Sleeps to shortly before `aimNs`, then polls the clock up to it with the
+    // port kept warm, as before the leading call; ends early when stop is asked
+    // or the clock steps back.
     void waitForTrailingAim(std::int64_t aimNs);
     // Puts the shape's line(s) at rest when they are not known to be there.
     void keepLinesAtRest(const PulseShape& shape, const os::UtcSample& now);
@@ -110,6 +111,9 @@ private:
     PulseRest restLevel_ = PulseRest::Asserted;
     WakeGuard guard_;
     CallDelayEstimator delay_;
+    // The call back to rest has a delay of its own (another direction, or
+    // another line), so it is estimated apart from the leading call's.
+    CallDelayEstimator trailingDelay_;
 };
 
 }  // namespace ostrel::timing

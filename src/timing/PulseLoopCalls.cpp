@@ -22,8 +22,8 @@ PulseLoop::LeadingCall PulseLoop::leadingCall(const PulseShape& shape) {
 }
 
 // An instant pulse is today's pair of calls back to back. A longer one ends
-// when the trailing call completes the width after the leading one did: it is
-// entered early by the same estimate of the port's delay as the leading call.
+// when the trailing call completes the width after the leading one did: with
+// compensation it is entered early by the estimate of its own delay.
 void PulseLoop::endPulse(const Target& target, const EngineOptions& options, const UtcSample& sample,
                          const LeadingCall& leading) {
     const std::int64_t estimateNs = target.targetNs - target.aimNs;
@@ -31,13 +31,17 @@ void PulseLoop::endPulse(const Target& target, const EngineOptions& options, con
     const std::int64_t leadingDoneNs = leading.done.totalNanoseconds();
     std::int64_t trailingEntryNs = leadingDoneNs;
     if (widthNs > 0) {
+        const std::int64_t trailingEstimateNs =
+            options.compensate ? std::chrono::nanoseconds{trailingDelay_.estimate()}.count() : 0;
         // A lost port is put back at once: nothing is left to wait for.
         if (!os::isPortGoneError(leading.error))
-            waitForTrailingAim(leadingDoneNs + widthNs - estimateNs);
+            waitForTrailingAim(leadingDoneNs + widthNs - trailingEstimateNs);
         trailingEntryNs = services_.clock.now().totalNanoseconds();
     }
     const int trailingError = moveLines(services_.line, port_, options.shape, true);
     const UtcSample trailingDone = services_.clock.now();
+    if (widthNs > 0 && trailingError == 0)
+        trailingDelay_.observe(std::chrono::nanoseconds{trailingDone.totalNanoseconds() - trailingEntryNs});
 
     EngineEvent event;
     event.kind = target.kind;
@@ -70,12 +74,8 @@ void PulseLoop::waitForTrailingAim(std::int64_t aimNs) {
             return;  // the clock stepped back: the width can no longer be measured on it
         nowNs = wokeNs;
     }
-    while (nowNs < aimNs && !stopRequested()) {
-        const std::int64_t nextNs = services_.clock.now().totalNanoseconds();
-        if (nextNs < nowNs)
-            return;
-        nowNs = nextNs;
-    }
+    UtcSample sample = UtcSample::fromNanoseconds(nowNs);
+    spinTo(aimNs, sample);
 }
 
 void PulseLoop::keepLinesAtRest(const PulseShape& shape, const UtcSample& now) {
@@ -93,6 +93,7 @@ void PulseLoop::keepLinesAtRest(const PulseShape& shape, const UtcSample& now) {
 void PulseLoop::losePort(const UtcSample& now, int error) {
     services_.line.close(port_);
     port_ = os::INVALID_HANDLE_VALUE;
+    trailingDelay_.reset();  // the port that comes back has a delay of its own
     portLost_ = true;
     nextReopenNs_ = (now.seconds + 1) * kSecondNs;
     publishPortEvent(EngineEventKind::PortLost, now, error);

@@ -3,6 +3,7 @@
 // serial line, sound, priority and kernel clock that record and follow a script.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/EventSignal.h"
 #include "timing/EngineServices.h"
 
 namespace ostrel::test {
@@ -135,6 +137,16 @@ class FakePriority : public os::RealtimePriority {
 public:
     os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
     os::PriorityGrant raiseCallingThread() override { return grant; }
+    os::PriorityGrant raiseCallingThreadOneBelow() override { return belowGrant; }
+    os::PriorityGrant belowGrant{os::PriorityGrant::Kind::RealTime, 98, false};
+};
+
+// Counts its raises, from any thread; hears nothing.
+class CountingSignal : public os::EventSignal {
+public:
+    void raise() override { raises.fetch_add(1, std::memory_order_relaxed); }
+    void watch(std::function<void()>) override {}
+    std::atomic<long> raises{0};
 };
 
 // The leap state follows the simulated time through `leapAt`.

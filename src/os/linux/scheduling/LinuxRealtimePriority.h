@@ -32,10 +32,14 @@ public:
     //  4. the lowest nice value RLIMIT_NICE allows;
     // else nothing. Each call to the service waits kRealtimeKitTimeout at most,
     // and a service that does not answer once is not asked again.
-    PriorityGrant raiseCallingThread() override;
+    PriorityGrant raiseCallingThread() override { return raise(0); }
+    // The same steps, each SCHED_FIFO priority one lower.
+    PriorityGrant raiseCallingThreadOneBelow() override { return raise(1); }
 
 private:
-    std::optional<PriorityGrant> askRealtimeKit(RealtimeKit& kit, const RealtimeKitLimits& limits);
+    // The steps above, with every SCHED_FIFO priority lowered by `below`.
+    PriorityGrant raise(int below);
+    std::optional<PriorityGrant> askRealtimeKit(RealtimeKit& kit, const RealtimeKitLimits& limits, int below);
 
     std::unique_ptr<ThreadScheduling> scheduling_;
     std::string busAddress_;

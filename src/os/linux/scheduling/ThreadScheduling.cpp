@@ -48,12 +48,13 @@ bool setNice(int nice) { return setpriority(PRIO_PROCESS, static_cast<id_t>(gett
 
 int LinuxThreadScheduling::highestRealTimePriority() { return sched_get_priority_max(SCHED_FIFO); }
 
-int LinuxThreadScheduling::takeRealTime() {
+int LinuxThreadScheduling::takeRealTime(int below) {
     const int highest = highestRealTimePriority();
-    if (highest > 0 && setFifo(highest))
-        return highest;
-    const int limited = realTimePriorityLimit(highest);
-    if (limited > 0 && limited < highest && setFifo(limited))
+    const int wanted = highest - below;
+    if (wanted > 0 && setFifo(wanted))
+        return wanted;
+    const int limited = realTimePriorityLimit(highest) - below;
+    if (limited > 0 && limited < wanted && setFifo(limited))
         return limited;
     return 0;
 }

@@ -14,9 +14,9 @@ public:
     // The highest SCHED_FIFO priority the kernel has (99 on Linux).
     virtual int highestRealTimePriority() = 0;
 
-    // Puts the calling thread under SCHED_FIFO at the highest priority it may take.
-    // @return that priority, or 0 when real-time scheduling is refused.
-    virtual int takeRealTime() = 0;
+    // Puts the calling thread under SCHED_FIFO at the highest priority it may
+    // take, less `below`. @return that priority, or 0 when real-time scheduling is refused.
+    virtual int takeRealTime(int below) = 0;
 
     // Lowers the process's RLIMIT_RTTIME, soft and hard, to at most `ceiling`
     // (a lower limit already in force stays). @return true when it is in force.
@@ -33,7 +33,7 @@ public:
     int highestRealTimePriority() override;
     // The kernel's highest priority first, which root and CAP_SYS_NICE get
     // whatever RLIMIT_RTPRIO says; then that limit, which anyone may take.
-    int takeRealTime() override;
+    int takeRealTime(int below) override;
     bool capRealTimeCpu(std::chrono::microseconds ceiling) override;
     // Nice -20 first, then the lowest that RLIMIT_NICE allows.
     std::optional<int> takeLowestNice() override;

@@ -54,7 +54,7 @@ bool startOnFirstFrameAndPlaySilenceAfter(snd_pcm_t* pcm) {
 }  // namespace
 
 AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage, unsigned beepHz,
-                     std::chrono::milliseconds beepDuration)
+                     std::chrono::milliseconds beepDuration, RealtimePriority* priority)
     : deviceName_(deviceName) {
     // Failures come back as return codes; ALSA's printing would only reach the user's terminal.
     snd_lib_error_set_handler(ignoreAlsaError);
@@ -88,7 +88,7 @@ AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t
     }
     const auto beepFrames = static_cast<unsigned long>(beepDuration * format_.framesPerSecond / 1s);
     stream_ = std::make_unique<SecondSoundStream>(pcm_, format_, centredSamples(tickSamples_, format_),
-                                                  squareWave(beepHz, beepFrames, format_), lastingError_);
+                                                  squareWave(beepHz, beepFrames, format_), lastingError_, priority);
 }
 
 AlsaSound::~AlsaSound() {

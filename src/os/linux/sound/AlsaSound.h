@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "os/RealtimePriority.h"
 #include "os/SoundOutput.h"
 #include "os/linux/sound/RecoveringWrite.h"
 #include "os/linux/sound/SoundMixer.h"
@@ -27,9 +28,11 @@ public:
     // that no later tick waits for the device. Where there is no device, or the
     // image cannot be read, every call below is a silent no-op and problem() says
     // why. ALSA's own error printing is suppressed. The beep of each second is a
-    // square tone of `beepHz` for `beepDuration`.
+    // square tone of `beepHz` for `beepDuration`. The sound's own thread asks
+    // `priority` (when given; it outlives this) for real-time priority one below
+    // the pulse thread's.
     AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage, unsigned beepHz,
-              std::chrono::milliseconds beepDuration);
+              std::chrono::milliseconds beepDuration, RealtimePriority* priority = nullptr);
     ~AlsaSound() override;
     AlsaSound(const AlsaSound&) = delete;
     AlsaSound& operator=(const AlsaSound&) = delete;

@@ -48,9 +48,10 @@ CentredSamples mixed(const CentredSamples& a, const CentredSamples& b) {
 }  // namespace
 
 SecondSoundStream::SecondSoundStream(snd_pcm_t* pcm, const SampleFormat& format, CentredSamples tick,
-                                     CentredSamples beep, LastingSoundError& errors)
+                                     CentredSamples beep, LastingSoundError& errors, RealtimePriority* priority)
     : pcm_(pcm),
       errors_(errors),
+      priority_(priority),
       format_(format),
       tick_(std::move(tick)),
       beep_(std::move(beep)),
@@ -87,6 +88,8 @@ SoundReport SecondSoundStream::report() const {
     report.played = played_.load();
     report.late = late_.load();
     report.lost = lost_.load();
+    std::lock_guard lock(grantMutex_);
+    report.priority = grant_;
     return report;
 }
 
@@ -96,6 +99,13 @@ void SecondSoundStream::waitForChoice(std::stop_token& stop) {
 }
 
 void SecondSoundStream::run(std::stop_token stop) {
+    // Below the pulse thread, so that a sound never delays an edge; above the
+    // builds and the desktop, so that a sound is placed before its frame is queued.
+    if (priority_ != nullptr) {
+        const PriorityGrant grant = priority_->raiseCallingThreadOneBelow();
+        std::lock_guard lock(grantMutex_);
+        grant_ = grant;
+    }
     while (!stop.stop_requested()) {
         const unsigned chosen = chosen_.load();
         if (chosen == 0) {

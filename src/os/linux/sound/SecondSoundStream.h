@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "os/RealtimePriority.h"
 #include "os/SoundOutput.h"
 #include "os/linux/sound/RecoveringWrite.h"
 #include "os/linux/sound/SoundAim.h"
@@ -21,9 +23,11 @@ class SecondSoundStream {
 public:
     // `pcm` is an open, configured playback stream of `format` that outlives
     // this; `tick` and `beep` are centred samples of that format. A refusal that
-    // lasts (a device gone) is noted in `errors`, which outlives this too.
+    // lasts (a device gone) is noted in `errors`, which outlives this too. The
+    // thread first asks `priority` (when given; it outlives this) for real-time
+    // priority one below the pulse thread's, and runs on whatever it gets.
     SecondSoundStream(snd_pcm_t* pcm, const SampleFormat& format, CentredSamples tick, CentredSamples beep,
-                      LastingSoundError& errors);
+                      LastingSoundError& errors, RealtimePriority* priority);
     ~SecondSoundStream();  // stops the thread and the stream
     SecondSoundStream(const SecondSoundStream&) = delete;
     SecondSoundStream& operator=(const SecondSoundStream&) = delete;
@@ -43,6 +47,9 @@ private:
 
     snd_pcm_t* pcm_;
     LastingSoundError& errors_;
+    RealtimePriority* priority_;
+    mutable std::mutex grantMutex_;
+    std::optional<PriorityGrant> grant_;
     SampleFormat format_;
     CentredSamples tick_;
     CentredSamples beep_;
