@@ -35,6 +35,10 @@ void PulseHealth::record(const EngineEvent& event) {
         case EngineEventKind::PreTriggerMissed:
             ++totals_.missedPulses;
             break;
+        case EngineEventKind::EdgeHeld:
+        case EngineEventKind::PreTriggerHeld:
+            ++totals_.heldPulses;
+            break;
         case EngineEventKind::PortLost:
             totals_.portState = PulseHealthSnapshot::PortState::Lost;
             totals_.portLostError = event.error;

@@ -16,6 +16,10 @@ const char* pulseLogKind(EngineEventKind kind) {
             return "missed-edge";
         case EngineEventKind::PreTriggerMissed:
             return "missed-pretrig";
+        case EngineEventKind::EdgeHeld:
+            return "held-edge";
+        case EngineEventKind::PreTriggerHeld:
+            return "held-pretrig";
         case EngineEventKind::PortLost:
             return "port-lost";
         case EngineEventKind::PortReopenFailed:

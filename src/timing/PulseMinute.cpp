@@ -55,6 +55,8 @@ void PulseMinute::record(const EngineEvent& event) {
         case EngineEventKind::PortLost:
             entry.kind = MarkKind::PortLost;
             break;
+        case EngineEventKind::EdgeHeld:
+        case EngineEventKind::PreTriggerHeld:
         case EngineEventKind::PortReopenFailed:
         case EngineEventKind::PortBack:
             return;
