@@ -187,4 +187,32 @@ TEST(PulseSchedule, WithoutHoldAnUntrustedClockStillPulses) {
     EXPECT_EQ(rig.kinds(), (std::vector{Edge, Edge, Edge}));
 }
 
+TEST(PulseSchedule, ArmedStartAndCountSendExactlyThatManyThenReportDone) {
+    test::LoopRig rig(simNs(12, 0, 0, 30), simNs(12, 0, 0, 900));
+    EngineOptions options = scheduled({.period = 100ms}, true);
+    options.startAt = os::UtcSample::fromNanoseconds(simNs(12, 0, 0, 250));
+    options.count = 3;
+
+    rig.run(options);
+
+    EXPECT_EQ(rig.kinds(), (std::vector{Pre, Edge, Pre, Edge, Pre, Edge, EngineEventKind::ScheduleDone}));
+    EXPECT_EQ(rig.events[0].target.totalNanoseconds(), simNs(12, 0, 0, 250));
+    EXPECT_EQ(rig.events[5].target.totalNanoseconds(), simNs(12, 0, 0, 500));
+}
+
+// Five pulses from 12:00:00, 1.5 ms early: the start names the place on the grid.
+TEST(PulseSchedule, ArmedStartCountsPlacesNotShiftedTargets) {
+    test::LoopRig rig(simNs(11, 59, 58, 200), simNs(12, 0, 6, 0));
+    EngineOptions options = scheduled({.offset = -1'500us});
+    options.startAt = os::UtcSample::fromNanoseconds(simNs(12, 0, 0, 0));
+    options.count = 5;
+
+    rig.run(options);
+
+    EXPECT_EQ(targets(rig),
+              (std::vector{simNs(11, 59, 59, 998, 500), simNs(12, 0, 0, 998, 500), simNs(12, 0, 1, 998, 500),
+                           simNs(12, 0, 2, 998, 500), simNs(12, 0, 3, 998, 500), simNs(12, 0, 3, 998, 500)}));
+    EXPECT_EQ(rig.kinds().back(), EngineEventKind::ScheduleDone);
+}
+
 }  // namespace

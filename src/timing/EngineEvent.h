@@ -19,6 +19,7 @@ enum class EngineEventKind : std::uint8_t {
     PortLost,          // a line call failed with EIO, ENODEV or ENXIO; the port was closed
     PortReopenFailed,  // one attempt to open the lost port again, refused with `error`
     PortBack,          // the lost port opened again and DTR is asserted
+    ScheduleDone,      // the run's count of edges has passed: nothing more leaves
 };
 
 struct EngineEvent {

@@ -33,6 +33,7 @@ void PulseEngine::start(const EngineOptions& options, os::PortHandle port, const
     loop_ = std::make_unique<PulseLoop>(services_, port, portName,
                                         [this](const EngineEvent& event) { events_.push(event); });
     loop_->setOptions(options);
+    loop_->arm(options);
     services_.sound.playAtEachSecond(options.tick, options.beep);
     threadDone_.store(false);
     {
@@ -74,6 +75,7 @@ void PulseEngine::setOptions(const EngineOptions& options) {
     if (!loop_)
         return;
     loop_->setOptions(options);
+    loop_->arm(options);
     services_.sound.playAtEachSecond(options.tick, options.beep);
     services_.clock.interruptSleep();  // a newly chosen target may come before the planned wake-up
 }

@@ -53,6 +53,8 @@ void PulseHealth::record(const EngineEvent& event) {
             totals_.portState = PulseHealthSnapshot::PortState::Back;
             totals_.portBackAt = event.target;
             break;
+        case EngineEventKind::ScheduleDone:
+            break;
     }
 }
 

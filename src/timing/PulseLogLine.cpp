@@ -26,6 +26,8 @@ const char* pulseLogKind(EngineEventKind kind) {
             return "reopen";
         case EngineEventKind::PortBack:
             return "port-back";
+        case EngineEventKind::ScheduleDone:
+            return "done";
     }
     return "unknown";
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 namespace ostrel::timing {
 namespace {
@@ -83,6 +84,11 @@ EngineOptions PulseLoop::options() const {
     return options;
 }
 
+void PulseLoop::arm(const EngineOptions& options) {
+    startAtNs_ = options.startAt ? options.startAt->totalNanoseconds() : 0;
+    edgesLeft_ = options.count > 0 ? std::optional(options.count) : std::nullopt;
+}
+
 os::PortHandle PulseLoop::run() {
     const UtcSample start = services_.clock.now();
     lastReadingNs_ = start.totalNanoseconds();
@@ -121,6 +127,7 @@ os::PortHandle PulseLoop::run() {
             continue;
         lastReadingNs_ = sample.totalNanoseconds();
         fire(target, options, sample);
+        countEdge(target, sample);
         // Right after a target, where an open that takes its time delays no pulse.
         if (portLost_ && lastReadingNs_ >= nextReopenNs_)
             tryReopen(services_.clock.now());
@@ -147,10 +154,14 @@ void PulseLoop::followGrid(const EngineOptions& options, const UtcSample& now) {
     markPastTurnsDone(now);
 }
 
-// The first pulse is at the first target still to come, never at one already past.
+// The first pulse is at the first target still to come, never at one already
+// past, nor before the armed start. The start is compared with the places on
+// the grid, not with the targets: five from 12:00:00 1.5 ms early begin at
+// 11:59:59.9985.
 void PulseLoop::markPastTurnsDone(const UtcSample& now) {
-    edgeDoneSlot_ = grid_.slotAt(now.totalNanoseconds());
-    preDoneSlot_ = grid_.slotAt(now.totalNanoseconds() + kLeadNs);
+    const std::int64_t beforeStart = grid_.slotAt(startAtNs_ - 1 + grid_.offsetNs);
+    edgeDoneSlot_ = std::max(grid_.slotAt(now.totalNanoseconds()), beforeStart);
+    preDoneSlot_ = std::max(grid_.slotAt(now.totalNanoseconds() + kLeadNs), beforeStart);
 }
 
 void PulseLoop::passTurnsOfIdleOptions(const EngineOptions& options, const UtcSample& now) {
@@ -163,7 +174,12 @@ void PulseLoop::passTurnsOfIdleOptions(const EngineOptions& options, const UtcSa
 bool PulseLoop::nextTarget(const EngineOptions& options, const UtcSample& now, Target& target) const {
     const std::int64_t early = options.compensate && port_ != os::INVALID_HANDLE_VALUE ? ns(delay_.estimate()) : 0;
     const std::int64_t currentSlot = grid_.slotAt(now.totalNanoseconds());
+    // With a count, the last place whose pulses may leave.
+    const std::int64_t lastSlot =
+        edgesLeft_ ? edgeDoneSlot_ + static_cast<std::int64_t>(*edgesLeft_) : std::numeric_limits<std::int64_t>::max();
     bool found = false;
+    if (edgesLeft_ == 0u)
+        return false;
     if (options.anyEdgeAction()) {
         // This slot's edge until it has fired or been missed; then the next one.
         const std::int64_t slot = std::max(currentSlot, edgeDoneSlot_ + 1);
@@ -178,9 +194,10 @@ bool PulseLoop::nextTarget(const EngineOptions& options, const UtcSample& now, T
         const std::int64_t slot = std::max(currentSlot, preDoneSlot_ + 1);
         const std::int64_t edgeNs = grid_.targetNs(slot);
         const Target pre{EngineEventKind::PreTriggerPulse, slot, edgeNs - kLeadNs, edgeNs - kLeadNs - early, edgeNs};
-        if (!found || pre.aimNs < target.aimNs)
+        if (slot <= lastSlot && (!found || pre.aimNs < target.aimNs)) {
             target = pre;
-        found = true;
+            found = true;
+        }
     }
     return found;
 }
@@ -254,13 +271,26 @@ void PulseLoop::fire(const Target& target, const EngineOptions& options, const U
 void PulseLoop::hold(const Target& target, const EngineOptions& options, const UtcSample& now) {
     const bool edge = target.kind == EngineEventKind::EdgePulse;
     (edge ? edgeDoneSlot_ : preDoneSlot_) = target.slot;
-    if (!(edge ? options.pps : options.preTrigger))
+    if (edge ? options.pps : options.preTrigger) {
+        EngineEvent held;
+        held.kind = edge ? EngineEventKind::EdgeHeld : EngineEventKind::PreTriggerHeld;
+        held.target = UtcSample::fromNanoseconds(target.targetNs);
+        held.fired = now;
+        publish_(held);
+    }
+    countEdge(target, now);
+}
+
+void PulseLoop::countEdge(const Target& target, const UtcSample& now) {
+    if (target.kind != EngineEventKind::EdgePulse || !edgesLeft_ || *edgesLeft_ == 0)
         return;
-    EngineEvent held;
-    held.kind = edge ? EngineEventKind::EdgeHeld : EngineEventKind::PreTriggerHeld;
-    held.target = UtcSample::fromNanoseconds(target.targetNs);
-    held.fired = now;
-    publish_(held);
+    if (--*edgesLeft_ > 0)
+        return;
+    EngineEvent done;
+    done.kind = EngineEventKind::ScheduleDone;
+    done.target = UtcSample::fromNanoseconds(target.targetNs);
+    done.fired = now;
+    publish_(done);
 }
 
 void PulseLoop::tryReopen(const UtcSample& now) {

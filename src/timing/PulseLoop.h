@@ -42,6 +42,9 @@ public:
     // loop's thread right after each pulse has ended.
     PulseLoop(timing::EngineServices services, os::PortHandle port, std::string portName, Publish publish);
 
+    // Before run(): the start and the count of `options` (EngineOptions.h).
+    void arm(const EngineOptions& options);
+
     // Runs until requestStop(); returns the port still open (or INVALID_HANDLE_VALUE).
     os::PortHandle run();
 
@@ -73,6 +76,9 @@ private:
     void followGrid(const EngineOptions& options, const os::UtcSample& now);
     // Publishes a target held while the clock is not trusted, and passes it.
     void hold(const Target& target, const EngineOptions& options, const os::UtcSample& now);
+    // Counts an edge target passed (fired, missed or held) against the count,
+    // and reports ScheduleDone after the last.
+    void countEdge(const Target& target, const os::UtcSample& now);
     // Turns that pass while an option is off count as done, so that switching it
     // on never fires for a turn already past.
     void passTurnsOfIdleOptions(const EngineOptions& options, const os::UtcSample& now);
@@ -116,6 +122,10 @@ private:
     std::optional<PulseSchedule> gridSchedule_;
     std::int64_t taiOffsetSeconds_ = 0;
     bool holding_ = false;
+    // No target before this instant (ns since the epoch); the edges still to
+    // leave, when the run has a count.
+    std::int64_t startAtNs_ = 0;
+    std::optional<std::uint64_t> edgesLeft_;
     // The place on the grid whose edge, and whose pre-trigger, last fired or passed.
     std::int64_t edgeDoneSlot_ = 0;
     std::int64_t preDoneSlot_ = 0;

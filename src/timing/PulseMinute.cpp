@@ -59,6 +59,7 @@ void PulseMinute::record(const EngineEvent& event) {
         case EngineEventKind::PreTriggerHeld:
         case EngineEventKind::PortReopenFailed:
         case EngineEventKind::PortBack:
+        case EngineEventKind::ScheduleDone:
             return;
     }
     // After a step of the clock backwards, entries aimed "later" than this one go too.
