@@ -108,6 +108,15 @@ TEST(PulseSchedule, ScalesParseInAnyCase) {
     EXPECT_STREQ(timing::timeScaleName(TimeScale::Gps), "GPS");
 }
 
+TEST(PulseSchedule, TaiAndGpsNeedTheKernelsTaiOffset) {
+    EXPECT_FALSE(timing::timeScaleProblem(TimeScale::Utc, 0).has_value());
+    EXPECT_FALSE(timing::timeScaleProblem(TimeScale::Gps, 37).has_value());
+    EXPECT_EQ(timing::timeScaleProblem(TimeScale::Tai, 0).value_or(""),
+              "TAI time needs the kernel's TAI offset, which is not set on this machine: a time service that knows "
+              "the leap seconds sets it (sudo apt-get install chrony; its leapsectz line in "
+              "/etc/chrony/chrony.conf does it).");
+}
+
 struct ProblemCase {
     const char* name;
     PulseSchedule schedule;

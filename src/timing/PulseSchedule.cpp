@@ -58,6 +58,19 @@ std::optional<std::string> scheduleProblem(const PulseSchedule& schedule, const 
     return std::nullopt;
 }
 
+std::optional<std::string> timeScaleProblem(TimeScale scale, std::int64_t taiOffsetSeconds) {
+    if (scale == TimeScale::Utc || taiOffsetSeconds != 0)
+        return std::nullopt;
+    return std::string(timeScaleName(scale)) +
+           " time needs the kernel's TAI offset, which is not set on this machine: a time service that knows "
+           "the leap seconds sets it (sudo apt-get install chrony; its leapsectz line in /etc/chrony/chrony.conf "
+           "does it).";
+}
+
+std::string taiOffsetWords(std::int64_t taiOffsetSeconds) {
+    return taiOffsetSeconds == 0 ? "TAI offset not set" : "TAI offset " + std::to_string(taiOffsetSeconds) + " s";
+}
+
 std::string periodName(milliseconds period) {
     using namespace std::chrono;
     if (period < seconds{1} || period % seconds{1} != milliseconds{0})

@@ -55,6 +55,12 @@ inline constexpr std::chrono::milliseconds kMaxHoldAboveError{60'000};
 // together: each value's own range is the parser's.
 std::optional<std::string> scheduleProblem(const PulseSchedule& schedule, const PulseShape& shape, bool preTrigger);
 
+// Why `scale` cannot be counted with the kernel's TAI offset `taiOffsetSeconds`,
+// as one sentence with its fix; nothing when it can (UTC always can).
+std::optional<std::string> timeScaleProblem(TimeScale scale, std::int64_t taiOffsetSeconds);
+// "TAI offset 37 s", or "TAI offset not set" for 0.
+std::string taiOffsetWords(std::int64_t taiOffsetSeconds);
+
 // The longest pulse width the period allows: half the period below a second,
 // kMaxPulseWidth from a second up.
 std::chrono::milliseconds maxPulseWidthFor(std::chrono::milliseconds period);
