@@ -44,19 +44,19 @@ const std::string kHelp = kUsage +
                           "  --no-settings  With --headless: ignores the window's saved settings: an\n"
                           "                 option not given is off, and no port unless --port.\n"
                           "  --width <ms>   With --headless: how long each pulse lasts, 0 (an instant) to\n"
-                          "                 900 ms, at most 40 with the pre-trigger.\n"
+                          "                 900 ms, at most 40 with Pre-trig.\n"
                           "  --line <line>  With --headless: the line(s) that carry the pulse: dtr, rts or\n"
                           "                 both.\n"
                           "  --rest <rest>  With --headless: the lines' level between pulses, asserted or\n"
                           "                 deasserted; the pulse goes to the other.\n"
-                          "  --pps          With --headless: a DTR pulse at each turn of the second.\n"
+                          "  --pps          With --headless: a pulse at each turn of the second (1 PPS).\n"
                           "  --no-pps       With --headless: no 1 PPS pulse.\n"
-                          "  --pretrig      With --headless: a DTR pulse 50 ms before the turn (Pre-trig).\n"
-                          "  --no-pretrig   With --headless: no pre-trigger pulse.\n"
                           "  --tick         With --headless: a click through the sound card at the turn.\n"
                           "  --no-tick      With --headless: no tick.\n"
                           "  --beep         With --headless: a 2000 Hz beep of 3 ms at the turn.\n"
                           "  --no-beep      With --headless: no beep.\n"
+                          "  --pretrig      With --headless: a pulse 50 ms before the turn (Pre-trig).\n"
+                          "  --no-pretrig   With --headless: no pre-trigger pulse.\n"
                           "  --log          With --headless: logs each pulse to the day's CSV file.\n"
                           "  --no-log       With --headless: no pulse log.\n"
                           "\n"
@@ -137,19 +137,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 2,
                 "",
-                "ostrelo: --width: '10ms' is not a whole number of milliseconds from 0 to 900.\n" + kUsage},
+                "ostrelo: --width: '10ms' is not a whole number of ms from 0 to 900.\n" + kUsage},
         RunCase{"HeadlessWidthTooLong",
                 {"--headless", "--width=901"},
                 {},
                 2,
                 "",
-                "ostrelo: --width: '901' is not a whole number of milliseconds from 0 to 900.\n" + kUsage},
+                "ostrelo: --width: '901' is not a whole number of ms from 0 to 900.\n" + kUsage},
         RunCase{"HeadlessWidthNegative",
                 {"--headless", "--width=-1"},
                 {},
                 2,
                 "",
-                "ostrelo: --width: '-1' is not a whole number of milliseconds from 0 to 900.\n" + kUsage},
+                "ostrelo: --width: '-1' is not a whole number of ms from 0 to 900.\n" + kUsage},
         RunCase{"HeadlessUnknownLine",
                 {"--headless", "--line", "cts"},
                 {},

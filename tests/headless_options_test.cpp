@@ -21,7 +21,9 @@ namespace {
 const std::string kAllOn = "[Initial]\nPort=COM4\n1PPS=1\nTick=1\nClick=1\nPreTick=1\nLogPulses=1\nCompensate=0\n";
 
 HeadlessSetup setupOf(std::string port, bool pps, bool preTrigger, bool tick, bool beep, bool log, bool compensate) {
-    return {std::move(port), pps, preTrigger, tick, beep, log, compensate};
+    HeadlessSetup setup;
+    setup.chosen = {std::move(port), pps, tick, beep, preTrigger, log, compensate};
+    return setup;
 }
 
 struct OptionCase {
@@ -133,8 +135,7 @@ TEST_P(HeadlessShapeTest, TakesTheShapeFromTheCommandLineOverTheSettings) {
     ASSERT_EQ(commandLine.action, CommandLine::Action::RunHeadless) << commandLine.text;
     const settings::SettingsStore settings(path, test::diskFiles());
     const HeadlessSetup setup = resolveHeadlessSetup(commandLine.headless, &settings);
-    EXPECT_EQ(setup.shape, row.expected);
-    EXPECT_EQ(setup.engineOptions().shape, row.expected);
+    EXPECT_EQ(setup.chosen.shape, row.expected);
     EXPECT_EQ(setup.unreadableShape, row.unreadable);
 }
 

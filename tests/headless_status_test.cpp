@@ -76,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HeadlessStatus, StartLineNamesThePortTheOptionsThePriorityAndTheClock) {
     HeadlessSetup setup;
-    setup.port = "ttyUSB0";
-    setup.pps = true;
-    setup.beep = true;
+    setup.chosen.port = "ttyUSB0";
+    setup.chosen.pps = 1;
+    setup.chosen.beep = 1;
     const os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
     EXPECT_EQ(startLine(setup, "/dev/ttyUSB0", grant, kSynchronized),
               "started: port ttyUSB0 (/dev/ttyUSB0); 1 PPS, Beep; port-delay compensation on; pulse log off; "

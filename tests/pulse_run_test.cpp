@@ -15,6 +15,12 @@ namespace {
 using Failure = PulseRun::PortOpening::Failure;
 using Trace = std::vector<std::string>;
 
+settings::PulseSettings chosenFor(const std::string& port) {
+    settings::PulseSettings chosen;
+    chosen.port = port;
+    return chosen;
+}
+
 class PulseRunTest : public testing::Test {
 protected:
     PulseRunTest() { fake.openablePorts["COM4"] = 7; }
@@ -50,7 +56,7 @@ TEST_F(PulseRunTest, StopReleasesThePortOnce) {
     {
         PulseRun run(fake.runServices());
         ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
-        run.start({}, "COM4", false);
+        run.start(chosenFor("COM4"));
         EXPECT_TRUE(run.running());
         run.stop();
         EXPECT_FALSE(run.running());
@@ -65,7 +71,7 @@ TEST_F(PulseRunTest, TheEndOfARunReleasesAPortStillHeld) {
     {
         PulseRun run(fake.runServices());
         ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
-        run.start({}, "COM4", false);
+        run.start(chosenFor("COM4"));
     }
     EXPECT_EQ(fake.trace.back(), "close 7");
     EXPECT_TRUE(fake.openPorts.empty());
@@ -73,7 +79,7 @@ TEST_F(PulseRunTest, TheEndOfARunReleasesAPortStillHeld) {
 
 TEST_F(PulseRunTest, TheKernelClockIsReadOncePerSecond) {
     PulseRun run(fake.runServices());
-    run.start({}, "", false);
+    run.start(chosenFor(""));
     for (const int millisecond : {100, 400, 900})
         run.clockState(test::FakePlatform::at(12, 0, 7, millisecond));
     EXPECT_EQ(fake.kernelClock.reads, 1);
@@ -87,7 +93,7 @@ TEST_F(PulseRunTest, ALeapSecondIsLookedForOnlyIn235959OfAnAnnouncedDay) {
     using Leap = os::KernelClockState::Leap;
     fake.kernelClock.leapAt = [] { return Leap::InProgress; };
     PulseRun run(fake.runServices());
-    run.start({}, "", false);
+    run.start(chosenFor(""));
     EXPECT_FALSE(run.inLeapSecond(test::FakePlatform::at(23, 59, 59, 100))) << "nothing read yet";
     run.clockState(test::FakePlatform::at(23, 59, 58, 900));
     EXPECT_FALSE(run.inLeapSecond(test::FakePlatform::at(23, 59, 58, 950)));
@@ -104,7 +110,7 @@ TEST_F(PulseRunTest, EachRunSaysWhyItDrivesNoPortAndForgetsItAtStop) {
     const os::UtcSample now = test::FakePlatform::at(12, 0, 7, 500);
     PulseRun run(fake.runServices());
     ASSERT_EQ(run.openPort("COM9").failure, Failure::Open);
-    run.start({}, "COM9", false);
+    run.start(chosenFor("COM9"));
     ASSERT_TRUE(run.portAbsence());
     EXPECT_EQ(run.portAbsence()->cause, PortAbsence::Cause::NotOpened);
     EXPECT_EQ(run.portAbsence()->devicePath, run.devicePath("COM9"));
@@ -117,12 +123,12 @@ TEST_F(PulseRunTest, EachRunSaysWhyItDrivesNoPortAndForgetsItAtStop) {
     EXPECT_FALSE(run.portAbsence());
 
     ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
-    run.start({}, "COM4", false);
+    run.start(chosenFor("COM4"));
     EXPECT_FALSE(run.portAbsence()) << "the last run's failed opening came back";
     EXPECT_FALSE(run.portNotDrivenLine());
     run.stop();
 
-    run.start({}, "", false);
+    run.start(chosenFor(""));
     ASSERT_TRUE(run.portAbsence());
     EXPECT_EQ(run.portAbsence()->cause, PortAbsence::Cause::NotNamed);
     EXPECT_FALSE(run.portNotDrivenLine());
@@ -135,14 +141,14 @@ TEST_F(PulseRunTest, EachRunSaysWhyItDrivesNoPortAndForgetsItAtStop) {
 // the device fails during the run, not only at Start.
 TEST_F(PulseRunTest, TheSoundProblemIsSaidWhileTheRunWantsSound) {
     PulseRun run(fake.runServices());
-    timing::EngineOptions options;
-    options.tick = true;
-    run.start(options, "", false);
+    settings::PulseSettings chosen;
+    chosen.tick = 1;
+    run.start(chosen);
     EXPECT_EQ(run.soundProblem(), "");
     fake.engineSound.problemText = "device \"default\" failed: No such device (ENODEV)";
     EXPECT_EQ(run.soundProblem(), fake.engineSound.problemText);
-    options.tick = false;
-    run.setOptions(options);
+    chosen.tick = 0;
+    run.setOptions(chosen);
     EXPECT_EQ(run.soundProblem(), "") << "nothing to play, nothing to say";
     run.stop();
     EXPECT_EQ(run.soundProblem(), "");

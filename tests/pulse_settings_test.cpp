@@ -21,7 +21,7 @@ namespace {
 struct KeyCase {
     const char* key;
     std::int32_t CPulseDlg::*windowField;
-    bool headless::HeadlessSetup::*headlessValue;
+    std::int32_t settings::PulseSettings::*headlessValue;
 };
 
 class SameKeyForBothFaces : public test::DialogFixture, public testing::WithParamInterface<KeyCase> {};
@@ -46,18 +46,18 @@ TEST_P(SameKeyForBothFaces, WindowAndHeadlessRunTakeTheKeyAlike) {
     EXPECT_EQ(window.*row.windowField, stored);
 
     const headless::HeadlessSetup setup = headless::resolveHeadlessSetup({}, reopenSettings().get());
-    EXPECT_EQ(setup.*row.headlessValue, stored != 0);
-    EXPECT_EQ(setup.port, "COM7");
+    EXPECT_EQ(setup.chosen.*row.headlessValue, stored);
+    EXPECT_EQ(setup.chosen.port, "COM7");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, SameKeyForBothFaces,
-    testing::Values(KeyCase{"1PPS", &CPulseDlg::m_b1PPS, &headless::HeadlessSetup::pps},
-                    KeyCase{"Tick", &CPulseDlg::m_bTick, &headless::HeadlessSetup::tick},
-                    KeyCase{"Click", &CPulseDlg::m_bBeep, &headless::HeadlessSetup::beep},
-                    KeyCase{"PreTick", &CPulseDlg::m_bPreTrig, &headless::HeadlessSetup::preTrigger},
-                    KeyCase{"LogPulses", &CPulseDlg::m_bLogPulses, &headless::HeadlessSetup::log},
-                    KeyCase{"Compensate", &CPulseDlg::m_bCompensate, &headless::HeadlessSetup::compensate}),
+    testing::Values(KeyCase{"1PPS", &CPulseDlg::m_b1PPS, &settings::PulseSettings::pps},
+                    KeyCase{"Tick", &CPulseDlg::m_bTick, &settings::PulseSettings::tick},
+                    KeyCase{"Click", &CPulseDlg::m_bBeep, &settings::PulseSettings::beep},
+                    KeyCase{"PreTick", &CPulseDlg::m_bPreTrig, &settings::PulseSettings::preTrigger},
+                    KeyCase{"LogPulses", &CPulseDlg::m_bLogPulses, &settings::PulseSettings::logPulses},
+                    KeyCase{"Compensate", &CPulseDlg::m_bCompensate, &settings::PulseSettings::compensate}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.key); });
 
 // Every key of the description is one of the rows above, so a key added to the

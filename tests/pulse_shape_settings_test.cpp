@@ -55,10 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
                              {}},
                     ReadCase{"WordsInAnyCase", "PulseLine=rts\nPulseRest=ASSERTED\n", {0ms, ModemLines::Rts}, {}},
                     ReadCase{"PreTriggerLimitIsUsable", "PreTick=1\nPulseWidth=40\n", {40ms}, {}},
-                    ReadCase{"TooLongForThePreTrigger",
+                    // Kept as read: whether it fits Pre-trig is judged at Start.
+                    ReadCase{"TooLongForThePreTriggerIsStillRead",
                              "PreTick=1\nPulseWidth=41\nPulseLine=RTS\n",
-                             {0ms, ModemLines::Rts},
-                             {"PulseWidth=41"}},
+                             {41ms, ModemLines::Rts},
+                             {}},
                     ReadCase{"TooLong", "PulseWidth=901\n", {}, {"PulseWidth=901"}},
                     ReadCase{"NotANumber", "PulseWidth=20 ms\n", {}, {"PulseWidth=20 ms"}},
                     ReadCase{"Negative", "PulseWidth=-5\n", {}, {"PulseWidth=-5"}},
@@ -121,7 +122,7 @@ TEST_F(ShapeForBothFaces, WindowAndHeadlessRunTakeTheShapeAlike) {
 
     EXPECT_EQ(openWindow().m_shape, stored);
     const headless::HeadlessSetup setup = headless::resolveHeadlessSetup({}, reopenSettings().get());
-    EXPECT_EQ(setup.shape, stored);
+    EXPECT_EQ(setup.chosen.shape, stored);
     EXPECT_TRUE(setup.unreadableShape.empty());
 }
 
@@ -139,7 +140,8 @@ TEST_F(ShapeForBothFaces, TheWindowSaysOnceWhichShapeValuesItCouldNotUse) {
     drainEvents();
 
     ASSERT_EQ(fake.messages.size(), 1u);
-    EXPECT_NE(fake.messages[0].find("PulseWidth=fast, PulseRest=high"), std::string::npos) << fake.messages[0];
+    EXPECT_NE(fake.messages[0].find("PulseWidth=fast cannot"), std::string::npos) << fake.messages[0];
+    EXPECT_NE(fake.messages[0].find("PulseRest=high cannot"), std::string::npos) << fake.messages[0];
     EXPECT_EQ(fake.messages[0].find("PulseLine"), std::string::npos) << fake.messages[0];
     EXPECT_EQ(window.m_shape, (PulseShape{0ms, ModemLines::Rts, PulseRest::Asserted}));
 }

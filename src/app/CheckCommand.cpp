@@ -16,7 +16,7 @@ namespace {
 std::string savedPort(const std::string& program) {
     os::linux_file::PosixWholeFiles files;
     const settings::SettingsStore settings(settings::SettingsStore::defaultFilePath(program), files);
-    return headless::resolveHeadlessSetup(HeadlessRequest{}, &settings).port;
+    return headless::resolveHeadlessSetup(HeadlessRequest{}, &settings).chosen.port;
 }
 
 }  // namespace

@@ -3,68 +3,66 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+
+#include "settings/PulseSettings.h"
 
 namespace ostrel::app {
 namespace {
 
 struct OptionRow {
-    const char* name;
+    std::string name;
     const char* valueName;  // nullptr for a switch
-    const char* description;
+    std::string description;
 };
 
 // Every option the program knows; a new one is a new row and its handling below.
-constexpr OptionRow kHelpOption{"help", nullptr, "Shows this help and exits."};
-constexpr OptionRow kVersionOption{"version", nullptr, "Shows the program's name and version and exits."};
-constexpr OptionRow kHeadlessOption{
+const OptionRow kHelpOption{"help", nullptr, "Shows this help and exits."};
+const OptionRow kVersionOption{"version", nullptr, "Shows the program's name and version and exits."};
+const OptionRow kHeadlessOption{
     "headless", nullptr,
     "Runs the pulses without a window or a display, until SIGTERM or SIGINT; SIGHUP reopens the pulse log."};
-constexpr OptionRow kPortOption{"port", "name",
+const OptionRow kPortOption{"port", "name",
                                 "With --headless or --check: the serial port, named as in the window (COM1, ttyUSB0, "
                                 "/dev/serial/by-id/...); an empty name for none."};
-constexpr OptionRow kWidthOption{"width", "ms",
-                                 "With --headless: how long each pulse lasts, 0 (an instant) to 900 ms, at most 40 "
-                                 "with the pre-trigger."};
-constexpr OptionRow kLineOption{"line", "line", "With --headless: the line(s) that carry the pulse: dtr, rts or both."};
-constexpr OptionRow kRestOption{"rest", "rest",
+const OptionRow kWidthOption{"width", "ms",
+                             "With --headless: how long each pulse lasts, " + timing::pulseWidthLimitsWords() + "."};
+const OptionRow kLineOption{"line", "line", "With --headless: the line(s) that carry the pulse: dtr, rts or both."};
+const OptionRow kRestOption{"rest", "rest",
                                 "With --headless: the lines' level between pulses, asserted or deasserted; the "
                                 "pulse goes to the other."};
-constexpr OptionRow kNoSettingsOption{
+const OptionRow kNoSettingsOption{
     "no-settings", nullptr,
     "With --headless: ignores the window's saved settings: an option not given is off, and no port unless --port."};
-constexpr OptionRow kCheckOption{
+const OptionRow kCheckOption{
     "check", nullptr,
     "Checks what stands between this machine and a good pulse (the port, its adapter, real-time priority, the "
     "clock, wake-up latency, sound, the desktop), one line each with the fix; changes nothing."};
-constexpr OptionRow kJsonOption{"json", nullptr, "With --check: the report as one JSON object."};
+const OptionRow kJsonOption{"json", nullptr, "With --check: the report as one JSON object."};
 
-// The headless run's switches, each with its "--no-" form that turns off what the settings have on.
+// The headless run's switches, from the one table of the settings: each with
+// its "--no-" form that turns off what the settings have on.
 struct SwitchRow {
     OptionRow on;
     OptionRow off;
-    std::optional<bool> HeadlessRequest::*field;
+    settings::SwitchKey key;
 };
 
-const SwitchRow kSwitches[] = {
-    {{"pps", nullptr, "With --headless: a DTR pulse at each turn of the second."},
-     {"no-pps", nullptr, "With --headless: no 1 PPS pulse."},
-     &HeadlessRequest::pps},
-    {{"pretrig", nullptr, "With --headless: a DTR pulse 50 ms before the turn (Pre-trig)."},
-     {"no-pretrig", nullptr, "With --headless: no pre-trigger pulse."},
-     &HeadlessRequest::preTrigger},
-    {{"tick", nullptr, "With --headless: a click through the sound card at the turn."},
-     {"no-tick", nullptr, "With --headless: no tick."},
-     &HeadlessRequest::tick},
-    {{"beep", nullptr, "With --headless: a 2000 Hz beep of 3 ms at the turn."},
-     {"no-beep", nullptr, "With --headless: no beep."},
-     &HeadlessRequest::beep},
-    {{"log", nullptr, "With --headless: logs each pulse to the day's CSV file."},
-     {"no-log", nullptr, "With --headless: no pulse log."},
-     &HeadlessRequest::log},
-};
+std::vector<SwitchRow> switchRows() {
+    std::vector<SwitchRow> rows;
+    for (const settings::SwitchKey& key : settings::switchKeys()) {
+        if (key.option == nullptr)
+            continue;
+        rows.push_back({{key.option, nullptr, std::string("With --headless: ") + key.onHelp},
+                        {std::string("no-") + key.option, nullptr, std::string("With --headless: ") + key.offHelp},
+                        key});
+    }
+    return rows;
+}
 
 constexpr const char* kDescription =
     "Drives the DTR line of a serial port low for an instant at every turn of the UTC second.\n"
@@ -83,10 +81,10 @@ constexpr const char* kExitStatuses =
 
 QString usageLine(const QString& program) { return QStringLiteral("Usage: %1 [options]").arg(program); }
 
-QString nameOf(const OptionRow& row) { return QString::fromLatin1(row.name); }
+QString nameOf(const OptionRow& row) { return QString::fromStdString(row.name); }
 
 QCommandLineOption optionOf(const OptionRow& row) {
-    QCommandLineOption option(nameOf(row), QString::fromUtf8(row.description));
+    QCommandLineOption option(nameOf(row), QString::fromStdString(row.description));
     if (row.valueName != nullptr)
         option.setValueName(QString::fromLatin1(row.valueName));
     return option;
@@ -106,7 +104,7 @@ QString headlessOnlyOptionGiven(const QCommandLineParser& parser, bool countPort
         if ((countPort || row != &kPortOption) && parser.isSet(nameOf(*row)))
             return QStringLiteral("--") + nameOf(*row);
     }
-    for (const SwitchRow& row : kSwitches) {
+    for (const SwitchRow& row : switchRows()) {
         for (const OptionRow* form : {&row.on, &row.off}) {
             if (parser.isSet(nameOf(*form)))
                 return QStringLiteral("--") + nameOf(*form);
@@ -148,7 +146,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     for (const OptionRow* row : {&kHelpOption, &kVersionOption, &kHeadlessOption, &kCheckOption, &kJsonOption,
                                  &kPortOption, &kNoSettingsOption, &kWidthOption, &kLineOption, &kRestOption})
         parser.addOption(optionOf(*row));
-    for (const SwitchRow& row : kSwitches) {
+    const std::vector<SwitchRow> switches = switchRows();
+    for (const SwitchRow& row : switches) {
         parser.addOption(optionOf(row.on));
         parser.addOption(optionOf(row.off));
     }
@@ -196,22 +195,22 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     request.useSettings = !parser.isSet(nameOf(kNoSettingsOption));
     if (parser.isSet(nameOf(kPortOption)))
         request.port = parser.value(nameOf(kPortOption)).toStdString();  // the last one given
-    for (const SwitchRow& row : kSwitches) {
+    for (const SwitchRow& row : switches) {
         const bool on = parser.isSet(nameOf(row.on));
         const bool off = parser.isSet(nameOf(row.off));
         if (on && off)
             return refuse(QStringLiteral("--%1 and --%2 contradict each other.").arg(nameOf(row.on), nameOf(row.off)));
         if (on || off)
-            request.*row.field = on;
+            request.switches.emplace_back(row.key.field, on);
     }
     // Each value as the settings file takes it; the last one given counts.
     const auto valueOf = [&parser](const OptionRow& row) { return parser.value(nameOf(row)).toStdString(); };
-    const auto badValue = [&](const OptionRow& row, const char* expected) {
+    const auto badValue = [&](const OptionRow& row, const std::string& expected) {
         return refuse(QStringLiteral("--%1: '%2' is not %3.")
-                          .arg(nameOf(row), QString::fromStdString(valueOf(row)), QString::fromLatin1(expected)));
+                          .arg(nameOf(row), QString::fromStdString(valueOf(row)), QString::fromStdString(expected)));
     };
     if (parser.isSet(nameOf(kWidthOption)) && !(request.width = timing::parsePulseWidth(valueOf(kWidthOption))))
-        return badValue(kWidthOption, "a whole number of milliseconds from 0 to 900");
+        return badValue(kWidthOption, timing::pulseWidthWords());
     if (parser.isSet(nameOf(kLineOption)) && !(request.lines = timing::parsePulseLines(valueOf(kLineOption))))
         return badValue(kLineOption, "dtr, rts or both");
     if (parser.isSet(nameOf(kRestOption)) && !(request.rest = timing::parsePulseRest(valueOf(kRestOption))))

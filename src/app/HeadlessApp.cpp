@@ -12,6 +12,7 @@
 #include "app/LinuxSystem.h"
 #include "headless/HeadlessRunner.h"
 #include "os/linux/TerminationSignals.h"
+#include "run/RunDoor.h"
 #include "settings/SettingsStore.h"
 
 namespace ostrel::app {
@@ -47,13 +48,13 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
         std::fputs(refusalText(program, option + " needs a port: name one with --port.").c_str(), stderr);
         return kExitUsageError;
     }
-    if (const auto problem = timing::pulseShapeProblem(setup.shape, setup.preTrigger)) {
-        std::fputs(refusalText(program, *problem).c_str(), stderr);
+    // The run's door, before the port is touched, as the window asks it.
+    if (const auto refusal = run::admitRun(setup.chosen).refusal) {
+        std::fputs(refusalText(program, *refusal).c_str(), stderr);
         return kExitUsageError;
     }
-    for (const std::string& value : setup.unreadableShape)
-        std::fprintf(stderr, "%s: the saved setting %s cannot be used; its default counts\n", program.c_str(),
-                     value.c_str());
+    if (const std::string unreadable = settings::unreadableShapeText(setup.unreadableShape); !unreadable.empty())
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), unreadable.c_str());
 
     headless::HeadlessRunner runner({system.runServices(), system.serviceManager}, setup, program);
     if (const int status = runner.start(); status != 0)

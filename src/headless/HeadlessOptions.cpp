@@ -5,68 +5,48 @@
 #include "settings/SettingsStore.h"
 
 namespace ostrel::headless {
-namespace {
 
-// Each switch beside the field of the settings it falls back to. Compensate has
-// no option of its own: the command line leaves it to the settings.
-struct SwitchRow {
-    std::optional<bool> HeadlessRequest::*given;
-    bool HeadlessSetup::*value;
-    std::int32_t settings::PulseSettings::*saved;
-};
-
-constexpr SwitchRow kSwitches[] = {
-    {&HeadlessRequest::pps, &HeadlessSetup::pps, &settings::PulseSettings::pps},
-    {&HeadlessRequest::preTrigger, &HeadlessSetup::preTrigger, &settings::PulseSettings::preTrigger},
-    {&HeadlessRequest::tick, &HeadlessSetup::tick, &settings::PulseSettings::tick},
-    {&HeadlessRequest::beep, &HeadlessSetup::beep, &settings::PulseSettings::beep},
-    {&HeadlessRequest::log, &HeadlessSetup::log, &settings::PulseSettings::logPulses},
-    {nullptr, &HeadlessSetup::compensate, &settings::PulseSettings::compensate},
-};
-
-}  // namespace
-
-timing::EngineOptions HeadlessSetup::engineOptions() const {
-    timing::EngineOptions options;
-    options.pps = pps;
-    options.preTrigger = preTrigger;
-    options.tick = tick;
-    options.beep = beep;
-    options.compensate = compensate;
-    options.shape = shape;
-    return options;
+std::optional<bool> HeadlessRequest::given(Switch field) const {
+    std::optional<bool> on;
+    for (const auto& [switchField, value] : switches)
+        if (switchField == field)
+            on = value;
+    return on;
 }
 
 HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const settings::SettingsStore* settings) {
     const settings::SettingsStore* saved = request.useSettings ? settings : nullptr;
     const settings::PulseSettings fallback = settings::headlessDefaults();
     HeadlessSetup setup;
-    const settings::PulseSettings stored =
-        saved ? settings::readPulseSettings(*saved, fallback, &setup.unreadableShape) : fallback;
-    setup.port = request.port ? *request.port : stored.port;
-    for (const SwitchRow& row : kSwitches) {
-        if (row.given && request.*row.given)
-            setup.*row.value = *(request.*row.given);
-        else
-            setup.*row.value = stored.*row.saved != 0;
+    settings::PulseSettings& chosen = setup.chosen;
+    chosen = saved ? settings::readPulseSettings(*saved, fallback, &setup.unreadableShape) : fallback;
+    if (request.port)
+        chosen.port = *request.port;
+    for (const auto& [field, on] : request.switches)
+        chosen.*field = on ? 1 : 0;
+    // As read, a switch keeps its stored value (any non-zero is on); the run
+    // takes it as on or off.
+    for (const settings::SwitchKey& key : settings::switchKeys())
+        chosen.*key.field = chosen.*key.field != 0 ? 1 : 0;
+    if (chosen.port.empty()) {
+        chosen.pps = 0;
+        chosen.preTrigger = 0;
     }
-    if (setup.port.empty()) {
-        setup.pps = false;
-        setup.preTrigger = false;
-    }
-    setup.shape.width = request.width.value_or(stored.shape.width);
-    setup.shape.lines = request.lines.value_or(stored.shape.lines);
-    setup.shape.rest = request.rest.value_or(stored.shape.rest);
+    chosen.shape.width = request.width.value_or(chosen.shape.width);
+    chosen.shape.lines = request.lines.value_or(chosen.shape.lines);
+    chosen.shape.rest = request.rest.value_or(chosen.shape.rest);
     return setup;
 }
 
 std::string dtrOptionWithoutPort(const HeadlessRequest& request, const HeadlessSetup& setup) {
-    if (!setup.port.empty())
+    if (!setup.chosen.port.empty())
         return {};
-    if (request.pps.value_or(false))
-        return "--pps";
-    if (request.preTrigger.value_or(false))
-        return "--pretrig";
+    for (const settings::SwitchKey& key : settings::switchKeys()) {
+        const bool drivesLine = key.field == &settings::PulseSettings::pps ||
+                                key.field == &settings::PulseSettings::preTrigger;
+        if (drivesLine && request.given(key.field).value_or(false))
+            return std::string("--") + key.option;
+    }
     return {};
 }
 

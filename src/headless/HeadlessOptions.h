@@ -2,11 +2,13 @@
 // window's saved settings standing in for those it leaves out.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "timing/EngineOptions.h"
+#include "settings/PulseSettings.h"
 
 namespace ostrel::settings {
 class SettingsStore;
@@ -16,36 +18,29 @@ namespace ostrel::headless {
 
 // The options of `--headless` as given; an option not given is empty.
 struct HeadlessRequest {
+    using Switch = std::int32_t settings::PulseSettings::*;
+
     bool useSettings = true;          // false with --no-settings
     std::optional<std::string> port;  // --port NAME
-    // --pps / --no-pps, --pretrig / --no-pretrig, --tick / --no-tick,
-    // --beep / --no-beep, --log / --no-log.
-    std::optional<bool> pps;
-    std::optional<bool> preTrigger;
-    std::optional<bool> tick;
-    std::optional<bool> beep;
-    std::optional<bool> log;
+    // Each switch given (settings::switchKeys(): --pps / --no-pps and the rest),
+    // by its field, the last one given counting: on or off.
+    std::vector<std::pair<Switch, bool>> switches;
     // --width MS, --line dtr|rts|both, --rest asserted|deasserted.
     std::optional<std::chrono::milliseconds> width;
     std::optional<os::ModemLines> lines;
     std::optional<timing::PulseRest> rest;
+
+    // Whether `field`'s switch was given on or off; empty when not given.
+    std::optional<bool> given(Switch field) const;
 };
 
-// What the run does.
+// What the run is asked to do: the settings it goes through the run's door
+// with, as the window's would be.
 struct HeadlessSetup {
-    std::string port;  // the port's name as the window takes it; "" for none: tick and beep only
-    bool pps = false;
-    bool preTrigger = false;
-    bool tick = false;
-    bool beep = false;
-    bool log = false;  // the pulse log, one CSV file per UTC day
-    bool compensate =
-        true;  // from the settings only (see settings::headlessDefaults): aim the DTR call's completion at the second
-    timing::PulseShape shape{};
+    settings::PulseSettings chosen = settings::headlessDefaults();
     // Saved shape values that could not be used, as "PulseWidth=abc"; each reads as its default.
     std::vector<std::string> unreadableShape{};
 
-    timing::EngineOptions engineOptions() const;
     bool operator==(const HeadlessSetup&) const = default;
 };
 
@@ -57,7 +52,7 @@ struct HeadlessSetup {
 // Reads the settings and never writes them.
 HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const settings::SettingsStore* settings);
 
-// The DTR option that the command line asks for although no port is named:
+// The line's option that the command line asks for although no port is named:
 // "--pps" or "--pretrig"; empty when there is none.
 std::string dtrOptionWithoutPort(const HeadlessRequest& request, const HeadlessSetup& setup);
 

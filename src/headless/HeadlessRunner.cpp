@@ -33,7 +33,7 @@ HeadlessRunner::HeadlessRunner(const HeadlessServices& services, HeadlessSetup s
     : services_(services),
       setup_(std::move(setup)),
       program_(std::move(program)),
-      devicePath_(services_.run.line.devicePath(setup_.port)),
+      devicePath_(services_.run.line.devicePath(setup_.chosen.port)),
       run_(services_.run) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
 }
@@ -42,9 +42,9 @@ HeadlessRunner::HeadlessRunner(const HeadlessServices& services, HeadlessSetup s
 HeadlessRunner::~HeadlessRunner() { timer_.stop(); }
 
 int HeadlessRunner::start() {
-    if (!setup_.port.empty()) {
+    if (!setup_.chosen.port.empty()) {
         using Failure = run::PulseRun::PortOpening::Failure;
-        const run::PulseRun::PortOpening opening = run_.openPort(setup_.port);
+        const run::PulseRun::PortOpening opening = run_.openPort(setup_.chosen.port);
         if (opening.failure == Failure::Open) {
             printError(kOpenFailed + ": " + run::portFailureText(devicePath_, opening.error));
             return kExitPortOpenFailed;
@@ -56,7 +56,11 @@ int HeadlessRunner::start() {
         }
     }
     // From here the run owns the port until stop().
-    run_.start(setup_.engineOptions(), setup_.port, setup_.log);
+    if (const std::optional<std::string> refusal = run_.start(setup_.chosen)) {
+        run_.releasePort();
+        printError(*refusal);
+        return kExitUsageError;
+    }
     timer_.start(kPollInterval);
     return 0;
 }

@@ -22,16 +22,20 @@ std::string pulsesText(const timing::PulseHealthSnapshot& health) { return joine
 std::string clockText(const os::KernelClockState& clock) { return joined(timing::clockLines(clock).inOrder(), "; "); }
 
 std::string portText(const HeadlessSetup& setup, const std::string& devicePath) {
-    if (setup.port.empty())
+    const std::string& port = setup.chosen.port;
+    if (port.empty())
         return run::noPortLine({});
-    return devicePath == setup.port ? "port " + devicePath : "port " + setup.port + " (" + devicePath + ")";
+    return devicePath == port ? "port " + devicePath : "port " + port + " (" + devicePath + ")";
 }
 
 // The options by the window's captions.
 std::string optionsText(const HeadlessSetup& setup) {
     std::vector<std::string> chosen;
     const std::pair<bool, const char*> captions[] = {
-        {setup.pps, "1 PPS"}, {setup.preTrigger, "Pre-trig"}, {setup.tick, "Tick"}, {setup.beep, "Beep"}};
+        {setup.chosen.pps != 0, "1 PPS"},
+        {setup.chosen.preTrigger != 0, "Pre-trig"},
+        {setup.chosen.tick != 0, "Tick"},
+        {setup.chosen.beep != 0, "Beep"}};
     for (const auto& [on, caption] : captions) {
         if (on)
             chosen.emplace_back(caption);
@@ -51,11 +55,11 @@ std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
     std::string line = "started: " + portText(setup, devicePath) + "; " + optionsText(setup);
     if (wantsSound(setup) && !soundProblem.empty())
         line += "; " + run::noSoundLine(soundProblem);
-    return line + "; port-delay compensation " + (setup.compensate ? "on" : "off") + "; pulse log " +
-           (setup.log ? "on" : "off") + "; " + run::priorityGrantText(priority) + "; " + clockText(clock);
+    return line + "; port-delay compensation " + (setup.chosen.compensate != 0 ? "on" : "off") + "; pulse log " +
+           (setup.chosen.logPulses != 0 ? "on" : "off") + "; " + run::priorityGrantText(priority) + "; " + clockText(clock);
 }
 
-bool wantsSound(const HeadlessSetup& setup) { return setup.tick || setup.beep; }
+bool wantsSound(const HeadlessSetup& setup) { return setup.chosen.tick != 0 || setup.chosen.beep != 0; }
 
 std::string summaryLine(const timing::PulseHealthSnapshot& health, const os::KernelClockState& clock,
                         std::uint64_t droppedEvents) {

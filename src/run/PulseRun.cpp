@@ -1,6 +1,8 @@
 // The pulse run's start, its intake of events and clock state, and its end.
 #include "run/PulseRun.h"
 
+#include "run/RunDoor.h"
+
 #include "timing/PulseLogLine.h"
 
 namespace ostrel::run {
@@ -30,7 +32,11 @@ PulseRun::PortOpening PulseRun::openPort(const std::string& portName) {
     return {};
 }
 
-void PulseRun::start(const timing::EngineOptions& options, const std::string& portName, bool logPulses) {
+std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen) {
+    const RunAdmission admission = admitRun(chosen);
+    if (admission.refusal)
+        return admission.refusal;
+    const timing::EngineOptions& options = admission.engine;
     compensate_ = options.compensate;
     wantsSound_ = options.tick || options.beep;
     portAbsence_.reset();
@@ -41,13 +47,21 @@ void PulseRun::start(const timing::EngineOptions& options, const std::string& po
     minute_ = timing::PulseMinute(options.compensate);
     clock_.reset();
     clockSecond_ = 0;
-    if (logPulses)
+    if (chosen.logPulses != 0)
         log_ = services_.pulseLogs.create(timing::kPulseLogHeader);
-    engine_.start(options, port_, portName);
+    engine_.start(options, port_, chosen.port);
     running_ = true;
+    return std::nullopt;
 }
 
-void PulseRun::setOptions(const timing::EngineOptions& options) {
+std::optional<std::string> PulseRun::setOptions(const settings::PulseSettings& chosen) {
+    const RunAdmission admission = admitRun(chosen);
+    if (!admission.refusal)
+        apply(admission.engine);
+    return admission.refusal;
+}
+
+void PulseRun::apply(const timing::EngineOptions& options) {
     compensate_ = options.compensate;
     wantsSound_ = options.tick || options.beep;
     health_.setCompensated(options.compensate);

@@ -18,6 +18,7 @@
 #include "os/UtcSample.h"
 #include "run/RunNoticeText.h"
 #include "run/RunServices.h"
+#include "settings/PulseSettings.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
@@ -60,13 +61,17 @@ public:
     // The port held, or INVALID_HANDLE_VALUE.
     os::PortHandle port() const { return port_; }
 
-    // Starts the engine on the port held (none: tick and beep only), which it owns
-    // from here until stop() and reopens by `portName` when it is lost. A pulse
-    // log is opened when `logPulses`. Without a port held, the run keeps why:
-    // the last openPort() failed, or none was named.
-    void start(const timing::EngineOptions& options, const std::string& portName, bool logPulses);
-    // The options of a running engine; the health figures follow `compensate`.
-    void setOptions(const timing::EngineOptions& options);
+    // The run's one door (admitRun): `chosen` is the saved settings with the
+    // face's choices over them. A refusal is returned, as one sentence, and
+    // nothing starts. Otherwise starts the engine on the port held (none: tick
+    // and beep only), which it owns from here until stop() and reopens by
+    // `chosen.port` when it is lost; a pulse log is opened when
+    // `chosen.logPulses`. Without a port held, the run keeps why: the last
+    // openPort() failed, or none was named.
+    std::optional<std::string> start(const settings::PulseSettings& chosen);
+    // The same door for a running engine's options: a refusal leaves the run as
+    // it was. The health figures follow `compensate`.
+    std::optional<std::string> setOptions(const settings::PulseSettings& chosen);
     // Opens or closes (writing out) the pulse log while running.
     void setLogging(bool logPulses);
 
@@ -123,6 +128,7 @@ public:
     timing::StatusGrid statusGrid(const os::UtcSample& now, const std::string& portName);
 
 private:
+    void apply(const timing::EngineOptions& options);
     void take(const timing::EngineEvent& event, const EventSink& onEvent);
 
     RunServices services_;

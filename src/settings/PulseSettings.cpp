@@ -8,22 +8,29 @@
 namespace ostrel::settings {
 namespace {
 
+// clang-format off
 constexpr std::array kSwitchKeys{
-    //        name          field                        window  headless
-    SwitchKey{"1PPS", &PulseSettings::pps, 0, 0},
-    SwitchKey{"Tick", &PulseSettings::tick, 1, 0},
-    SwitchKey{"Click", &PulseSettings::beep, 0, 0},
-    SwitchKey{"PreTick", &PulseSettings::preTrigger, 0, 0},
-    SwitchKey{"LogPulses", &PulseSettings::logPulses, 0, 0},
-    SwitchKey{"Compensate", &PulseSettings::compensate, 1, 1},
+    //        name          field                        window headless option
+    SwitchKey{"1PPS",       &PulseSettings::pps,         0,     0,       "pps",
+              "a pulse at each turn of the second (1 PPS).", "no 1 PPS pulse."},
+    SwitchKey{"Tick",       &PulseSettings::tick,        1,     0,       "tick",
+              "a click through the sound card at the turn.", "no tick."},
+    SwitchKey{"Click",      &PulseSettings::beep,        0,     0,       "beep",
+              "a 2000 Hz beep of 3 ms at the turn.", "no beep."},
+    SwitchKey{"PreTick",    &PulseSettings::preTrigger,  0,     0,       "pretrig",
+              "a pulse 50 ms before the turn (Pre-trig).", "no pre-trigger pulse."},
+    SwitchKey{"LogPulses",  &PulseSettings::logPulses,   0,     0,       "log",
+              "logs each pulse to the day's CSV file.", "no pulse log."},
+    SwitchKey{"Compensate", &PulseSettings::compensate,  1,     1,       nullptr, nullptr, nullptr},
 };
+// clang-format on
 
+// Its own range only: a width too long for Pre-trig is refused at Start, and kept.
 bool readWidth(const std::string& text, PulseSettings& values) {
     const std::optional<std::chrono::milliseconds> width = timing::parsePulseWidth(text);
-    if (!width || timing::pulseShapeProblem({.width = *width}, values.preTrigger != 0))
-        return false;
-    values.shape.width = *width;
-    return true;
+    if (width)
+        values.shape.width = *width;
+    return width.has_value();
 }
 
 bool readLines(const std::string& text, PulseSettings& values) {
@@ -42,15 +49,25 @@ bool readRest(const std::string& text, PulseSettings& values) {
 
 constexpr std::array kShapeKeys{
     ShapeKey{"PulseWidth", readWidth,
-             [](const timing::PulseShape& shape) { return std::to_string(shape.width.count()); }},
+             [](const timing::PulseShape& shape) { return std::to_string(shape.width.count()); },
+             [] { return timing::pulseWidthWords(); }},
     ShapeKey{"PulseLine", readLines,
-             [](const timing::PulseShape& shape) { return std::string(timing::pulseLinesName(shape.lines)); }},
+             [](const timing::PulseShape& shape) { return std::string(timing::pulseLinesName(shape.lines)); },
+             [] { return std::string("DTR, RTS or DTR+RTS"); }},
     ShapeKey{"PulseRest", readRest,
-             [](const timing::PulseShape& shape) { return std::string(timing::pulseRestName(shape.rest)); }},
+             [](const timing::PulseShape& shape) { return std::string(timing::pulseRestName(shape.rest)); },
+             [] { return std::string("asserted or deasserted"); }},
 };
 
 // Stands for a key that is not stored: no stored value can hold a line break.
 const std::string kAbsent = "\n";
+
+const ShapeKey* shapeKeyNamed(const std::string& name) {
+    for (const ShapeKey& key : kShapeKeys)
+        if (name == key.name)
+            return &key;
+    return nullptr;
+}
 
 bool anyShapeKeyStored(const SettingsStore& store) {
     for (const ShapeKey& key : kShapeKeys)
@@ -103,8 +120,28 @@ void writePulseSettings(SettingsStore& store, const PulseSettings& values) {
         store.writeInt(kPulseSection, key.name, values.*key.field);
     if (values.shape == timing::PulseShape{} && !anyShapeKeyStored(store))
         return;
-    for (const ShapeKey& key : kShapeKeys)
-        store.writeString(kPulseSection, key.name, key.write(values.shape));
+    for (const ShapeKey& key : kShapeKeys) {
+        const std::string text = key.write(values.shape);
+        const std::string stored = store.readString(kPulseSection, key.name, kAbsent);
+        PulseSettings probe;
+        const bool unreadable = stored != kAbsent && !key.read(stored, probe);
+        if (!(unreadable && text == key.write(timing::PulseShape{})))
+            store.writeString(kPulseSection, key.name, text);
+    }
+}
+
+std::string unreadableShapeText(const std::vector<std::string>& unreadable) {
+    std::string text;
+    for (const std::string& value : unreadable) {
+        const std::string name = value.substr(0, value.find('='));
+        const ShapeKey* key = shapeKeyNamed(name);
+        if (key == nullptr)
+            continue;
+        text += (text.empty() ? "" : "\n") + std::string("The saved setting ") + value + " cannot be used (" +
+                key->accepted() + "): " + key->write(timing::PulseShape{}) +
+                " is used in its place until another is chosen; the file keeps it as it is.";
+    }
+    return text;
 }
 
 }  // namespace ostrel::settings

@@ -31,16 +31,23 @@ struct PulseSettings {
 inline constexpr const char* kPulseSection = "Initial";
 inline constexpr const char* kPortKey = "Port";
 
-// One switch of the section. `windowDefault`: what the window starts with when
-// the key is missing. `headlessDefault`: what the headless run takes then; the
-// headless rule is that a missing key counts as off, save for a switch that has
-// no command-line option of its own (Compensate), which keeps the window's
-// default. The headless run only ever reads the file.
+// One switch of the section, the one description that the settings file, the
+// command line and the headless run's options are made from. `windowDefault`:
+// what the window starts with when the key is missing. `headlessDefault`: what
+// the headless run takes then; the headless rule is that a missing key counts as
+// off, save for a switch that has no command-line option of its own
+// (Compensate), which keeps the window's default. The headless run only ever
+// reads the file. `option` is the command line's name for the switch ("pps":
+// --pps and --no-pps), or null for none; `onHelp` and `offHelp` say what each
+// form does.
 struct SwitchKey {
     const char* name;
     std::int32_t PulseSettings::*field;
     std::int32_t windowDefault;
     std::int32_t headlessDefault;
+    const char* option;
+    const char* onHelp;
+    const char* offHelp;
 };
 
 // In the order they are read and written, after "Port". The names differ from
@@ -54,12 +61,16 @@ std::span<const SwitchKey> switchKeys();
 // shape key counts as that default, as a missing switch counts as off.
 struct ShapeKey {
     const char* name;
-    // Takes `text` into `values.shape`. @return false when the text cannot be
-    // used: a word not listed, or a width past kMaxPulseWidth, or past
-    // kMaxPulseWidthWithPreTrigger when `values.preTrigger` is on.
+    // Takes `text` into `values.shape`. @return false when the text is not one
+    // of the key's values (`accepted` says which are): a word not listed, or a
+    // width past kMaxPulseWidth. Whether the value fits the other settings (a
+    // width with Pre-trig) is the run's to judge at Start, so that a value the
+    // user chose is never lost for the sake of another.
     bool (*read)(const std::string& text, PulseSettings& values);
     // The text that stands for `shape`'s value of this key.
     std::string (*write)(const timing::PulseShape& shape);
+    // The values the key takes, for the user: "a whole number of ms from 0 to 900".
+    std::string (*accepted)();
 };
 
 // In the order they are read and written, after the switches.
@@ -78,9 +89,15 @@ PulseSettings headlessDefaults();
 PulseSettings readPulseSettings(const SettingsStore& store, const PulseSettings& fallback,
                                 std::vector<std::string>* unreadableShape = nullptr);
 
+// "The saved setting PulseWidth=abc cannot be used (a whole number of ms from 0
+// to 900): 0 is used in its place, and the file keeps it as it is." for each of
+// `unreadable` (as readPulseSettings gives them), one line each; empty for none.
+std::string unreadableShapeText(const std::vector<std::string>& unreadable);
+
 // Writes every key into `store`; the caller commits. The shape's keys are left
 // out while the shape is the default and none of them is stored yet, so that a
-// file that never had a shape keeps none.
+// file that never had a shape keeps none; a stored shape value that could not be
+// read is kept as it is while the value in its place is still the default it read as.
 void writePulseSettings(SettingsStore& store, const PulseSettings& values);
 
 }  // namespace ostrel::settings

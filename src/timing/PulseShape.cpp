@@ -70,4 +70,13 @@ std::optional<std::chrono::milliseconds> parsePulseWidth(const std::string& text
     return width;
 }
 
+std::string pulseWidthWords() {
+    return "a whole number of ms from 0 to " + std::to_string(kMaxPulseWidth.count());
+}
+
+std::string pulseWidthLimitsWords() {
+    return "0 (an instant) to " + std::to_string(kMaxPulseWidth.count()) + " ms, at most " +
+           std::to_string(kMaxPulseWidthWithPreTrigger.count()) + " with Pre-trig";
+}
+
 }  // namespace ostrel::timing

@@ -42,5 +42,9 @@ std::optional<os::ModemLines> parsePulseLines(const std::string& text);
 std::optional<PulseRest> parsePulseRest(const std::string& text);
 // Whole milliseconds, digits only, 0 to kMaxPulseWidth.
 std::optional<std::chrono::milliseconds> parsePulseWidth(const std::string& text);
+// "a whole number of ms from 0 to 900": what parsePulseWidth takes, for the user.
+std::string pulseWidthWords();
+// "0 (an instant) to 900 ms, at most 40 with Pre-trig": the widths a run can use.
+std::string pulseWidthLimitsWords();
 
 }  // namespace ostrel::timing

@@ -107,16 +107,26 @@ void CPulseDlg::OnSysCommand(unsigned command) {
         case IDM_COMPENSATE:
             m_bCompensate = !m_bCompensate;
             checkSystemMenuItem(IDM_COMPENSATE, m_bCompensate != 0);
-            run_.setOptions(engineOptions());
+            if (run_.running())
+                run_.setOptions(settingsFromFields());
             return;
         default:
             Dialog::OnSysCommand(command);
     }
 }
 
+// While running, a change the run's door refuses is taken back and said at the
+// click; while idle it waits for Start's judgement, so nothing the user chose is lost.
 void CPulseDlg::OnOptionClicked() {
+    const settings::PulseSettings before = settingsFromFields();
     updateData(true);
-    run_.setOptions(engineOptions());
+    if (!run_.running())
+        return;
+    if (const auto refusal = run_.setOptions(settingsFromFields())) {
+        setFieldsFromSettings(before);
+        updateData(false);
+        services_.messages.show(*this, *refusal);
+    }
 }
 
 void CPulseDlg::OnClose() {

@@ -106,8 +106,6 @@ protected:
 private:
     // Shows the sample's time in control 1000.
     void ShowTime(const ostrel::os::UtcSample& sample);
-    // What the engine is to do, from the control state.
-    ostrel::timing::EngineOptions engineOptions() const;
     void OnPaint();
     void clearOptionsWithoutPort();
     // Ends the run, which releases the port it holds (leaving exclusive mode

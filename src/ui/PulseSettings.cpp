@@ -8,22 +8,6 @@
 
 using ostrel::settings::PulseSettings;
 
-namespace {
-
-// "The pulse shape setting PulseWidth=abc cannot be used (...)"; empty for none.
-std::string unreadableShapeText(const std::vector<std::string>& unreadable) {
-    if (unreadable.empty())
-        return {};
-    std::string values;
-    for (const std::string& value : unreadable)
-        values += (values.empty() ? "" : ", ") + value;
-    return "The pulse shape setting " + values +
-           " cannot be used (widths 0 to 900 ms, at most 40 ms with Pre-trig; lines DTR, RTS or DTR+RTS; "
-           "rest asserted or deasserted).\nThe instant DTR pulse's value is used in its place.";
-}
-
-}  // namespace
-
 PulseSettings CPulseDlg::settingsFromFields() const {
     return {m_strPort, m_b1PPS, m_bTick, m_bBeep, m_bPreTrig, m_bLogPulses, m_bCompensate, m_shape};
 }
@@ -43,7 +27,7 @@ void CPulseDlg::setFieldsFromSettings(const PulseSettings& values) {
 void CPulseDlg::LoadSettings() {
     std::vector<std::string> unreadable;
     setFieldsFromSettings(ostrel::settings::readPulseSettings(services_.settings, settingsFromFields(), &unreadable));
-    unreadableShape_ = unreadableShapeText(unreadable);
+    unreadableShape_ = ostrel::settings::unreadableShapeText(unreadable);
 }
 
 void CPulseDlg::SaveSettings() {

@@ -3,6 +3,7 @@
 
 #include "res/DialogTemplates.h"
 #include "run/PortFailureText.h"
+#include "run/RunDoor.h"
 #include "ui/CPulseDlg.h"
 
 using namespace ostrel;
@@ -21,6 +22,7 @@ const std::string kStopCaption = "&Stop";
 const std::string kOpenFailedMessage =
     "Unable to open com port. Enter a valid port or a blank port name to disable DTR timing.";
 const std::string kConfigureFailedMessage = "Unable to configure the serial port";
+const std::string kShapeRefusalPointer = "\nChoose another width under Pulse shape, or turn Pre-trig off.";
 const std::string kCheckSetupPointer = "Check setup… in this window's menu (right-click) says why and what fixes it.";
 
 }  // namespace
@@ -40,8 +42,10 @@ void CPulseDlg::OnStartStop() {
     }
 
     updateData(true);
-    if (const auto problem = timing::pulseShapeProblem(m_shape, m_bPreTrig != 0)) {
-        services_.messages.show(*this, *problem + "\nChoose another one under Pulse shape.");
+    // The run's door judges the options before the port is touched; its refusal
+    // keeps every field as the user left it.
+    if (const auto refusal = run::admitRun(settingsFromFields()).refusal) {
+        services_.messages.show(*this, *refusal + kShapeRefusalPointer);
         return;
     }
     if (m_strPort.empty()) {
@@ -63,21 +67,12 @@ void CPulseDlg::OnStartStop() {
     setItemText(IDC_STARTSTOP, kStopCaption);
     enableItem(IDC_PORT, false);
     enableSystemMenuItem(IDM_PULSESHAPE, false);
-    // From here the run owns the port until Stop or the close command.
-    run_.start(engineOptions(), m_strPort, m_bLogPulses != 0);
+    // From here the run owns the port until Stop or the close command. The door
+    // was asked above: nothing it judges has changed since but what a failed
+    // opening turned off.
+    run_.start(settingsFromFields());
     startStatus();
     services_.timers.set(*this, ID_SECOND_TIMER, kDisplayInterval);
-}
-
-timing::EngineOptions CPulseDlg::engineOptions() const {
-    timing::EngineOptions options;
-    options.pps = m_b1PPS != 0;
-    options.preTrigger = m_bPreTrig != 0;
-    options.tick = m_bTick != 0;
-    options.beep = m_bBeep != 0;
-    options.compensate = m_bCompensate != 0;
-    options.shape = m_shape;
-    return options;
 }
 
 // A port left exclusive would refuse its next user.
