@@ -3,10 +3,13 @@
 
 #include <cstdio>
 
+#include <QCoreApplication>
+
 #include "headless/ExitStatus.h"
 #include "run/PortFailureText.h"
 #include "run/RunNoticeText.h"
 #include "timing/SoundStatusText.h"
+#include "timing/StartTime.h"
 #include "timing/StatusText.h"
 
 namespace ostrel::headless {
@@ -56,7 +59,9 @@ int HeadlessRunner::start() {
         }
     }
     // From here the run owns the port until stop().
-    if (const std::optional<std::string> refusal = run_.start(setup_.chosen)) {
+    if (setup_.startAt)
+        startAt_ = timing::startInstant(*setup_.startAt, services_.run.clock.now());
+    if (const std::optional<std::string> refusal = run_.start(setup_.chosen, startAt_, setup_.count)) {
         run_.releasePort();
         printError(*refusal);
         return kExitUsageError;
@@ -100,6 +105,14 @@ void HeadlessRunner::poll() {
         announceStart(*grant, now);
     }
     const bool tookEvents = run_.takeEvents([this](const timing::EngineEvent& event) { takeEvent(event); });
+    if (countDone_) {
+        // The run ends by itself, as a good end: the port released, the log closed, the stop line out.
+        stop("count reached");
+        QCoreApplication::exit(0);
+        return;
+    }
+    if (startAt_ && now.totalNanoseconds() >= startAt_->totalNanoseconds())
+        startAt_.reset();
     for (const std::string& change : clockWatch_->changes(clock))
         printStatus(now, change);
     // Only the engine's events and the turn of the second (the last minute moves
@@ -113,7 +126,7 @@ void HeadlessRunner::poll() {
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
         const std::string summary =
-            timing::lightSummary(run_.light(now)) + "; " +
+            (startAt_ ? timing::armedWords(*startAt_, now) : timing::lightSummary(run_.light(now))) + "; " +
             withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()), run_.soundReport());
         printStatus(now, summary);
         services_.serviceManager.notify("STATUS=" + summary);
@@ -135,10 +148,14 @@ void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::Utc
     const std::string line = startLine(setup_, devicePath_, grant, clock, soundProblem);
     printStatus(now, line);
     services_.serviceManager.notify("READY=1\nSTATUS=" + line);
+    if (startAt_)
+        printStatus(now, timing::armedWords(*startAt_, now));
 }
 
 // Health and log have the event already; here it is told.
 void HeadlessRunner::takeEvent(const timing::EngineEvent& event) {
+    if (event.kind == timing::EngineEventKind::ScheduleDone)
+        countDone_ = true;
     if (isPortChange(event.kind))
         printStatus(event.target, timing::portLines(run_.health().snapshot(event.target)).front());
 }

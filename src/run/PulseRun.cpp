@@ -32,11 +32,20 @@ PulseRun::PortOpening PulseRun::openPort(const std::string& portName) {
     return {};
 }
 
-std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen) {
+std::optional<std::string> PulseRun::admit(const settings::PulseSettings& chosen) {
     const RunAdmission admission = admitRun(chosen);
     if (admission.refusal)
         return admission.refusal;
-    const timing::EngineOptions& options = admission.engine;
+    return timing::timeScaleProblem(chosen.schedule.scale, services_.kernelClock.read().taiOffsetSeconds);
+}
+
+std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen, std::optional<os::UtcSample> startAt,
+                                           std::uint64_t count) {
+    if (const std::optional<std::string> refusal = admit(chosen))
+        return refusal;
+    timing::EngineOptions options = admitRun(chosen).engine;
+    options.startAt = startAt;
+    options.count = count;
     compensate_ = options.compensate;
     wantsSound_ = options.tick || options.beep;
     portAbsence_.reset();
@@ -55,10 +64,10 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
 }
 
 std::optional<std::string> PulseRun::setOptions(const settings::PulseSettings& chosen) {
-    const RunAdmission admission = admitRun(chosen);
-    if (!admission.refusal)
-        apply(admission.engine);
-    return admission.refusal;
+    if (const std::optional<std::string> refusal = admit(chosen))
+        return refusal;
+    apply(admitRun(chosen).engine);
+    return std::nullopt;
 }
 
 void PulseRun::apply(const timing::EngineOptions& options) {

@@ -144,6 +144,25 @@ std::optional<microseconds> parseOffset(const std::string& text) {
     return microseconds{negative ? -us : us};
 }
 
+std::string offsetWords() {
+    return "a signed duration to the microsecond, at most " + std::to_string(kMaxPulseOffset.count()) +
+           " ms either way (-1.5ms, +250us, 0)";
+}
+
+std::optional<milliseconds> parseHoldAboveError(const std::string& text) {
+    // Five digits at most: enough for 60000 and no overflow on the way.
+    if (!allDigits(text) || text.size() > 5)
+        return std::nullopt;
+    const milliseconds bound{std::stoi(text)};
+    if (bound < milliseconds{1} || bound > kMaxHoldAboveError)
+        return std::nullopt;
+    return bound;
+}
+
+std::string holdAboveErrorWords() {
+    return "a whole number of ms from 1 to " + std::to_string(kMaxHoldAboveError.count());
+}
+
 const char* timeScaleName(TimeScale scale) {
     switch (scale) {
         case TimeScale::Utc:

@@ -74,7 +74,13 @@ std::optional<std::chrono::milliseconds> parsePeriod(const std::string& text);
 std::string periodList();
 std::string offsetName(std::chrono::microseconds offset);
 std::optional<std::chrono::microseconds> parseOffset(const std::string& text);
+// "a signed duration to the microsecond, at most 500 ms either way (-1.5ms, +250us, 0)".
+std::string offsetWords();
 const char* timeScaleName(TimeScale scale);
 std::optional<TimeScale> parseTimeScale(const std::string& text);
+// The error bound to hold above: whole milliseconds, digits only, 1 to kMaxHoldAboveError.
+std::optional<std::chrono::milliseconds> parseHoldAboveError(const std::string& text);
+// "a whole number of ms from 1 to 60000".
+std::string holdAboveErrorWords();
 
 }  // namespace ostrel::timing
