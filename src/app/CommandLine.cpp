@@ -90,7 +90,7 @@ constexpr const char* kDescription =
 constexpr const char* kExitStatuses =
     "\n"
     "Exit status:\n"
-    "  0  ended normally (with --headless: by SIGTERM or SIGINT)\n"
+    "  0  ended normally (with --headless: by SIGTERM or SIGINT, or at the end of --count)\n"
     "  1  no desktop session for the window; with --check: a check failed\n"
     "  2  a bad command line\n"
     "  3  --headless: the port cannot be opened\n"
