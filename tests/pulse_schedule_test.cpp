@@ -117,6 +117,27 @@ TEST(PulseSchedule, TaiAndGpsNeedTheKernelsTaiOffset) {
               "/etc/chrony/chrony.conf does it).");
 }
 
+TEST(PulseSchedule, WordsForTheStatus) {
+    EXPECT_EQ(timing::scheduleWords({}), "");
+    EXPECT_EQ(timing::scheduleWords(every(100ms, -1'500us)), "every 100 ms, \u22121.5 ms");
+    EXPECT_EQ(timing::scheduleWords(every(1min, 0us, TimeScale::Gps)), "every minute on GPS time");
+    EXPECT_EQ(timing::scheduleWords(every(1s, 250us)), "every second, +250 \u00b5s");
+    EXPECT_EQ(timing::scheduleWords(every(15min)), "every 15 min");
+}
+
+TEST(PulseSchedule, HoldReasonOnlyWhenHeld) {
+    os::KernelClockState state;
+    state.unsynchronized = false;
+    state.maxErrorUs = 25'000;
+    const PulseSchedule held{.holdUnsynchronized = true, .holdAboveError = 10ms};
+    EXPECT_EQ(timing::holdReason(held, state).value_or(""), "error bound 25.0 ms above 10 ms");
+    EXPECT_FALSE(timing::holdReason({}, state).has_value());
+    state.maxErrorUs = 10'000;
+    EXPECT_FALSE(timing::holdReason(held, state).has_value());
+    state.unsynchronized = true;
+    EXPECT_EQ(timing::holdReason(held, state).value_or(""), "clock not synchronized");
+}
+
 struct ProblemCase {
     const char* name;
     PulseSchedule schedule;

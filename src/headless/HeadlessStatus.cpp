@@ -53,6 +53,13 @@ std::string statusTime(const os::UtcSample& sample) {
 std::string startLine(const HeadlessSetup& setup, const std::string& devicePath, const os::PriorityGrant& priority,
                       const os::KernelClockState& clock, const std::string& soundProblem) {
     std::string line = "started: " + portText(setup, devicePath) + "; " + optionsText(setup);
+    timing::PulseSchedule schedule = setup.chosen.schedule;
+    schedule.holdUnsynchronized = setup.chosen.holdUnsynchronized != 0;
+    if (const std::string words = timing::scheduleWords(schedule); !words.empty())
+        line += "; " + words;
+    if (schedule.holdUnsynchronized)
+        line += "; held while the clock is not trusted (error bound above " +
+                std::to_string(schedule.holdAboveError.count()) + " ms)";
     if (wantsSound(setup) && !soundProblem.empty())
         line += "; " + run::noSoundLine(soundProblem);
     return line + "; port-delay compensation " + (setup.chosen.compensate != 0 ? "on" : "off") + "; pulse log " +

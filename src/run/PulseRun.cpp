@@ -36,6 +36,9 @@ std::optional<std::string> PulseRun::admit(const settings::PulseSettings& chosen
     const RunAdmission admission = admitRun(chosen);
     if (admission.refusal)
         return admission.refusal;
+    // The kernel is asked only when the scale needs its TAI offset.
+    if (chosen.schedule.scale == timing::TimeScale::Utc)
+        return std::nullopt;
     return timing::timeScaleProblem(chosen.schedule.scale, services_.kernelClock.read().taiOffsetSeconds);
 }
 
@@ -48,6 +51,7 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     options.count = count;
     compensate_ = options.compensate;
     wantsSound_ = options.tick || options.beep;
+    schedule_ = options.schedule;
     portAbsence_.reset();
     if (port_ == os::INVALID_HANDLE_VALUE)
         portAbsence_ = failedOpening_.value_or(PortAbsence{});
@@ -72,6 +76,7 @@ std::optional<std::string> PulseRun::setOptions(const settings::PulseSettings& c
 
 void PulseRun::apply(const timing::EngineOptions& options) {
     compensate_ = options.compensate;
+    schedule_ = options.schedule;
     wantsSound_ = options.tick || options.beep;
     health_.setCompensated(options.compensate);
     minute_.setCompensated(options.compensate);
@@ -153,13 +158,31 @@ std::optional<std::string> PulseRun::portNotDrivenLine() const {
 
 timing::PulseLight PulseRun::light(const os::UtcSample& now) {
     const os::KernelClockState& clock = clockState(now);
-    return timing::pulseLight(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
+    timing::PulseLight light =
+        timing::pulseLight(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
+    // A run held back is not pulsing as asked, by the user's own choice: said first, amber.
+    if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock);
+        reason && light.colour != timing::LightColour::Red) {
+        light.colour = timing::LightColour::Amber;
+        light.word = "Holding";
+        light.reasons.insert(light.reasons.begin(), *reason + ": no pulse leaves until the clock is trusted");
+    }
+    return light;
 }
 
 timing::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::string& portName) {
     const os::KernelClockState& clock = clockState(now);
-    return timing::statusGrid(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portName,
-                              portNotDrivenLine());
+    timing::StatusGrid grid = timing::statusGrid(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(),
+                                                 portName, portNotDrivenLine());
+    // The Pulses row says the schedule when it is not one pulse each UTC second, and a hold.
+    timing::StatusRow& pulses = grid.rows[0];
+    if (const std::string words = timing::scheduleWords(schedule_); !words.empty()) {
+        pulses.value = words + "; " + pulses.value;
+        pulses.toolTip = "Schedule: " + words + "\n" + pulses.toolTip;
+    }
+    if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock))
+        pulses.value = "holding: " + *reason + "; " + pulses.value;
+    return grid;
 }
 
 const os::KernelClockState& PulseRun::clockState(const os::UtcSample& now) {

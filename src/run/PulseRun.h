@@ -142,6 +142,7 @@ private:
     bool running_ = false;
     bool compensate_ = true;
     bool wantsSound_ = false;                   // Tick or Beep is on
+    timing::PulseSchedule schedule_{};          // when the pulses leave, and whether they are held
     std::optional<PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
     std::optional<PortAbsence> portAbsence_;
     timing::PulseHealth health_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "timing/PulseGrid.h"
@@ -69,6 +70,52 @@ std::optional<std::string> timeScaleProblem(TimeScale scale, std::int64_t taiOff
 
 std::string taiOffsetWords(std::int64_t taiOffsetSeconds) {
     return taiOffsetSeconds == 0 ? "TAI offset not set" : "TAI offset " + std::to_string(taiOffsetSeconds) + " s";
+}
+
+std::string scheduleWords(const PulseSchedule& schedule) {
+    using namespace std::chrono;
+    if (schedule.isEverySecond() && schedule.scale == TimeScale::Utc)
+        return {};
+    const milliseconds period = schedule.period;
+    std::string words = "every ";
+    if (period < seconds{1})
+        words += std::to_string(period.count()) + " ms";
+    else if (period == seconds{1})
+        words += "second";
+    else if (period < minutes{1})
+        words += std::to_string(duration_cast<seconds>(period).count()) + " s";
+    else if (period == minutes{1})
+        words += "minute";
+    else if (period < hours{1})
+        words += std::to_string(duration_cast<minutes>(period).count()) + " min";
+    else
+        words += "hour";
+    if (const std::int64_t us = schedule.offset.count(); us != 0) {
+        // A true minus sign, as the status shows figures.
+        const std::string sign = us < 0 ? "\u2212" : "+";
+        const std::int64_t magnitude = std::llabs(us);
+        std::string figure = offsetName(microseconds{magnitude}).substr(1);
+        figure.insert(figure.size() - 2, " ");
+        if (figure.ends_with("us"))
+            figure.replace(figure.size() - 2, 2, "\u00b5s");
+        words += ", " + sign + figure;
+    }
+    if (schedule.scale != TimeScale::Utc)
+        words += std::string(" on ") + timeScaleName(schedule.scale) + " time";
+    return words;
+}
+
+std::optional<std::string> holdReason(const PulseSchedule& schedule, const os::KernelClockState& state) {
+    if (!schedule.holdUnsynchronized)
+        return std::nullopt;
+    if (state.unsynchronized)
+        return "clock not synchronized";
+    const std::int64_t limitUs = microseconds{schedule.holdAboveError}.count();
+    if (state.maxErrorUs <= limitUs)
+        return std::nullopt;
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%.1f", static_cast<double>(state.maxErrorUs) / kUsPerMs);
+    return std::string("error bound ") + bound + " ms above " + std::to_string(schedule.holdAboveError.count()) + " ms";
 }
 
 std::string periodName(milliseconds period) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "os/KernelClockState.h"
 #include "timing/PulseShape.h"
 
 namespace ostrel::timing {
@@ -60,6 +61,14 @@ std::optional<std::string> scheduleProblem(const PulseSchedule& schedule, const 
 std::optional<std::string> timeScaleProblem(TimeScale scale, std::int64_t taiOffsetSeconds);
 // "TAI offset 37 s", or "TAI offset not set" for 0.
 std::string taiOffsetWords(std::int64_t taiOffsetSeconds);
+
+// The schedule in words for the status, "every 100 ms, −1.5 ms", "every minute
+// on GPS time"; empty for the one train without a schedule (each UTC second).
+std::string scheduleWords(const PulseSchedule& schedule);
+
+// Why `schedule` holds its pulses back with the kernel's clock in `state`, "clock
+// not synchronized" or "error bound 25.0 ms above 10 ms"; nothing when it does not.
+std::optional<std::string> holdReason(const PulseSchedule& schedule, const os::KernelClockState& state);
 
 // The longest pulse width the period allows: half the period below a second,
 // kMaxPulseWidth from a second up.
