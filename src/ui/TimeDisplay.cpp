@@ -4,6 +4,7 @@
 
 #include "res/DialogTemplates.h"
 #include "run/RunNoticeText.h"
+#include "timing/PulseGrid.h"
 #include "timing/SoundStatusText.h"
 #include "timing/TimeText.h"
 #include "ui/CPulseDlg.h"
@@ -24,9 +25,18 @@ void CPulseDlg::OnTimer(unsigned /*timerId*/) {
 }
 
 // Only a changed text reaches the field: each one costs a repaint.
+// On TAI or GPS time the field shows that scale's time, with its name; those
+// scales have no leap second to show.
 void CPulseDlg::ShowTime(const os::UtcSample& sample) {
     shownTime_.swap(timeText_);
-    timing::formatTimeText(sample, timeText_, run_.inLeapSecond(sample));
+    if (m_schedule.scale == timing::TimeScale::Utc) {
+        timing::formatTimeText(sample, timeText_, run_.inLeapSecond(sample));
+    } else {
+        const std::int64_t ahead =
+            timing::scaleAheadOfUtcSeconds(m_schedule.scale, run_.clockState(sample).taiOffsetSeconds);
+        timing::formatTimeText({sample.seconds + ahead, sample.nanoseconds}, timeText_);
+        timeText_ += std::string(" ") + timing::timeScaleName(m_schedule.scale);
+    }
     if (timeText_ != shownTime_)
         setItemText(res::IDC_TIME, timeText_);
 }
