@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -31,56 +32,86 @@ const std::string kHelp =
     "given is taken from the window's saved settings, unless --no-settings is given.\n"
     "\n"
     "Options:\n"
-    "  --help            Shows this help and exits.\n"
-    "  --version         Shows the program's name and version and exits.\n"
-    "  --headless        Runs the pulses without a window or a display, until\n"
-    "                    SIGTERM or SIGINT; SIGHUP reopens the pulse log.\n"
-    "  --check           Checks what stands between this machine and a good pulse\n"
-    "                    (the port, its adapter, real-time priority, the clock,\n"
-    "                    wake-up latency, sound, the desktop), one line each with the\n"
-    "                    fix; changes nothing.\n"
-    "  --json            With --check: the report as one JSON object. With --report:\n"
-    "                    the figures as JSON.\n"
-    "  --metrics <file>  With --headless or the window: writes the run's figures for\n"
-    "                    Prometheus (text format) to the file, whole, every 10 s and\n"
-    "                    when the run stops.\n"
-    "  --port <name>     With --headless or --check: the serial port, named as in\n"
-    "                    the window (COM1, ttyUSB0, /dev/serial/by-id/...); an empty\n"
-    "                    name for none.\n"
-    "  --no-settings     With --headless: ignores the window's saved settings: an\n"
-    "                    option not given is off, and no port unless --port.\n"
-    "  --width <ms>      With --headless: how long each pulse lasts, 0 (an instant)\n"
-    "                    to 900 ms, at most 40 with Pre-trig.\n"
-    "  --line <line>     With --headless: the line(s) that carry the pulse: dtr, rts\n"
-    "                    or both.\n"
-    "  --rest <rest>     With --headless: the lines' level between pulses, asserted\n"
-    "                    or deasserted; the pulse goes to the other.\n"
-    "  --report          Draws the pulse log's day files given after the options\n"
-    "                    (pulses-YYYY-MM-DD.csv, in any order) as one picture: the\n"
-    "                    lateness of every pulse over time, the misses, failures and\n"
-    "                    port losses, a histogram per kind and the figures. Needs no\n"
-    "                    display.\n"
-    "  --output <file>   With --report: the picture to write, a .png or an .svg\n"
-    "                    file.\n"
-    "  --from <time>     With --report: the first moment drawn, UTC, as\n"
-    "                    2026-12-15T08:00 (or a date alone, its midnight).\n"
-    "  --to <time>       With --report: the moment the picture ends, not included,\n"
-    "                    UTC.\n"
-    "  --pps             With --headless: a pulse at each turn of the second (1\n"
-    "                    PPS).\n"
-    "  --no-pps          With --headless: no 1 PPS pulse.\n"
-    "  --tick            With --headless: a click through the sound card at the\n"
-    "                    turn.\n"
-    "  --no-tick         With --headless: no tick.\n"
-    "  --beep            With --headless: a 2000 Hz beep of 3 ms at the turn.\n"
-    "  --no-beep         With --headless: no beep.\n"
-    "  --pretrig         With --headless: a pulse 50 ms before the turn (Pre-trig).\n"
-    "  --no-pretrig      With --headless: no pre-trigger pulse.\n"
-    "  --log             With --headless: logs each pulse to the day's CSV file.\n"
-    "  --no-log          With --headless: no pulse log.\n"
+    "  --help                    Shows this help and exits.\n"
+    "  --version                 Shows the program's name and version and exits.\n"
+    "  --headless                Runs the pulses without a window or a display,\n"
+    "                            until SIGTERM or SIGINT; SIGHUP reopens the pulse\n"
+    "                            log.\n"
+    "  --check                   Checks what stands between this machine and a good\n"
+    "                            pulse (the port, its adapter, real-time priority,\n"
+    "                            the clock, wake-up latency, sound, the desktop), one\n"
+    "                            line each with the fix; changes nothing.\n"
+    "  --json                    With --check: the report as one JSON object. With\n"
+    "                            --report: the figures as JSON.\n"
+    "  --metrics <file>          With --headless or the window: writes the run's\n"
+    "                            figures for Prometheus (text format) to the file,\n"
+    "                            whole, every 10 s and when the run stops.\n"
+    "  --port <name>             With --headless or --check: the serial port, named\n"
+    "                            as in the window (COM1, ttyUSB0,\n"
+    "                            /dev/serial/by-id/...); an empty name for none.\n"
+    "  --no-settings             With --headless: ignores the window's saved\n"
+    "                            settings: an option not given is off, and no port\n"
+    "                            unless --port.\n"
+    "  --width <ms>              With --headless: how long each pulse lasts, 0 (an\n"
+    "                            instant) to 900 ms, at most 40 with Pre-trig.\n"
+    "  --line <line>             With --headless: the line(s) that carry the pulse:\n"
+    "                            dtr, rts or both.\n"
+    "  --rest <rest>             With --headless: the lines' level between pulses,\n"
+    "                            asserted or deasserted; the pulse goes to the other.\n"
+    "  --period <period>         With --headless: the time between pulses, on the\n"
+    "                            time grid: 20ms, 50ms, 100ms, 200ms, 250ms, 500ms,\n"
+    "                            1s, 2s, 5s, 10s, 15s, 20s, 30s, 1min, 2min, 5min,\n"
+    "                            10min, 15min, 30min, 1h (1s is one pulse at each\n"
+    "                            turn of the second).\n"
+    "  --offset <offset>         With --headless: added to every pulse's place on\n"
+    "                            the grid, a signed duration to the microsecond, at\n"
+    "                            most 500 ms either way (-1.5ms, +250us, 0); less\n"
+    "                            than half the period.\n"
+    "  --scale <scale>           With --headless: the time scale of the grid and of\n"
+    "                            the time shown: utc, tai or gps.\n"
+    "  --hold-above <ms>         With --headless and --hold-unsynchronized: the\n"
+    "                            kernel's error bound above which no pulse leaves, a\n"
+    "                            whole number of ms from 1 to 60000 (10 unless\n"
+    "                            saved).\n"
+    "  --start-at <time>         With --headless: the first pulse at the first place\n"
+    "                            on the grid at or after TIME, 2026-12-16T12:00:00Z\n"
+    "                            (UTC) or 12:00:00 (its next occurrence, UTC).\n"
+    "  --count <n>               With --headless: ends the run by itself, with\n"
+    "                            status 0, after N pulses (1 or more).\n"
+    "  --report                  Draws the pulse log's day files given after the\n"
+    "                            options (pulses-YYYY-MM-DD.csv, in any order) as one\n"
+    "                            picture: the lateness of every pulse over time, the\n"
+    "                            misses, failures and port losses, a histogram per\n"
+    "                            kind and the figures. Needs no display.\n"
+    "  --output <file>           With --report: the picture to write, a .png or an\n"
+    "                            .svg file.\n"
+    "  --from <time>             With --report: the first moment drawn, UTC, as\n"
+    "                            2026-12-15T08:00 (or a date alone, its midnight).\n"
+    "  --to <time>               With --report: the moment the picture ends, not\n"
+    "                            included, UTC.\n"
+    "  --pps                     With --headless: a pulse at each turn of the second\n"
+    "                            (1 PPS).\n"
+    "  --no-pps                  With --headless: no 1 PPS pulse.\n"
+    "  --tick                    With --headless: a click through the sound card at\n"
+    "                            the turn.\n"
+    "  --no-tick                 With --headless: no tick.\n"
+    "  --beep                    With --headless: a 2000 Hz beep of 3 ms at the\n"
+    "                            turn.\n"
+    "  --no-beep                 With --headless: no beep.\n"
+    "  --pretrig                 With --headless: a pulse 50 ms before the turn\n"
+    "                            (Pre-trig).\n"
+    "  --no-pretrig              With --headless: no pre-trigger pulse.\n"
+    "  --log                     With --headless: logs each pulse to the day's CSV\n"
+    "                            file.\n"
+    "  --no-log                  With --headless: no pulse log.\n"
+    "  --hold-unsynchronized     With --headless: no pulse while the kernel does not\n"
+    "                            trust its clock (not synchronized, or its error\n"
+    "                            bound above --hold-above).\n"
+    "  --no-hold-unsynchronized  With --headless: pulses whether the kernel trusts\n"
+    "                            its clock or not.\n"
     "\n"
     "Exit status:\n"
-    "  0  ended normally (with --headless: by SIGTERM or SIGINT)\n"
+    "  0  ended normally (with --headless: by SIGTERM or SIGINT, or at the end of --count)\n"
     "  1  no desktop session for the window; with --check: a check failed; with --report: a file\n"
     "     could not be read, is no pulse log, or the picture could not be written\n"
     "  2  a bad command line\n"
@@ -158,6 +189,34 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "",
                 "ostrelo: --width: '10ms' is not a whole number of ms from 0 to 900.\n" + kUsage},
+        RunCase{"HeadlessPeriodNotOnTheList",
+                {"--headless", "--period", "7s"},
+                {},
+                2,
+                "",
+                "ostrelo: --period: '7s' is not one of 20ms, 50ms, 100ms, 200ms, 250ms, 500ms, 1s, 2s, 5s, 10s, 15s, "
+                "20s, 30s, 1min, 2min, 5min, 10min, 15min, 30min, 1h.\n" +
+                    kUsage},
+        RunCase{"HeadlessPeriodTooShortForPreTrig",
+                {"--headless", "--no-settings", "--port", "ttyNONE", "--pretrig", "--period", "50ms"},
+                {},
+                2,
+                "",
+                "ostrelo: Pre-trig needs a period of at least 100ms, so that its pulse 50 ms before each pulse "
+                "leaves room.\n" +
+                    kUsage},
+        RunCase{"HeadlessOffsetOfHalfThePeriod",
+                {"--headless", "--no-settings", "--period", "20ms", "--offset=-10ms"},
+                {},
+                2,
+                "",
+                "ostrelo: With a period of 20ms, the offset must be less than half of it (+10ms).\n" + kUsage},
+        RunCase{"HeadlessCountOfNone",
+                {"--headless", "--count", "0"},
+                {},
+                2,
+                "",
+                "ostrelo: --count: '0' is not a whole number of pulses from 1 to 999999999.\n" + kUsage},
         RunCase{"HeadlessWidthTooLong",
                 {"--headless", "--width=901"},
                 {},
@@ -308,6 +367,29 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"NoDisplayForTheX11Platform", {}, {{"QT_QPA_PLATFORM", "xcb"}}, 1, "", kNoDisplay}),
     [](const auto& info) { return info.param.name; });
 
+// An armed run with a count waits for its start, sends its pulses (here the
+// tick, with no port) ten a second, and ends by itself with status 0 and its stop line.
+TEST(CountedRun, EndsByItselfWithStatusZero) {
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    const QString start =
+        QDateTime::currentDateTimeUtc().addSecs(2).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+
+    program.start(QStringLiteral(OSTRELO_EXECUTABLE),
+                  {"--headless", "--no-settings", "--tick", "--period", "100ms", "--count", "5", "--start-at", start});
+    ASSERT_TRUE(program.waitForFinished(30'000)) << "the run did not end by itself";
+
+    const std::string out = program.readAllStandardOutput().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_NE(out.find(" armed for " + start.mid(11, 8).toStdString() + " UTC, in "), std::string::npos) << out;
+    EXPECT_NE(out.find(" stopped (count reached): "), std::string::npos) << out;
+}
+
 struct DisplayCase {
     const char* name;
     std::map<std::string, std::string> environment;
@@ -389,5 +471,6 @@ INSTANTIATE_TEST_SUITE_P(
                   kCannotReach + "DISPLAY=:0 (silent). " + kWhatToDoWithoutEnd},
         ReachCase{"OffscreenNeedsNone", {{"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "offscreen"}}, {}, {}, ""}),
     [](const auto& info) { return info.param.name; });
+
 
 }  // namespace

@@ -170,5 +170,66 @@ INSTANTIATE_TEST_SUITE_P(
                         "NoSettingsIgnoresTheSavedShape", {"--no-settings"}, "[Initial]\nPulseWidth=100\n", {}, {}}),
     [](const auto& info) { return info.param.name; });
 
+struct ScheduleOptionCase {
+    const char* name;
+    QStringList arguments;
+    std::string settingsFile;
+    timing::PulseSchedule expected;  // with the hold switch in its holdUnsynchronized
+    std::vector<std::string> unreadable;
+};
+
+class HeadlessScheduleTest : public testing::TestWithParam<ScheduleOptionCase> {};
+
+TEST_P(HeadlessScheduleTest, TakesTheScheduleFromTheCommandLineOverTheSettings) {
+    const ScheduleOptionCase& row = GetParam();
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("ostrelo.conf")).toStdString();
+    std::ofstream(path) << row.settingsFile;
+
+    const CommandLine commandLine =
+        parseCommandLine(QStringList{QStringLiteral("/usr/bin/ostrelo"), QStringLiteral("--headless")} + row.arguments,
+                         QStringLiteral("1"));
+    ASSERT_EQ(commandLine.action, CommandLine::Action::RunHeadless) << commandLine.text;
+    const settings::SettingsStore settings(path, test::diskFiles());
+    const HeadlessSetup setup = resolveHeadlessSetup(commandLine.headless, &settings);
+    timing::PulseSchedule schedule = setup.chosen.schedule;
+    schedule.holdUnsynchronized = setup.chosen.holdUnsynchronized != 0;
+    EXPECT_EQ(schedule, row.expected);
+    EXPECT_EQ(setup.unreadableShape, row.unreadable);
+}
+
+constexpr const char* kSavedSchedule =
+    "[Initial]\nPeriod=100ms\nOffset=-1.5ms\nTimeScale=GPS\nHoldUnsynchronized=1\nHoldAboveErrorMs=25\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, HeadlessScheduleTest,
+    testing::Values(
+        ScheduleOptionCase{"NoKeysNoOptionsIsEveryUtcSecond", {}, "[Initial]\nPort=COM4\n", {}, {}},
+        ScheduleOptionCase{
+            "FromTheSettings", {}, kSavedSchedule, {100ms, -1'500us, timing::TimeScale::Gps, true, 25ms}, {}},
+        ScheduleOptionCase{"OptionsOverTheSettings",
+                           {"--period", "1min", "--offset", "+250us", "--scale", "tai", "--no-hold-unsynchronized",
+                            "--hold-above", "5"},
+                           kSavedSchedule,
+                           {1min, 250us, timing::TimeScale::Tai, false, 5ms},
+                           {}},
+        ScheduleOptionCase{"UnreadableSavedValuesAreTheirDefaults",
+                           {},
+                           "[Initial]\nPeriod=7s\nOffset=1.5\nTimeScale=local\nHoldAboveErrorMs=0\n",
+                           {},
+                           {"Period=7s", "Offset=1.5", "TimeScale=local", "HoldAboveErrorMs=0"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(HeadlessSchedule, StartAndCountGoToTheSetupAsGiven) {
+    const CommandLine commandLine =
+        parseCommandLine({"/usr/bin/ostrelo", "--headless", "--start-at", "2026-12-16T12:00:00Z", "--count", "5"}, "1");
+    ASSERT_EQ(commandLine.action, CommandLine::Action::RunHeadless) << commandLine.text;
+
+    const HeadlessSetup setup = resolveHeadlessSetup(commandLine.headless, nullptr);
+
+    EXPECT_EQ(setup.startAt, (timing::StartTime{1'797'422'400, false}));
+    EXPECT_EQ(setup.count, 5u);
+}
+
 }  // namespace
 }  // namespace ostrel::app

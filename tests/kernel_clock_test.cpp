@@ -40,6 +40,7 @@ TEST_P(ClockStateTest, DecodesTheKernelsAnswer) {
     tx.esterror = row.estErrorUs;
     tx.time.tv_sec = kSomeSecond;
     tx.time.tv_usec = row.fraction;
+    tx.tai = 37;
 
     const os::KernelClockState state = os::linux_clock::clockStateFrom(row.result, tx);
 
@@ -50,6 +51,7 @@ TEST_P(ClockStateTest, DecodesTheKernelsAnswer) {
     EXPECT_EQ(state.estErrorUs, failed ? 0 : row.estErrorUs);
     EXPECT_EQ(state.time.seconds, failed ? 0 : kSomeSecond);
     EXPECT_EQ(state.time.nanoseconds, row.nanoseconds);
+    EXPECT_EQ(state.taiOffsetSeconds, failed ? 0 : 37);
 }
 
 INSTANTIATE_TEST_SUITE_P(

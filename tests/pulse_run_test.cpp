@@ -155,5 +155,29 @@ TEST_F(PulseRunTest, TheSoundProblemIsSaidWhileTheRunWantsSound) {
     EXPECT_EQ(run.soundProblem(), "");
 }
 
+// A run that holds while the clock is not trusted says so, with the reason, in
+// its light and its Pulses row, which also names the schedule.
+TEST_F(PulseRunTest, AHeldRunSaysWhyInItsLightAndItsPulsesRow) {
+    const os::UtcSample now = test::FakePlatform::at(12, 0, 7, 500);
+    settings::PulseSettings chosen = chosenFor("");
+    chosen.tick = 1;
+    chosen.holdUnsynchronized = 1;
+    chosen.schedule.period = std::chrono::milliseconds{100};
+    chosen.schedule.offset = std::chrono::microseconds{-1'500};
+    fake.kernelClock.synchronized = false;
+    PulseRun run(fake.runServices());
+    ASSERT_FALSE(run.start(chosen));
+
+    const status::PulseLight light = run.light(now);
+    EXPECT_EQ(light.colour, status::LightColour::Amber);
+    EXPECT_EQ(status::lightSummary(light),
+              "Holding: clock not synchronized: no pulse leaves until the clock is trusted");
+    EXPECT_EQ(
+        run.statusGrid(now, "").rows[0].value.rfind("holding: clock not synchronized; every 100 ms, \u22121.5 ms; ", 0),
+        0u)
+        << run.statusGrid(now, "").rows[0].value;
+    run.stop();
+}
+
 }  // namespace
 }  // namespace ostrel::run

@@ -57,13 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"Click", &CPulseDlg::m_bBeep, &settings::PulseSettings::beep},
                     KeyCase{"PreTick", &CPulseDlg::m_bPreTrig, &settings::PulseSettings::preTrigger},
                     KeyCase{"LogPulses", &CPulseDlg::m_bLogPulses, &settings::PulseSettings::logPulses},
-                    KeyCase{"Compensate", &CPulseDlg::m_bCompensate, &settings::PulseSettings::compensate}),
+                    KeyCase{"Compensate", &CPulseDlg::m_bCompensate, &settings::PulseSettings::compensate},
+                    KeyCase{"HoldUnsynchronized", &CPulseDlg::m_bHoldUnsynchronized,
+                            &settings::PulseSettings::holdUnsynchronized}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.key); });
 
 // Every key of the description is one of the rows above, so a key added to the
 // settings without a way into both faces fails here.
 TEST(PulseSettingsTest, EveryKeyIsTakenByBothFaces) {
-    const std::set<std::string> covered{"1PPS", "Tick", "Click", "PreTick", "LogPulses", "Compensate"};
+    const std::set<std::string> covered{
+        "1PPS", "Tick", "Click", "PreTick", "LogPulses", "Compensate", "HoldUnsynchronized"};
     for (const settings::SwitchKey& key : settings::switchKeys())
         EXPECT_TRUE(covered.contains(key.name)) << key.name;
 }

@@ -117,8 +117,10 @@ class ShapeForBothFaces : public test::DialogFixture {};
 // faces shows here: each key is stored away from its default.
 TEST_F(ShapeForBothFaces, WindowAndHeadlessRunTakeTheShapeAlike) {
     const PulseShape stored{100ms, ModemLines::Rts, PulseRest::Deasserted};
+    PulseSettings values;
+    values.shape = stored;
     for (const ShapeKey& key : shapeKeys())
-        fake.settings().writeString("Initial", key.name, key.write(stored));
+        fake.settings().writeString("Initial", key.name, key.write(values));
     ASSERT_TRUE(fake.settings().commit());
 
     CPulseDlg& window = openWindow();

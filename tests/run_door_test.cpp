@@ -74,13 +74,19 @@ TEST_P(DoorForBothFaces, RefuseWhatCannotRunWithTheSameSentence) {
         EXPECT_EQ(call.rfind("message ", 0), 0u) << "the port was touched before the door said no: " << call;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DoorForBothFaces,
-                         testing::Values(DoorCase{"InstantPulseWithPreTrig", "PreTick=1\n", std::nullopt},
-                                         DoorCase{"WidthAtThePreTrigLimit", "PreTick=1\nPulseWidth=40\n", std::nullopt},
-                                         DoorCase{"WidthPastThePreTrigLimit", "PreTick=1\nPulseWidth=41\n",
-                                                  "With Pre-trig on"},
-                                         DoorCase{"LongWidthWithoutPreTrig", "PulseWidth=900\n", std::nullopt}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DoorForBothFaces,
+    testing::Values(DoorCase{"InstantPulseWithPreTrig", "PreTick=1\n", std::nullopt},
+                    DoorCase{"WidthAtThePreTrigLimit", "PreTick=1\nPulseWidth=40\n", std::nullopt},
+                    DoorCase{"WidthPastThePreTrigLimit", "PreTick=1\nPulseWidth=41\n", "With Pre-trig on"},
+                    DoorCase{"LongWidthWithoutPreTrig", "PulseWidth=900\n", std::nullopt},
+                    DoorCase{"TenASecondWithPreTrig", "Period=100ms\nPreTick=1\nPulseWidth=40\n", std::nullopt},
+                    DoorCase{"PeriodTooShortForPreTrig", "Period=50ms\nPreTick=1\n", "Pre-trig needs a period"},
+                    DoorCase{"WidthPastHalfThePeriod", "Period=100ms\nPulseWidth=51\n",
+                             "With a period of 100ms, the pulse width can be at most 50 ms"},
+                    DoorCase{"OffsetOfHalfThePeriod", "Period=20ms\nOffset=-10ms\n",
+                             "With a period of 20ms, the offset must be less than half"}),
+    [](const auto& info) { return info.param.name; });
 
 class SavedCombination : public DoorTest {};
 
@@ -102,6 +108,47 @@ TEST_F(SavedCombination, AWidthTooLongForPreTrigIsKeptAndRefusedAtStart) {
     EXPECT_EQ(saved->readString("Initial", "PulseWidth", "?"), "100") << fileText(fake.settingsFilePath());
     EXPECT_EQ(saved->readInt("Initial", "PreTick", -1), 1);
     EXPECT_EQ(saved->readString("Initial", "PulseLine", "?"), "RTS");
+}
+
+// A schedule the door refuses stays in the file as the user left it, and so
+// does one the window cannot change yet.
+TEST_F(SavedCombination, APeriodTooShortForPreTrigIsKeptAndRefusedAtStart) {
+    save("PreTick=1\nPeriod=50ms\nOffset=-1.5ms\nTimeScale=GPS\n");
+
+    CPulseDlg& window = openWindow();
+    drainEvents();
+    EXPECT_TRUE(fake.messages.empty()) << fake.messages[0];
+    window.OnStartStop();
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_NE(fake.messages[0].find("Pre-trig needs a period of at least 100ms"), std::string::npos);
+    window.close();
+    drainEvents();
+
+    const auto saved = reopenSettings();
+    EXPECT_EQ(saved->readString("Initial", "Period", "?"), "50ms") << fileText(fake.settingsFilePath());
+    EXPECT_EQ(saved->readString("Initial", "Offset", "?"), "-1.5ms");
+    EXPECT_EQ(saved->readString("Initial", "TimeScale", "?"), "GPS");
+}
+
+// The run asks the kernel: without its TAI offset, GPS time cannot be counted.
+TEST_F(SavedCombination, GpsWithoutTheKernelsTaiOffsetIsRefusedAtStart) {
+    save("TimeScale=GPS\n");
+    fake.kernelClock.taiOffsetAt = [] { return std::int64_t{0}; };
+
+    CPulseDlg& window = openWindow();
+    drainEvents();
+    window.OnStartStop();
+
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].rfind("GPS time needs the kernel's TAI offset", 0), 0u) << fake.messages[0];
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
+
+    fake.kernelClock.taiOffsetAt = [] { return std::int64_t{37}; };
+    fake.messages.clear();
+    window.OnStartStop();
+    EXPECT_TRUE(fake.messages.empty()) << fake.messages[0];
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Stop");
+    window.OnStartStop();
 }
 
 // A value that cannot be read at all stays in the file while the default stands

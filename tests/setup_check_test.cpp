@@ -294,8 +294,10 @@ struct ClockCase {
 };
 
 os::KernelClockState clockState(bool unsynchronized, std::int64_t maxErrorUs, std::int64_t estErrorUs,
-                                os::KernelClockState::Leap leap = os::KernelClockState::Leap::None) {
+                                os::KernelClockState::Leap leap = os::KernelClockState::Leap::None,
+                                std::int64_t taiOffsetSeconds = 0) {
     os::KernelClockState state;
+    state.taiOffsetSeconds = taiOffsetSeconds;
     state.unsynchronized = unsynchronized;
     state.maxErrorUs = maxErrorUs;
     state.estErrorUs = estErrorUs;
@@ -316,16 +318,17 @@ INSTANTIATE_TEST_SUITE_P(
     States, ClockDiscipline,
     testing::Values(
         ClockCase{"ChronyKeepsItClose",
-                  clockState(false, 12'500, 80),
+                  clockState(false, 12'500, 80, os::KernelClockState::Leap::None, 37),
                   {{1, "systemd"}, {377, "chronyd"}},
                   Verdict::Ok,
-                  "synchronized, maximum error 12.5 ms, estimated error 80 us, time service: chronyd",
+                  "synchronized, maximum error 12.5 ms, estimated error 80 us, TAI offset 37 s, time service: chronyd",
                   ""},
         ClockCase{"NoServiceAtAll",
                   clockState(true, 16'000'000, 16'000'000),
                   {{1, "systemd"}},
                   Verdict::Warn,
-                  "maximum error 16.0 s, estimated error 16.0 s, time service: none: nothing keeps the clock on UTC",
+                  "maximum error 16.0 s, estimated error 16.0 s, TAI offset not set, time service: none: nothing keeps "
+                  "the clock on UTC",
                   "sudo apt-get install chrony"},
         ClockCase{"TimesyncdNotYetSynchronized",
                   clockState(true, 16'000'000, 16'000'000),

@@ -66,6 +66,23 @@ TEST_F(StatusAreaTest, ShowsTheLightAndTheGridWhileRunningAndOneStoppedLineWhile
     EXPECT_EQ(gridValue(window, kPulsesRow), "");
 }
 
+// A saved schedule is run by the window and named in its Pulses row; the time
+// field shows GPS time, 18 s ahead of UTC with the kernel's TAI offset at 37 s.
+TEST_F(StatusAreaTest, NamesTheScheduleAndShowsTheScalesTime) {
+    fake.settings().writeString("Initial", "Period", "1min");
+    fake.settings().writeString("Initial", "TimeScale", "GPS");
+    ASSERT_TRUE(fake.settings().commit());
+    fake.reloadSettings();
+    fake.kernelClock.taiOffsetAt = [] { return std::int64_t{37}; };
+    CPulseDlg& window = runningWindow();
+
+    window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
+
+    EXPECT_EQ(gridValue(window, kPulsesRow), "every minute on GPS time; none yet");
+    EXPECT_EQ(window.itemText(IDC_TIME), "12:0:25.50 GPS");
+    window.OnStartStop();
+}
+
 TEST_F(StatusAreaTest, WarnsOfAnUnsynchronizedClockAndAnArmedLeapSecond) {
     fake.kernelClock.leapAt = [] { return Leap::InsertArmed; };
     fake.kernelClock.synchronized = false;

@@ -36,6 +36,23 @@ const OptionRow kLineOption{"line", "line", "With --headless: the line(s) that c
 const OptionRow kRestOption{"rest", "rest",
                             "With --headless: the lines' level between pulses, asserted or deasserted; the "
                             "pulse goes to the other."};
+const OptionRow kPeriodOption{"period", "period",
+                              "With --headless: the time between pulses, on the time grid: " + timing::periodList() +
+                                  " (1s is one pulse at each turn of the second)."};
+const OptionRow kOffsetOption{"offset", "offset",
+                              "With --headless: added to every pulse's place on the grid, " + timing::offsetWords() +
+                                  "; less than half the period."};
+const OptionRow kScaleOption{"scale", "scale",
+                             "With --headless: the time scale of the grid and of the time shown: utc, tai or gps."};
+const OptionRow kHoldAboveOption{"hold-above", "ms",
+                                 "With --headless and --hold-unsynchronized: the kernel's error bound above which "
+                                 "no pulse leaves, " +
+                                     timing::holdAboveErrorWords() + " (10 unless saved)."};
+const OptionRow kStartAtOption{"start-at", "time",
+                               "With --headless: the first pulse at the first place on the grid at or after TIME, "
+                               "2026-12-16T12:00:00Z (UTC) or 12:00:00 (its next occurrence, UTC)."};
+const OptionRow kCountOption{"count", "n",
+                             "With --headless: ends the run by itself, with status 0, after N pulses (1 or more)."};
 const OptionRow kNoSettingsOption{
     "no-settings", nullptr,
     "With --headless: ignores the window's saved settings: an option not given is off, and no port unless --port."};
@@ -89,7 +106,7 @@ constexpr const char* kDescription =
 constexpr const char* kExitStatuses =
     "\n"
     "Exit status:\n"
-    "  0  ended normally (with --headless: by SIGTERM or SIGINT)\n"
+    "  0  ended normally (with --headless: by SIGTERM or SIGINT, or at the end of --count)\n"
     "  1  no desktop session for the window; with --check: a check failed; with --report: a file\n"
     "     could not be read, is no pulse log, or the picture could not be written\n"
     "  2  a bad command line\n"
@@ -117,7 +134,9 @@ QString helpText(const QCommandLineParser& parser, const QString& program) {
 // The first option given that only a headless run takes, as "--name"; empty when none.
 // `countPort`: whether --port is one of them.
 QString headlessOnlyOptionGiven(const QCommandLineParser& parser, bool countPort) {
-    for (const OptionRow* row : {&kPortOption, &kNoSettingsOption, &kWidthOption, &kLineOption, &kRestOption}) {
+    for (const OptionRow* row :
+         {&kPortOption, &kNoSettingsOption, &kWidthOption, &kLineOption, &kRestOption, &kPeriodOption, &kOffsetOption,
+          &kScaleOption, &kHoldAboveOption, &kStartAtOption, &kCountOption}) {
         if ((countPort || row != &kPortOption) && parser.isSet(nameOf(*row)))
             return QStringLiteral("--") + nameOf(*row);
     }
@@ -206,7 +225,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const OptionRow* row : {&kHelpOption, &kVersionOption, &kHeadlessOption, &kCheckOption, &kJsonOption,
                                  &kMetricsOption, &kPortOption, &kNoSettingsOption, &kWidthOption, &kLineOption,
-                                 &kRestOption, &kReportOption, &kOutputOption, &kFromOption, &kToOption})
+                                 &kRestOption, &kPeriodOption, &kOffsetOption, &kScaleOption, &kHoldAboveOption,
+                                 &kStartAtOption, &kCountOption, &kReportOption, &kOutputOption, &kFromOption,
+                                 &kToOption})
         parser.addOption(optionOf(*row));
     const std::vector<SwitchRow> switches = switchRows();
     for (const SwitchRow& row : switches) {
@@ -299,6 +320,25 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         return badValue(kLineOption, "dtr, rts or both");
     if (parser.isSet(nameOf(kRestOption)) && !(request.rest = timing::parsePulseRest(valueOf(kRestOption))))
         return badValue(kRestOption, "asserted or deasserted");
+    if (parser.isSet(nameOf(kPeriodOption)) && !(request.period = timing::parsePeriod(valueOf(kPeriodOption))))
+        return badValue(kPeriodOption, "one of " + timing::periodList());
+    if (parser.isSet(nameOf(kOffsetOption)) && !(request.offset = timing::parseOffset(valueOf(kOffsetOption))))
+        return badValue(kOffsetOption, timing::offsetWords());
+    if (parser.isSet(nameOf(kScaleOption)) && !(request.scale = timing::parseTimeScale(valueOf(kScaleOption))))
+        return badValue(kScaleOption, "utc, tai or gps");
+    if (parser.isSet(nameOf(kHoldAboveOption)) &&
+        !(request.holdAbove = timing::parseHoldAboveError(valueOf(kHoldAboveOption))))
+        return badValue(kHoldAboveOption, timing::holdAboveErrorWords());
+    if (parser.isSet(nameOf(kStartAtOption)) && !(request.startAt = timing::parseStartTime(valueOf(kStartAtOption))))
+        return badValue(kStartAtOption, "a UTC time such as 2026-12-16T12:00:00Z or 12:00:00");
+    if (parser.isSet(nameOf(kCountOption))) {
+        const std::string text = valueOf(kCountOption);
+        const bool digits =
+            !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stoul(text) == 0)
+            return badValue(kCountOption, "a whole number of pulses from 1 to 999999999");
+        request.count = std::stoul(text);
+    }
     return outcome(Action::RunHeadless, {});
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "check/DurationText.h"
+#include "timing/PulseSchedule.h"
 
 namespace ostrel::check {
 namespace {
@@ -49,7 +50,8 @@ CheckLine clockCheck(const os::KernelClockState& state, const std::vector<os::Pr
     CheckLine line{"clock", Verdict::Ok, {}, {}};
     line.found = state.unsynchronized ? "not synchronized" : "synchronized";
     line.found += ", maximum error " + durationText(std::chrono::microseconds(state.maxErrorUs)) +
-                  ", estimated error " + durationText(std::chrono::microseconds(state.estErrorUs)) +
+                  ", estimated error " + durationText(std::chrono::microseconds(state.estErrorUs)) + ", " +
+                  timing::taiOffsetWords(state.taiOffsetSeconds) +
                   ", time service: " + (service ? service->shownName : "none");
     const bool large =
         state.estErrorUs >= kLargeEstimatedError.count() || state.maxErrorUs >= kLargeMaximumError.count();

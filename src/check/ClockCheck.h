@@ -19,7 +19,8 @@ inline constexpr std::chrono::microseconds kLargeMaximumError{100'000};
 // (chronyd, systemd-timesyncd, ntpd, ptp4l, phc2sys) and the kernel says the clock
 // is synchronized with errors below the limits above; otherwise warn, with the
 // command that installs a service or shows why the running one is not there yet.
-// An armed leap second is told in either case.
+// The kernel's TAI offset, which the TAI and GPS time scales need, and an
+// armed leap second are told in either case.
 CheckLine clockCheck(const os::KernelClockState& state, const std::vector<os::ProcessInfo>& running);
 
 }  // namespace ostrel::check

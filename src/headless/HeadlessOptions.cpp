@@ -35,6 +35,12 @@ HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const setting
     chosen.shape.width = request.width.value_or(chosen.shape.width);
     chosen.shape.lines = request.lines.value_or(chosen.shape.lines);
     chosen.shape.rest = request.rest.value_or(chosen.shape.rest);
+    chosen.schedule.period = request.period.value_or(chosen.schedule.period);
+    chosen.schedule.offset = request.offset.value_or(chosen.schedule.offset);
+    chosen.schedule.scale = request.scale.value_or(chosen.schedule.scale);
+    chosen.schedule.holdAboveError = request.holdAbove.value_or(chosen.schedule.holdAboveError);
+    setup.startAt = request.startAt;
+    setup.count = request.count;
     return setup;
 }
 

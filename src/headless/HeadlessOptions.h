@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "settings/PulseSettings.h"
+#include "timing/StartTime.h"
 
 namespace ostrel::settings {
 class SettingsStore;
@@ -29,6 +30,14 @@ struct HeadlessRequest {
     std::optional<std::chrono::milliseconds> width;
     std::optional<os::ModemLines> lines;
     std::optional<timing::PulseRest> rest;
+    // --period, --offset, --scale utc|tai|gps, --hold-above MS.
+    std::optional<std::chrono::milliseconds> period;
+    std::optional<std::chrono::microseconds> offset;
+    std::optional<timing::TimeScale> scale;
+    std::optional<std::chrono::milliseconds> holdAbove;
+    // --start-at TIME and --count N: this run's own, never saved.
+    std::optional<timing::StartTime> startAt;
+    std::uint64_t count = 0;
 
     // Whether `field`'s switch was given on or off; empty when not given.
     std::optional<bool> given(Switch field) const;
@@ -40,6 +49,9 @@ struct HeadlessSetup {
     settings::PulseSettings chosen = settings::headlessDefaults();
     // Saved shape values that could not be used, as "PulseWidth=abc"; each reads as its default.
     std::vector<std::string> unreadableShape{};
+    // --start-at and --count, as given: the first pulse's earliest place, and the pulses until the run ends.
+    std::optional<timing::StartTime> startAt{};
+    std::uint64_t count = 0;
 
     bool operator==(const HeadlessSetup&) const = default;
 };

@@ -5,12 +5,15 @@
 
 #include <cstdio>
 
+#include <QCoreApplication>
+
 #include "headless/ExitStatus.h"
 #include "status/PortFailureText.h"
 #include "status/RunNoticeText.h"
 #include "status/SoundStatusText.h"
 #include "status/StatusText.h"
 #include "run/PortOpening.h"
+#include "timing/StartTime.h"
 
 namespace ostrel::headless {
 namespace {
@@ -58,7 +61,9 @@ int HeadlessRunner::start() {
     }
     // From here the run owns the port until stop().
     run_.wakeOnEvents(services_.engineEvents);
-    if (const std::optional<std::string> refusal = run_.start(setup_.chosen)) {
+    if (setup_.startAt)
+        startAt_ = timing::startInstant(*setup_.startAt, services_.run.clock.now());
+    if (const std::optional<std::string> refusal = run_.start(setup_.chosen, startAt_, setup_.count)) {
         run_.releasePort();
         printError(*refusal);
         return kExitUsageError;
@@ -103,6 +108,14 @@ void HeadlessRunner::poll() {
         announceStart(*grant, now);
     }
     const bool tookEvents = run_.takeEvents([this](const timing::EngineEvent& event) { takeEvent(event); });
+    if (countDone_) {
+        // The run ends by itself, as a good end: the port released, the log closed, the stop line out.
+        stop("count reached");
+        QCoreApplication::exit(0);
+        return;
+    }
+    if (startAt_ && now.totalNanoseconds() >= startAt_->totalNanoseconds())
+        startAt_.reset();
     for (const std::string& change : clockWatch_->changes(clock))
         printStatus(now, change, clock.unsynchronized ? kJournalWarning : kJournalInfo);
     // Only the engine's events and the turn of the second (the last minute moves
@@ -117,8 +130,12 @@ void HeadlessRunner::poll() {
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
         const status::PulseLight light = run_.light(now);
-        const std::string summary = withSoundLine(
-            minuteLine(light, run_.health().snapshot(now), clock, run_.droppedEvents()), run_.soundReport());
+        const std::string summary =
+            startAt_ ? timing::armedWords(*startAt_, now) + "; " +
+                           withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()),
+                                         run_.soundReport())
+                     : withSoundLine(minuteLine(light, run_.health().snapshot(now), clock, run_.droppedEvents()),
+                                     run_.soundReport());
         printStatus(now, summary, journalPriority(light.colour));
         services_.serviceManager.notify("STATUS=" + summary);
     }
@@ -156,10 +173,14 @@ void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::Utc
     const std::string line = startLine(setup_, devicePath_, grant, clock, soundProblem);
     printStatus(now, line, journalPriority(run_.light(now).colour));
     services_.serviceManager.notify("READY=1\nSTATUS=" + line);
+    if (startAt_)
+        printStatus(now, timing::armedWords(*startAt_, now));
 }
 
 // Health and log have the event already; here it is told.
 void HeadlessRunner::takeEvent(const timing::EngineEvent& event) {
+    if (event.kind == timing::EngineEventKind::ScheduleDone)
+        countDone_ = true;
     // Lost is red; back within the minute, amber.
     if (isPortChange(event.kind))
         printStatus(event.target, status::portLines(run_.health().snapshot(event.target)).front(),

@@ -66,6 +66,13 @@ std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
     std::string line = "started: " + portText(setup, devicePath) + "; " + optionsText(setup);
     if (const std::string shape = timing::shapeText(setup.chosen.shape); !shape.empty())
         line += "; " + shape;
+    timing::PulseSchedule schedule = setup.chosen.schedule;
+    schedule.holdUnsynchronized = setup.chosen.holdUnsynchronized != 0;
+    if (const std::string words = timing::scheduleWords(schedule); !words.empty())
+        line += "; " + words;
+    if (schedule.holdUnsynchronized)
+        line += "; held while the clock is not trusted (error bound above " +
+                std::to_string(schedule.holdAboveError.count()) + " ms)";
     if (wantsSound(setup) && !soundProblem.empty())
         line += "; " + status::noSoundLine(soundProblem);
     return line + "; port-delay compensation " + (setup.chosen.compensate != 0 ? "on" : "off") + "; pulse log " +

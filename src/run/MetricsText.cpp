@@ -18,6 +18,8 @@ const char* resultLabel(timing::PulseResult result) {
             return "missed";
         case timing::PulseResult::Failed:
             return "failed";
+        case timing::PulseResult::Held:
+            return "held";
     }
     return "unknown";
 }
@@ -92,7 +94,7 @@ std::string metricsText(const RunFigures& figures) {
     out.family("ostrel_pulses_total", "counter",
                "Pulses aimed at, by kind (edge, pretrigger) and what became of them.");
     for (const PulseKind kind : {PulseKind::Edge, PulseKind::PreTrigger}) {
-        for (const PulseResult result : {PulseResult::Sent, PulseResult::Missed, PulseResult::Failed})
+        for (const PulseResult result : {PulseResult::Sent, PulseResult::Missed, PulseResult::Failed, PulseResult::Held})
             out.sample("ostrel_pulses_total", kindLabels(kind) + ",result=\"" + resultLabel(result) + '"',
                        pulses.pulses(kind, result));
     }

@@ -36,13 +36,26 @@ PulseRun::PortOpening PulseRun::openPort(const std::string& portName) {
     return held.outcome;
 }
 
-std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen) {
+std::optional<std::string> PulseRun::admit(const settings::PulseSettings& chosen) {
     const RunAdmission admission = admitRun(chosen);
     if (admission.refusal)
         return admission.refusal;
-    const timing::EngineOptions& options = admission.engine;
+    // The kernel is asked only when the scale needs its TAI offset.
+    if (chosen.schedule.scale == timing::TimeScale::Utc)
+        return std::nullopt;
+    return timing::timeScaleProblem(chosen.schedule.scale, services_.kernelClock.read().taiOffsetSeconds);
+}
+
+std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen, std::optional<os::UtcSample> startAt,
+                                           std::uint64_t count) {
+    if (const std::optional<std::string> refusal = admit(chosen))
+        return refusal;
+    timing::EngineOptions options = admitRun(chosen).engine;
+    options.startAt = startAt;
+    options.count = count;
     compensate_ = options.compensate;
     wantsSound_ = options.tick || options.beep;
+    schedule_ = options.schedule;
     portAbsence_.reset();
     if (port_ == os::INVALID_HANDLE_VALUE)
         portAbsence_ = failedOpening_.value_or(status::PortAbsence{});
@@ -66,14 +79,15 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
 }
 
 std::optional<std::string> PulseRun::setOptions(const settings::PulseSettings& chosen) {
-    const RunAdmission admission = admitRun(chosen);
-    if (!admission.refusal)
-        apply(admission.engine);
-    return admission.refusal;
+    if (const std::optional<std::string> refusal = admit(chosen))
+        return refusal;
+    apply(admitRun(chosen).engine);
+    return std::nullopt;
 }
 
 void PulseRun::apply(const timing::EngineOptions& options) {
     compensate_ = options.compensate;
+    schedule_ = options.schedule;
     wantsSound_ = options.tick || options.beep;
     health_.setCompensated(options.compensate);
     counts_.setCompensated(options.compensate);
@@ -179,13 +193,31 @@ std::optional<std::string> PulseRun::portNotDrivenLine() const {
 
 status::PulseLight PulseRun::light(const os::UtcSample& now) {
     const os::KernelClockState& clock = clockState(now);
-    return status::pulseLight(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
+    status::PulseLight light =
+        status::pulseLight(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
+    // A run held back is not pulsing as asked, by the user's own choice: said first, amber.
+    if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock);
+        reason && light.colour != status::LightColour::Red) {
+        light.colour = status::LightColour::Amber;
+        light.word = "Holding";
+        light.reasons.insert(light.reasons.begin(), *reason + ": no pulse leaves until the clock is trusted");
+    }
+    return light;
 }
 
 status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::string& portName) {
     const os::KernelClockState& clock = clockState(now);
-    return status::statusGrid(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portName,
-                              portNotDrivenLine());
+    status::StatusGrid grid = status::statusGrid(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(),
+                                                 portName, portNotDrivenLine());
+    // The Pulses row says the schedule when it is not one pulse each UTC second, and a hold.
+    status::StatusRow& pulses = grid.rows[0];
+    if (const std::string words = timing::scheduleWords(schedule_); !words.empty()) {
+        pulses.value = words + "; " + pulses.value;
+        pulses.toolTip = "Schedule: " + words + "\n" + pulses.toolTip;
+    }
+    if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock))
+        pulses.value = "holding: " + *reason + "; " + pulses.value;
+    return grid;
 }
 
 const os::KernelClockState& PulseRun::clockState(const os::UtcSample& now) {

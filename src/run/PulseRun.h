@@ -67,8 +67,13 @@ public:
     // and beep only), which it owns from here until stop() and reopens by
     // `chosen.port` when it is lost; a pulse log is opened when
     // `chosen.logPulses`. Without a port held, the run keeps why: the last
-    // openPort() failed, or none was named.
-    std::optional<std::string> start(const settings::PulseSettings& chosen);
+    // openPort() failed, or none was named. TAI and GPS time are refused while
+    // the kernel's TAI offset is not set. `startAt` and `count` arm the run
+    // (timing/EngineOptions.h).
+    std::optional<std::string> start(const settings::PulseSettings& chosen,
+                                     std::optional<os::UtcSample> startAt = std::nullopt, std::uint64_t count = 0);
+    // The door's refusal and the kernel's, as start() would give them, without starting.
+    std::optional<std::string> admit(const settings::PulseSettings& chosen);
     // The same door for a running engine's options: a refusal leaves the run as
     // it was. The health figures follow `compensate`.
     std::optional<std::string> setOptions(const settings::PulseSettings& chosen);
@@ -149,6 +154,7 @@ private:
     bool running_ = false;
     bool compensate_ = true;
     bool wantsSound_ = false;                   // Tick or Beep is on
+    timing::PulseSchedule schedule_{};  // when the pulses leave, and whether they are held
     std::optional<status::PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
     std::optional<status::PortAbsence> portAbsence_;
     status::PulseHealth health_;

@@ -13,8 +13,12 @@ RunAdmission admitRun(const settings::PulseSettings& chosen) {
     engine.beep = chosen.beep != 0;
     engine.compensate = chosen.compensate != 0;
     engine.shape = chosen.shape;
+    engine.schedule = chosen.schedule;
+    engine.schedule.holdUnsynchronized = chosen.holdUnsynchronized != 0;
     // Judged on what will run: without a port, Pre-trig has no pulse to fit.
     admission.refusal = timing::pulseShapeProblem(chosen.shape, engine.preTrigger);
+    if (!admission.refusal)
+        admission.refusal = timing::scheduleProblem(engine.schedule, chosen.shape, engine.preTrigger);
     return admission;
 }
 

@@ -22,6 +22,9 @@ constexpr std::array kSwitchKeys{
     SwitchKey{"LogPulses",  &PulseSettings::logPulses,   0,     0,       "log",
               "logs each pulse to the day's CSV file.", "no pulse log."},
     SwitchKey{"Compensate", &PulseSettings::compensate,  1,     1,       nullptr, nullptr, nullptr},
+    SwitchKey{"HoldUnsynchronized", &PulseSettings::holdUnsynchronized, 0, 0, "hold-unsynchronized",
+              "no pulse while the kernel does not trust its clock (not synchronized, or its error bound above "
+              "--hold-above).", "pulses whether the kernel trusts its clock or not.", true},
 };
 // clang-format on
 
@@ -47,16 +50,56 @@ bool readRest(const std::string& text, PulseSettings& values) {
     return rest.has_value();
 }
 
+bool readPeriod(const std::string& text, PulseSettings& values) {
+    const std::optional<std::chrono::milliseconds> period = timing::parsePeriod(text);
+    if (period)
+        values.schedule.period = *period;
+    return period.has_value();
+}
+
+bool readOffset(const std::string& text, PulseSettings& values) {
+    const std::optional<std::chrono::microseconds> offset = timing::parseOffset(text);
+    if (offset)
+        values.schedule.offset = *offset;
+    return offset.has_value();
+}
+
+bool readScale(const std::string& text, PulseSettings& values) {
+    const std::optional<timing::TimeScale> scale = timing::parseTimeScale(text);
+    if (scale)
+        values.schedule.scale = *scale;
+    return scale.has_value();
+}
+
+bool readHoldAbove(const std::string& text, PulseSettings& values) {
+    const std::optional<std::chrono::milliseconds> bound = timing::parseHoldAboveError(text);
+    if (bound)
+        values.schedule.holdAboveError = *bound;
+    return bound.has_value();
+}
+
 constexpr std::array kShapeKeys{
     ShapeKey{"PulseWidth", readWidth,
-             [](const timing::PulseShape& shape) { return std::to_string(shape.width.count()); },
+             [](const PulseSettings& values) { return std::to_string(values.shape.width.count()); },
              [] { return timing::pulseWidthWords(); }},
     ShapeKey{"PulseLine", readLines,
-             [](const timing::PulseShape& shape) { return std::string(timing::pulseLinesName(shape.lines)); },
+             [](const PulseSettings& values) { return std::string(timing::pulseLinesName(values.shape.lines)); },
              [] { return std::string("DTR, RTS or DTR+RTS"); }},
     ShapeKey{"PulseRest", readRest,
-             [](const timing::PulseShape& shape) { return std::string(timing::pulseRestName(shape.rest)); },
+             [](const PulseSettings& values) { return std::string(timing::pulseRestName(values.shape.rest)); },
              [] { return std::string("asserted or deasserted"); }},
+    ShapeKey{"Period", readPeriod,
+             [](const PulseSettings& values) { return timing::periodName(values.schedule.period); },
+             [] { return "one of " + timing::periodList(); }},
+    ShapeKey{"Offset", readOffset,
+             [](const PulseSettings& values) { return timing::offsetName(values.schedule.offset); },
+             [] { return timing::offsetWords(); }},
+    ShapeKey{"TimeScale", readScale,
+             [](const PulseSettings& values) { return std::string(timing::timeScaleName(values.schedule.scale)); },
+             [] { return std::string("UTC, TAI or GPS"); }},
+    ShapeKey{"HoldAboveErrorMs", readHoldAbove,
+             [](const PulseSettings& values) { return std::to_string(values.schedule.holdAboveError.count()); },
+             [] { return timing::holdAboveErrorWords(); }},
 };
 
 // Stands for a key that is not stored: no stored value can hold a line break.
@@ -116,16 +159,19 @@ PulseSettings readPulseSettings(const SettingsStore& store, const PulseSettings&
 
 void writePulseSettings(SettingsStore& store, const PulseSettings& values) {
     store.writeString(kPulseSection, kPortKey, values.port);
-    for (const SwitchKey& key : kSwitchKeys)
-        store.writeInt(kPulseSection, key.name, values.*key.field);
-    if (values.shape == timing::PulseShape{} && !anyShapeKeyStored(store))
+    for (const SwitchKey& key : kSwitchKeys) {
+        const bool stored = store.readString(kPulseSection, key.name, kAbsent) != kAbsent;
+        if (!key.writtenOnceChosen || stored || values.*key.field != key.windowDefault)
+            store.writeInt(kPulseSection, key.name, values.*key.field);
+    }
+    if (values.shape == timing::PulseShape{} && values.schedule == timing::PulseSchedule{} && !anyShapeKeyStored(store))
         return;
     for (const ShapeKey& key : kShapeKeys) {
-        const std::string text = key.write(values.shape);
+        const std::string text = key.write(values);
         const std::string stored = store.readString(kPulseSection, key.name, kAbsent);
         PulseSettings probe;
         const bool unreadable = stored != kAbsent && !key.read(stored, probe);
-        if (!(unreadable && text == key.write(timing::PulseShape{})))
+        if (!(unreadable && text == key.write(PulseSettings{})))
             store.writeString(kPulseSection, key.name, text);
     }
 }
@@ -138,7 +184,7 @@ std::string unreadableShapeText(const std::vector<std::string>& unreadable) {
         if (key == nullptr)
             continue;
         text += (text.empty() ? "" : "\n") + std::string("The saved setting ") + value + " cannot be used (" +
-                key->accepted() + "): " + key->write(timing::PulseShape{}) +
+                key->accepted() + "): " + key->write(PulseSettings{}) +
                 " is used in its place until another is chosen; the file keeps it as it is.";
     }
     return text;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "timing/PulseSchedule.h"
 #include "timing/PulseShape.h"
 
 namespace ostrel::settings {
@@ -24,6 +25,11 @@ struct PulseSettings {
     std::int32_t logPulses = 0;   // "LogPulses": append every pulse to the day's CSV log
     std::int32_t compensate = 0;  // "Compensate": enter the DTR call early by the port's own delay
     timing::PulseShape shape{};   // "PulseWidth", "PulseLine", "PulseRest", see shapeKeys()
+    // "HoldUnsynchronized": no pulse while the kernel does not trust its clock.
+    std::int32_t holdUnsynchronized = 0;
+    // "Period", "Offset", "TimeScale", "HoldAboveErrorMs", see shapeKeys(); its
+    // hold is the switch above, not its own holdUnsynchronized.
+    timing::PulseSchedule schedule{};
 
     bool operator==(const PulseSettings&) const = default;
 };
@@ -48,17 +54,23 @@ struct SwitchKey {
     const char* option;
     const char* onHelp;
     const char* offHelp;
+    // A key newer than the section's first ones: written only once it is stored
+    // or its value differs from the window's default, so that saving does not
+    // grow a file that never had it.
+    bool writtenOnceChosen = false;
 };
 
 // In the order they are read and written, after "Port". The names differ from
 // the captions in two places: Beep is "Click", Pre-trig is "PreTick".
 std::span<const SwitchKey> switchKeys();
 
-// One key of the pulse's shape, stored as text: "PulseWidth" in whole ms (0 is
-// the instant pulse), "PulseLine" DTR, RTS or DTR+RTS, "PulseRest" asserted or
-// deasserted. The default is today's pulse, an instant on DTR resting asserted,
-// for the window and the headless run alike: under the headless rule a missing
-// shape key counts as that default, as a missing switch counts as off.
+// One key of the pulse's shape or schedule, stored as text: "PulseWidth" in
+// whole ms (0 is the instant pulse), "PulseLine" DTR, RTS or DTR+RTS,
+// "PulseRest" asserted or deasserted; "Period" (1s), "Offset" (0), "TimeScale"
+// (UTC), "HoldAboveErrorMs" (10). The default is today's pulse, an instant on
+// DTR resting asserted at each UTC second, for the window and the headless run
+// alike: under the headless rule a missing key counts as that default, as a
+// missing switch counts as off.
 struct ShapeKey {
     const char* name;
     // Takes `text` into `values.shape`. @return false when the text is not one
@@ -67,8 +79,8 @@ struct ShapeKey {
     // width with Pre-trig) is the run's to judge at Start, so that a value the
     // user chose is never lost for the sake of another.
     bool (*read)(const std::string& text, PulseSettings& values);
-    // The text that stands for `shape`'s value of this key.
-    std::string (*write)(const timing::PulseShape& shape);
+    // The text that stands for `values`' value of this key.
+    std::string (*write)(const PulseSettings& values);
     // The values the key takes, for the user: "a whole number of ms from 0 to 900".
     std::string (*accepted)();
 };

@@ -35,6 +35,10 @@ void PulseHealth::record(const timing::EngineEvent& event) {
         case timing::EngineEventKind::PreTriggerMissed:
             ++totals_.missedPulses;
             break;
+        case timing::EngineEventKind::EdgeHeld:
+        case timing::EngineEventKind::PreTriggerHeld:
+            ++totals_.heldPulses;
+            break;
         case timing::EngineEventKind::PortLost:
             totals_.portState = PulseHealthSnapshot::PortState::Lost;
             ++totals_.portLosses;
@@ -50,6 +54,8 @@ void PulseHealth::record(const timing::EngineEvent& event) {
         case timing::EngineEventKind::PortBack:
             totals_.portState = PulseHealthSnapshot::PortState::Back;
             totals_.portBackAt = event.target;
+            break;
+        case timing::EngineEventKind::ScheduleDone:
             break;
     }
 }

@@ -29,6 +29,7 @@ struct PulseHealthSnapshot {
     std::optional<std::int64_t> lastWidthNs;
 
     std::uint64_t missedPulses = 0;    // edge or pre-trigger windows with no clock reading in them
+    std::uint64_t heldPulses = 0;      // pulses held back while the kernel did not trust its clock
     std::uint64_t failedDtrCalls = 0;  // pulses whose DTR call failed without losing the port
     int lastFailedCallError = 0;       // the errno of the latest of those
 

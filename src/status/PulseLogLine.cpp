@@ -16,12 +16,18 @@ const char* pulseLogKind(timing::EngineEventKind kind) {
             return "missed-edge";
         case timing::EngineEventKind::PreTriggerMissed:
             return "missed-pretrig";
+        case timing::EngineEventKind::EdgeHeld:
+            return "held-edge";
+        case timing::EngineEventKind::PreTriggerHeld:
+            return "held-pretrig";
         case timing::EngineEventKind::PortLost:
             return "port-lost";
         case timing::EngineEventKind::PortReopenFailed:
             return "reopen";
         case timing::EngineEventKind::PortBack:
             return "port-back";
+        case timing::EngineEventKind::ScheduleDone:
+            return "done";
     }
     return "unknown";
 }

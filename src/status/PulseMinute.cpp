@@ -55,8 +55,11 @@ void PulseMinute::record(const timing::EngineEvent& event) {
         case timing::EngineEventKind::PortLost:
             entry.kind = MarkKind::PortLost;
             break;
+        case timing::EngineEventKind::EdgeHeld:
+        case timing::EngineEventKind::PreTriggerHeld:
         case timing::EngineEventKind::PortReopenFailed:
         case timing::EngineEventKind::PortBack:
+        case timing::EngineEventKind::ScheduleDone:
             return;
     }
     // After a step of the clock backwards, entries aimed "later" than this one go too.

@@ -134,6 +134,9 @@ std::vector<std::string> pulseLines(const PulseHealthSnapshot& health) {
     if (health.missedPulses > 0) {
         parts.push_back(std::to_string(health.missedPulses) + " missed");
     }
+    if (health.heldPulses > 0) {
+        parts.push_back(std::to_string(health.heldPulses) + " held");
+    }
     return wrapAtCommas("Pulses: ", parts);
 }
 

@@ -10,19 +10,23 @@
 namespace ostrel::timing {
 
 enum class EngineEventKind : std::uint8_t {
-    EdgePulse,         // the turn of the second: DTR pulse (when a port is open), beep, tick
-    PreTriggerPulse,   // x.950
+    EdgePulse,         // a place on the grid (the turn of the second): DTR pulse (when a port is open), beep, tick
+    PreTriggerPulse,   // 50 ms before it (x.950)
     EdgeMissed,        // no clock reading fell inside the edge window (x.000 to x.049)
     PreTriggerMissed,  // no clock reading fell inside x.950 to x.999
+    EdgeHeld,          // the edge's pulse was held back: the kernel did not trust its clock
+    PreTriggerHeld,    // the same for the pre-trigger's pulse
     PortLost,          // a line call failed with EIO, ENODEV or ENXIO; the port was closed
     PortReopenFailed,  // one attempt to open the lost port again, refused with `error`
     PortBack,          // the lost port opened again and DTR is asserted
+    ScheduleDone,      // the run's count of edges has passed: nothing more leaves
 };
 
 struct EngineEvent {
     EngineEventKind kind = EngineEventKind::EdgePulse;
-    // The instant aimed at: x.000 for the edge, x.950 for the pre-trigger, the
-    // time of the attempt for port events.
+    // The instant aimed at: the place on the grid with the offset for the
+    // edge (x.000), 50 ms before it for the pre-trigger (x.950), the time of
+    // the attempt for port events.
     os::UtcSample target;
     // The clock reading just before the DTR-low call, the pulse's leading one
     // whichever line and direction it moves (or the one that fired

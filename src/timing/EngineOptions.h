@@ -2,17 +2,28 @@
 // hands over whole whenever one of them changes.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
+#include "os/UtcSample.h"
+#include "timing/PulseSchedule.h"
 #include "timing/PulseShape.h"
 
 namespace ostrel::timing {
 
 struct EngineOptions {
-    bool pps = false;         // DTR pulse at each turn of the second
-    bool preTrigger = false;  // DTR pulse at x.950
-    bool tick = false;        // tick sound at the turn
-    bool beep = false;        // 3 ms beep at the turn
-    bool compensate = true;   // aim the completion of the pulse's leading call at the target
-    PulseShape shape{};       // width, line(s) and rest level of both kinds of pulse
+    bool pps = false;          // DTR pulse at each place on the schedule's grid (each turn of the second)
+    bool preTrigger = false;   // DTR pulse 50 ms before each edge (x.950)
+    bool tick = false;         // tick sound at the turn
+    bool beep = false;         // 3 ms beep at the turn
+    bool compensate = true;    // aim the completion of the pulse's leading call at the target
+    PulseShape shape{};        // width, line(s) and rest level of both kinds of pulse
+    PulseSchedule schedule{};  // period, offset, time scale and hold of both kinds of pulse
+    // Fixed at Start, not changed by later options: the first edge is at the
+    // first place on the grid at or after `startAt`, and after `count` edges
+    // (sent, missed or held; 0 for no end) the engine reports ScheduleDone.
+    std::optional<os::UtcSample> startAt{};
+    std::uint64_t count = 0;
 
     bool anyEdgeAction() const { return pps || tick || beep; }
     bool operator==(const EngineOptions&) const = default;

@@ -31,9 +31,16 @@ void PulseCounts::record(const EngineEvent& event) {
         case EngineEventKind::PreTriggerMissed:
             ++counts_[static_cast<std::size_t>(PulseKind::PreTrigger)][static_cast<std::size_t>(PulseResult::Missed)];
             return;
+        case EngineEventKind::EdgeHeld:
+            ++counts_[static_cast<std::size_t>(PulseKind::Edge)][static_cast<std::size_t>(PulseResult::Held)];
+            return;
+        case EngineEventKind::PreTriggerHeld:
+            ++counts_[static_cast<std::size_t>(PulseKind::PreTrigger)][static_cast<std::size_t>(PulseResult::Held)];
+            return;
         case EngineEventKind::PortLost:
         case EngineEventKind::PortReopenFailed:
         case EngineEventKind::PortBack:
+        case EngineEventKind::ScheduleDone:
             return;
     }
     if (!event.lineSent)
@@ -44,7 +51,7 @@ void PulseCounts::record(const EngineEvent& event) {
         return;
     }
     ++ofKind[static_cast<std::size_t>(PulseResult::Sent)];
-    const std::int64_t latenessNs = compensated_ ? event.completionLatenessNs() : event.entryLatenessNs;
+    const std::int64_t latenessNs = event.latenessNs(compensated_);
     lateness_[static_cast<std::size_t>(kind)].observe(static_cast<double>(latenessNs) * kSecondsPerNanosecond);
     if (event.setWidthNs > 0) {
         const std::int64_t errorNs = event.widthNs - event.setWidthNs;

@@ -36,8 +36,9 @@ enum class PulseResult : std::uint8_t {
     Sent,    // the DTR calls succeeded
     Missed,  // no clock reading fell inside its window
     Failed,  // a DTR call failed, the port lost with it or not
+    Held,    // not sent on purpose: the clock was not trusted (HoldUnsynchronized)
 };
-inline constexpr std::size_t kPulseResults = 3;
+inline constexpr std::size_t kPulseResults = 4;
 
 class PulseCounts {
 public:

@@ -36,6 +36,7 @@ void PulseEngine::start(const EngineOptions& options, os::PortHandle port, const
             eventSignal_->raise();
     });
     loop_->setOptions(options);
+    loop_->arm(options);
     services_.sound.playAtEachSecond(options.tick, options.beep);
     threadDone_.store(false);
     {
@@ -84,6 +85,7 @@ void PulseEngine::setOptions(const EngineOptions& options) {
     if (!loop_)
         return;
     loop_->setOptions(options);
+    loop_->arm(options);
     services_.sound.playAtEachSecond(options.tick, options.beep);
     services_.clock.interruptSleep();  // a newly chosen target may come before the planned wake-up
 }

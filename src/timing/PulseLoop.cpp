@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 namespace ostrel::timing {
 namespace {
@@ -12,12 +13,29 @@ using std::chrono::nanoseconds;
 
 constexpr std::int64_t kSecondNs = UtcSample::kNanosecondsPerSecond;
 constexpr std::int64_t ns(nanoseconds value) { return value.count(); }
+constexpr std::int64_t kLeadNs = ns(kPreTriggerLead);
 
-// Option bits, so that the whole set changes in one atomic store: five flags,
-// the lines at bit 8, the rest level at bit 10, the width in ms from bit 16.
-constexpr std::uint64_t kPps = 1, kPreTrigger = 2, kTick = 4, kBeep = 8, kCompensate = 16;
-constexpr int kLinesShift = 8, kRestShift = 10, kWidthShift = 16;
-constexpr std::uint64_t kLinesMask = 3, kRestMask = 1, kWidthMask = 0xFFFF;
+// Option bits, so that the whole set changes in one atomic store: six flags,
+// the lines at bit 6, the rest level at bit 8, the scale at bit 9, the
+// period's place in kPulsePeriods at bit 11, the width in ms from bit 16, the
+// offset in µs (biased to be positive) from bit 26 and the error bound to hold
+// above in ms from bit 47.
+constexpr std::uint64_t kPps = 1, kPreTrigger = 2, kTick = 4, kBeep = 8, kCompensate = 16, kHold = 32;
+constexpr int kLinesShift = 6, kRestShift = 8, kScaleShift = 9, kPeriodShift = 11, kWidthShift = 16, kOffsetShift = 26,
+              kHoldAboveShift = 47;
+constexpr std::uint64_t kLinesMask = 3, kRestMask = 1, kScaleMask = 3, kPeriodMask = 31, kWidthMask = 0x3FF,
+                        kOffsetMask = 0x1FFFFF, kHoldAboveMask = 0x1FFFF;
+constexpr std::int64_t kOffsetBias = 0x100000;
+
+std::uint64_t periodIndex(std::chrono::milliseconds period) {
+    const auto found = std::find(kPulsePeriods.begin(), kPulsePeriods.end(), period);
+    const auto second = std::find(kPulsePeriods.begin(), kPulsePeriods.end(), std::chrono::seconds{1});
+    return static_cast<std::uint64_t>((found != kPulsePeriods.end() ? found : second) - kPulsePeriods.begin());
+}
+
+bool sameGrid(const PulseSchedule& a, const PulseSchedule& b) {
+    return a.period == b.period && a.offset == b.offset && a.scale == b.scale;
+}
 
 }  // namespace
 
@@ -25,14 +43,27 @@ PulseLoop::PulseLoop(timing::EngineServices services, os::PortHandle port, std::
     : services_(services), port_(port), portName_(std::move(portName)), publish_(std::move(publish)) {}
 
 void PulseLoop::setOptions(const EngineOptions& options) {
-    const std::chrono::milliseconds widthLimit = options.preTrigger ? kMaxPulseWidthWithPreTrigger : kMaxPulseWidth;
-    const auto width =
-        static_cast<std::uint64_t>(std::clamp(options.shape.width, std::chrono::milliseconds{0}, widthLimit).count());
-    const std::uint64_t bits = (options.pps ? kPps : 0) | (options.preTrigger ? kPreTrigger : 0) |
-                               (options.tick ? kTick : 0) | (options.beep ? kBeep : 0) |
-                               (options.compensate ? kCompensate : 0) |
-                               static_cast<std::uint64_t>(options.shape.lines) << kLinesShift |
-                               static_cast<std::uint64_t>(options.shape.rest) << kRestShift | width << kWidthShift;
+    using std::chrono::microseconds;
+    using std::chrono::milliseconds;
+    const std::uint64_t period = periodIndex(options.schedule.period);
+    const milliseconds widthLimit = std::min(options.preTrigger ? kMaxPulseWidthWithPreTrigger : kMaxPulseWidth,
+                                             maxPulseWidthFor(kPulsePeriods[period]));
+    const auto width = static_cast<std::uint64_t>(std::clamp(options.shape.width, milliseconds{0}, widthLimit).count());
+    // Less than half the period, and no more than the largest offset.
+    const microseconds offsetLimit = std::min<microseconds>(
+        kMaxPulseOffset, std::chrono::duration_cast<microseconds>(kPulsePeriods[period]) / 2 - microseconds{1});
+    const auto offset = static_cast<std::uint64_t>(
+        std::clamp(options.schedule.offset, -offsetLimit, offsetLimit).count() + kOffsetBias);
+    const auto holdAbove = static_cast<std::uint64_t>(
+        std::clamp(options.schedule.holdAboveError, milliseconds{1}, kMaxHoldAboveError).count());
+    const std::uint64_t bits =
+        (options.pps ? kPps : 0) | (options.preTrigger ? kPreTrigger : 0) | (options.tick ? kTick : 0) |
+        (options.beep ? kBeep : 0) | (options.compensate ? kCompensate : 0) |
+        (options.schedule.holdUnsynchronized ? kHold : 0) |
+        static_cast<std::uint64_t>(options.shape.lines) << kLinesShift |
+        static_cast<std::uint64_t>(options.shape.rest) << kRestShift |
+        static_cast<std::uint64_t>(options.schedule.scale) << kScaleShift | period << kPeriodShift |
+        width << kWidthShift | offset << kOffsetShift | holdAbove << kHoldAboveShift;
     options_.store(bits, std::memory_order_relaxed);
 }
 
@@ -43,13 +74,25 @@ EngineOptions PulseLoop::options() const {
     options.shape.lines = static_cast<os::ModemLines>(bits >> kLinesShift & kLinesMask);
     options.shape.rest = static_cast<PulseRest>(bits >> kRestShift & kRestMask);
     options.shape.width = std::chrono::milliseconds{bits >> kWidthShift & kWidthMask};
+    options.schedule.period =
+        kPulsePeriods[std::min<std::size_t>(bits >> kPeriodShift & kPeriodMask, kPulsePeriods.size() - 1)];
+    options.schedule.offset =
+        std::chrono::microseconds{static_cast<std::int64_t>(bits >> kOffsetShift & kOffsetMask) - kOffsetBias};
+    options.schedule.scale = static_cast<TimeScale>(bits >> kScaleShift & kScaleMask);
+    options.schedule.holdUnsynchronized = (bits & kHold) != 0;
+    options.schedule.holdAboveError = std::chrono::milliseconds{bits >> kHoldAboveShift & kHoldAboveMask};
     return options;
+}
+
+void PulseLoop::arm(const EngineOptions& options) {
+    startAtNs_ = options.startAt ? options.startAt->totalNanoseconds() : 0;
+    edgesLeft_ = options.count > 0 ? std::optional(options.count) : std::nullopt;
 }
 
 os::PortHandle PulseLoop::run() {
     const UtcSample start = services_.clock.now();
     lastReadingNs_ = start.totalNanoseconds();
-    markPastTurnsDone(start);
+    followGrid(this->options(), start);
 
     while (!stopRequested()) {
         const EngineOptions options = this->options();
@@ -57,6 +100,7 @@ os::PortHandle PulseLoop::run() {
         if (now.totalNanoseconds() < lastReadingNs_)
             onClockSteppedBack(now);
         lastReadingNs_ = now.totalNanoseconds();
+        followGrid(options, now);
         passTurnsOfIdleOptions(options, now);
         keepLinesAtRest(options.shape, now);
 
@@ -74,11 +118,16 @@ os::PortHandle PulseLoop::run() {
                 guard_.observe(nanoseconds{wokeNs - wakeNs});
             continue;  // plan again: the options, the clock or the stop flag may have changed
         }
+        if (holding_) {
+            hold(target, options, now);
+            continue;
+        }
         UtcSample sample = now;
         if (!spinTo(target.aimNs, sample))
             continue;
         lastReadingNs_ = sample.totalNanoseconds();
         fire(target, options, sample);
+        countEdge(target, sample);
         // Right after a target, where an open that takes its time delays no pulse.
         if (portLost_ && lastReadingNs_ >= nextReopenNs_)
             tryReopen(services_.clock.now());
@@ -86,60 +135,97 @@ os::PortHandle PulseLoop::run() {
     return port_;
 }
 
-// The first pulse is at the first target still to come, never at one already past.
+void PulseLoop::followGrid(const EngineOptions& options, const UtcSample& now) {
+    const PulseSchedule& schedule = options.schedule;
+    holding_ = false;
+    if (schedule.scale != TimeScale::Utc || schedule.holdUnsynchronized) {
+        const os::KernelClockState state = services_.kernelClock.read();
+        taiOffsetSeconds_ = state.taiOffsetSeconds;
+        holding_ =
+            schedule.holdUnsynchronized &&
+            (state.unsynchronized || state.maxErrorUs > std::chrono::microseconds{schedule.holdAboveError}.count());
+    }
+    // The TAI offset moves only at a leap second, when UTC repeats or skips a
+    // second: TAI's and GPS's places on the grid go on as they were.
+    grid_ = PulseGrid::of(schedule, taiOffsetSeconds_);
+    if (gridSchedule_ && sameGrid(*gridSchedule_, schedule))
+        return;
+    gridSchedule_ = schedule;
+    markPastTurnsDone(now);
+}
+
+// The first pulse is at the first target still to come, never at one already
+// past, nor before the armed start. The start is compared with the places on
+// the grid, not with the targets: five from 12:00:00 1.5 ms early begin at
+// 11:59:59.9985.
 void PulseLoop::markPastTurnsDone(const UtcSample& now) {
-    edgeDoneSecond_ = now.seconds;
-    preDoneSecond_ = now.nanoseconds >= ns(kPreTriggerOffset) ? now.seconds : now.seconds - 1;
+    const std::int64_t beforeStart = grid_.slotAt(startAtNs_ - 1 + grid_.offsetNs);
+    edgeDoneSlot_ = std::max(grid_.slotAt(now.totalNanoseconds()), beforeStart);
+    preDoneSlot_ = std::max(grid_.slotAt(now.totalNanoseconds() + kLeadNs), beforeStart);
+}
+
+// The sound's own thread plays the tick and the beep: only a line to drive makes
+// the edge's places, or a count, which counts its places with the sounds alone too.
+bool PulseLoop::edgePlaces(const EngineOptions& options) const {
+    return options.pps || (edgesLeft_.has_value() && options.anyEdgeAction());
 }
 
 void PulseLoop::passTurnsOfIdleOptions(const EngineOptions& options, const UtcSample& now) {
-    if (!options.pps)
-        edgeDoneSecond_ = std::max(edgeDoneSecond_, now.seconds);
-    if (!options.preTrigger && now.nanoseconds >= ns(kPreTriggerOffset))
-        preDoneSecond_ = std::max(preDoneSecond_, now.seconds);
+    if (!edgePlaces(options))
+        edgeDoneSlot_ = std::max(edgeDoneSlot_, grid_.slotAt(now.totalNanoseconds()));
+    if (!options.preTrigger)
+        preDoneSlot_ = std::max(preDoneSlot_, grid_.slotAt(now.totalNanoseconds() + kLeadNs));
 }
 
 bool PulseLoop::nextTarget(const EngineOptions& options, const UtcSample& now, Target& target) const {
     const std::int64_t early = options.compensate && port_ != os::INVALID_HANDLE_VALUE ? ns(delay_.estimate()) : 0;
+    const std::int64_t currentSlot = grid_.slotAt(now.totalNanoseconds());
+    // With a count, the last place whose pulses may leave.
+    const std::int64_t lastSlot =
+        edgesLeft_ ? edgeDoneSlot_ + static_cast<std::int64_t>(*edgesLeft_) : std::numeric_limits<std::int64_t>::max();
     bool found = false;
-    // The sound's own thread plays the tick and the beep: only a line to drive makes a target here.
-    if (options.pps) {
-        // This second's edge until it has fired or been missed; then the next turn.
-        const std::int64_t second = std::max(now.seconds, edgeDoneSecond_ + 1);
-        const std::int64_t targetNs = second * kSecondNs;
-        target = {EngineEventKind::EdgePulse, second, targetNs, targetNs - early, targetNs + ns(kEdgeWindow)};
+    if (edgesLeft_ == 0u)
+        return false;
+    if (edgePlaces(options)) {
+        // This slot's edge until it has fired or been missed; then the next one.
+        const std::int64_t slot = std::max(currentSlot, edgeDoneSlot_ + 1);
+        const std::int64_t targetNs = grid_.targetNs(slot);
+        const std::int64_t windowNs = std::min(ns(kEdgeWindow), grid_.periodNs / 2);
+        target = {EngineEventKind::EdgePulse, slot, targetNs, targetNs - early, targetNs + windowNs};
         found = true;
     }
     if (options.preTrigger) {
-        // The previous second's pre-trigger is still owed until this turn: a
-        // wake-up past it reports it missed.
-        const std::int64_t second = std::max(now.seconds - 1, preDoneSecond_ + 1);
-        const std::int64_t targetNs = second * kSecondNs + ns(kPreTriggerOffset);
-        const Target pre{EngineEventKind::PreTriggerPulse, second, targetNs, targetNs - early,
-                         (second + 1) * kSecondNs};
-        if (!found || pre.aimNs < target.aimNs)
+        // The pre-trigger of the slot just reached is still owed until its
+        // edge: a wake-up past it reports it missed.
+        const std::int64_t slot = std::max(currentSlot, preDoneSlot_ + 1);
+        const std::int64_t edgeNs = grid_.targetNs(slot);
+        const Target pre{EngineEventKind::PreTriggerPulse, slot, edgeNs - kLeadNs, edgeNs - kLeadNs - early, edgeNs};
+        if (slot <= lastSlot && (!found || pre.aimNs < target.aimNs)) {
             target = pre;
-        found = true;
+            found = true;
+        }
     }
     return found;
 }
 
-// A small step back must not fire a second again, so the latches stay; a step
-// of more than a second starts afresh, as at Start. An inserted leap second
-// repeats a second label that deserves pulses of its own (23:59:60 reads as a
-// second 23:59:59).
+// A small step back must not fire a place on the grid again, so the latches
+// stay; a step of more than a second starts afresh, as at Start. An inserted
+// leap second repeats a UTC second label that deserves pulses of its own
+// (23:59:60 reads as a second 23:59:59); TAI and GPS do not repeat it.
 void PulseLoop::onClockSteppedBack(const UtcSample& now) {
     nextReopenNs_ = std::min(nextReopenNs_, now.totalNanoseconds() + ns(kReopenInterval));
     if (lastReadingNs_ - now.totalNanoseconds() > kSecondNs) {
         markPastTurnsDone(now);
         return;
     }
-    if (!now.isLastSecondOfDay())
+    if (!now.isLastSecondOfDay() || !gridSchedule_ || gridSchedule_->scale != TimeScale::Utc)
         return;
     const os::KernelClockState state = services_.kernelClock.read();
     if (state.leap == os::KernelClockState::Leap::InProgress || state.leap == os::KernelClockState::Leap::InsertArmed) {
-        edgeDoneSecond_ = now.seconds - 1;
-        preDoneSecond_ = now.seconds - 1;
+        // Every place in the repeated second is owed again.
+        const std::int64_t beforeNs = now.seconds * kSecondNs - 1;
+        edgeDoneSlot_ = grid_.slotAt(beforeNs);
+        preDoneSlot_ = grid_.slotAt(beforeNs + kLeadNs);
     }
 }
 
@@ -165,11 +251,11 @@ bool PulseLoop::spinTo(std::int64_t aimNs, UtcSample& sample) {
 
 void PulseLoop::fire(const Target& target, const EngineOptions& options, const UtcSample& sample) {
     const bool edge = target.kind == EngineEventKind::EdgePulse;
-    (edge ? edgeDoneSecond_ : preDoneSecond_) = target.second;
+    (edge ? edgeDoneSlot_ : preDoneSlot_) = target.slot;
     const bool dtrWanted = (edge ? options.pps : options.preTrigger) && port_ != os::INVALID_HANDLE_VALUE;
 
     if (sample.totalNanoseconds() >= target.windowEndNs) {
-        // Woke too late for this turn: its window has closed and nothing fires for it.
+        // Woke too late for this target: its window has closed and nothing fires for it.
         if (dtrWanted) {
             EngineEvent missed;
             missed.kind = edge ? EngineEventKind::EdgeMissed : EngineEventKind::PreTriggerMissed;
@@ -186,6 +272,31 @@ void PulseLoop::fire(const Target& target, const EngineOptions& options, const U
         return;
     const LeadingCall leading = leadingCall(options.shape);
     endPulse(target, options, sample, leading);
+}
+
+void PulseLoop::hold(const Target& target, const EngineOptions& options, const UtcSample& now) {
+    const bool edge = target.kind == EngineEventKind::EdgePulse;
+    (edge ? edgeDoneSlot_ : preDoneSlot_) = target.slot;
+    if (edge ? options.pps : options.preTrigger) {
+        EngineEvent held;
+        held.kind = edge ? EngineEventKind::EdgeHeld : EngineEventKind::PreTriggerHeld;
+        held.target = UtcSample::fromNanoseconds(target.targetNs);
+        held.fired = now;
+        publish_(held);
+    }
+    countEdge(target, now);
+}
+
+void PulseLoop::countEdge(const Target& target, const UtcSample& now) {
+    if (target.kind != EngineEventKind::EdgePulse || !edgesLeft_ || *edgesLeft_ == 0)
+        return;
+    if (--*edgesLeft_ > 0)
+        return;
+    EngineEvent done;
+    done.kind = EngineEventKind::ScheduleDone;
+    done.target = UtcSample::fromNanoseconds(target.targetNs);
+    done.fired = now;
+    publish_(done);
 }
 
 void PulseLoop::tryReopen(const UtcSample& now) {

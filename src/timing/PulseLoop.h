@@ -1,18 +1,21 @@
 // The pulse engine's loop: sleeps until shortly before each target, polls the
-// clock up to it, and fires the pre-trigger at x.950 and the second-edge
-// actions (line pulse, beep, tick) at x.000, each once per UTC second.
+// clock up to it, and fires the pre-trigger 50 ms before each place on the
+// schedule's grid and the edge actions (line pulse, beep, tick) at it, each
+// once per place.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "timing/CallDelayEstimator.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/EngineServices.h"
+#include "timing/PulseGrid.h"
 #include "timing/WakeGuard.h"
 
 namespace ostrel::timing {
@@ -21,8 +24,9 @@ class PulseLoop {
 public:
     using Publish = std::function<void(const EngineEvent&)>;
 
-    static constexpr std::chrono::milliseconds kPreTriggerOffset{950};  // into the second before the turn
-    static constexpr std::chrono::milliseconds kEdgeWindow{50};         // the edge may still fire until x.049
+    // The edge may still fire this long after its target (x.049 each second),
+    // or half the period below 100 ms.
+    static constexpr std::chrono::milliseconds kEdgeWindow{50};
     // While spinning, a harmless call on the port this often keeps the
     // kernel's path to it warm for the pulse's own call...
     static constexpr std::chrono::microseconds kWarmInterval{200};
@@ -38,6 +42,9 @@ public:
     // loop's thread right after each pulse has ended.
     PulseLoop(timing::EngineServices services, os::PortHandle port, std::string portName, Publish publish);
 
+    // Before run(): the start and the count of `options` (EngineOptions.h).
+    void arm(const EngineOptions& options);
+
     // Runs until requestStop(); returns the port still open (or INVALID_HANDLE_VALUE).
     os::PortHandle run();
 
@@ -46,13 +53,15 @@ public:
     bool stopRequested() const { return stop_.load(std::memory_order_relaxed); }
 
     // From any thread: the options in force from the next target on. A pulse
-    // width past what the pre-trigger allows (PulseShape.h) is cut to it.
+    // width past what the pre-trigger or the period allows (PulseShape.h,
+    // PulseSchedule.h) is cut to it, and so is an offset; a period that is not
+    // one of kPulsePeriods is taken as a second.
     void setOptions(const EngineOptions& options);
 
 private:
     struct Target {
         EngineEventKind kind;      // EdgePulse or PreTriggerPulse
-        std::int64_t second;       // the UTC second whose latch it sets
+        std::int64_t slot;         // the place on the grid whose latch it sets
         std::int64_t targetNs;     // the instant aimed at, ns since the epoch
         std::int64_t aimNs;        // when to enter the DTR-low call
         std::int64_t windowEndNs;  // past this, the target is missed
@@ -62,8 +71,18 @@ private:
     // The next target from `nowNs`, or false when no option asks for one.
     bool nextTarget(const EngineOptions& options, const os::UtcSample& now, Target& target) const;
     void markPastTurnsDone(const os::UtcSample& now);
+    // Reads the kernel's clock state when the scale or the hold needs it, and
+    // moves to a new grid when the period, offset or scale changed.
+    void followGrid(const EngineOptions& options, const os::UtcSample& now);
+    // Publishes a target held while the clock is not trusted, and passes it.
+    void hold(const Target& target, const EngineOptions& options, const os::UtcSample& now);
+    // Counts an edge target passed (fired, missed or held) against the count,
+    // and reports ScheduleDone after the last.
+    void countEdge(const Target& target, const os::UtcSample& now);
     // Turns that pass while an option is off count as done, so that switching it
     // on never fires for a turn already past.
+    // Whether the edge's places are targets: a line to drive, or a count.
+    bool edgePlaces(const EngineOptions& options) const;
     void passTurnsOfIdleOptions(const EngineOptions& options, const os::UtcSample& now);
     void onClockSteppedBack(const os::UtcSample& now);
     // Polls the clock up to the aim. @return false when the clock stepped back or stop was asked.
@@ -99,9 +118,20 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> options_{0};
 
-    // The UTC second whose edge, and whose pre-trigger, last fired or passed.
-    std::int64_t edgeDoneSecond_ = 0;
-    std::int64_t preDoneSecond_ = 0;
+    // The grid the targets are on, the schedule it was made from, the
+    // kernel's TAI offset it used, and whether the kernel's clock state holds
+    // the pulses back.
+    PulseGrid grid_;
+    std::optional<PulseSchedule> gridSchedule_;
+    std::int64_t taiOffsetSeconds_ = 0;
+    bool holding_ = false;
+    // No target before this instant (ns since the epoch); the edges still to
+    // leave, when the run has a count.
+    std::int64_t startAtNs_ = 0;
+    std::optional<std::uint64_t> edgesLeft_;
+    // The place on the grid whose edge, and whose pre-trigger, last fired or passed.
+    std::int64_t edgeDoneSlot_ = 0;
+    std::int64_t preDoneSlot_ = 0;
     std::int64_t lastReadingNs_ = 0;
     std::int64_t nextReopenNs_ = 0;
     bool portLost_ = false;

@@ -71,6 +71,9 @@ public:
     std::int32_t m_bLogPulses = 0;       // append every pulse to the day's CSV log
     std::int32_t m_bCompensate = 0;      // enter the DTR call early by the port's own delay
     ostrel::timing::PulseShape m_shape;  // width, line(s) and rest level of the pulses
+    // When the pulses leave, kept from the settings file and saved back as read.
+    std::int32_t m_bHoldUnsynchronized = 0;
+    ostrel::timing::PulseSchedule m_schedule;
 
     // Where "Check setup…" gets its report; without one the menu has no such entry.
     // Set before the window is created.

@@ -8,6 +8,7 @@
 #include "status/RunNoticeText.h"
 #include "status/SoundStatusText.h"
 #include "status/TimeText.h"
+#include "timing/PulseGrid.h"
 #include "ui/CPulseDlg.h"
 #include "ui/WindowGlance.h"
 
@@ -43,9 +44,18 @@ void CPulseDlg::publishMetrics(bool now) {
 }
 
 // Only a changed text reaches the field: each one costs a repaint.
+// On TAI or GPS time the field shows that scale's time, with its name; those
+// scales have no leap second to show.
 void CPulseDlg::ShowTime(const os::UtcSample& sample) {
     shownTime_.swap(timeText_);
-    status::formatTimeText(sample, timeText_, run_.inLeapSecond(sample));
+    if (m_schedule.scale == timing::TimeScale::Utc) {
+        status::formatTimeText(sample, timeText_, run_.inLeapSecond(sample));
+    } else {
+        const std::int64_t ahead =
+            timing::scaleAheadOfUtcSeconds(m_schedule.scale, run_.clockState(sample).taiOffsetSeconds);
+        status::formatTimeText({sample.seconds + ahead, sample.nanoseconds}, timeText_);
+        timeText_ += std::string(" ") + timing::timeScaleName(m_schedule.scale);
+    }
     if (timeText_ != shownTime_)
         setItemText(res::IDC_TIME, timeText_);
 }

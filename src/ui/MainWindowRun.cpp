@@ -44,7 +44,7 @@ void CPulseDlg::OnStartStop() {
     updateData(true);
     // The run's door judges the options before the port is touched; its refusal
     // keeps every field as the user left it.
-    if (const auto refusal = run::admitRun(settingsFromFields()).refusal) {
+    if (const auto refusal = run_.admit(settingsFromFields())) {
         services_.messages.show(*this, *refusal + kShapeRefusalPointer);
         return;
     }

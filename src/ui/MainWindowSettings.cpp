@@ -10,7 +10,9 @@
 using ostrel::settings::PulseSettings;
 
 PulseSettings CPulseDlg::settingsFromFields() const {
-    return {m_strPort, m_b1PPS, m_bTick, m_bBeep, m_bPreTrig, m_bLogPulses, m_bCompensate, m_shape};
+    return {
+        m_strPort, m_b1PPS, m_bTick, m_bBeep, m_bPreTrig, m_bLogPulses, m_bCompensate, m_shape, m_bHoldUnsynchronized,
+        m_schedule};
 }
 
 void CPulseDlg::setFieldsFromSettings(const PulseSettings& values) {
@@ -22,6 +24,8 @@ void CPulseDlg::setFieldsFromSettings(const PulseSettings& values) {
     m_bLogPulses = values.logPulses;
     m_bCompensate = values.compensate;
     m_shape = values.shape;
+    m_bHoldUnsynchronized = values.holdUnsynchronized;
+    m_schedule = values.schedule;
 }
 
 // Each value falls back to the field's current value.

@@ -144,7 +144,9 @@ void RecordingSound::beep(unsigned frequencyHz, std::chrono::milliseconds durati
 os::KernelClockState ScriptedKernelClock::read() {
     ++reads;
     os::KernelClockState state;
-    state.unsynchronized = !synchronized;
+    state.unsynchronized = !(synchronizedAt ? synchronizedAt() : synchronized);
+    state.maxErrorUs = maxErrorUsAt();
+    state.taiOffsetSeconds = taiOffsetAt();
     state.leap = leapAt();
     return state;
 }

@@ -149,10 +149,14 @@ public:
     std::atomic<long> raises{0};
 };
 
-// The leap state follows the simulated time through `leapAt`.
+// The leap state, the TAI offset and the trust follow the simulated time
+// through the functions a test sets.
 class ScriptedKernelClock : public os::KernelClock {
 public:
     std::function<os::KernelClockState::Leap()> leapAt = [] { return os::KernelClockState::Leap::None; };
+    std::function<std::int64_t()> taiOffsetAt = [] { return std::int64_t{0}; };
+    std::function<bool()> synchronizedAt;  // when set, in place of `synchronized`
+    std::function<std::int64_t()> maxErrorUsAt = [] { return std::int64_t{0}; };
     bool synchronized = true;
     int reads = 0;
     os::KernelClockState read() override;

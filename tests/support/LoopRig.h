@@ -25,6 +25,7 @@ public:
 
     os::PortHandle run(const timing::EngineOptions& options) {
         loop.setOptions(options);
+        loop.arm(options);
         return loop.run();
     }
 

@@ -35,6 +35,7 @@ KernelClockState clockStateFrom(int adjtimexResult, const struct timex& tx) {
     state.maxErrorUs = tx.maxerror;
     state.estErrorUs = tx.esterror;
     state.leap = leapFrom(adjtimexResult, tx.status);
+    state.taiOffsetSeconds = tx.tai;
     state.time.seconds = tx.time.tv_sec;
     // The field is named for microseconds but holds nanoseconds when STA_NANO is set.
     const std::int64_t fraction = (tx.status & STA_NANO) != 0

@@ -1,0 +1,63 @@
+// Parsing of an armed run's start, and the words of a run waiting for it.
+#include "timing/StartTime.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace ostrel::timing {
+namespace {
+
+// "HH:MM:SS" at `text`'s start, as seconds since midnight.
+std::optional<std::int64_t> timeOfDayIn(const std::string& text) {
+    int hour = 0, minute = 0, second = 0, used = 0;
+    if (text.size() != 8 || std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &hour, &minute, &second, &used) != 3 ||
+        used != 8 || hour > 23 || minute > 59 || second > 59 || hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    return hour * 3600 + minute * 60 + second;
+}
+
+}  // namespace
+
+std::optional<StartTime> parseStartTime(const std::string& text) {
+    if (const std::optional<std::int64_t> secondOfDay = timeOfDayIn(text))
+        return StartTime{*secondOfDay, true};
+    // YYYY-MM-DDTHH:MM:SSZ
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[19] != 'Z')
+        return std::nullopt;
+    int year = 0, month = 0, day = 0, used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used) != 3 || used != 10)
+        return std::nullopt;
+    const std::optional<std::int64_t> secondOfDay = timeOfDayIn(text.substr(11, 8));
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                              std::chrono::day{static_cast<unsigned>(day)}};
+    if (!secondOfDay || year < 1970 || !date.ok())
+        return std::nullopt;
+    return StartTime{sys_days{date}.time_since_epoch().count() * os::UtcSample::kSecondsPerDay + *secondOfDay, false};
+}
+
+os::UtcSample startInstant(const StartTime& start, const os::UtcSample& now) {
+    if (!start.timeOfDay)
+        return {start.seconds, 0};
+    const std::int64_t day = now.seconds - (now.hour() * 3600 + now.minute() * 60 + now.second());
+    std::int64_t seconds = day + start.seconds;
+    if (os::UtcSample{seconds, 0}.totalNanoseconds() < now.totalNanoseconds())
+        seconds += os::UtcSample::kSecondsPerDay;
+    return {seconds, 0};
+}
+
+std::string armedWords(const os::UtcSample& start, const os::UtcSample& now) {
+    const std::int64_t left = std::max<std::int64_t>(0, start.seconds - now.seconds - (now.nanoseconds > 0 ? 1 : 0));
+    char at[16];
+    std::snprintf(at, sizeof at, "%02d:%02d:%02d", start.hour(), start.minute(), start.second());
+    std::string in;
+    if (left >= 3600)
+        in = std::to_string(left / 3600) + " h " + std::to_string(left / 60 % 60) + " min";
+    else if (left >= 60)
+        in = std::to_string(left / 60) + " min " + std::to_string(left % 60) + " s";
+    else
+        in = std::to_string(left) + " s";
+    return std::string("armed for ") + at + " UTC, in " + in;
+}
+
+}  // namespace ostrel::timing

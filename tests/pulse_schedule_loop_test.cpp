@@ -1,0 +1,218 @@
+// The pulse loop on a schedule, on a simulated clock: every place on the grid
+// once across steps of the clock, the offset on every target, the time
+// scales across a leap second, and pulses held while the clock is not trusted.
+#include <gtest/gtest.h>
+
+#include "support/LoopRig.h"
+
+using namespace ostrel;
+using namespace std::chrono_literals;
+using test::simNs;
+using timing::EngineEventKind;
+using timing::EngineOptions;
+using timing::PulseSchedule;
+using timing::TimeScale;
+using Leap = os::KernelClockState::Leap;
+
+namespace {
+
+constexpr auto Edge = EngineEventKind::EdgePulse;
+constexpr auto Pre = EngineEventKind::PreTriggerPulse;
+constexpr auto Held = EngineEventKind::EdgeHeld;
+
+EngineOptions scheduled(PulseSchedule schedule, bool preTrigger = false) {
+    return {.pps = true, .preTrigger = preTrigger, .compensate = false, .schedule = schedule};
+}
+
+std::vector<std::string> pulsesAt(std::initializer_list<const char*> times) {
+    std::vector<std::string> trace;
+    for (const char* time : times) {
+        trace.push_back(std::string(time) + " low 7");
+        trace.push_back(std::string(time) + " high 7");
+    }
+    return trace;
+}
+
+std::vector<std::int64_t> targets(const test::LoopRig& rig) {
+    std::vector<std::int64_t> all;
+    for (const timing::EngineEvent& event : rig.events)
+        all.push_back(event.target.totalNanoseconds());
+    return all;
+}
+
+struct StepCase {
+    const char* name;
+    std::vector<test::SimulatedClock::Jump> jumps;
+    std::vector<std::string> expectedTrace;  // 100 ms period from 12:00:00.030 to 12:00:00.530
+};
+
+class SubSecondSteps : public testing::TestWithParam<StepCase> {};
+
+TEST_P(SubSecondSteps, EachPlaceOnTheGridOnceAtMost) {
+    test::LoopRig rig(simNs(12, 0, 0, 30), simNs(12, 0, 0, 530));
+    rig.clock.jumps = GetParam().jumps;
+
+    rig.run(scheduled({.period = 100ms}));
+
+    EXPECT_EQ(rig.trace, GetParam().expectedTrace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedule, SubSecondSteps,
+    testing::Values(
+        StepCase{"TenASecond",
+                 {},
+                 pulsesAt({"12:00:00.100", "12:00:00.200", "12:00:00.300", "12:00:00.400", "12:00:00.500"})},
+        // Back from 12:00:00.298 to .148, over the pulse just sent: it does not leave again.
+        StepCase{"StepBackOverAPulse",
+                 {{simNs(12, 0, 0, 201), -150'000'000}},
+                 pulsesAt({"12:00:00.100", "12:00:00.200", "12:00:00.300", "12:00:00.400", "12:00:00.500"})},
+        // Forward from .198 to .478: .200 and .300 are passed, .400 is missed, none leaves late.
+        StepCase{"StepForwardOverPlaces",
+                 {{simNs(12, 0, 0, 120), 280'000'000}},
+                 pulsesAt({"12:00:00.100", "12:00:00.500"})}),
+    [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
+TEST(PulseSchedule, PreTriggerLeavesFiftyMsBeforeEachPulseWithTheOffset) {
+    test::LoopRig rig(simNs(12, 0, 0, 0), simNs(12, 0, 0, 240));
+
+    rig.run(scheduled({.period = 100ms, .offset = -1'500us}, true));
+
+    EXPECT_EQ(rig.kinds(), (std::vector{Pre, Edge, Pre, Edge}));
+    EXPECT_EQ(targets(rig), (std::vector{simNs(12, 0, 0, 48, 500), simNs(12, 0, 0, 98, 500), simNs(12, 0, 0, 148, 500),
+                                         simNs(12, 0, 0, 198, 500)}));
+    for (const timing::EngineEvent& event : rig.events) {
+        EXPECT_GE(event.entryLatenessNs, 0);
+        EXPECT_LT(event.entryLatenessNs, 5'000);
+    }
+}
+
+TEST(PulseSchedule, APeriodChangedWhileRunningStartsAtTheNextPlaceOfTheNewGrid) {
+    test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 2, 50));
+    rig.clock.actions.push_back(
+        {simNs(12, 0, 1, 10), [&] { rig.loop.setOptions(scheduled({.period = 250ms})); }, true});
+
+    rig.run(scheduled({}));
+
+    EXPECT_EQ(rig.trace, pulsesAt({"12:00:01.000", "12:00:01.250", "12:00:01.500", "12:00:01.750", "12:00:02.000"}));
+}
+
+struct LeapCase {
+    const char* name;
+    TimeScale scale;
+    bool leap;
+    std::vector<std::string> expectedTrace;  // one a minute from 23:59:58.500 to 00:00:45.000
+};
+
+class MinuteAcrossALeapSecond : public testing::TestWithParam<LeapCase> {};
+
+// The kernel inserts 23:59:60 by reading 23:59:59 a second time, and its TAI
+// offset grows from 37 to 38 s as it does.
+TEST_P(MinuteAcrossALeapSecond, MovesUtcsGridOnlyAsTheLabelsSay) {
+    const LeapCase& row = GetParam();
+    test::LoopRig rig(simNs(23, 59, 58, 500), simNs(24, 0, 45, 0));
+    if (row.leap) {
+        rig.clock.jumps = {{simNs(24, 0, 0, 0), -1'000'000'000}};
+        rig.kernelClock.leapAt = [&] {
+            if (!rig.clock.jumps[0].done)
+                return Leap::InsertArmed;
+            return rig.clock.peekNs() < simNs(24, 0, 0, 0) ? Leap::InProgress : Leap::None;
+        };
+    }
+    rig.kernelClock.taiOffsetAt = [&] { return row.leap && rig.clock.jumps[0].done ? 38 : 37; };
+
+    rig.run(scheduled({.period = 1min, .scale = row.scale}));
+
+    EXPECT_EQ(rig.trace, row.expectedTrace);
+}
+
+// UTC's minute keeps its label, so with the leap it leaves a second later in
+// real time; TAI's and GPS's leave at the same real instant, which UTC then
+// labels a second earlier.
+INSTANTIATE_TEST_SUITE_P(Scales, MinuteAcrossALeapSecond,
+                         testing::Values(LeapCase{"UtcWithout", TimeScale::Utc, false, pulsesAt({"00:00:00.000"})},
+                                         LeapCase{"UtcWith", TimeScale::Utc, true, pulsesAt({"00:00:00.000"})},
+                                         LeapCase{"TaiWithout", TimeScale::Tai, false, pulsesAt({"00:00:23.000"})},
+                                         LeapCase{"TaiWith", TimeScale::Tai, true, pulsesAt({"00:00:22.000"})},
+                                         LeapCase{"GpsWithout", TimeScale::Gps, false, pulsesAt({"00:00:42.000"})},
+                                         LeapCase{"GpsWith", TimeScale::Gps, true, pulsesAt({"00:00:41.000"})}),
+                         [](const testing::TestParamInfo<LeapCase>& info) { return std::string(info.param.name); });
+
+TEST(PulseSchedule, SubSecondPlacesOfTheRepeatedUtcSecondLeaveAgain) {
+    test::LoopRig rig(simNs(23, 59, 59, 400), simNs(24, 0, 0, 10));
+    rig.clock.jumps = {{simNs(24, 0, 0, 0), -1'000'000'000}};
+    rig.kernelClock.leapAt = [] { return Leap::InProgress; };
+
+    rig.run(scheduled({.period = 500ms}));
+
+    EXPECT_EQ(rig.trace, pulsesAt({"23:59:59.500", "23:59:59.000", "23:59:59.500", "00:00:00.000"}));
+}
+
+struct HoldCase {
+    const char* name;
+    bool synchronized;
+    std::int64_t maxErrorUs;
+};
+
+class HoldWhileNotTrusted : public testing::TestWithParam<HoldCase> {};
+
+// Untrusted from 12:00:00.250 to 12:00:00.550 by the row's reason.
+TEST_P(HoldWhileNotTrusted, HeldPlacesAreCountedAndPulsesResumeOnTheGrid) {
+    const HoldCase& row = GetParam();
+    test::LoopRig rig(simNs(12, 0, 0, 30), simNs(12, 0, 0, 730));
+    const auto untrusted = [&] {
+        return rig.clock.peekNs() >= simNs(12, 0, 0, 250) && rig.clock.peekNs() < simNs(12, 0, 0, 550);
+    };
+    rig.kernelClock.synchronizedAt = [&] { return row.synchronized || !untrusted(); };
+    rig.kernelClock.maxErrorUsAt = [&] { return untrusted() ? row.maxErrorUs : 100; };
+
+    rig.run(scheduled({.period = 100ms, .holdUnsynchronized = true, .holdAboveError = 10ms}));
+
+    EXPECT_EQ(rig.trace, pulsesAt({"12:00:00.100", "12:00:00.200", "12:00:00.600", "12:00:00.700"}));
+    EXPECT_EQ(rig.kinds(), (std::vector{Edge, Edge, Held, Held, Held, Edge, Edge}));
+    EXPECT_EQ(rig.events[2].target.totalNanoseconds(), simNs(12, 0, 0, 300));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, HoldWhileNotTrusted,
+                         testing::Values(HoldCase{"Unsynchronized", false, 0},
+                                         HoldCase{"ErrorBoundAboveTheLimit", true, 10'001}),
+                         [](const testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+
+TEST(PulseSchedule, WithoutHoldAnUntrustedClockStillPulses) {
+    test::LoopRig rig(simNs(12, 0, 0, 30), simNs(12, 0, 0, 330));
+    rig.kernelClock.synchronized = false;
+
+    rig.run(scheduled({.period = 100ms}));
+
+    EXPECT_EQ(rig.kinds(), (std::vector{Edge, Edge, Edge}));
+}
+
+TEST(PulseSchedule, ArmedStartAndCountSendExactlyThatManyThenReportDone) {
+    test::LoopRig rig(simNs(12, 0, 0, 30), simNs(12, 0, 0, 900));
+    EngineOptions options = scheduled({.period = 100ms}, true);
+    options.startAt = os::UtcSample::fromNanoseconds(simNs(12, 0, 0, 250));
+    options.count = 3;
+
+    rig.run(options);
+
+    EXPECT_EQ(rig.kinds(), (std::vector{Pre, Edge, Pre, Edge, Pre, Edge, EngineEventKind::ScheduleDone}));
+    EXPECT_EQ(rig.events[0].target.totalNanoseconds(), simNs(12, 0, 0, 250));
+    EXPECT_EQ(rig.events[5].target.totalNanoseconds(), simNs(12, 0, 0, 500));
+}
+
+// Five pulses from 12:00:00, 1.5 ms early: the start names the place on the grid.
+TEST(PulseSchedule, ArmedStartCountsPlacesNotShiftedTargets) {
+    test::LoopRig rig(simNs(11, 59, 58, 200), simNs(12, 0, 6, 0));
+    EngineOptions options = scheduled({.offset = -1'500us});
+    options.startAt = os::UtcSample::fromNanoseconds(simNs(12, 0, 0, 0));
+    options.count = 5;
+
+    rig.run(options);
+
+    EXPECT_EQ(targets(rig),
+              (std::vector{simNs(11, 59, 59, 998, 500), simNs(12, 0, 0, 998, 500), simNs(12, 0, 1, 998, 500),
+                           simNs(12, 0, 2, 998, 500), simNs(12, 0, 3, 998, 500), simNs(12, 0, 3, 998, 500)}));
+    EXPECT_EQ(rig.kinds().back(), EngineEventKind::ScheduleDone);
+}
+
+}  // namespace
