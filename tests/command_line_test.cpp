@@ -472,5 +472,4 @@ INSTANTIATE_TEST_SUITE_P(
         ReachCase{"OffscreenNeedsNone", {{"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "offscreen"}}, {}, {}, ""}),
     [](const auto& info) { return info.param.name; });
 
-
 }  // namespace

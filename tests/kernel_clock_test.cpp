@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FakePlatform.h"
 #include "status/TimeText.h"
+#include "support/FakePlatform.h"
 
 using namespace ostrel::status;
 

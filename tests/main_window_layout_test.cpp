@@ -18,8 +18,8 @@
 #include "dialog/MiddleElidedEdit.h"
 #include "dialog/ReadOnlyField.h"
 #include "res/DialogTemplates.h"
-#include "support/DialogFixture.h"
 #include "status/PulseHealth.h"
+#include "support/DialogFixture.h"
 #include "ui/WindowGlance.h"
 
 using namespace ostrel::status;

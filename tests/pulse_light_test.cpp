@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FakePlatform.h"
 #include "status/LatenessWords.h"
+#include "support/FakePlatform.h"
 
 using namespace ostrel::status;
 

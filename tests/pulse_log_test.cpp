@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FileSizeCap.h"
 #include "status/PulseLogLine.h"
+#include "support/FileSizeCap.h"
 
 using namespace ostrel::status;
 

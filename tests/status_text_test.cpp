@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FakePlatform.h"
 #include "status/PulseHealth.h"
 #include "status/StatusGrid.h"
+#include "support/FakePlatform.h"
 
 using namespace ostrel::status;
 

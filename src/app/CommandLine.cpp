@@ -223,11 +223,11 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     // "-platform" reads as one unknown option, not as eight unknown letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const OptionRow* row : {&kHelpOption, &kVersionOption, &kHeadlessOption, &kCheckOption, &kJsonOption,
-                                 &kMetricsOption, &kPortOption, &kNoSettingsOption, &kWidthOption, &kLineOption,
-                                 &kRestOption, &kPeriodOption, &kOffsetOption, &kScaleOption, &kHoldAboveOption,
-                                 &kStartAtOption, &kCountOption, &kReportOption, &kOutputOption, &kFromOption,
-                                 &kToOption})
+    for (const OptionRow* row :
+         {&kHelpOption,   &kVersionOption,    &kHeadlessOption,  &kCheckOption,   &kJsonOption,  &kMetricsOption,
+          &kPortOption,   &kNoSettingsOption, &kWidthOption,     &kLineOption,    &kRestOption,  &kPeriodOption,
+          &kOffsetOption, &kScaleOption,      &kHoldAboveOption, &kStartAtOption, &kCountOption, &kReportOption,
+          &kOutputOption, &kFromOption,       &kToOption})
         parser.addOption(optionOf(*row));
     const std::vector<SwitchRow> switches = switchRows();
     for (const SwitchRow& row : switches) {

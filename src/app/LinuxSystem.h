@@ -5,16 +5,16 @@
 #include <string>
 
 #include "os/linux/clock/AdjtimexClock.h"
-#include "os/linux/sound/AlsaSound.h"
+#include "os/linux/clock/LinuxUtcClock.h"
 #include "os/linux/desktop/DesktopHelpViewer.h"
 #include "os/linux/scheduling/LinuxRealtimePriority.h"
 #include "os/linux/serial/LinuxSerialLine.h"
-#include "os/linux/clock/LinuxUtcClock.h"
-#include "os/linux/system/PulseLogFile.h"
 #include "os/linux/serial/QtPortList.h"
-#include "os/linux/system/SystemdServiceManager.h"
-#include "os/linux/system/PosixWholeFiles.h"
+#include "os/linux/sound/AlsaSound.h"
 #include "os/linux/system/EventFdSignal.h"
+#include "os/linux/system/PosixWholeFiles.h"
+#include "os/linux/system/PulseLogFile.h"
+#include "os/linux/system/SystemdServiceManager.h"
 #include "run/RunServices.h"
 #include "timing/EngineServices.h"
 

@@ -11,17 +11,17 @@
 
 #include "check/SetupCheck.h"
 #include "os/linux/clock/AdjtimexClock.h"
-#include "os/linux/sound/AlsaSound.h"
 #include "os/linux/clock/ClockNanosleepProbe.h"
 #include "os/linux/desktop/DisplaySession.h"
 #include "os/linux/scheduling/LinuxRealtimePriority.h"
 #include "os/linux/scheduling/LinuxSchedulingLimits.h"
+#include "os/linux/serial/LinuxSerialLine.h"
+#include "os/linux/serial/SerialPort.h"
+#include "os/linux/serial/SysfsPortNode.h"
+#include "os/linux/sound/AlsaSound.h"
 #include "os/linux/system/PosixUserGroups.h"
 #include "os/linux/system/ProcMachineFacts.h"
 #include "os/linux/system/ProcProcessTable.h"
-#include "os/linux/serial/SerialPort.h"
-#include "os/linux/serial/SysfsPortNode.h"
-#include "os/linux/serial/LinuxSerialLine.h"
 #include "timing/TickSound.h"
 
 namespace ostrel::app {

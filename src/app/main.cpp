@@ -11,10 +11,10 @@
 #include "app/CheckCommand.h"
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
+#include "app/ReportCommand.h"
 #include "os/linux/desktop/DisplayConnection.h"
 #include "os/linux/desktop/DisplaySession.h"
 #include "os/linux/system/TerminationSignals.h"
-#include "app/ReportCommand.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <QCoreApplication>
 
 #include "headless/ExitStatus.h"
+#include "run/PortOpening.h"
 #include "status/PortFailureText.h"
 #include "status/RunNoticeText.h"
 #include "status/SoundStatusText.h"
 #include "status/StatusText.h"
-#include "run/PortOpening.h"
 #include "timing/StartTime.h"
 
 namespace ostrel::headless {

@@ -94,7 +94,8 @@ std::string metricsText(const RunFigures& figures) {
     out.family("ostrel_pulses_total", "counter",
                "Pulses aimed at, by kind (edge, pretrigger) and what became of them.");
     for (const PulseKind kind : {PulseKind::Edge, PulseKind::PreTrigger}) {
-        for (const PulseResult result : {PulseResult::Sent, PulseResult::Missed, PulseResult::Failed, PulseResult::Held})
+        for (const PulseResult result :
+             {PulseResult::Sent, PulseResult::Missed, PulseResult::Failed, PulseResult::Held})
             out.sample("ostrel_pulses_total", kindLabels(kind) + ",result=\"" + resultLabel(result) + '"',
                        pulses.pulses(kind, result));
     }

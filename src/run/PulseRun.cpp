@@ -27,10 +27,12 @@ PulseRun::PortOpening PulseRun::openPort(const std::string& portName) {
         case PortOpening::Failure::None:
             break;
         case PortOpening::Failure::Open:
-            failedOpening_ = status::PortAbsence{status::PortAbsence::Cause::NotOpened, devicePath(portName), held.outcome.error};
+            failedOpening_ =
+                status::PortAbsence{status::PortAbsence::Cause::NotOpened, devicePath(portName), held.outcome.error};
             break;
         default:
-            failedOpening_ = status::PortAbsence{status::PortAbsence::Cause::NotConfigured, devicePath(portName), held.outcome.error};
+            failedOpening_ = status::PortAbsence{status::PortAbsence::Cause::NotConfigured, devicePath(portName),
+                                                 held.outcome.error};
             break;
     }
     return held.outcome;

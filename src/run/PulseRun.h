@@ -18,18 +18,18 @@
 #include "os/RealtimePriority.h"
 #include "os/UtcSample.h"
 #include "run/MetricsText.h"
-#include "status/RunNoticeText.h"
 #include "run/PortOpening.h"
 #include "run/RunServices.h"
 #include "settings/PulseSettings.h"
+#include "status/PulseHealth.h"
+#include "status/PulseLight.h"
+#include "status/PulseMinute.h"
+#include "status/RunNoticeText.h"
+#include "status/StatusGrid.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/PulseCounts.h"
 #include "timing/PulseEngine.h"
-#include "status/PulseHealth.h"
-#include "status/PulseLight.h"
-#include "status/PulseMinute.h"
-#include "status/StatusGrid.h"
 
 namespace ostrel::run {
 
@@ -153,8 +153,8 @@ private:
     os::PortHandle port_ = os::INVALID_HANDLE_VALUE;
     bool running_ = false;
     bool compensate_ = true;
-    bool wantsSound_ = false;                   // Tick or Beep is on
-    timing::PulseSchedule schedule_{};  // when the pulses leave, and whether they are held
+    bool wantsSound_ = false;                           // Tick or Beep is on
+    timing::PulseSchedule schedule_{};                  // when the pulses leave, and whether they are held
     std::optional<status::PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
     std::optional<status::PortAbsence> portAbsence_;
     status::PulseHealth health_;

@@ -33,7 +33,8 @@ const char* pulseLogKind(timing::EngineEventKind kind) {
 }
 
 std::string pulseLogLine(const timing::EngineEvent& event, bool compensated) {
-    const bool isPulse = event.kind == timing::EngineEventKind::EdgePulse || event.kind == timing::EngineEventKind::PreTriggerPulse;
+    const bool isPulse =
+        event.kind == timing::EngineEventKind::EdgePulse || event.kind == timing::EngineEventKind::PreTriggerPulse;
     std::string lateness;
     std::string latenessOf;
     std::string ioctl;

@@ -64,15 +64,15 @@ StatusRow portRow(const PulseHealthSnapshot& health, const std::string& portName
         return {"Port", value, *portNotDriven};
     }
     if (portName.empty())
-        return {
-            "Port", "none: tick and beep only",
-            std::string("No port: no ") + timing::pulseLinesName(health.shape.lines) + " pulses, only the tick and the beep."};
+        return {"Port", "none: tick and beep only",
+                std::string("No port: no ") + timing::pulseLinesName(health.shape.lines) +
+                    " pulses, only the tick and the beep."};
     std::vector<std::string> lines = portLines(health);
     for (std::string& line : lines)
         line = withoutPrefix(line, "port ");
     const std::string shape = timing::shapeText(health.shape);
-    const std::string pulsing =
-        std::string("\nopen, ") + timing::pulseLinesName(health.shape.lines) + " pulsing" + (shape.empty() ? "" : "; " + shape);
+    const std::string pulsing = std::string("\nopen, ") + timing::pulseLinesName(health.shape.lines) + " pulsing" +
+                                (shape.empty() ? "" : "; " + shape);
     return {"Port", lines.empty() ? "open" : joined(lines, "; "),
             portName + (lines.empty() ? pulsing : "\n" + joined(lines, "\n"))};
 }

@@ -2,8 +2,8 @@
 #include <chrono>
 
 #include "res/DialogTemplates.h"
-#include "status/PortFailureText.h"
 #include "run/RunDoor.h"
+#include "status/PortFailureText.h"
 #include "ui/CPulseDlg.h"
 
 using namespace ostrel;

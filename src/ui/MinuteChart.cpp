@@ -11,8 +11,8 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include "status/LatenessWords.h"
 #include "os/UtcText.h"
+#include "status/LatenessWords.h"
 
 namespace ostrel::ui {
 namespace {

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <QWidget>
 #include "dialog/Dialog.h"
-#include "os/linux/system/PulseLogFile.h"
-#include "os/linux/serial/SerialPort.h"
 #include "os/UtcText.h"
+#include "os/linux/serial/SerialPort.h"
+#include "os/linux/system/PulseLogFile.h"
 
 namespace ostrel::test {
 

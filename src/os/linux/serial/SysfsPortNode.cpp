@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "os/linux/system/ProcText.h"
 #include "os/linux/serial/QtPortList.h"
+#include "os/linux/system/ProcText.h"
 
 namespace ostrel::os::linux_ports {
 namespace {
