@@ -21,7 +21,11 @@ if(developers_start LESS 0)
   message(FATAL_ERROR "README.md has no '## Accuracy' section: the user's guide would hold the developers' part")
 endif()
 string(SUBSTRING "${readme_text}" 0 ${developers_start} guide_text)
-file(WRITE ${OSTREL_DOC_BUILD_DIR}/user-guide.md "${guide_text}\n")
+# The parts a user looks up rather than reads through follow it, from docs/REFERENCE.md.
+set(reference ${PROJECT_SOURCE_DIR}/docs/REFERENCE.md)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${reference})
+file(READ ${reference} reference_text)
+file(WRITE ${OSTREL_DOC_BUILD_DIR}/user-guide.md "${guide_text}\n${reference_text}")
 
 configure_file(${PROJECT_SOURCE_DIR}/doc/changelog.in ${OSTREL_DOC_BUILD_DIR}/changelog @ONLY)
 ostrel_gzip(${PROJECT_SOURCE_DIR}/doc/ostrelo.1 ${OSTREL_DOC_BUILD_DIR}/ostrelo.1.gz)
