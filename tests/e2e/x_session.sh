@@ -29,15 +29,11 @@ has_ended() {
     [[ ${stat%% *} == Z ]]
 }
 
+# shellcheck source=../support/sessions/private_x.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/sessions/private_x.sh"
+
 # wait_until <seconds> <command...>: polls the command until it succeeds or time runs out.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
+wait_until() { private_x_wait "$@"; }
 
 stop_all() {
     local pid
@@ -74,8 +70,6 @@ isolated_env() {
     done
 }
 
-# shellcheck source=../support/sessions/private_x.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../support/sessions/private_x.sh"
 
 # The X server and its window manager, started together.
 start_x_server() {
