@@ -275,8 +275,13 @@ TEST(CheckCommand, APseudoTerminalWithModemLinesTakesStartsSteps) {
     const PseudoTerminal pty;
     ASSERT_FALSE(pty.slavePath().empty());
     const CheckRun run = runCheck(
-        {}, {"--port", QString::fromStdString(pty.slavePath()), "--json"},
-        [](QProcessEnvironment& environment) { environment.insert("LD_PRELOAD", QStringLiteral(PTY_MODEM_SHIM)); });
+        {}, {"--port", QString::fromStdString(pty.slavePath()), "--json"}, [](QProcessEnvironment& environment) {
+            environment.insert("LD_PRELOAD", QStringLiteral(PTY_MODEM_SHIM));
+            // In a sanitizer build the shim comes before the sanitizer's runtime.
+            const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               sanitizer + (sanitizer.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+        });
     EXPECT_EQ(run.field("port", "verdict"), "ok");
     EXPECT_EQ(run.field("port", "found"), pty.slavePath() + " (kernel name " + pty.slavePath().substr(5) +
                                               ", no /dev/serial/by-id link) opens, takes DTR at its rest level and "
