@@ -83,9 +83,9 @@ TEST_F(PulseRunTest, TheKernelClockIsReadOncePerSecond) {
     run.start(chosenFor(""));
     for (const int millisecond : {100, 400, 900})
         run.clockState(test::FakePlatform::at(12, 0, 7, millisecond));
-    EXPECT_EQ(fake.kernelClock.reads, 1);
+    EXPECT_EQ(fake.kernelClock.reads.load(), 1);
     run.clockState(test::FakePlatform::at(12, 0, 8, 0));
-    EXPECT_EQ(fake.kernelClock.reads, 2);
+    EXPECT_EQ(fake.kernelClock.reads.load(), 2);
     run.stop();
 }
 
@@ -98,9 +98,9 @@ TEST_F(PulseRunTest, ALeapSecondIsLookedForOnlyIn235959OfAnAnnouncedDay) {
     EXPECT_FALSE(run.inLeapSecond(test::FakePlatform::at(23, 59, 59, 100))) << "nothing read yet";
     run.clockState(test::FakePlatform::at(23, 59, 58, 900));
     EXPECT_FALSE(run.inLeapSecond(test::FakePlatform::at(23, 59, 58, 950)));
-    EXPECT_EQ(fake.kernelClock.reads, 1);
+    EXPECT_EQ(fake.kernelClock.reads.load(), 1);
     EXPECT_TRUE(run.inLeapSecond(test::FakePlatform::at(23, 59, 59, 100)));
-    EXPECT_EQ(fake.kernelClock.reads, 2);
+    EXPECT_EQ(fake.kernelClock.reads.load(), 2);
     run.stop();
 }
 

@@ -84,8 +84,9 @@ void PulseEngine::wakeOnEvents(os::EventSignal* signal) {
 void PulseEngine::setOptions(const EngineOptions& options) {
     if (!loop_)
         return;
+    // The start and the count are the run's from its start: arming again here
+    // would race the pulse thread, and an option changed would lose the count.
     loop_->setOptions(options);
-    loop_->arm(options);
     services_.sound.playAtEachSecond(options.tick, options.beep);
     services_.clock.interruptSleep();  // a newly chosen target may come before the planned wake-up
 }

@@ -158,7 +158,7 @@ public:
     std::function<bool()> synchronizedAt;  // when set, in place of `synchronized`
     std::function<std::int64_t()> maxErrorUsAt = [] { return std::int64_t{0}; };
     bool synchronized = true;
-    int reads = 0;
+    std::atomic<int> reads = 0;  // the pulse thread reads it too, with a hold or another scale
     os::KernelClockState read() override;
 };
 
