@@ -37,6 +37,7 @@ public:
         files[target] = bytes;
         return 0;
     }
+    int publish(const std::string& path, const std::string& bytes) override { return replace(path, bytes); }
 };
 
 const std::string kPath = "/tmp/ostrelo.conf";
