@@ -125,7 +125,7 @@ public:
     }
     void playTick() override { holdOtherThreads(); }
     void beep(unsigned, std::chrono::milliseconds) override { holdOtherThreads(); }
-    void playAtEachSecond(bool, bool) override { holdOtherThreads(); }
+    void playAt(bool, bool, os::SoundPlaces) override { holdOtherThreads(); }
     os::SoundReport report() const override { return {}; }
     std::atomic<int> heldCalls{0};
 

@@ -62,6 +62,8 @@ public:
 
 private:
     void threadMain();
+    // Hands the sound its choice and its places on the schedule's grid, from the caller's thread.
+    void chooseSounds(const EngineOptions& options);
 
     timing::EngineServices services_;
     EventQueue<EngineEvent, kQueueCapacity> events_;
