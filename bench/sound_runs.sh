@@ -7,7 +7,10 @@
 # and how late after the second it was (p50, p99, max). Given a second program
 # (another build, for one), runs it the same way and prints it beside.
 # SOUND_SETS="--tick --beep" (sets of options, ";" between) runs only those;
-# SOUND_LOAD=1 keeps every core busy with stress-ng throughout.
+# SOUND_LOAD=1 keeps every core busy with stress-ng throughout. The monitor's
+# capture runs at real-time priority below the program's threads, so that it
+# misses no cycle of a loaded machine; TICK_MONITOR_NORMAL_PRIORITY=1 leaves it
+# at normal priority, as it once ran, to compare.
 # Usage: sound_runs.sh <ostrelo> <tick_monitor> <seconds per run> [<other ostrelo> <its name>]
 set -euo pipefail
 
@@ -38,6 +41,11 @@ run() {
         "$binary" --headless --no-settings --port "" "$@" >"$work/run.out" 2>&1 || true
     printf '%-30s %s\n' "$label" "$(grep '^heard ' "$work/run.out" || echo 'no result')"
     grep '^clock stepped' "$work/run.out" | sed 's/^/    void: /' || true
+    # Whether the monitor itself missed cycles, and which missed turns fell in them.
+    grep '^capture at' "$work/run.out" | sed 's/^/    /' || true
+    printf '    missed turns: %s, of which in a gap of the recording: %s\n' \
+        "$(grep -c '^missed the turn' "$work/run.out" || true)" "$(grep -c 'in a gap of the recording' "$work/run.out" || true)"
+    printf '    latest five (ms): %s\n' "$(sed -n 's/^lateness \(.*\) ms$/\1/p' "$work/run.out" | sort -g | tail -n5 | tr '\n' ' ')"
     # The program's own account at its stop: late and lost sounds, the delay it aimed with.
     grep -o 'Sound: [^;]*' "$work/run.out" | tail -n1 | sed 's/^/    /' || true
 }
