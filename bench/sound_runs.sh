@@ -6,7 +6,8 @@
 # Prints, for Tick, Beep and both, how many turns of the second had their sound
 # and how late after the second it was (p50, p99, max). Given a second program
 # (another build, for one), runs it the same way and prints it beside.
-# SOUND_SETS="--tick --beep" (sets of options, ";" between) runs only those;
+# SOUND_SETS="--tick --beep" (sets of options, ";" between) runs only those, and
+# SOUND_SETS= none of them;
 # SOUND_LOAD=1 keeps every core busy with stress-ng throughout. The monitor's
 # capture runs at real-time priority below the program's threads, so that it
 # misses no cycle of a loaded machine; TICK_MONITOR_NORMAL_PRIORITY=1 leaves it
@@ -58,7 +59,7 @@ run() {
 
 quantum=$(pw-metadata -n settings 0 clock.quantum 2>/dev/null | sed -n "s/.*value:'\([0-9]*\)'.*/\1/p")
 echo "PipeWire null sink at 48 kHz${quantum:+, graph quantum $quantum frames}; ${seconds} s per run"
-IFS=';' read -r -a sets <<<"${SOUND_SETS:---tick;--beep;--tick --beep}"
+IFS=';' read -r -a sets <<<"${SOUND_SETS---tick;--beep;--tick --beep}"
 for options in "${sets[@]}"; do
     [[ -n $other ]] && run "$other_name $options" "$other" $options
     run "this build $options" "$program" $options
