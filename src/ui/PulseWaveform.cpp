@@ -18,10 +18,11 @@ constexpr int kTraceGap = 30;     // px between the traces, where the width is m
 constexpr int kTraceMinimumWidth = 240;
 constexpr int kTracePreferredWidth = 300;
 constexpr int kMargin = 12;
-constexpr int kInstantPx = 2;         // an instant pulse is drawn this wide...
-constexpr int kShortestPx = 6;        // ...and any other at least this wide
-constexpr int kShortestOffsetPx = 4;  // an offset too small to see is drawn this far from its place
-constexpr int kBreakPx = 4;           // half the height of the break in a period drawn shorter than it is
+constexpr int kInstantPx = 2;              // an instant pulse is drawn this wide...
+constexpr int kShortestPx = 6;             // ...and any other at least this wide
+constexpr int kShortestOffsetPx = 4;       // an offset too small to see is drawn this far from its place
+constexpr int kBreakPx = 4;                // half the height of the break in a period drawn shorter than it is
+constexpr int kPreTriggerShadeAlpha = 70;  // of 255: the pre-trigger's pulses are shaded this much
 // A period is drawn at most this long: longer ones get a break.
 constexpr std::chrono::milliseconds kLongestDrawnPeriod{1000};
 
@@ -95,6 +96,10 @@ WaveLayout waveLayout(const WaveChoice& choice, const QFontMetrics& metrics, QSi
     layout.rsTop = topRow + textHeight + kTextGap + textHeight / 2 + 1;
     layout.ttlTop = layout.rsTop + layout.traceHeight + traceGap;
     layout.markY = layout.rsTop + layout.traceHeight + traceGap / 2;
+    // Below the traces: a row for the offset, then one for the period.
+    const int offsetRow = layout.ttlTop + layout.traceHeight + kTextGap;
+    const int periodRow = offsetRow + textHeight + kTextGap;
+    layout.offsetY = offsetRow + textHeight / 2;
 
     // Two periods, each place on the grid in the middle of its own.
     const std::chrono::milliseconds drawnPeriod = std::min(schedule.period, kLongestDrawnPeriod);
@@ -131,14 +136,19 @@ WaveLayout waveLayout(const WaveChoice& choice, const QFontMetrics& metrics, QSi
         add(QString::fromUtf8(lower), levelRect(top + layout.traceHeight), Qt::AlignRight | Qt::AlignVCenter);
     }
     if (layout.preTrigger) {
+        // Over the first pre-trigger pulse the picture shows whole.
+        const int shown = layout.preX[0] >= layout.left ? 0 : 1;
         const QString pre = PulseWaveform::tr("Pre-trig");
-        add(pre, centredOn(layout.preX[0], metrics.horizontalAdvance(pre), topRow, textHeight, layout), Qt::AlignLeft);
+        add(pre,
+            centredOn((layout.preX[shown] + layout.preEndX[shown]) / 2, metrics.horizontalAdvance(pre), topRow,
+                      textHeight, layout),
+            Qt::AlignLeft);
     }
     // The period under the traces, between its two places.
     const QString period = QString::fromStdString(periodWords(schedule.period));
     add(period,
-        centredOn((layout.gridX[0] + layout.gridX[1]) / 2, metrics.horizontalAdvance(period),
-                  layout.ttlTop + layout.traceHeight + kTextGap, textHeight, layout),
+        centredOn((layout.gridX[0] + layout.gridX[1]) / 2, metrics.horizontalAdvance(period), periodRow, textHeight,
+                  layout),
         Qt::AlignLeft);
 
     // The width's figure right of the pulse where it fits before the next one,
@@ -153,13 +163,12 @@ WaveLayout waveLayout(const WaveChoice& choice, const QFontMetrics& metrics, QSi
                              : QRect(std::max(layout.left, std::min(layout.endX[0], layout.right) - figureWidth),
                                      layout.markY - textHeight - kTextGap, figureWidth, textHeight);
     add(widthText, figure, Qt::AlignLeft | Qt::AlignVCenter);
-    // The offset's figure below the mark, between the place and the edge.
+    // The offset's figure before its mark, which runs from the place to the edge.
     if (schedule.offset.count() != 0) {
         const QString offset = QString::fromStdString(offsetFigure(schedule.offset));
-        add(offset,
-            centredOn((layout.gridX[0] + layout.edgeX[0]) / 2, metrics.horizontalAdvance(offset),
-                      layout.markY + kTextGap, textHeight, layout),
-            Qt::AlignLeft);
+        const int offsetWidth = metrics.horizontalAdvance(offset);
+        const int end = std::min(layout.gridX[0], layout.edgeX[0]) - kTextGap;
+        add(offset, QRect(std::max(layout.left, end - offsetWidth), offsetRow, offsetWidth, textHeight), Qt::AlignLeft);
     }
     return layout;
 }
@@ -168,7 +177,7 @@ QSize waveMinimumSize(const QFontMetrics& metrics) {
     const WaveLayout layout = waveLayout({}, metrics, {0, 0});
     const int textHeight = metrics.height();
     return {layout.left + kTraceMinimumWidth + kMargin,
-            layout.ttlTop + layout.traceHeight + kTextGap + textHeight + kMargin};
+            layout.ttlTop + layout.traceHeight + 2 * (kTextGap + textHeight) + kMargin};
 }
 
 PulseWaveform::PulseWaveform(QWidget* parent) : QWidget(parent) {
@@ -202,15 +211,19 @@ void PulseWaveform::paintEvent(QPaintEvent*) {
     // The pulses left to right, those of the periods on either side too where
     // they reach into the picture; each cut at its ends, none drawn before the last one ended.
     std::vector<std::pair<int, int>> pulses;
+    std::vector<std::pair<int, int>> preTriggers;  // shaded, to tell them from the pulses they lead
     const int periodPx = layout.gridX[1] - layout.gridX[0];
+    const auto within = [&](int from, int to, std::vector<std::pair<int, int>>& into) {
+        if (to > layout.left && from < layout.right)
+            into.emplace_back(std::max(from, layout.left), std::min(to, layout.right));
+    };
     for (int period = -1; period <= 2; ++period) {
         const int shift = period * periodPx;
-        std::vector<std::pair<int, int>> own{{layout.edgeX[0] + shift, layout.endX[0] + shift}};
-        if (layout.preTrigger)
-            own.emplace_back(layout.preX[0] + shift, layout.preEndX[0] + shift);
-        for (const auto& [from, to] : own)
-            if (to > layout.left && from < layout.right)
-                pulses.emplace_back(std::max(from, layout.left), std::min(to, layout.right));
+        within(layout.edgeX[0] + shift, layout.endX[0] + shift, pulses);
+        if (layout.preTrigger) {
+            within(layout.preX[0] + shift, layout.preEndX[0] + shift, pulses);
+            within(layout.preX[0] + shift, layout.preEndX[0] + shift, preTriggers);
+        }
     }
     std::sort(pulses.begin(), pulses.end());
 
@@ -232,6 +245,10 @@ void PulseWaveform::paintEvent(QPaintEvent*) {
         path.lineTo(layout.right, rest);
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.drawPath(path);
+        QColor shade = palette().color(QPalette::Highlight);
+        shade.setAlpha(kPreTriggerShadeAlpha);
+        for (const auto& [from, to] : preTriggers)
+            painter.fillRect(from, high, to - from, layout.traceHeight, shade);
         if (layout.periodBroken) {
             // Two strokes across the rest level halfway: the period is longer than drawn.
             const int breakX = (layout.gridX[0] + layout.gridX[1]) / 2;
@@ -248,12 +265,15 @@ void PulseWaveform::paintEvent(QPaintEvent*) {
     // The places on the grid through both traces, the width and the offset between them.
     painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DashLine));
     for (const int x : layout.gridX)
-        painter.drawLine(x, layout.rsTop - kTextGap, x, layout.ttlTop + layout.traceHeight + kTextGap);
+        painter.drawLine(x, layout.rsTop - kTextGap, x, layout.offsetY);
     painter.setPen(palette().color(QPalette::WindowText));
     if (layout.endX[0] - layout.edgeX[0] >= kShortestPx)
         painter.drawLine(layout.edgeX[0], layout.markY, std::min(layout.endX[0], layout.right), layout.markY);
-    if (layout.edgeX[0] != layout.gridX[0])
-        painter.drawLine(layout.gridX[0], layout.markY + kTextGap / 2, layout.edgeX[0], layout.markY + kTextGap / 2);
+    if (layout.edgeX[0] != layout.gridX[0]) {
+        const int traceBottom = layout.ttlTop + layout.traceHeight;
+        painter.drawLine(layout.edgeX[0], traceBottom, layout.edgeX[0], layout.offsetY);
+        painter.drawLine(layout.gridX[0], layout.offsetY, layout.edgeX[0], layout.offsetY);
+    }
     for (const WaveLayout::Text& text : layout.texts)
         painter.drawText(text.rect, text.flags, text.text);
 }

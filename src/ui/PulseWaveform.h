@@ -61,6 +61,7 @@ struct WaveLayout {
     std::array<int, 2> preEndX{};
     bool periodBroken = false;  // the period is longer than it is drawn
     int markY = 0;              // the width's mark, between the traces
+    int offsetY = 0;            // the offset's mark, below the traces
     std::vector<Text> texts;
 };
 WaveLayout waveLayout(const WaveChoice& choice, const QFontMetrics& metrics, QSize size);
