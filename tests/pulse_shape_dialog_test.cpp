@@ -31,8 +31,10 @@ using timing::TimeScale;
 
 // The dialog shown, its controls found as a user sees them.
 struct ShownDialog {
-    ShownDialog(const PulseShape& shape, bool preTrigger, const PulseSchedule& schedule = {})
-        : dialog(shape, schedule, preTrigger) {
+    // The kernel's TAI offset is set, at 37 s, unless `taiOffsetSeconds` says otherwise.
+    ShownDialog(const PulseShape& shape, bool preTrigger, const PulseSchedule& schedule = {},
+                std::int64_t taiOffsetSeconds = 37)
+        : dialog(shape, schedule, preTrigger, taiOffsetSeconds) {
         dialog.show();
     }
 
@@ -103,15 +105,17 @@ struct ScheduleRefusedCase {
     const char* period;
     const char* offset;
     std::string message;
+    int scale = 0;  // UTC, TAI, GPS
+    std::int64_t taiOffsetSeconds = 37;
 };
 
 class PulseShapeDialogRefusesSchedule : public testing::TestWithParam<ScheduleRefusedCase> {};
 
 TEST_P(PulseShapeDialogRefusesSchedule, WithTheRunsOwnSentenceAndStaysOpen) {
     const ScheduleRefusedCase& row = GetParam();
-    ShownDialog shown({}, row.preTrigger);
+    ShownDialog shown({}, row.preTrigger, {}, row.taiOffsetSeconds);
     shown.choose(row.widthMs, 0, 0);
-    shown.chooseSchedule(row.period, row.offset, 0, false, 10);
+    shown.chooseSchedule(row.period, row.offset, row.scale, false, 10);
 
     shown.clickOk();
 
@@ -138,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(Schedules, PulseShapeDialogRefusesSchedule,
                                          ScheduleRefusedCase{"OffsetOfHalfThePeriod", false, 0, "100ms", "-50ms",
                                                              *timing::scheduleProblem(every(100ms, -50ms), {}, false)},
                                          ScheduleRefusedCase{"OffsetThatDoesNotRead", false, 0, "1s", "1.5",
-                                                             "The offset must be " + timing::offsetWords() + "."}),
+                                                             "The offset must be " + timing::offsetWords() + "."},
+                                         ScheduleRefusedCase{"GpsTimeWithoutTheKernelsTaiOffset", false, 0, "1s", "0",
+                                                             *timing::timeScaleProblem(TimeScale::Gps, 0), 2, 0}),
                          [](const auto& info) { return info.param.name; });
 
 struct RefusedCase {

@@ -60,7 +60,8 @@ void CPulseDlg::OnPulseShape() {
         return;
     ostrel::timing::PulseSchedule schedule = m_schedule;
     schedule.holdUnsynchronized = m_bHoldUnsynchronized != 0;
-    ostrel::ui::PulseShapeDialog dialog(m_shape, schedule, m_bPreTrig != 0, this);
+    ostrel::ui::PulseShapeDialog dialog(m_shape, schedule, m_bPreTrig != 0,
+                                        services_.run.kernelClock.read().taiOffsetSeconds, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_shape = dialog.shape();

@@ -30,8 +30,8 @@ int indexOf(const T (&choices)[N], T value) {
 }  // namespace
 
 PulseShapeDialog::PulseShapeDialog(const timing::PulseShape& shape, const timing::PulseSchedule& schedule,
-                                   bool preTrigger, QWidget* parent)
-    : QDialog(parent), preTrigger_(preTrigger), given_(schedule) {
+                                   bool preTrigger, std::int64_t taiOffsetSeconds, QWidget* parent)
+    : QDialog(parent), preTrigger_(preTrigger), taiOffsetSeconds_(taiOffsetSeconds), given_(schedule) {
     setWindowTitle(tr("Pulse schedule and shape"));
 
     width_ = new QSpinBox(this);
@@ -140,13 +140,16 @@ timing::PulseSchedule PulseShapeDialog::schedule() const {
     return chosen;
 }
 
-// The door's checks in the door's order: the shape, then the schedule with it.
+// The door's checks in the door's order: the shape, the schedule with it, then
+// the time scale with the kernel's TAI offset.
 std::optional<std::string> PulseShapeDialog::problem() const {
     if (auto problem = timing::pulseShapeProblem(shape(), preTrigger_))
         return problem;
     if (!offset())
         return "The offset must be " + timing::offsetWords() + ".";
-    return timing::scheduleProblem(schedule(), shape(), preTrigger_);
+    if (auto problem = timing::scheduleProblem(schedule(), shape(), preTrigger_))
+        return problem;
+    return timing::timeScaleProblem(schedule().scale, taiOffsetSeconds_);
 }
 
 void PulseShapeDialog::accept() {

@@ -3,6 +3,7 @@
 // they make. It refuses a choice that cannot run, saying why in the run's own words.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,8 +25,9 @@ class PulseWaveform;
 class PulseShapeDialog : public QDialog {
 public:
     // `preTrigger`: whether Pre-trig is on, which limits the width and the period.
+    // `taiOffsetSeconds`: the kernel's TAI offset now, without which TAI and GPS cannot run.
     PulseShapeDialog(const timing::PulseShape& shape, const timing::PulseSchedule& schedule, bool preTrigger,
-                     QWidget* parent = nullptr);
+                     std::int64_t taiOffsetSeconds, QWidget* parent = nullptr);
 
     // The shape and schedule chosen; after exec() returned Accepted, ones that can run.
     timing::PulseShape shape() const;
@@ -42,6 +44,7 @@ private:
     std::optional<std::chrono::microseconds> offset() const;
 
     bool preTrigger_;
+    std::int64_t taiOffsetSeconds_;
     timing::PulseSchedule given_;  // what a field that does not read keeps meanwhile
     QSpinBox* width_;
     QComboBox* lines_;
