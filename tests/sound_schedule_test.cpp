@@ -22,6 +22,7 @@ struct SoundCase {
     const char* name;
     PulseSchedule schedule;
     std::vector<std::int64_t> expectedUsAfterNoon;  // the sounds from 12:00:00.030 to 12:00:12.030
+    int startSecond = 0;                            // armed to start at 12:00:<this>, when not 0
 };
 
 class SoundsOnTheSchedule : public testing::TestWithParam<SoundCase> {};
@@ -35,14 +36,17 @@ TEST_P(SoundsOnTheSchedule, OneSoundAtEachPulseOfItsPlacesAndNoneBetween) {
     test::LoopRig rig(fromNs, toNs);
     rig.kernelClock.taiOffsetAt = [] { return kTaiOffsetSeconds; };
     rig.kernelClock.synchronizedAt = [&] { return !untrusted(rig.clock.peekNs()); };
-    rig.run({.pps = true, .tick = true, .compensate = false, .schedule = row.schedule});
+    timing::EngineOptions options{.pps = true, .tick = true, .compensate = false, .schedule = row.schedule};
+    if (row.startSecond != 0)
+        options.startAt = os::UtcSample::fromNanoseconds(simNs(12, 0, row.startSecond, 0));
+    rig.run(options);
     std::vector<std::int64_t> pulses;
     for (const timing::EngineEvent& event : rig.events)
         if (event.kind == timing::EngineEventKind::EdgePulse)
             pulses.push_back(event.target.totalNanoseconds());
 
     // What the sound's thread plays: each place in turn, unless the kernel's state then holds it.
-    const os::SoundPlaces places = timing::soundPlacesFor(row.schedule, kTaiOffsetSeconds);
+    const os::SoundPlaces places = timing::soundPlacesFor(options, kTaiOffsetSeconds);
     std::vector<std::int64_t> heardUs;
     for (std::int64_t placeNs = places.placeAfter(fromNs); placeNs < toNs; placeNs = places.placeAfter(placeNs)) {
         os::KernelClockState state;
@@ -76,6 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {.period = 100ms, .offset = 20ms},
                   {1'020'000, 2'020'000, 3'020'000, 4'020'000, 5'020'000, 6'020'000, 7'020'000, 8'020'000, 9'020'000,
                    10'020'000, 11'020'000, 12'020'000}},
+        SoundCase{"FromTheArmedStartWithTheOffset",
+                  {.period = 1s, .offset = -1'500us},
+                  {8'998'500, 9'998'500, 10'998'500, 11'998'500},
+                  9},
         SoundCase{
             "HeldWithThePulses", {.period = 1s, .holdUnsynchronized = true}, wholeSecondsUs({1, 2, 3, 9, 10, 11, 12})}),
     [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });

@@ -30,6 +30,7 @@ struct SoundPlaces {
     static constexpr std::int64_t kSecondNs = 1'000'000'000;
     std::int64_t periodNs = kSecondNs;  // > 0
     std::int64_t phaseNs = 0;           // in [0, periodNs)
+    std::int64_t fromNs = 0;            // no place before this (UTC ns since the epoch)
     // As the pulses are held: a place passes in silence while the kernel does
     // not trust its clock, or its error bound is above this (µs).
     bool holdUnsynchronized = false;
@@ -39,9 +40,9 @@ struct SoundPlaces {
         return holdUnsynchronized && state.untrustedAbove(holdAboveErrorUs);
     }
 
-    // The first place strictly after `utcNs`.
+    // The first place strictly after `utcNs`, and not before `fromNs`.
     std::int64_t placeAfter(std::int64_t utcNs) const {
-        const std::int64_t sincePhase = utcNs - phaseNs;
+        const std::int64_t sincePhase = (utcNs < fromNs ? fromNs - 1 : utcNs) - phaseNs;
         const std::int64_t whole = sincePhase / periodNs - (sincePhase % periodNs < 0 ? 1 : 0);
         return phaseNs + (whole + 1) * periodNs;
     }

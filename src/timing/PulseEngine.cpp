@@ -38,6 +38,7 @@ void PulseEngine::start(const EngineOptions& options, os::PortHandle port, const
     });
     loop_->setOptions(options);
     loop_->arm(options);
+    startAt_ = options.startAt;
     chooseSounds(options);
     threadDone_.store(false);
     {
@@ -97,7 +98,10 @@ void PulseEngine::chooseSounds(const EngineOptions& options) {
     // Only a time scale other than UTC's places its seconds by the TAI offset.
     const std::int64_t taiOffsetSeconds =
         schedule.scale == TimeScale::Utc ? 0 : services_.kernelClock.read().taiOffsetSeconds;
-    services_.sound.playAt(options.tick, options.beep, soundPlacesFor(schedule, taiOffsetSeconds));
+    // The start is the run's, armed once: a change of options keeps it.
+    EngineOptions placed = options;
+    placed.startAt = startAt_;
+    services_.sound.playAt(options.tick, options.beep, soundPlacesFor(placed, taiOffsetSeconds));
 }
 
 std::optional<os::PriorityGrant> PulseEngine::priorityGrant() const {

@@ -74,6 +74,7 @@ private:
     mutable std::mutex grantMutex_;
     std::optional<os::PriorityGrant> grant_;
     os::EventSignal* eventSignal_ = nullptr;
+    std::optional<os::UtcSample> startAt_;  // the run's armed start, for the sounds' places
 };
 
 }  // namespace ostrel::timing

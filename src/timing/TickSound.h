@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "os/SoundOutput.h"
-#include "timing/PulseSchedule.h"
+#include "timing/EngineOptions.h"
 
 namespace ostrel::timing {
 
@@ -20,10 +20,11 @@ extern const std::array<std::uint8_t, 50> kTickSound;
 constexpr unsigned kBeepFrequencyHz = 2000;
 constexpr std::chrono::milliseconds kBeepDuration{3};
 
-// Where the sounds fall on `schedule`'s grid (the offset and the time scale
+// Where the sounds fall on `options`' grid (the offset and the time scale
 // included; `taiOffsetSeconds` is the kernel's TAI offset): at each pulse when
 // the period is longer than a second, else at each pulse on a whole second, so
-// never more than one a second; held as the pulses are when the schedule holds them.
-os::SoundPlaces soundPlacesFor(const PulseSchedule& schedule, std::int64_t taiOffsetSeconds);
+// never more than one a second; none before the armed start, as no pulse is;
+// held as the pulses are when the schedule holds them.
+os::SoundPlaces soundPlacesFor(const EngineOptions& options, std::int64_t taiOffsetSeconds);
 
 }  // namespace ostrel::timing
