@@ -148,7 +148,7 @@ void HeadlessRunner::poll() {
 void HeadlessRunner::publishMetrics(bool now) {
     if (!metrics_.enabled())
         return;
-    const run::RunFigures figures = run_.figures(services_.run.clock.now());
+    const status::RunFigures figures = run_.figures(services_.run.clock.now());
     if (now)
         metrics_.publish(figures);
     else

@@ -65,7 +65,7 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     drivenDevice_ = port_ == os::INVALID_HANDLE_VALUE ? std::string() : devicePath(chosen.port);
     health_ = status::PulseHealth(options.compensate);
     health_.setShape(options.shape);
-    counts_ = timing::PulseCounts(options.compensate);
+    counts_ = status::PulseCounts(options.compensate);
     portName_ = chosen.port;
     startSeconds_.reset();
     widthSet_ = options.shape.width.count() > 0;
@@ -167,10 +167,10 @@ void PulseRun::reopenLog() {
         log_->reopen();
 }
 
-RunFigures PulseRun::figures(const os::UtcSample& now) {
+status::RunFigures PulseRun::figures(const os::UtcSample& now) {
     if (running_ && !startSeconds_)
         startSeconds_ = now.seconds;
-    RunFigures figures;
+    status::RunFigures figures;
     figures.port = portName_;
     figures.running = running_;
     figures.startTimeSeconds = startSeconds_.value_or(now.seconds);
