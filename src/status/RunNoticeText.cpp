@@ -2,23 +2,18 @@
 #include "status/RunNoticeText.h"
 
 #include "status/StatusText.h"
+#include "status/StatusWords.h"
 
 namespace ostrel::status {
-namespace {
-
-const char* const kTickAndBeepOnly = "; tick and beep only";
-
-}  // namespace
-
 std::string noPortLine(const PortAbsence& absence) {
     switch (absence.cause) {
         case PortAbsence::Cause::NotNamed:
-            return "No port: tick and beep only";
+            return std::string("No port: ") + kTickAndBeepOnly;
         case PortAbsence::Cause::NotOpened:
-            return "Port not opened: " + absence.devicePath + ": " + status::errorReason(absence.error) +
+            return "Port not opened: " + absence.devicePath + ": " + status::errorReason(absence.error) + "; " +
                    kTickAndBeepOnly;
         case PortAbsence::Cause::NotConfigured:
-            return "Port not configured: " + absence.devicePath + ": " + status::errorReason(absence.error) +
+            return "Port not configured: " + absence.devicePath + ": " + status::errorReason(absence.error) + "; " +
                    kTickAndBeepOnly;
     }
     return {};
