@@ -196,7 +196,7 @@ std::optional<std::string> PulseRun::portNotDrivenLine() const {
 status::PulseLight PulseRun::light(const os::UtcSample& now) {
     const os::KernelClockState& clock = clockState(now);
     status::PulseLight light =
-        status::pulseLight(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
+        status::pulseLight(health_.snapshot(), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
     // A run held back is not pulsing as asked, by the user's own choice: said first, amber.
     if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock);
         reason && light.colour != status::LightColour::Red) {
@@ -209,7 +209,7 @@ status::PulseLight PulseRun::light(const os::UtcSample& now) {
 
 status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::string& portName) {
     const os::KernelClockState& clock = clockState(now);
-    status::StatusGrid grid = status::statusGrid(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(),
+    status::StatusGrid grid = status::statusGrid(health_.snapshot(), minute_.summary(now), clock, priorityGrant(),
                                                  portName, portNotDrivenLine());
     // The Pulses row says the schedule when it is not one pulse each UTC second, and a hold.
     status::StatusRow& pulses = grid.rows[0];

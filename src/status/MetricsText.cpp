@@ -85,8 +85,6 @@ std::string labelValue(const std::string& value) {
 }
 
 std::string metricsText(const RunFigures& figures) {
-    using PulseKind;
-    using PulseResult;
     static const PulseCounts kNone;
     const PulseCounts& pulses = figures.pulses != nullptr ? *figures.pulses : kNone;
     Exposition out(figures.port);

@@ -1,19 +1,18 @@
-// The grid's words, built on the status lines so that each message exists once.
+// The grid's words, each made from the figures by the formatters the status lines use.
 #include "status/StatusGrid.h"
 
 #include <vector>
 
+#include "os/DurationText.h"
 #include "status/LatenessWords.h"
+#include "status/PriorityGrantText.h"
 #include "status/StatusText.h"
+#include "status/StatusWords.h"
 
 namespace ostrel::status {
 namespace {
 
 const char* const kNotKnownYet = "…";
-
-std::string withoutPrefix(const std::string& line, const std::string& prefix) {
-    return line.starts_with(prefix) ? line.substr(prefix.size()) : line;
-}
 
 std::string joined(const std::vector<std::string>& lines, const char* separator) {
     std::string text;
@@ -30,7 +29,7 @@ StatusRow pulsesRow(const PulseHealthSnapshot& health, const MinuteSummary& minu
     if (health.pulsesSent > 0)
         row.value = std::to_string(health.pulsesSent) + " sent" + (last ? ", last " + latenessWords(*last) : "");
     if (health.lastWidthNs)
-        row.value += ", width " + millisecondsText(*health.lastWidthNs);
+        row.value += ", width " + os::millisecondsText(*health.lastWidthNs, 2);
     if (health.missedPulses > 0)
         row.value += ", " + std::to_string(health.missedPulses) + " missed";
     if (health.lastEdgeLatenessNs)
@@ -38,7 +37,7 @@ StatusRow pulsesRow(const PulseHealthSnapshot& health, const MinuteSummary& minu
     if (health.lastPreTriggerLatenessNs)
         figures.push_back("Last pre-trigger: " + latenessWords(*health.lastPreTriggerLatenessNs));
     if (health.lastWidthNs)
-        figures.push_back("Width of the last pulse: " + millisecondsText(*health.lastWidthNs));
+        figures.push_back("Width of the last pulse: " + os::millisecondsText(*health.lastWidthNs, 2));
     if (minute.worstLatenessNs)
         figures.push_back("Farthest in the last minute: " + latenessWords(*minute.worstLatenessNs));
     figures.push_back("Missed since Start: " + std::to_string(health.missedPulses));
@@ -50,7 +49,7 @@ StatusRow clockRow(const std::optional<os::KernelClockState>& clock) {
     if (!clock)
         return {"Clock", kNotKnownYet, "The kernel's clock state is read once a second."};
     const ClockLines lines = clockLines(*clock);
-    std::string value = clock->unsynchronized ? "not synchronized" : withoutPrefix(lines.synchronization, "Clock: ");
+    std::string value = clockStateText(*clock);
     if (lines.leapSecond)
         value += "; " + *lines.leapSecond;
     return {"Clock", value, joined(lines.inOrder(), "\n")};
@@ -60,16 +59,19 @@ StatusRow portRow(const PulseHealthSnapshot& health, const std::string& portName
                   const std::optional<std::string>& portNotDriven) {
     if (portName.empty() && portNotDriven) {
         // "Port not opened: /dev/ttyUSB0: …" reads "not opened: /dev/ttyUSB0: …" in its row.
-        std::string value = withoutPrefix(*portNotDriven, "Port ");
+        const std::string topic = "Port ";
+        std::string value = portNotDriven->starts_with(topic) ? portNotDriven->substr(topic.size()) : *portNotDriven;
         return {"Port", value, *portNotDriven};
     }
     if (portName.empty())
-        return {"Port", "none: tick and beep only",
+        return {"Port", std::string("none: ") + kTickAndBeepOnly,
                 std::string("No port: no ") + timing::pulseLinesName(health.shape.lines) +
                     " pulses, only the tick and the beep."};
-    std::vector<std::string> lines = portLines(health);
-    for (std::string& line : lines)
-        line = withoutPrefix(line, "port ");
+    const PortWords words = portWords(health);
+    std::vector<std::string> lines;
+    if (words.state)
+        lines.push_back(*words.state);
+    lines.insert(lines.end(), words.failures.begin(), words.failures.end());
     const std::string shape = timing::shapeText(health.shape);
     const std::string pulsing = std::string("\nopen, ") + timing::pulseLinesName(health.shape.lines) + " pulsing" +
                                 (shape.empty() ? "" : "; " + shape);
@@ -80,9 +82,8 @@ StatusRow portRow(const PulseHealthSnapshot& health, const std::string& portName
 StatusRow priorityRow(const std::optional<os::PriorityGrant>& priority) {
     if (!priority)
         return {"Priority", kNotKnownYet, "The pulse thread asks for real-time priority when it starts."};
-    const std::string line = priorityLine(*priority);
     const bool realTime = priority->kind == os::PriorityGrant::Kind::RealTime;
-    return {"Priority", realTime ? "real-time" : withoutPrefix(line, "real-time priority: "), line};
+    return {"Priority", realTime ? "real-time" : kPriorityRefused, priorityGrantText(*priority)};
 }
 
 }  // namespace
