@@ -10,6 +10,7 @@
 #include "run/MetricsPublisher.h"
 #include "status/MetricsText.h"
 #include "status/PulseCounts.h"
+#include "support/EngineEvents.h"
 
 namespace ostrel::test {
 namespace {
@@ -20,20 +21,10 @@ using timing::EngineEvent;
 using timing::EngineEventKind;
 
 EngineEvent pulse(EngineEventKind kind, std::int64_t entryNs, std::int64_t callNs, int error = 0) {
-    EngineEvent event;
-    event.kind = kind;
-    event.lineSent = true;
-    event.entryLatenessNs = entryNs;
-    event.leadingCallNs = callNs;
-    event.error = error;
-    return event;
+    return sentPulse(kind, {}, entryNs, callNs, error);
 }
 
-EngineEvent eventOf(EngineEventKind kind) {
-    EngineEvent event;
-    event.kind = kind;
-    return event;
-}
+EngineEvent eventOf(EngineEventKind kind) { return engineEvent(kind, {}); }
 
 // Each event where the pulse log puts it: sent ("ok"), missed or failed (an errno);
 // sounds without a port and the port's own events count nothing.
@@ -195,7 +186,7 @@ TEST(MetricsText, SaysWhatIsNotKnownOrNotSoAndEscapesThePort) {
                                   "ostrel_pulse_width_error_seconds_count" + port + "} 0"})
         EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
     EXPECT_EQ(text.find("ostrel_clock_error_bound_seconds"), std::string::npos) << "the clock was not read";
-    EXPECT_EQ(run::labelValue("a\nb"), "a\\nb");
+    EXPECT_EQ(status::labelValue("a\nb"), "a\\nb");
 }
 
 // The publications, each as the collector would find the file; or a failure.
