@@ -5,18 +5,14 @@
 #include "status/PriorityGrantText.h"
 #include "status/RunNoticeText.h"
 #include "status/StatusText.h"
+#include "status/StatusWords.h"
 
 namespace ostrel::headless {
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string text;
-    for (const std::string& part : parts)
-        text += (text.empty() ? "" : separator) + part;
-    return text;
+std::string clockText(const os::KernelClockState& clock) {
+    return status::joinedText(status::clockLines(clock).inOrder(), "; ");
 }
-
-std::string clockText(const os::KernelClockState& clock) { return joined(status::clockLines(clock).inOrder(), "; "); }
 
 std::string portText(const HeadlessSetup& setup, const std::string& devicePath) {
     const std::string& port = setup.chosen.port;
@@ -36,15 +32,15 @@ std::string optionsText(const HeadlessSetup& setup) {
         if (on)
             chosen.emplace_back(caption);
     }
-    return chosen.empty() ? "no options" : joined(chosen, ", ");
+    return chosen.empty() ? "no options" : status::joinedText(chosen, ", ");
 }
 
 // The pulses, the failures, the clock unless it is null, and the events dropped.
 std::string summaryText(const status::PulseHealthSnapshot& health, const status::MinuteSummary& minute,
                         const os::KernelClockState* clock, std::uint64_t droppedEvents) {
     const std::vector<std::string> failures = status::portLines(health);
-    std::string text =
-        status::pulsesLine(health, minute) + "; " + (failures.empty() ? "no failures" : joined(failures, "; "));
+    std::string text = status::pulsesLine(health, minute) + "; " +
+                       (failures.empty() ? "no failures" : status::joinedText(failures, "; "));
     if (clock)
         text += "; " + clockText(*clock);
     if (droppedEvents > 0)

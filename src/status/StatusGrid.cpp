@@ -3,8 +3,6 @@
 
 #include <vector>
 
-#include "os/DurationText.h"
-#include "status/LatenessWords.h"
 #include "status/PriorityGrantText.h"
 #include "status/StatusText.h"
 #include "status/StatusWords.h"
@@ -14,34 +12,20 @@ namespace {
 
 const char* const kNotKnownYet = "…";
 
-std::string joined(const std::vector<std::string>& lines, const char* separator) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += (text.empty() ? "" : separator) + line;
-    return text;
-}
-
 StatusRow pulsesRow(const PulseHealthSnapshot& health, const MinuteSummary& minute) {
     StatusRow row{"Pulses", "none yet", {}};
-    std::vector<std::string> figures;
-    const std::optional<std::int64_t> last =
-        health.lastEdgeLatenessNs ? health.lastEdgeLatenessNs : health.lastPreTriggerLatenessNs;
+    const PulseWords words = pulseWords(health, minute);
+    const std::optional<std::string>& last = words.lastEdge ? words.lastEdge : words.lastPreTrigger;
     if (health.pulsesSent > 0)
-        row.value = std::to_string(health.pulsesSent) + " sent" + (last ? ", last " + latenessWords(*last) : "");
-    if (health.lastWidthNs)
-        row.value += ", width " + os::millisecondsText(*health.lastWidthNs, 2);
+        row.value = std::to_string(health.pulsesSent) + " sent" + (last ? ", last " + *last : "");
+    if (words.width)
+        row.value += ", width " + *words.width;
     if (health.missedPulses > 0)
         row.value += ", " + std::to_string(health.missedPulses) + " missed";
-    if (health.lastEdgeLatenessNs)
-        figures.push_back("Last edge: " + latenessWords(*health.lastEdgeLatenessNs));
-    if (health.lastPreTriggerLatenessNs)
-        figures.push_back("Last pre-trigger: " + latenessWords(*health.lastPreTriggerLatenessNs));
-    if (health.lastWidthNs)
-        figures.push_back("Width of the last pulse: " + os::millisecondsText(*health.lastWidthNs, 2));
-    if (minute.worstLatenessNs)
-        figures.push_back("Farthest in the last minute: " + latenessWords(*minute.worstLatenessNs));
+    std::vector<std::string> figures = namedPulseWords(
+        words, {"Last edge: ", "Last pre-trigger: ", "Width of the last pulse: ", "Farthest in the last minute: "});
     figures.push_back("Missed since Start: " + std::to_string(health.missedPulses));
-    row.toolTip = joined(figures, "\n") + "\n\n" + pulseToolTip(health);
+    row.toolTip = joinedText(figures, "\n") + "\n\n" + pulseToolTip(health);
     return row;
 }
 
@@ -52,7 +36,7 @@ StatusRow clockRow(const std::optional<os::KernelClockState>& clock) {
     std::string value = clockStateText(*clock);
     if (lines.leapSecond)
         value += "; " + *lines.leapSecond;
-    return {"Clock", value, joined(lines.inOrder(), "\n")};
+    return {"Clock", value, joinedText(lines.inOrder(), "\n")};
 }
 
 StatusRow portRow(const PulseHealthSnapshot& health, const std::string& portName,
@@ -75,8 +59,8 @@ StatusRow portRow(const PulseHealthSnapshot& health, const std::string& portName
     const std::string shape = timing::shapeText(health.shape);
     const std::string pulsing = std::string("\nopen, ") + timing::pulseLinesName(health.shape.lines) + " pulsing" +
                                 (shape.empty() ? "" : "; " + shape);
-    return {"Port", lines.empty() ? "open" : joined(lines, "; "),
-            portName + (lines.empty() ? pulsing : "\n" + joined(lines, "\n"))};
+    return {"Port", lines.empty() ? "open" : joinedText(lines, "; "),
+            portName + (lines.empty() ? pulsing : "\n" + joinedText(lines, "\n"))};
 }
 
 StatusRow priorityRow(const std::optional<os::PriorityGrant>& priority) {

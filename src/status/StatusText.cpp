@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "os/DurationText.h"
 #include "os/ErrorName.h"
@@ -17,13 +18,6 @@ namespace {
 constexpr std::int64_t kNanosecondsPerMicrosecond = 1'000;
 // Below this the clock's error bound is shown with a tenth of a millisecond.
 constexpr std::int64_t kWholeMillisecondsFromUs = 10'000;
-
-std::string joined(const std::vector<std::string>& parts, const char* separator) {
-    std::string text;
-    for (const std::string& part : parts)
-        text += (text.empty() ? "" : separator) + part;
-    return text;
-}
 
 // An error bound, rounded up so that it never claims more than the kernel does.
 std::string errorBoundText(std::int64_t microseconds) {
@@ -60,17 +54,32 @@ std::string errorReason(int error) {
     return reason + " (" + os::errnoName(error) + ")";
 }
 
+PulseWords pulseWords(const PulseHealthSnapshot& health, const MinuteSummary& minute) {
+    const auto lateness = [](const std::optional<std::int64_t>& ns) {
+        return ns ? std::optional(latenessWords(*ns)) : std::nullopt;
+    };
+    return {lateness(health.lastEdgeLatenessNs), lateness(health.lastPreTriggerLatenessNs),
+            health.lastWidthNs ? std::optional(os::millisecondsText(*health.lastWidthNs, 2)) : std::nullopt,
+            lateness(minute.worstLatenessNs)};
+}
+
+std::vector<std::string> namedPulseWords(const PulseWords& words, const std::array<const char*, 4>& names) {
+    const std::optional<std::string>* const figures[] = {&words.lastEdge, &words.lastPreTrigger, &words.width,
+                                                         &words.worst};
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (*figures[i])
+            named.push_back(names[i] + **figures[i]);
+    }
+    return named;
+}
+
 std::vector<std::string> pulseFigures(const PulseHealthSnapshot& health, const MinuteSummary& minute) {
     std::vector<std::string> parts;
     parts.push_back(health.pulsesSent == 0 ? "none yet" : std::to_string(health.pulsesSent) + " sent");
-    if (health.lastEdgeLatenessNs)
-        parts.push_back("last edge " + latenessWords(*health.lastEdgeLatenessNs));
-    if (health.lastPreTriggerLatenessNs)
-        parts.push_back("pre " + latenessWords(*health.lastPreTriggerLatenessNs));
-    if (health.lastWidthNs)
-        parts.push_back("width " + os::millisecondsText(*health.lastWidthNs, 2));
-    if (minute.worstLatenessNs)
-        parts.push_back("worst 60 s " + latenessWords(*minute.worstLatenessNs));
+    const std::vector<std::string> named =
+        namedPulseWords(pulseWords(health, minute), {"last edge ", "pre ", "width ", "worst 60 s "});
+    parts.insert(parts.end(), named.begin(), named.end());
     if (health.missedPulses > 0)
         parts.push_back(std::to_string(health.missedPulses) + " missed");
     if (health.heldPulses > 0)
@@ -79,7 +88,7 @@ std::vector<std::string> pulseFigures(const PulseHealthSnapshot& health, const M
 }
 
 std::string pulsesLine(const PulseHealthSnapshot& health, const MinuteSummary& minute) {
-    return "Pulses: " + joined(pulseFigures(health, minute), ", ");
+    return "Pulses: " + joinedText(pulseFigures(health, minute), ", ");
 }
 
 std::string pulseToolTip(const PulseHealthSnapshot& health) {

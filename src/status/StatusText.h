@@ -3,6 +3,7 @@
 // and, piece by piece, the window's status grid. Pure: no clock, no widget.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,19 @@
 #include "status/PulseMinute.h"
 
 namespace ostrel::status {
+
+// Each figure of the pulses in words, where there is one: the lateness as
+// latenessWords() says it, the width in ms with two decimals.
+struct PulseWords {
+    std::optional<std::string> lastEdge;
+    std::optional<std::string> lastPreTrigger;
+    std::optional<std::string> width;  // of the last pulse, when a width is set
+    std::optional<std::string> worst;  // the farthest from its second in the last minute
+};
+PulseWords pulseWords(const PulseHealthSnapshot& health, const MinuteSummary& minute);
+// The figures there are, in that order, each after its name in `names`: the last
+// edge's, the last pre-trigger's, the width's and the worst's.
+std::vector<std::string> namedPulseWords(const PulseWords& words, const std::array<const char*, 4>& names);
 
 // The pulse figures without their topic: "none yet", or "123 sent, last edge 2.3 µs after,
 // pre 1.9 µs after, width 100.01 ms, worst 60 s 14.2 µs before, 2 missed, 1 held" (each

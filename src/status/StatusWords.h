@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ostrel::status {
 
@@ -18,6 +19,9 @@ inline constexpr const char* kPriorityRefused = "refused, pulses less exact";
 
 // A run without a port: what it still does.
 inline constexpr const char* kTickAndBeepOnly = "tick and beep only";
+
+// `parts` with `separator` between them.
+std::string joinedText(const std::vector<std::string>& parts, const std::string& separator);
 
 // "1 pulse", "3 pulses".
 std::string countText(std::uint64_t count, const std::string& singular, const std::string& plural);
