@@ -210,7 +210,7 @@ status::PulseLight PulseRun::light(const os::UtcSample& now) {
 status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::string& portName) {
     const os::KernelClockState& clock = clockState(now);
     status::StatusGrid grid = status::statusGrid(health_.snapshot(), minute_.summary(now), clock, priorityGrant(),
-                                                 portName, portNotDrivenLine());
+                                                 portName, portNotDrivenLine() ? portAbsence_ : std::nullopt);
     // The Pulses row says the schedule when it is not one pulse each UTC second, and a hold.
     status::StatusRow& pulses = grid.rows[0];
     if (const std::string words = timing::scheduleWords(schedule_); !words.empty()) {

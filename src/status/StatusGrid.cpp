@@ -40,15 +40,12 @@ StatusRow clockRow(const std::optional<os::KernelClockState>& clock) {
 }
 
 StatusRow portRow(const PulseHealthSnapshot& health, const std::string& portName,
-                  const std::optional<std::string>& portNotDriven) {
+                  const std::optional<PortAbsence>& portNotDriven) {
     if (portName.empty() && portNotDriven) {
-        // "Port not opened: /dev/ttyUSB0: …" reads "not opened: /dev/ttyUSB0: …" in its row.
-        const std::string topic = "Port ";
-        std::string value = portNotDriven->starts_with(topic) ? portNotDriven->substr(topic.size()) : *portNotDriven;
-        return {"Port", value, *portNotDriven};
+        return {"Port", portAbsenceWords(*portNotDriven), noPortLine(*portNotDriven)};
     }
     if (portName.empty())
-        return {"Port", std::string("none: ") + kTickAndBeepOnly,
+        return {"Port", portAbsenceWords({}),
                 std::string("No port: no ") + timing::pulseLinesName(health.shape.lines) +
                     " pulses, only the tick and the beep."};
     const PortWords words = portWords(health);
@@ -75,7 +72,7 @@ StatusRow priorityRow(const std::optional<os::PriorityGrant>& priority) {
 StatusGrid statusGrid(const PulseHealthSnapshot& health, const MinuteSummary& minute,
                       const std::optional<os::KernelClockState>& clock,
                       const std::optional<os::PriorityGrant>& priority, const std::string& portName,
-                      const std::optional<std::string>& portNotDriven) {
+                      const std::optional<PortAbsence>& portNotDriven) {
     return {
         {pulsesRow(health, minute), clockRow(clock), portRow(health, portName, portNotDriven), priorityRow(priority)}};
 }
