@@ -11,6 +11,7 @@
 #include "status/MetricsText.h"
 #include "status/PulseCounts.h"
 #include "support/EngineEvents.h"
+#include "support/FilesSeen.h"
 
 namespace ostrel::test {
 namespace {
@@ -188,23 +189,6 @@ TEST(MetricsText, SaysWhatIsNotKnownOrNotSoAndEscapesThePort) {
     EXPECT_EQ(text.find("ostrel_clock_error_bound_seconds"), std::string::npos) << "the clock was not read";
     EXPECT_EQ(status::labelValue("a\nb"), "a\\nb");
 }
-
-// The publications, each as the collector would find the file; or a failure.
-class FilesSeen : public os::WholeFiles {
-public:
-    os::FileRead read(const std::string&, std::size_t) override { return {}; }
-    std::string replacementTarget(const std::string& path) override { return path; }
-    int replace(const std::string&, const std::string&) override { return EPERM; }
-    int publish(const std::string& path, const std::string& bytes) override {
-        if (error != 0)
-            return error;
-        published.push_back(path + ": " + bytes.substr(bytes.find("ostrel_running{")));
-        return 0;
-    }
-
-    int error = 0;
-    std::vector<std::string> published;
-};
 
 TEST(MetricsPublisher, WritesAtOnceThenEveryTenSecondsAndSaysAFailureUntilAWriteSucceeds) {
     using namespace std::chrono_literals;

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "support/EngineFakes.h"
+#include "support/FastClock.h"
 #include "support/FixedClock.h"
+#include "support/UnansweringSound.h"
 #include "timing/PulseEngine.h"
 
 using namespace ostrel;
+using test::FastClock;
 using test::simNs;
 
 namespace {
@@ -74,21 +77,6 @@ TEST(PulseEngine, ReportsThePriorityItsThreadObtained) {
     engine.stop();
 }
 
-// A clock that runs from 12:00:00.500 a microsecond per reading and sleeps by
-// jumping, on the engine's thread only, so that seconds pass in microseconds.
-class FastClock : public os::UtcClock {
-public:
-    os::UtcSample now() override { return os::UtcSample::fromNanoseconds(nowNs_ += 1'000); }
-    void sleepUntil(os::UtcSample wake) override {
-        if (wake.totalNanoseconds() > nowNs_)
-            nowNs_ = wake.totalNanoseconds();
-    }
-    void interruptSleep() override {}
-
-private:
-    std::int64_t nowNs_ = simNs(12, 0, 0, 500);
-};
-
 TEST(PulseEngine, ChoosesTheSoundsAtStartAtEachChangeAndNoneAtStop) {
     EngineRig rig;
     timing::PulseEngine engine(rig.services(rig.parked));
@@ -107,43 +95,11 @@ TEST(PulseEngine, ChoosesTheSoundsAtStartAtEachChangeAndNoneAtStop) {
     EXPECT_EQ(rig.sound.places[1].fromNs, startAt.totalNanoseconds());
 }
 
-// A sound device that never answers the pulse thread: any call from another
-// thread than the test's waits until the test ends.
-class UnansweringSound : public os::SoundOutput {
-public:
-    ~UnansweringSound() override { release(); }
-    void release() {
-        {
-            std::lock_guard lock(mutex_);
-            released_ = true;
-        }
-        releasedChanged_.notify_all();
-    }
-    void playTick() override { holdOtherThreads(); }
-    void beep(unsigned, std::chrono::milliseconds) override { holdOtherThreads(); }
-    void playAt(bool, bool, os::SoundPlaces) override { holdOtherThreads(); }
-    os::SoundReport report() const override { return {}; }
-    std::atomic<int> heldCalls{0};
-
-private:
-    void holdOtherThreads() {
-        if (std::this_thread::get_id() == owner_)
-            return;
-        heldCalls.fetch_add(1);
-        std::unique_lock lock(mutex_);
-        releasedChanged_.wait(lock, [this] { return released_; });
-    }
-    const std::thread::id owner_ = std::this_thread::get_id();
-    std::mutex mutex_;
-    std::condition_variable releasedChanged_;
-    bool released_ = false;
-};
-
 TEST(PulseEngine, ThePulseThreadNeverWaitsForTheSound) {
     EngineRig rig;
     FastClock fast;
     test::RecordingLine line{fast, rig.trace};
-    UnansweringSound sound;
+    test::UnansweringSound sound;
     timing::PulseEngine engine({fast, line, sound, rig.priority, rig.kernelClock});
     engine.start({.pps = true, .tick = true, .beep = true}, kPort, "COM4");
     constexpr int kSeconds = 5;

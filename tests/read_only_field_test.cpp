@@ -14,26 +14,12 @@
 #include <QTest>
 
 #include "dialog/ReadOnlyField.h"
+#include "support/PaintRecorder.h"
 
 namespace {
 
 using ostrel::dialog::ReadOnlyField;
-
-// Collects the areas the field is asked to paint.
-class PaintRecorder : public QObject {
-public:
-    QRegion painted;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent*>(event)->region();
-            ++paints;
-        }
-        return false;
-    }
-};
+using ostrel::test::PaintRecorder;
 
 class ReadOnlyFieldTest : public testing::Test {
 protected:

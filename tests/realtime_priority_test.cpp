@@ -17,6 +17,7 @@
 #include <QDBusConnection>
 #include <QEventLoop>
 
+#include "support/FakeScheduling.h"
 #include "support/PrivateBus.h"
 #include "support/RealtimeKitStandIn.h"
 
@@ -34,41 +35,14 @@ using test::CallLog;
 using Behaviour = test::RealtimeKitStandIn::Behaviour;
 using Kind = PriorityGrant::Kind;
 
-constexpr int kKernelHighest = 99;
-
-// What the kernel grants in a case, with each request logged.
-struct Kernel {
-    bool grantsFifo = false;
-    bool capsRtTime = true;
-    std::optional<int> niceTaken;
-};
+using test::FakeScheduling;
+using test::Kernel;
+using test::kKernelHighest;
 
 const Kernel kGrantsFifo{true, true, std::nullopt};
 const Kernel kGrantsNothing{false, true, std::nullopt};
 const Kernel kRefusesRtTimeLimit{false, false, std::nullopt};
 Kernel grantsNice(int nice) { return {false, true, nice}; }
-
-class FakeScheduling : public ThreadScheduling {
-public:
-    FakeScheduling(Kernel kernel, CallLog& log) : kernel_(kernel), log_(log) {}
-    int highestRealTimePriority() override { return kKernelHighest; }
-    int takeRealTime(int below) override {
-        log_.add(below == 0 ? "takeRealTime" : "takeRealTime below " + std::to_string(below));
-        return kernel_.grantsFifo ? kKernelHighest - below : 0;
-    }
-    bool capRealTimeCpu(std::chrono::microseconds ceiling) override {
-        log_.add("capRealTimeCpu " + std::to_string(ceiling.count()));
-        return kernel_.capsRtTime;
-    }
-    std::optional<int> takeLowestNice() override {
-        log_.add("takeLowestNice");
-        return kernel_.niceTaken;
-    }
-
-private:
-    Kernel kernel_;
-    CallLog& log_;
-};
 
 struct Raised {
     PriorityGrant grant;

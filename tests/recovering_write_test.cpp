@@ -1,6 +1,7 @@
 // A sound written to a stream that refuses it: recovered and written again, or
 // counted as lost, never waited for.
 #include "os/linux/sound/RecoveringWrite.h"
+#include "support/ScriptedPcmStream.h"
 
 #include <gtest/gtest.h>
 
@@ -10,39 +11,11 @@
 
 namespace {
 
-using ostrel::os::linux_sound::PcmWriteCalls;
 using ostrel::os::linux_sound::WriteOutcome;
 using ostrel::os::linux_sound::writeRecovering;
+using ostrel::test::ScriptedStream;
 
 constexpr unsigned long kTickFrames = 4;
-
-// Answers each write and each recovery from a script, and keeps what reached the stream.
-class ScriptedStream : public PcmWriteCalls {
-public:
-    ScriptedStream(std::vector<long> writeAnswers, int recoverAnswer)
-        : writeAnswers_(std::move(writeAnswers)), recoverAnswer_(recoverAnswer) {}
-
-    long writeFrames(const void* samples, unsigned long frames) override {
-        const long answer = writeAnswers_.at(writes++);
-        if (answer > 0)
-            played.push_back({static_cast<const char*>(samples), static_cast<std::size_t>(answer)});
-        lastFramesOffered = frames;
-        return answer;
-    }
-    int recover(int error) override {
-        recoveredFrom.push_back(error);
-        return recoverAnswer_;
-    }
-
-    std::size_t writes = 0;
-    unsigned long lastFramesOffered = 0;
-    std::vector<int> recoveredFrom;
-    std::vector<std::string> played;
-
-private:
-    std::vector<long> writeAnswers_;
-    int recoverAnswer_;
-};
 
 struct WriteCase {
     std::string name;
