@@ -255,11 +255,12 @@ TEST_P(FastSchedules, EachPlaceOnceAfterASpinSizedForThePeriod) {
 }
 
 // Guard = the larger of 1.5 x 50 us + 100 us and the floor (1 ms at a second,
-// 0.5 % of a shorter period, at least 100 us); the spin begins 50 us after it.
+// 0.5 % of a shorter period, at least 100 us), at most 0.8 % of a shorter
+// period (160 us at 20 ms); the spin begins 50 us after it.
 INSTANTIATE_TEST_SUITE_P(Periods, FastSchedules,
                          testing::Values(FastCase{"OneASecond", 1s, 80, 950'000},
                                          FastCase{"TenASecond", 100ms, 80, 450'000},
-                                         FastCase{"FiftyASecond", 20ms, 120, 125'000}),
+                                         FastCase{"FiftyASecond", 20ms, 120, 110'000}),
                          [](const testing::TestParamInfo<FastCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -44,14 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"AWakeUpBeyondAnyGuardIsLeftOut", join({repeat(50, WakeGuard::kHistory), {48'000}}), 1000},
         GuardCase{"TheWorstAgesOutOfTheHistory", join({{3000}, repeat(50, WakeGuard::kHistory)}), 1000},
         // Faster schedules: the floor is 0.5 % of the period, at least 100 us;
-        // the ceiling a quarter of it, at least where the guard starts.
+        // the ceiling 0.8 % of it.
         GuardCase{"TenASecondQuietFloorIsHalfAMillisecond", repeat(50, WakeGuard::kHistory), 500, milliseconds{100}},
-        GuardCase{"FiftyASecondQuietFollowsTheWorst", repeat(50, WakeGuard::kHistory), 175, milliseconds{20}},
+        GuardCase{"TenASecondNeverAboveEightHundredMicroseconds", {4000}, 800, milliseconds{100}},
+        GuardCase{"FiftyASecondQuietFollowsTheWorst", repeat(20, WakeGuard::kHistory), 130, milliseconds{20}},
         GuardCase{"FiftyASecondNeverBelowTheShortestFloor", repeat(0, WakeGuard::kHistory), 100, milliseconds{20}},
-        GuardCase{"FiftyASecondStartsAtTwoMilliseconds", {}, 2000, milliseconds{20}},
-        GuardCase{"FiftyASecondNeverAboveAQuarterOfThePeriod", {4900}, 5000, milliseconds{20}},
-        GuardCase{"FiftyASecondWakeUpBeyondItsCeilingIsLeftOut", join({repeat(50, WakeGuard::kHistory), {6000}}), 175,
-                  milliseconds{20}}),
+        GuardCase{"FiftyASecondStartsAtItsCeiling", {}, 160, milliseconds{20}},
+        GuardCase{"FiftyASecondALateWakeUpHoldsItAtItsCeiling", join({repeat(20, WakeGuard::kHistory), {6000}}), 160,
+                  milliseconds{20}},
+        GuardCase{"FiveASecondCeilingIsOnePointSixMilliseconds", {2000}, 1600, milliseconds{200}}),
     [](const testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace ostrel::timing {
 
 void WakeGuard::observe(std::chrono::nanoseconds lateness) {
-    if (lateness > maximum_)
+    if (lateness > kMaximum)
         return;
     history_[seen_ % kHistory] = std::max(lateness, std::chrono::nanoseconds{0});
     ++seen_;
@@ -15,7 +15,8 @@ void WakeGuard::observe(std::chrono::nanoseconds lateness) {
 
 void WakeGuard::fitPeriod(std::chrono::nanoseconds period) {
     minimum_ = std::clamp(period / kPeriodsPerMinimum, kShortestMinimum, kMinimum);
-    maximum_ = std::clamp(period / kPeriodsPerMaximum, kInitial, kMaximum);
+    maximum_ =
+        period >= std::chrono::seconds{1} ? kMaximum : std::clamp(period / kPeriodsPerMaximum, minimum_, kMaximum);
     update();
 }
 

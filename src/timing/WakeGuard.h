@@ -20,13 +20,16 @@ public:
     // second cost about what one a second does; never below kShortestMinimum.
     static constexpr int kPeriodsPerMinimum = 200;
     static constexpr std::chrono::nanoseconds kShortestMinimum = std::chrono::microseconds{100};
-    // Nor above a quarter of the period: the spin must end well before the next one.
-    static constexpr int kPeriodsPerMaximum = 4;
+    // Nor above this share of it (0.8 %): a machine whose wake-ups now and
+    // then come a millisecond late would otherwise keep the guard, and the spin
+    // before every pulse, that long for the whole history; such a wake-up then
+    // delays its one pulse instead. At a second and above the ceiling is kMaximum.
+    static constexpr int kPeriodsPerMaximum = 125;
 
     std::chrono::nanoseconds current() const { return guard_; }
 
     // One wake-up `lateness` after the time asked for. A wake-up later than
-    // the maximum is beyond any guard allowed (a host that paused the machine,
+    // kMaximum is beyond any guard allowed (a host that paused the machine,
     // say): it is left out, so that it cannot hold the guard, and the CPU it
     // spins, at the maximum for no gain.
     void observe(std::chrono::nanoseconds lateness);
