@@ -153,11 +153,11 @@ void printTrailingSpins(const std::vector<WireResult>& results) {
         };
         std::printf(
             "  trailing at %lld ms: width > %lld us too long %zu (woke after its aim %zu, lost the CPU while "
-            "spinning %zu); spin began p50 %.1f us before the call; spun %.3f s, stalls per second spun "
-            "> 100 us %.1f, > 1 ms %.2f, longest %.1f us\n",
+            "spinning %zu); spin began p50 %.1f us before the call; the call itself p50 %.2f, max %.2f us; "
+            "spun %.3f s, stalls per second spun > 100 us %.1f, > 1 ms %.2f, longest %.1f us\n",
             static_cast<long long>(r.variant.width.count()), static_cast<long long>(kLateThreshold.count()),
-            t.latePulses, t.wokeTooLate, t.stalledSpinning, micros(t.spinLead.p50), spun, rate(t.gapsOver100us, spun),
-            rate(t.gapsOver1ms, spun), micros(t.longestGap));
+            t.latePulses, t.wokeTooLate, t.stalledSpinning, micros(t.spinLead.p50), micros(t.call.p50),
+            micros(t.call.max), spun, rate(t.gapsOver100us, spun), rate(t.gapsOver1ms, spun), micros(t.longestGap));
         if (!r.floor)
             continue;
         const double floorSpun = std::chrono::duration<double>(r.floor->spun).count();
@@ -222,20 +222,21 @@ void printSchedules(const std::vector<WireResult>& results) {
     std::printf(
         "\nschedules: 1 PPS alone on the grid of each period, warming and compensation on; each place of the\n"
         "  grid counted on the wire: missed = a place with no DTR-low call, doubled = one with two or more;\n"
+        "  engine = the places the engine itself reported missed (woke past half a period);\n"
         "  completion = the DTR-low ioctl returned, after its place, us; CPU = the engine thread's, %% of one core\n");
-    std::printf("  %7s %7s %6s %9s %9s %9s %7s %8s %7s %10s %16s\n", "period", "places", "n", "compl p50", "compl p99",
-                "compl max", "missed", "doubled", "CPU %", "spin p50", "late (woke/spin)");
+    std::printf("  %7s %7s %6s %9s %9s %9s %7s %8s %7s %7s %10s %16s\n", "period", "places", "n", "compl p50",
+                "compl p99", "compl max", "missed", "doubled", "engine", "CPU %", "spin p50", "late (woke/spin)");
     for (const WireResult& r : results) {
         if (r.variant.period.count() == 0)
             continue;
-        std::printf("  %4lld ms %7lld %6zu %9.2f %9.2f %9.2f %7lld %8lld %7.2f %10.1f %6zu (%zu/%zu)%s\n",
+        std::printf("  %4lld ms %7lld %6zu %9.2f %9.2f %9.2f %7lld %8lld %7zu %7.2f %10.1f %6zu (%zu/%zu)%s\n",
                     static_cast<long long>(r.variant.period.count()), static_cast<long long>(r.grid.places),
                     r.grid.pulses.completion.count, micros(r.grid.pulses.completion.p50),
                     micros(r.grid.pulses.completion.p99), micros(r.grid.pulses.completion.max),
                     static_cast<long long>(r.grid.pulses.missedSeconds),
-                    static_cast<long long>(r.grid.pulses.doubledSeconds), r.engineCpuPercent.value_or(-1.0),
-                    micros(r.spins.spinLead.p50), r.spins.latePulses, r.spins.wokeTooLate, r.spins.stalledSpinning,
-                    r.realTime ? "" : "  NOT SCHED_FIFO");
+                    static_cast<long long>(r.grid.pulses.doubledSeconds), r.engineMissed,
+                    r.engineCpuPercent.value_or(-1.0), micros(r.spins.spinLead.p50), r.spins.latePulses,
+                    r.spins.wokeTooLate, r.spins.stalledSpinning, r.realTime ? "" : "  NOT SCHED_FIFO");
     }
     const nanoseconds secondP50 =
         second->variant.period.count() != 0 ? second->grid.pulses.completion.p50 : second->completion.p50;

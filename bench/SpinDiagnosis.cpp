@@ -50,12 +50,13 @@ SpinDiagnosis diagnoseSpins(const std::vector<Pulse>& pulses, std::span<const st
 TrailingDiagnosis diagnoseTrailingSpins(std::span<const DtrCall> calls, std::span<const std::int64_t> probes,
                                         nanoseconds width, nanoseconds lateThreshold) {
     TrailingDiagnosis result;
-    std::vector<nanoseconds> leads;
+    std::vector<nanoseconds> leads, durations;
     for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
         if (calls[i].asserted || !calls[i + 1].asserted)
             continue;
         const std::int64_t leadingDoneNs = nanosecondsOf(calls[i].returned);
         const std::int64_t entryNs = nanosecondsOf(calls[i + 1].entered);
+        durations.emplace_back(nanosecondsOf(calls[i + 1].returned) - entryNs);
         const auto first = std::upper_bound(probes.begin(), probes.end(), leadingDoneNs);
         const auto last = std::lower_bound(first, probes.end(), entryNs);
         if (first != last) {
@@ -76,6 +77,7 @@ TrailingDiagnosis diagnoseTrailingSpins(std::span<const DtrCall> calls, std::spa
         ++(first == last ? result.wokeTooLate : result.stalledSpinning);
     }
     result.spinLead = percentiles(std::move(leads));
+    result.call = percentiles(std::move(durations));
     return result;
 }
 

@@ -52,6 +52,7 @@ struct TrailingDiagnosis {
     std::int64_t gapsOver1ms = 0;
     std::chrono::nanoseconds longestGap{};
     Percentiles spinLead;  // how long before the DTR-high call each spin began
+    Percentiles call;      // the DTR-high call's own duration, entry to return
 };
 TrailingDiagnosis diagnoseTrailingSpins(std::span<const DtrCall> calls, std::span<const std::int64_t> probes,
                                         std::chrono::nanoseconds width, std::chrono::nanoseconds lateThreshold);

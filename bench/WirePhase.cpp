@@ -163,6 +163,8 @@ std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimContro
         entry.push_back(pulse.entry);
     }
     for (const timing::EngineEvent& pulse : events) {
+        result.engineMissed += pulse.kind == timing::EngineEventKind::EdgeMissed ||
+                               pulse.kind == timing::EngineEventKind::PreTriggerMissed;
         if (!pulse.lineSent)
             continue;
         lowCall.emplace_back(pulse.leadingCallNs);

@@ -51,6 +51,7 @@ struct WireResult {
     SpinDiagnosis spins;                     // why pulses came late, from the probes' times
     TrailingDiagnosis trailing;              // the same for the trailing calls of a set width
     GridFigures grid;                        // a schedule's places on the wire
+    std::size_t engineMissed = 0;            // targets the engine itself reported missed
     std::optional<MachineFloor> floor;       // the floor's spin beside it, when asked for
 };
 
