@@ -158,6 +158,9 @@ void printTrailingSpins(const std::vector<WireResult>& results) {
             static_cast<long long>(r.variant.width.count()), static_cast<long long>(kLateThreshold.count()),
             t.latePulses, t.wokeTooLate, t.stalledSpinning, micros(t.spinLead.p50), micros(t.call.p50),
             micros(t.call.max), spun, rate(t.gapsOver100us, spun), rate(t.gapsOver1ms, spun), micros(t.longestGap));
+        const double leadingSpun = std::chrono::duration<double>(r.spins.spun).count();
+        std::printf("    its leading spins: spun %.3f s, stalls per second spun > 100 us %.1f, > 1 ms %.2f\n",
+                    leadingSpun, rate(r.spins.gapsOver100us, leadingSpun), rate(r.spins.gapsOver1ms, leadingSpun));
         if (!r.floor)
             continue;
         const double floorSpun = std::chrono::duration<double>(r.floor->spun).count();

@@ -30,9 +30,13 @@ SpinDiagnosis diagnoseSpins(const std::vector<Pulse>& pulses, std::span<const st
         nanoseconds longestGap{0};
         if (first != last) {
             leads.emplace_back(pulse.targetNs - *first);
-            for (auto probe = first; probe + 1 != last; ++probe)
-                longestGap = std::max(longestGap, nanoseconds{*(probe + 1) - *probe});
-            longestGap = std::max(longestGap, nanoseconds{entryNs - *(last - 1)});
+            result.spun += nanoseconds{entryNs - *first};
+            for (auto probe = first; probe != last; ++probe) {
+                const nanoseconds gap{(probe + 1 != last ? *(probe + 1) : entryNs) - *probe};
+                longestGap = std::max(longestGap, gap);
+                result.gapsOver100us += gap - PulseLoop::kWarmInterval > std::chrono::microseconds{100};
+                result.gapsOver1ms += gap - PulseLoop::kWarmInterval > std::chrono::milliseconds{1};
+            }
             result.longestGap = std::max(result.longestGap, longestGap - PulseLoop::kWarmInterval);
         }
         if (pulse.entry <= lateThreshold)

@@ -28,6 +28,11 @@ struct SpinDiagnosis {
     std::size_t stalledSpinning = 0;
     std::chrono::nanoseconds longestGap{};  // between two looks of a spin, less the probe interval
     Percentiles spinLead;                   // how long before its target each pulse's spin began
+    // From each spin's first probe to its call, summed, and the gaps in it
+    // (less the probe interval): to set beside the machine floor's per second spun.
+    std::chrono::nanoseconds spun{};
+    std::int64_t gapsOver100us = 0;
+    std::int64_t gapsOver1ms = 0;
 };
 
 // `probes`: the probe times in ns since the epoch, in order. The pulses are
