@@ -28,23 +28,24 @@ session_open_pty() {
 }
 
 session_settings() {
-    local folder=$1 key
+    local session_folder=$1 session_key
     shift
-    declare -A keys=([Port]=$pty [1PPS]=1 [PreTick]=1 [Tick]=1 [LogPulses]=1)
-    for key in "$@"; do keys[${key%%=*}]=${key#*=}; done
-    mkdir -p "$folder/ostrelo"
+    local -A session_keys=([Port]=$pty [1PPS]=1 [PreTick]=1 [Tick]=1 [LogPulses]=1)
+    for session_key in "$@"; do session_keys[${session_key%%=*}]=${session_key#*=}; done
+    mkdir -p "$session_folder/ostrelo"
     {
         echo '[Initial]'
-        for key in "${!keys[@]}"; do echo "$key=${keys[$key]}"; done
-    } >"$folder/ostrelo/ostrelo.conf"
+        for session_key in "${!session_keys[@]}"; do echo "$session_key=${session_keys[$session_key]}"; done
+    } >"$session_folder/ostrelo/ostrelo.conf"
 }
 
 session_start_window() {
-    local program=$1 folder=$2 shim=$3
+    # Named apart from the callers' own (often read-only) variables.
+    local session_program=$1 session_folder=$2 session_shim=$3
     shift 3
-    session_settings "$folder" "$@"
-    env XDG_STATE_HOME="$folder" XDG_CONFIG_HOME="$folder" QT_QPA_PLATFORM=xcb LD_PRELOAD="$shim" \
-        "$program" >"$folder.out" 2>&1 &
+    session_settings "$session_folder" "$@"
+    env XDG_STATE_HOME="$session_folder" XDG_CONFIG_HOME="$session_folder" QT_QPA_PLATFORM=xcb \
+        LD_PRELOAD="$session_shim" "$session_program" >"$session_folder.out" 2>&1 &
     window_pid=$!
     pids+=($window_pid)
 }
