@@ -264,3 +264,24 @@ INSTANTIATE_TEST_SUITE_P(Periods, FastSchedules,
                          [](const testing::TestParamInfo<FastCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The wait for the trailing edge sleeps and spins with the same guard: at 50
+// pulses a second with a 5 ms width, its spin too begins at the period's ceiling
+// (160 us, less the 50 us the wake-up is late) before the trailing call.
+TEST(PulseSchedule, TheTrailingSpinIsSizedForThePeriodToo) {
+    constexpr std::int64_t kPeriodNs = 20'000'000, kWidthNs = 5'000'000;
+    test::LoopRig rig(simNs(12, 0, 0, 0) - kPeriodNs / 2, simNs(12, 0, 2, 0));
+
+    EngineOptions options = scheduled({.period = 20ms});
+    options.shape.width = 5ms;
+    rig.run(options);
+
+    ASSERT_EQ(rig.events.size(), 100u);
+    for (std::size_t place = 90; place < rig.events.size(); ++place) {
+        const std::int64_t trailingAimNs = rig.events[place].target.totalNanoseconds() + kWidthNs;
+        const auto first = std::find_if(rig.line.probeTimesNs.begin(), rig.line.probeTimesNs.end(),
+                                        [&](std::int64_t ns) { return ns > trailingAimNs - kWidthNs / 2; });
+        ASSERT_NE(first, rig.line.probeTimesNs.end());
+        EXPECT_NEAR(trailingAimNs - *first, 110'000, 5'000) << "place " << place;
+    }
+}
