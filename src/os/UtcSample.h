@@ -33,6 +33,8 @@ struct UtcSample {
     bool isLastSecondOfDay() const { return secondOfDay() == kSecondsPerDay - 1; }
     static constexpr std::int64_t kSecondsPerDay = 86'400;
 
+    bool operator==(const UtcSample&) const = default;
+
 private:
     std::int64_t secondOfDay() const {
         const std::int64_t s = seconds % kSecondsPerDay;
