@@ -5,11 +5,18 @@
 #include <vector>
 
 #include "timing/PulseLoop.h"
+#include "timing/WakeGuard.h"
 
 namespace ostrel::bench {
 
 using std::chrono::nanoseconds;
 using timing::PulseLoop;
+
+namespace {
+
+constexpr std::int64_t kSleepGapNs = nanoseconds{timing::WakeGuard::kMaximum}.count();
+
+}  // namespace
 
 SpinDiagnosis diagnoseSpins(std::span<const DtrCall> calls, std::span<const std::int64_t> probes,
                             nanoseconds lateThreshold) {
@@ -29,9 +36,14 @@ SpinDiagnosis diagnoseSpins(const std::vector<Pulse>& pulses, std::span<const st
 
         nanoseconds longestGap{0};
         if (first != last) {
-            leads.emplace_back(pulse.targetNs - *first);
-            result.spun += nanoseconds{entryNs - *first};
-            for (auto probe = first; probe != last; ++probe) {
+            // The spin's own probes: those since the last sleep, which shows as a gap
+            // longer than any guard (a pulse's trailing spin may come before).
+            auto spinStart = last - 1;
+            while (spinStart != first && *spinStart - *(spinStart - 1) <= kSleepGapNs)
+                --spinStart;
+            leads.emplace_back(pulse.targetNs - *spinStart);
+            result.spun += nanoseconds{entryNs - *spinStart};
+            for (auto probe = spinStart; probe != last; ++probe) {
                 const nanoseconds gap{(probe + 1 != last ? *(probe + 1) : entryNs) - *probe};
                 longestGap = std::max(longestGap, gap);
                 result.gapsOver100us += gap - PulseLoop::kWarmInterval > std::chrono::microseconds{100};
