@@ -14,9 +14,11 @@ const char* loadString(int id) {
         case IDS_CHECKSETUP:
             return "Check &setup…";
         case IDS_PULSESHAPE:
-            return "Pulse s&hape…";
+            return "Pulse schedule and s&hape…";
         case IDS_PULSELOG:
             return "Pulse lo&g…";
+        case IDS_STARTAT:
+            return "S&tart at…";
         default:
             return "";
     }

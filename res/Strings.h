@@ -9,6 +9,7 @@ inline constexpr int IDS_COMPENSATE = 103;
 inline constexpr int IDS_CHECKSETUP = 104;
 inline constexpr int IDS_PULSESHAPE = 105;
 inline constexpr int IDS_PULSELOG = 106;
+inline constexpr int IDS_STARTAT = 107;
 inline constexpr int IDI_PULSE = 128;
 
 // @return string `id` of the table, or "" when there is none.

@@ -61,14 +61,15 @@ TEST_F(AboutBoxTest, SystemMenuHoldsCloseThenASeparatorAndTheAboutItem) {
     ASSERT_NE(window.systemMenu(), nullptr);
     const QList<QAction*> actions = window.systemMenu()->actions();
 
-    ASSERT_EQ(actions.size(), 7);
+    ASSERT_EQ(actions.size(), 8);
     EXPECT_EQ(actions[0]->text(), "&Close");
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), "&About Ostrelo...");
     EXPECT_EQ(actions[3]->text(), "&Log pulses to file");
     EXPECT_EQ(actions[4]->text(), "Compensate the port's &delay");
-    EXPECT_EQ(actions[5]->text(), "Pulse s&hape…");
-    EXPECT_EQ(actions[6]->text(), "Pulse lo&g…");
+    EXPECT_EQ(actions[5]->text(), "Pulse schedule and s&hape…");
+    EXPECT_EQ(actions[6]->text(), "S&tart at…");
+    EXPECT_EQ(actions[7]->text(), "Pulse lo&g…");
     EXPECT_EQ(modalTitleOpenedBy([&] { actions[2]->trigger(); }), "About Ostrel");
 }
 

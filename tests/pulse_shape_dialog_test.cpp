@@ -1,15 +1,18 @@
-// The pulse shape dialog: it returns the shape chosen, refuses one that cannot
-// be used with a message and stays open, and its picture follows the choice.
+// The pulse schedule and shape dialog: it returns the shape and schedule chosen,
+// refuses a choice that cannot run with the run's own sentence and stays open,
+// and its picture follows the choice.
 #include "ui/PulseShapeDialog.h"
 
 #include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -22,16 +25,33 @@ namespace {
 using namespace std::chrono_literals;
 using os::ModemLines;
 using timing::PulseRest;
+using timing::PulseSchedule;
 using timing::PulseShape;
+using timing::TimeScale;
 
 // The dialog shown, its controls found as a user sees them.
 struct ShownDialog {
-    ShownDialog(const PulseShape& shape, bool preTrigger) : dialog(shape, preTrigger) { dialog.show(); }
+    // The kernel's TAI offset is set, at 37 s, unless `taiOffsetSeconds` says otherwise.
+    ShownDialog(const PulseShape& shape, bool preTrigger, const PulseSchedule& schedule = {},
+                std::int64_t taiOffsetSeconds = 37)
+        : dialog(shape, schedule, preTrigger, taiOffsetSeconds) {
+        dialog.show();
+    }
 
     void choose(int widthMs, int line, int rest) {
         dialog.findChild<QSpinBox*>(QStringLiteral("width"))->setValue(widthMs);
         dialog.findChild<QComboBox*>(QStringLiteral("line"))->setCurrentIndex(line);
         dialog.findChild<QComboBox*>(QStringLiteral("rest"))->setCurrentIndex(rest);
+    }
+    // The period by its name in the list, the offset as typed, the scale by its
+    // place (UTC, TAI, GPS), the hold and its bound.
+    void chooseSchedule(const char* period, const char* offset, int scale, bool hold, int holdAboveMs) {
+        auto* periods = dialog.findChild<QComboBox*>(QStringLiteral("period"));
+        periods->setCurrentIndex(periods->findText(QString::fromLatin1(period)));
+        dialog.findChild<QLineEdit*>(QStringLiteral("offset"))->setText(QString::fromUtf8(offset));
+        dialog.findChild<QComboBox*>(QStringLiteral("scale"))->setCurrentIndex(scale);
+        dialog.findChild<QCheckBox*>(QStringLiteral("hold"))->setChecked(hold);
+        dialog.findChild<QSpinBox*>(QStringLiteral("holdAbove"))->setValue(holdAboveMs);
     }
     void clickOk() { dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); }
     QLabel* problem() { return dialog.findChild<QLabel*>(QStringLiteral("problem")); }
@@ -52,6 +72,80 @@ TEST(PulseShapeDialog, StartsAtTheShapeGivenAndReturnsTheOneChosen) {
     EXPECT_FALSE(shown.dialog.isVisible());
     EXPECT_EQ(shown.dialog.shape(), (PulseShape{20ms, ModemLines::DtrAndRts, PulseRest::Asserted}));
 }
+
+TEST(PulseShapeDialog, StartsAtTheScheduleGivenAndReturnsTheOneChosen) {
+    PulseSchedule given;
+    given.period = 2s;
+    given.offset = -1500us;
+    given.scale = TimeScale::Gps;
+    given.holdUnsynchronized = true;
+    given.holdAboveError = 25ms;
+    ShownDialog shown({}, false, given);
+    EXPECT_EQ(shown.dialog.schedule(), given);
+
+    shown.chooseSchedule("100ms", "+250us", 1, false, 40);
+    shown.clickOk();
+
+    ASSERT_EQ(shown.dialog.result(), QDialog::Accepted) << shown.problem()->text().toStdString();
+    PulseSchedule chosen;
+    chosen.period = 100ms;
+    chosen.offset = 250us;
+    chosen.scale = TimeScale::Tai;
+    chosen.holdUnsynchronized = false;
+    chosen.holdAboveError = 40ms;
+    EXPECT_EQ(shown.dialog.schedule(), chosen);
+}
+
+// A choice the run would refuse is refused here in the same sentence, and the
+// fields keep what the user chose, to be mended.
+struct ScheduleRefusedCase {
+    const char* name;
+    bool preTrigger;
+    int widthMs;
+    const char* period;
+    const char* offset;
+    std::string message;
+    int scale = 0;  // UTC, TAI, GPS
+    std::int64_t taiOffsetSeconds = 37;
+};
+
+class PulseShapeDialogRefusesSchedule : public testing::TestWithParam<ScheduleRefusedCase> {};
+
+TEST_P(PulseShapeDialogRefusesSchedule, WithTheRunsOwnSentenceAndStaysOpen) {
+    const ScheduleRefusedCase& row = GetParam();
+    ShownDialog shown({}, row.preTrigger, {}, row.taiOffsetSeconds);
+    shown.choose(row.widthMs, 0, 0);
+    shown.chooseSchedule(row.period, row.offset, row.scale, false, 10);
+
+    shown.clickOk();
+
+    EXPECT_TRUE(shown.dialog.isVisible());
+    EXPECT_NE(shown.dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(shown.problem()->text().toStdString(), row.message);
+    EXPECT_EQ(shown.dialog.shape().width, std::chrono::milliseconds{row.widthMs});
+    EXPECT_EQ(timing::periodName(shown.dialog.schedule().period), row.period);
+    EXPECT_EQ(shown.dialog.findChild<QLineEdit*>(QStringLiteral("offset"))->text().toStdString(), row.offset);
+}
+
+PulseSchedule every(std::chrono::milliseconds period, std::chrono::microseconds offset = {}) {
+    PulseSchedule schedule;
+    schedule.period = period;
+    schedule.offset = offset;
+    return schedule;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schedules, PulseShapeDialogRefusesSchedule,
+                         testing::Values(ScheduleRefusedCase{"WidthLongerThanHalfThePeriod", false, 400, "500ms", "0",
+                                                             *timing::scheduleProblem(every(500ms), {400ms}, false)},
+                                         ScheduleRefusedCase{"PreTriggerWithAPeriodTooShort", true, 0, "50ms", "0",
+                                                             *timing::scheduleProblem(every(50ms), {}, true)},
+                                         ScheduleRefusedCase{"OffsetOfHalfThePeriod", false, 0, "100ms", "-50ms",
+                                                             *timing::scheduleProblem(every(100ms, -50ms), {}, false)},
+                                         ScheduleRefusedCase{"OffsetThatDoesNotRead", false, 0, "1s", "1.5",
+                                                             "The offset must be " + timing::offsetWords() + "."},
+                                         ScheduleRefusedCase{"GpsTimeWithoutTheKernelsTaiOffset", false, 0, "1s", "0",
+                                                             *timing::timeScaleProblem(TimeScale::Gps, 0), 2, 0}),
+                         [](const auto& info) { return info.param.name; });
 
 struct RefusedCase {
     const char* name;
@@ -104,6 +198,43 @@ TEST(PulseShapeDialog, PictureShowsTheLevelsAndEdgeOfTheChoice) {
     EXPECT_FALSE(waveform->grab().isNull());
 }
 
+// Two periods drawn to one scale: each pulse leaves its place on the grid by
+// the offset, and the pre-trigger's pulse 50 ms before it.
+struct PictureCase {
+    const char* name;
+    std::chrono::microseconds offset;
+    double offsetPeriods;  // the offset as a fraction of the period
+};
+
+class PulseWaveformGeometry : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(PulseWaveformGeometry, PlacesTheEdgesByTheOffsetAndThePreTriggerBeforeThem) {
+    const PictureCase& row = GetParam();
+    PulseSchedule schedule = every(100ms, row.offset);
+    const WaveChoice choice{{20ms}, schedule, true};
+    QWidget widget;
+    const WaveLayout layout = waveLayout(choice, widget.fontMetrics(), {600, 240});
+
+    const int periodPx = layout.gridX[1] - layout.gridX[0];
+    ASSERT_GT(periodPx, 100);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(layout.edgeX[i] - layout.gridX[i], row.offsetPeriods * periodPx, 1.0) << i;
+        EXPECT_NEAR(layout.edgeX[i] - layout.preX[i], 0.5 * periodPx, 1.0) << i;  // 50 ms of 100
+        EXPECT_NEAR(layout.endX[i] - layout.edgeX[i], 0.2 * periodPx, 1.0) << i;  // 20 ms of 100
+        EXPECT_LT(layout.preEndX[i], layout.edgeX[i]) << i;
+    }
+    // Painted without fault.
+    PulseWaveform picture;
+    picture.resize(600, 240);
+    picture.setChoice(choice);
+    EXPECT_FALSE(picture.grab().isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, PulseWaveformGeometry,
+                         testing::Values(PictureCase{"OnThePlace", 0us, 0.0}, PictureCase{"Late", 30ms, 0.3},
+                                         PictureCase{"Early", -20ms, -0.2}),
+                         [](const auto& info) { return info.param.name; });
+
 // Every text of the dialog and of its picture whole, at the widths that make the
 // longest figure and the message, under each of the layout tests' looks.
 class PulseShapeDialogLook : public testing::TestWithParam<test::LookCase> {};
@@ -115,8 +246,8 @@ TEST_P(PulseShapeDialogLook, ShowsAllOfItselfAtEveryWidthAndWithTheMessage) {
     for (const auto& [preTrigger, widthMs] : {std::pair{false, 900}, std::pair{false, 0}, std::pair{false, 1},
                                               std::pair{true, 40}, std::pair{true, 900}, std::pair{true, 41}}) {
         const std::string what = (preTrigger ? "Pre-trig, " : "") + std::to_string(widthMs) + " ms";
-        ShownDialog shown({}, preTrigger);
-        shown.choose(widthMs, 2, 1);  // DTR+RTS and the longer rest text
+        ShownDialog shown({}, preTrigger, every(1s, -1500us));  // with the offset's figure too
+        shown.choose(widthMs, 2, 1);                            // DTR+RTS and the longer rest text
         QCoreApplication::processEvents();
         const bool warned = preTrigger && widthMs > 40;
         EXPECT_EQ(shown.problem()->isVisible(), warned) << what;

@@ -199,7 +199,7 @@ TEST_F(RunControlTest, AnyCaptionOtherThanStartMeansRunning) {
 // The menu entry as the user sees it.
 QAction* pulseShapeEntry(CPulseDlg& window) {
     for (QAction* action : window.systemMenu()->actions())
-        if (action->text() == QStringLiteral("Pulse s&hape…"))
+        if (action->text() == QStringLiteral("Pulse schedule and s&hape…"))
             return action;
     ADD_FAILURE() << "no Pulse shape entry in the menu";
     return nullptr;

@@ -330,7 +330,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         !(request.holdAbove = timing::parseHoldAboveError(valueOf(kHoldAboveOption))))
         return badValue(kHoldAboveOption, timing::holdAboveErrorWords());
     if (parser.isSet(nameOf(kStartAtOption)) && !(request.startAt = timing::parseStartTime(valueOf(kStartAtOption))))
-        return badValue(kStartAtOption, "a UTC time such as 2026-12-16T12:00:00Z or 12:00:00");
+        return badValue(kStartAtOption, timing::startTimeWords());
     if (parser.isSet(nameOf(kCountOption))) {
         const std::string text = valueOf(kCountOption);
         const bool digits =

@@ -46,6 +46,8 @@ os::UtcSample startInstant(const StartTime& start, const os::UtcSample& now) {
     return {seconds, 0};
 }
 
+std::string startTimeWords() { return "a UTC time such as 2026-12-16T12:00:00Z or 12:00:00"; }
+
 std::string armedWords(const os::UtcSample& start, const os::UtcSample& now) {
     const std::int64_t left = std::max<std::int64_t>(0, start.seconds - now.seconds - (now.nanoseconds > 0 ? 1 : 0));
     char at[16];

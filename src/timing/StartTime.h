@@ -20,6 +20,8 @@ struct StartTime {
 
 // Nothing for text that is neither form, or a field out of its range.
 std::optional<StartTime> parseStartTime(const std::string& text);
+// "a UTC time such as 2026-12-16T12:00:00Z or 12:00:00": what parseStartTime takes, for the user.
+std::string startTimeWords();
 
 // The instant `start` names as of `now`: a time of day at or after now, today or tomorrow (UTC).
 os::UtcSample startInstant(const StartTime& start, const os::UtcSample& now);

@@ -79,6 +79,7 @@ void CPulseDlg::appendCheckItems() {
     appendSystemMenuCheckItem(IDM_LOGPULSES, loadString(IDS_LOGPULSES), m_bLogPulses != 0);
     appendSystemMenuCheckItem(IDM_COMPENSATE, loadString(IDS_COMPENSATE), m_bCompensate != 0);
     appendSystemMenuItem(IDM_PULSESHAPE, loadString(IDS_PULSESHAPE));
+    appendSystemMenuItem(IDM_STARTAT, loadString(IDS_STARTAT));
     appendSystemMenuItem(IDM_PULSELOG, loadString(IDS_PULSELOG));
     if (systemMenu() && setupCheck_)
         appendSystemMenuItem(IDM_CHECKSETUP, loadString(IDS_CHECKSETUP));
@@ -126,6 +127,9 @@ void CPulseDlg::OnSysCommand(unsigned command) {
             return;
         case IDM_PULSELOG:
             showPulseLog();
+            return;
+        case IDM_STARTAT:
+            OnStartAt();
             return;
         case IDM_COMPENSATE:
             m_bCompensate = !m_bCompensate;

@@ -22,6 +22,7 @@
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
+#include "timing/StartTime.h"
 #include "ui/WindowServices.h"
 
 namespace ostrel::ui {
@@ -48,11 +49,13 @@ public:
     // drives ("" for none); blocks for seconds, called off the GUI thread.
     using SetupCheck =
         std::function<ostrel::check::CheckReport(const std::string& portName, const std::string& runDevice)>;
-    // Opens the pulse shape dialog; greyed out while running, since a new rest
-    // level would itself move the line.
+    // Opens the pulse schedule and shape dialog; greyed out while running, since
+    // a new rest level would itself move the line.
     static constexpr unsigned IDM_PULSESHAPE = 0x0050;
     // Opens today's pulse log drawn as a picture; works while running.
     static constexpr unsigned IDM_PULSELOG = 0x0060;
+    // Asks for a start time and a count, then starts an armed run; greyed out while running.
+    static constexpr unsigned IDM_STARTAT = 0x0070;
 
     // Built from template 102 with no owner; the control state starts at its defaults.
     explicit CPulseDlg(const ostrel::ui::WindowServices& services);
@@ -89,8 +92,10 @@ public:
     ostrel::settings::PulseSettings settingsFromFields() const;
     void setFieldsFromSettings(const ostrel::settings::PulseSettings& values);
 
-    // Button 1004: idle -> running, or running -> idle.
+    // Button 1004: idle -> running, or running -> idle (an armed run disarmed).
     void OnStartStop();
+    // "Start at…": idle -> running, armed for the time the user gives.
+    void OnStartAt();
     // Clicks on the four options: the controls take effect at once.
     void OnOptionClicked();
     // Enter and Escape do not end this window: only the close command does.
@@ -127,6 +132,11 @@ private:
     // Once the window is up, says that the settings file could not be read, if so.
     void reportUnreadableSettings();
     void OnPulseShape();
+    // Idle -> running, through the run's door. `start`: an armed run's first
+    // place, as the user typed it; `count`: pulses until it ends by itself (0: no end).
+    void startRun(const std::optional<ostrel::timing::StartTime>& start, std::uint64_t count);
+    // Running -> idle; `why` follows "Stopped" in the status line.
+    void stopRun(const std::string& why = {});
     // Names the chosen line(s) in the caption before the port.
     void showPulseLines();
     void appendAboutItem();
@@ -137,7 +147,8 @@ private:
     void showPulseLog();
     // The status: the light, the status line, the chart and the grid; "Stopped" while idle.
     void startStatus();
-    void stopStatus();
+    // `why`: the end of a run that ended by itself, said after "Stopped".
+    void stopStatus(const std::string& why);
     void refreshStatus(const ostrel::os::UtcSample& now);
     // Writes the metrics file when due (`now`: at once); a failure is said once on standard error.
     void publishMetrics(bool now);
@@ -154,5 +165,7 @@ private:
     std::unique_ptr<ostrel::ui::WindowGlance> glance_;
     std::string runPort_;                             // the port the run was given at Start; empty when it has none
     std::int64_t statusSecond_ = 0;                   // the UTC second the status was last shown in
+    std::optional<ostrel::os::UtcSample> armedFor_;   // an armed run's start, while it is still to come
+    std::uint64_t runCount_ = 0;                      // the pulses the run ends after; 0: no end
     ostrel::ui::PulseLogDialog* pulseLog_ = nullptr;  // a child of the window, made when first asked for
 };

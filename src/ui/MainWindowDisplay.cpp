@@ -9,13 +9,31 @@
 #include "status/SoundStatusText.h"
 #include "status/TimeText.h"
 #include "timing/PulseGrid.h"
+#include "timing/StartTime.h"
 #include "ui/CPulseDlg.h"
 #include "ui/WindowGlance.h"
 
 using namespace ostrel;
 
+namespace {
+
+// "ended after 5 pulses": why a run with a count returned to idle.
+std::string endedAfter(std::uint64_t count) {
+    return "ended after " + std::to_string(count) + (count == 1 ? " pulse" : " pulses");
+}
+
+}  // namespace
+
 void CPulseDlg::OnTimer(unsigned /*timerId*/) {
-    const bool anyEvent = run_.takeEvents();
+    bool countDone = false;
+    const bool anyEvent = run_.takeEvents([&countDone](const timing::EngineEvent& event) {
+        countDone = countDone || event.kind == timing::EngineEventKind::ScheduleDone;
+    });
+    if (countDone) {
+        // The run ends by itself: the port released, the log closed, the window idle.
+        stopRun(endedAfter(runCount_));
+        return;
+    }
     const os::UtcSample now = services_.run.clock.now();
     ShowTime(now);
     // The status changes with the pulses, and with the clock's state at most once a second.
@@ -66,9 +84,9 @@ void CPulseDlg::startStatus() {
     glance_->showRunning();
 }
 
-void CPulseDlg::stopStatus() {
+void CPulseDlg::stopStatus(const std::string& why) {
     timeText_.clear();
-    glance_->showStopped();
+    glance_->showStopped(why);
 }
 
 void CPulseDlg::refreshStatus(const os::UtcSample& now) {
@@ -78,6 +96,11 @@ void CPulseDlg::refreshStatus(const os::UtcSample& now) {
     state.marks = run_.minute().marks(now);
     // The port's state, a port that was not opened included, is the grid's Port row.
     state.grid = run_.statusGrid(now, runPort_);
+    // Armed, as the headless run says it, until the start has come.
+    if (armedFor_ && now.totalNanoseconds() >= armedFor_->totalNanoseconds())
+        armedFor_.reset();
+    if (armedFor_)
+        state.notes.push_back(timing::armedWords(*armedFor_, now));
     if (const std::string problem = run_.soundProblem(); !problem.empty())
         state.notes.push_back(status::noSoundLine(problem));
     if (run_.log() && run_.log()->failure())

@@ -5,6 +5,7 @@
 #include "run/RunDoor.h"
 #include "status/PortFailureText.h"
 #include "ui/CPulseDlg.h"
+#include "ui/StartAtDialog.h"
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -22,30 +23,48 @@ const std::string kStopCaption = "&Stop";
 const std::string kOpenFailedMessage =
     "Unable to open com port. Enter a valid port or a blank port name to disable DTR timing.";
 const std::string kConfigureFailedMessage = "Unable to configure the serial port";
-const std::string kShapeRefusalPointer = "\nChoose another width under Pulse shape, or turn Pre-trig off.";
+// Every refusal of the door is mended in that dialog (or by Pre-trig, which its sentence names).
+const std::string kRefusalPointer = "\nChange it under Pulse schedule and shape… in this window's menu (right-click).";
 const std::string kCheckSetupPointer = "Check setup… in this window's menu (right-click) says why and what fixes it.";
 
 }  // namespace
 
 void CPulseDlg::OnStartStop() {
-    if (dialog::withoutMnemonic(itemText(IDC_STARTSTOP)) != kIdleCaption) {
-        services_.timers.kill(*this, ID_SECOND_TIMER);
-        releasePort();
-        stopStatus();
-        setItemText(IDC_STARTSTOP, kStartCaption);
-        setItemText(IDC_TIME, "");
-        enableItem(IDC_PRETRIG, true);
-        enableItem(IDC_1PPS, true);
-        enableItem(IDC_PORT, true);
-        enableSystemMenuItem(IDM_PULSESHAPE, true);
-        return;
-    }
+    if (dialog::withoutMnemonic(itemText(IDC_STARTSTOP)) != kIdleCaption)
+        stopRun();
+    else
+        startRun(std::nullopt, 0);
+}
 
+// Only from idle, however the command arrives: an armed run is a run of its own.
+void CPulseDlg::OnStartAt() {
+    if (run_.running())
+        return;
+    ui::StartAtDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted && !run_.running())
+        startRun(dialog.start(), dialog.count());
+}
+
+void CPulseDlg::stopRun(const std::string& why) {
+    services_.timers.kill(*this, ID_SECOND_TIMER);
+    releasePort();
+    armedFor_.reset();
+    stopStatus(why);
+    setItemText(IDC_STARTSTOP, kStartCaption);
+    setItemText(IDC_TIME, "");
+    enableItem(IDC_PRETRIG, true);
+    enableItem(IDC_1PPS, true);
+    enableItem(IDC_PORT, true);
+    enableSystemMenuItem(IDM_PULSESHAPE, true);
+    enableSystemMenuItem(IDM_STARTAT, true);
+}
+
+void CPulseDlg::startRun(const std::optional<timing::StartTime>& start, std::uint64_t count) {
     updateData(true);
     // The run's door judges the options before the port is touched; its refusal
     // keeps every field as the user left it.
     if (const auto refusal = run_.admit(settingsFromFields())) {
-        services_.messages.show(*this, *refusal + kShapeRefusalPointer);
+        services_.messages.show(*this, *refusal + kRefusalPointer);
         return;
     }
     if (m_strPort.empty()) {
@@ -67,10 +86,16 @@ void CPulseDlg::OnStartStop() {
     setItemText(IDC_STARTSTOP, kStopCaption);
     enableItem(IDC_PORT, false);
     enableSystemMenuItem(IDM_PULSESHAPE, false);
+    enableSystemMenuItem(IDM_STARTAT, false);
+    // A time of day is its next occurrence from now, after any message was answered.
+    armedFor_.reset();
+    if (start)
+        armedFor_ = timing::startInstant(*start, services_.run.clock.now());
+    runCount_ = count;
     // From here the run owns the port until Stop or the close command. The door
     // was asked above: nothing it judges has changed since but what a failed
     // opening turned off.
-    run_.start(settingsFromFields());
+    run_.start(settingsFromFields(), armedFor_, count);
     publishMetrics(true);
     startStatus();
     services_.timers.set(*this, ID_SECOND_TIMER, kDisplayInterval);

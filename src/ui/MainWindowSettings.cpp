@@ -58,11 +58,18 @@ void CPulseDlg::reportUnreadableSettings() {
 void CPulseDlg::OnPulseShape() {
     if (run_.running())
         return;
-    ostrel::ui::PulseShapeDialog dialog(m_shape, m_bPreTrig != 0, this);
-    if (dialog.exec() == QDialog::Accepted) {
-        m_shape = dialog.shape();
-        showPulseLines();
-    }
+    ostrel::timing::PulseSchedule schedule = m_schedule;
+    schedule.holdUnsynchronized = m_bHoldUnsynchronized != 0;
+    ostrel::ui::PulseShapeDialog dialog(m_shape, schedule, m_bPreTrig != 0,
+                                        services_.run.kernelClock.read().taiOffsetSeconds, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_shape = dialog.shape();
+    m_schedule = dialog.schedule();
+    // The switch keeps its saved value unless the user turned it.
+    if (m_schedule.holdUnsynchronized != (m_bHoldUnsynchronized != 0))
+        m_bHoldUnsynchronized = m_schedule.holdUnsynchronized ? 1 : 0;
+    showPulseLines();
 }
 
 // The caption before the port names the line(s) the pulse moves: "to RTS on port:".

@@ -1,13 +1,21 @@
-// The "Pulse shape" dialog: width, line(s) and rest level, with a picture of
-// the waveform they make. It refuses a shape that cannot be used, saying why.
+// The "Pulse schedule and shape" dialog: width, line(s) and rest level; the
+// period, the offset, the time scale and the hold; with a picture of the train
+// they make. It refuses a choice that cannot run, saying why in the run's own words.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include <QDialog>
 
+#include "timing/PulseSchedule.h"
 #include "timing/PulseShape.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QSpinBox;
 
 namespace ostrel::ui {
@@ -16,23 +24,36 @@ class PulseWaveform;
 
 class PulseShapeDialog : public QDialog {
 public:
-    // `preTrigger`: whether Pre-trig is on, which limits the width.
-    PulseShapeDialog(const timing::PulseShape& shape, bool preTrigger, QWidget* parent = nullptr);
+    // `preTrigger`: whether Pre-trig is on, which limits the width and the period.
+    // `taiOffsetSeconds`: the kernel's TAI offset now, without which TAI and GPS cannot run.
+    PulseShapeDialog(const timing::PulseShape& shape, const timing::PulseSchedule& schedule, bool preTrigger,
+                     std::int64_t taiOffsetSeconds, QWidget* parent = nullptr);
 
-    // The shape chosen; after exec() returned Accepted, one that can be used.
+    // The shape and schedule chosen; after exec() returned Accepted, ones that can run.
     timing::PulseShape shape() const;
+    timing::PulseSchedule schedule() const;
 
-    // Closes with Accepted only when the shape can be used; otherwise the
+    // Closes with Accepted only when the choice can run; otherwise the
     // message says why and the dialog stays open.
     void accept() override;
 
 private:
     void showChoice();
+    // Why the choice cannot run, as the run's door says it; nothing when it can.
+    std::optional<std::string> problem() const;
+    std::optional<std::chrono::microseconds> offset() const;
 
     bool preTrigger_;
+    std::int64_t taiOffsetSeconds_;
+    timing::PulseSchedule given_;  // what a field that does not read keeps meanwhile
     QSpinBox* width_;
     QComboBox* lines_;
     QComboBox* rest_;
+    QComboBox* period_;
+    QLineEdit* offset_;
+    QComboBox* scale_;
+    QCheckBox* hold_;
+    QSpinBox* holdAbove_;
     PulseWaveform* waveform_;
     QLabel* problem_;
 };

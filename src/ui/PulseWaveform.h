@@ -1,12 +1,15 @@
-// The picture of a pulse shape on the wire: the line's levels at RS-232 and at
-// TTL, the edge that marks the second and the width.
+// The picture of a pulse train on the wire: two periods of the line's levels at
+// RS-232 and at TTL, the places on the grid, where each pulse leaves (the
+// offset), its width, and the pre-trigger's pulse before each one.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include <QWidget>
 
+#include "timing/PulseSchedule.h"
 #include "timing/PulseShape.h"
 
 namespace ostrel::ui {
@@ -18,17 +21,27 @@ struct WaveLevels {
     const char* rs232Pulse;
     const char* ttlRest;
     const char* ttlPulse;
-    bool rs232EdgeRises;  // the edge that marks the second; on TTL it goes the other way
+    bool rs232EdgeRises;  // the edge that marks the place; on TTL it goes the other way
 };
 
 WaveLevels waveLevels(timing::PulseRest rest);
 
-// "RS-232: rests at +V, falls to −V at the second for 100 ms. TTL: ..." The
-// picture in words, for its tooltip and for screen readers.
-std::string waveDescription(const timing::PulseShape& shape);
+// What the picture shows: the shape, when it leaves, and whether the
+// pre-trigger's pulse leaves kPreTriggerLead before each one.
+struct WaveChoice {
+    timing::PulseShape shape{};
+    timing::PulseSchedule schedule{};
+    bool preTrigger = false;
+};
+
+// "RS-232: rests at +V, falls to −V at the second for 100 ms. TTL: ...", then
+// the schedule and the pre-trigger when they are not the default. The picture
+// in words, for its tooltip and for screen readers.
+std::string waveDescription(const WaveChoice& choice);
 
 // Where the picture's parts go in a widget of `size`, measured with the
 // widget's font: every text has room for itself at any accepted width.
+// Periods above a second are drawn a second long, with a break between.
 struct WaveLayout {
     struct Text {
         QString text;
@@ -40,19 +53,25 @@ struct WaveLayout {
     int traceHeight = 0;
     int rsTop = 0;
     int ttlTop = 0;
-    int edgeX = 0;
-    int endX = 0;
-    int markY = 0;  // the width's mark, between the traces
+    std::array<int, 2> gridX{};  // the two places on the grid
+    std::array<int, 2> edgeX{};  // where each pulse leaves: its place plus the offset
+    std::array<int, 2> endX{};   // where each pulse ends
+    bool preTrigger = false;
+    std::array<int, 2> preX{};  // where each pre-trigger pulse leaves, when on
+    std::array<int, 2> preEndX{};
+    bool periodBroken = false;  // the period is longer than it is drawn
+    int markY = 0;              // the width's mark, between the traces
+    int offsetY = 0;            // the offset's mark, below the traces
     std::vector<Text> texts;
 };
-WaveLayout waveLayout(const timing::PulseShape& shape, const QFontMetrics& metrics, QSize size);
+WaveLayout waveLayout(const WaveChoice& choice, const QFontMetrics& metrics, QSize size);
 // The smallest size at which waveLayout keeps every text whole.
 QSize waveMinimumSize(const QFontMetrics& metrics);
 
 class PulseWaveform : public QWidget {
 public:
     explicit PulseWaveform(QWidget* parent = nullptr);
-    void setShape(const timing::PulseShape& shape);
+    void setChoice(const WaveChoice& choice);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // The texts as they are drawn now, for checking that each fits.
@@ -62,7 +81,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    timing::PulseShape shape_;
+    WaveChoice choice_;
 };
 
 }  // namespace ostrel::ui

@@ -44,9 +44,10 @@ WindowGlance::WindowGlance(dialog::Dialog& window, double statusFontScale) : win
     showStopped();
 }
 
-void WindowGlance::showStopped() {
+void WindowGlance::showStopped(const std::string& why) {
     light_->showLight(status::stoppedLight());
-    setStatusLine(QString::fromStdString(status::stoppedLight().word),
+    const std::string word = status::stoppedLight().word;
+    setStatusLine(QString::fromStdString(why.empty() ? word : word + ": " + why),
                   QString::fromStdString(status::stoppedLight().reasons.front()));
     window_.item(res::IDC_CHART)->hide();
     window_.item(res::IDC_GRID)->hide();

@@ -36,9 +36,9 @@ public:
     // status line and the grid use the window's font scaled by this.
     WindowGlance(dialog::Dialog& window, double statusFontScale);
 
-    // Stopped: the light off, "Stopped" in the status line, chart and grid hidden,
-    // the window shrunk to end below the status line.
-    void showStopped();
+    // Stopped: the light off, "Stopped" in the status line (followed by `why`
+    // when given), chart and grid hidden, the window shrunk to end below the status line.
+    void showStopped(const std::string& why = {});
     // Running: the window grows to the chart and the grid.
     void showRunning();
     // Each widget is repainted only when what it shows changed; nothing is laid out again.

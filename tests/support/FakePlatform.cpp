@@ -141,7 +141,8 @@ os::PortOpenResult FakePlatform::WindowLine::openAndAssert(const std::string& po
 void FakePlatform::WindowClock::sleepUntil(os::UtcSample) { ADD_FAILURE() << "the window side slept on its clock"; }
 
 timing::EngineServices FakePlatform::engineServices() {
-    return {engineClock, engineLine, engineSound, enginePriority, kernelClock};
+    os::UtcClock& clock = runningEngineClock ? *runningEngineClock : static_cast<os::UtcClock&>(engineClock);
+    return {clock, engineLine, engineSound, enginePriority, kernelClock};
 }
 
 bool FakePlatform::launchHelp(const std::string& helpFile, unsigned topic) {

@@ -97,6 +97,8 @@ public:
     // The engine behind the window stands still at 12:00:00.500 and sleeps
     // until it is stopped: it never pulses in window tests.
     ParkedClock engineClock{simNs(12, 0, 0, 500)};
+    // When set before the window or run is made, the engine runs on this clock instead and pulses.
+    os::UtcClock* runningEngineClock = nullptr;
     std::vector<std::string> engineTrace;  // read only while the engine is stopped
     RecordingLine engineLine{engineClock, engineTrace};
     RecordingSound engineSound{engineClock, engineTrace};

@@ -1,0 +1,38 @@
+// The "Start at" dialog: when an armed run's first pulse may leave, and how
+// many pulses it sends before it ends by itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QDialog>
+
+#include "timing/StartTime.h"
+
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace ostrel::ui {
+
+class StartAtDialog : public QDialog {
+public:
+    explicit StartAtDialog(QWidget* parent = nullptr);
+
+    // The start time typed, as the command line's --start-at reads it; after
+    // exec() returned Accepted, one that reads.
+    std::optional<timing::StartTime> start() const;
+    // The pulses until the run ends by itself; 0 for no end.
+    std::uint64_t count() const;
+
+    // Closes with Accepted only when the start time reads; otherwise the
+    // message says what it takes and the dialog stays open, the text kept.
+    void accept() override;
+
+private:
+    QLineEdit* time_;
+    QSpinBox* count_;
+    QLabel* problem_;
+};
+
+}  // namespace ostrel::ui

@@ -1,0 +1,135 @@
+// "Start at…": the dialog reads the time as the command line does, the window
+// arms its run and says so, Stop disarms, and a run with a count ends by itself.
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "res/DialogTemplates.h"
+#include "support/DialogFixture.h"
+#include "ui/StartAtDialog.h"
+
+using namespace ostrel;
+using namespace ostrel::res;
+
+namespace {
+
+constexpr os::PortHandle kPort = 7;
+
+void fillIn(ui::StartAtDialog& dialog, const char* time, int count) {
+    dialog.findChild<QLineEdit*>(QStringLiteral("time"))->setText(QString::fromLatin1(time));
+    dialog.findChild<QSpinBox*>(QStringLiteral("count"))->setValue(count);
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+}
+
+TEST(StartAtDialog, RefusesATimeThatDoesNotReadAndKeepsIt) {
+    ui::StartAtDialog dialog;
+    dialog.show();
+    fillIn(dialog, "12:60:00", 0);
+
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    auto* problem = dialog.findChild<QLabel*>(QStringLiteral("problem"));
+    EXPECT_TRUE(problem->isVisibleTo(&dialog));
+    EXPECT_EQ(problem->text().toStdString(), "'12:60:00' is not " + timing::startTimeWords() + ".");
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("time"))->text(), QStringLiteral("12:60:00"));
+
+    fillIn(dialog, "2026-12-16T12:00:00Z", 5);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.start(), timing::parseStartTime("2026-12-16T12:00:00Z"));
+    EXPECT_EQ(dialog.count(), 5u);
+}
+
+// Runs as simulated up to `parkNs`, then stands there until the engine is stopped.
+class RunThenParkClock : public os::UtcClock {
+public:
+    RunThenParkClock(std::int64_t startNs, std::int64_t parkNs)
+        : simulated_(startNs), parked_(parkNs), parkNs_(parkNs) {}
+    os::UtcSample now() override { return parking_ ? parked_.now() : simulated_.now(); }
+    void sleepUntil(os::UtcSample wake) override {
+        if (!parking_ && wake.totalNanoseconds() < parkNs_)
+            return simulated_.sleepUntil(wake);
+        parking_ = true;
+        parked_.sleepUntil(wake);
+    }
+    void interruptSleep() override { parked_.interruptSleep(); }
+    int parkedSleeps() const { return parked_.sleepsBegun(); }
+
+private:
+    test::SimulatedClock simulated_;
+    test::ParkedClock parked_;
+    std::int64_t parkNs_;
+    bool parking_ = false;  // the engine's thread only
+};
+
+class StartAtTest : public test::DialogFixture {
+protected:
+    // "Start at…" from the window's menu, answered with `time` and `count`.
+    static void startAt(CPulseDlg& window, const char* time, int count) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<ui::StartAtDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr) << "Start at… opened no dialog";
+            fillIn(*dialog, time, count);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        window.sendSystemCommand(CPulseDlg::IDM_STARTAT);
+    }
+    static std::string statusLine(CPulseDlg& window) { return window.item(IDC_STATUS)->accessibleName().toStdString(); }
+};
+
+TEST_F(StartAtTest, ArmsTheRunSaysSoAndStopDisarms) {
+    fake.scriptClock(std::vector<os::UtcSample>(20, test::FakePlatform::at(12, 0, 7, 500)));
+    CPulseDlg& window = openWindow();
+    window.setItemText(IDC_PORT, "");
+
+    startAt(window, "12:02:00", 0);
+
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Stop");
+    EXPECT_FALSE(window.isSystemMenuItemEnabled(CPulseDlg::IDM_STARTAT));
+    window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
+    EXPECT_NE(statusLine(window).find("armed for 12:02:00 UTC, in 1 min 52 s"), std::string::npos)
+        << statusLine(window);
+
+    window.OnStartStop();
+    EXPECT_EQ(statusLine(window), "Stopped");
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
+    EXPECT_TRUE(window.isSystemMenuItemEnabled(CPulseDlg::IDM_STARTAT));
+}
+
+TEST_F(StartAtTest, ARunWithACountEndsByItselfAndTheWindowIsIdle) {
+    RunThenParkClock engineClock(test::simNs(12, 0, 0, 500), test::simNs(12, 0, 8, 0));
+    fake.runningEngineClock = &engineClock;
+    fake.openablePorts["COM4"] = kPort;
+    fake.scriptClock(std::vector<os::UtcSample>(20, test::FakePlatform::at(12, 0, 0, 500)));
+    CPulseDlg& window = openWindow();
+    window.setItemText(IDC_PORT, "COM4");
+    window.setCheckState(IDC_1PPS, 1);
+
+    startAt(window, "12:00:02", 3);
+    while (engineClock.parkedSleeps() < 1)  // past the count, the engine waits for nothing
+        std::this_thread::yield();
+    window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
+
+    EXPECT_EQ(statusLine(window), "Stopped: ended after 3 pulses");
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
+    EXPECT_TRUE(window.item(IDC_PORT)->isEnabled());
+    EXPECT_TRUE(fake.openPorts.empty());
+    EXPECT_TRUE(fake.timers.empty());
+    // Three pulses, the line left at its rest level.
+    const auto pulses = std::count_if(fake.engineTrace.begin(), fake.engineTrace.end(),
+                                      [](const std::string& call) { return call.ends_with(" low 7"); });
+    EXPECT_EQ(pulses, 3);
+    ASSERT_FALSE(fake.engineTrace.empty());
+    EXPECT_TRUE(fake.engineTrace.back().ends_with(" high 7")) << fake.engineTrace.back();
+}
+
+}  // namespace
