@@ -8,7 +8,8 @@
 # seconds now and then (and always put back). Then it prints and checks:
 #   - one pulse per second on the wire, but in the seconds of the faults;
 #   - every pulse on the wire in the log exactly once across the rotated files, and
-#     no pulse in the log that the wire did not see; no row damaged;
+#     no pulse in the log that the wire did not see; no row damaged; a new file begun
+#     at each rotation;
 #   - the resident memory and the open descriptors flat (within 1 MB and 0), from the
 #     first sample after the start-up to the last, each taken outside the faults;
 #   - exit status 0 on SIGTERM.
@@ -64,7 +65,11 @@ cleanup() {
     ((clock_ahead_s == 0)) || step_clock_by $((-clock_ahead_s))
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    rm -rf "$work"
+    if ((${failures:-0} == 0)); then
+        rm -rf "$work"
+    else
+        echo "soak: the run's files are kept in $work" >&2
+    fi
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
@@ -192,6 +197,11 @@ echo "log: ${#files[@]} files after $rotations rotations; $(wc -l <"$work/log-se
     "$duplicates twice, $unlogged on the wire but not logged, $unseen logged but not on the wire; $damaged rows damaged"
 ((duplicates == 0 && unlogged == 0 && unseen == 0)) || fail "the log does not hold each pulse exactly once"
 ((damaged == 0)) || fail "$damaged damaged rows"
+# Each rotation must leave the renamed file behind and a new one begun: a service
+# that kept writing into the renamed file would still log every pulse.
+reopened=$(grep -c 'pulse log reopened' "$work/out" || true)
+echo "rotations: $reopened of $rotations reopened by the service; $((${#files[@]} - 1)) renamed files hold rows"
+((reopened == rotations && ${#files[@]} == rotations + 1)) || fail "the log was not reopened at each rotation"
 echo "faults: $faults port failures of ${fault_length_s} s (EIO), $steps clock steps of ${step_s} s," \
     "under $(nproc) stress-ng workers; $([[ ${#runner[@]} -gt 0 ]] && echo "under the unit's system call filter" || echo "no sandbox")"
 

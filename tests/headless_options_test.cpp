@@ -123,20 +123,28 @@ struct ShapeOptionCase {
 
 class HeadlessShapeTest : public testing::TestWithParam<ShapeOptionCase> {};
 
-TEST_P(HeadlessShapeTest, TakesTheShapeFromTheCommandLineOverTheSettings) {
-    const ShapeOptionCase& row = GetParam();
+// The setup a headless run resolves from `arguments` over a settings file holding
+// `settingsFile`; none when the command line is not a headless run's.
+std::optional<HeadlessSetup> headlessSetup(const QStringList& arguments, const std::string& settingsFile) {
     QTemporaryDir folder;
     const std::string path = folder.filePath(QStringLiteral("ostrelo.conf")).toStdString();
-    std::ofstream(path) << row.settingsFile;
-
-    const CommandLine commandLine =
-        parseCommandLine(QStringList{QStringLiteral("/usr/bin/ostrelo"), QStringLiteral("--headless")} + row.arguments,
-                         QStringLiteral("1"));
-    ASSERT_EQ(commandLine.action, CommandLine::Action::RunHeadless) << commandLine.text;
+    std::ofstream(path) << settingsFile;
+    const CommandLine commandLine = parseCommandLine(
+        QStringList{QStringLiteral("/usr/bin/ostrelo"), QStringLiteral("--headless")} + arguments, QStringLiteral("1"));
+    if (commandLine.action != CommandLine::Action::RunHeadless) {
+        ADD_FAILURE() << commandLine.text;
+        return std::nullopt;
+    }
     const settings::SettingsStore settings(path, test::diskFiles());
-    const HeadlessSetup setup = resolveHeadlessSetup(commandLine.headless, &settings);
-    EXPECT_EQ(setup.chosen.shape, row.expected);
-    EXPECT_EQ(setup.unreadableShape, row.unreadable);
+    return resolveHeadlessSetup(commandLine.headless, &settings);
+}
+
+TEST_P(HeadlessShapeTest, TakesTheShapeFromTheCommandLineOverTheSettings) {
+    const ShapeOptionCase& row = GetParam();
+    const std::optional<HeadlessSetup> setup = headlessSetup(row.arguments, row.settingsFile);
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->chosen.shape, row.expected);
+    EXPECT_EQ(setup->unreadableShape, row.unreadable);
 }
 
 using namespace std::chrono_literals;
@@ -182,20 +190,12 @@ class HeadlessScheduleTest : public testing::TestWithParam<ScheduleOptionCase> {
 
 TEST_P(HeadlessScheduleTest, TakesTheScheduleFromTheCommandLineOverTheSettings) {
     const ScheduleOptionCase& row = GetParam();
-    QTemporaryDir folder;
-    const std::string path = folder.filePath(QStringLiteral("ostrelo.conf")).toStdString();
-    std::ofstream(path) << row.settingsFile;
-
-    const CommandLine commandLine =
-        parseCommandLine(QStringList{QStringLiteral("/usr/bin/ostrelo"), QStringLiteral("--headless")} + row.arguments,
-                         QStringLiteral("1"));
-    ASSERT_EQ(commandLine.action, CommandLine::Action::RunHeadless) << commandLine.text;
-    const settings::SettingsStore settings(path, test::diskFiles());
-    const HeadlessSetup setup = resolveHeadlessSetup(commandLine.headless, &settings);
-    timing::PulseSchedule schedule = setup.chosen.schedule;
-    schedule.holdUnsynchronized = setup.chosen.holdUnsynchronized != 0;
+    const std::optional<HeadlessSetup> setup = headlessSetup(row.arguments, row.settingsFile);
+    ASSERT_TRUE(setup);
+    timing::PulseSchedule schedule = setup->chosen.schedule;
+    schedule.holdUnsynchronized = setup->chosen.holdUnsynchronized != 0;
     EXPECT_EQ(schedule, row.expected);
-    EXPECT_EQ(setup.unreadableShape, row.unreadable);
+    EXPECT_EQ(setup->unreadableShape, row.unreadable);
 }
 
 constexpr const char* kSavedSchedule =

@@ -101,14 +101,17 @@ TEST(HeadlessStatus, StartLineSaysAShapeOtherThanTheDefault) {
 TEST(HeadlessStatus, SummaryLineCountsPulsesAndFailures) {
     status::PulseHealthSnapshot health;
     health.pulsesSent = 120;
-    health.worstRecentLatenessNs = 14'200;
+    health.lastEdgeLatenessNs = -400;
     health.missedPulses = 2;
     health.failedDtrCalls = 1;
     health.lastFailedCallError = EPROTO;
-    EXPECT_EQ(summaryLine(health, clockOf(true, Leap::None), 3),
-              "Pulses: 120 sent, worst 60 s 14.2 µs, 2 missed; 1 failed DTR call (EPROTO); "
+    status::MinuteSummary minute;
+    minute.worstLatenessNs = 14'200;
+    EXPECT_EQ(summaryLine(health, minute, clockOf(true, Leap::None), 3),
+              "Pulses: 120 sent, last edge 0.4 µs before, worst 60 s 14.2 µs after, 2 missed; 1 failed DTR call "
+              "(EPROTO); "
               "clock not synchronized: pulses follow an unsynchronized clock; 3 events dropped unread");
-    EXPECT_EQ(summaryLine(status::PulseHealthSnapshot{}, kSynchronized, 0),
+    EXPECT_EQ(summaryLine(status::PulseHealthSnapshot{}, {}, kSynchronized, 0),
               "Pulses: none yet; no failures; Clock: synchronized, ±0.5 ms");
 }
 
@@ -148,10 +151,10 @@ TEST(JournalStream, NamesOnlyTheFileWithItsDeviceAndInode) {
 TEST(HeadlessStatus, MinuteLineNamesTheClockOnce) {
     const std::string unsynchronized = "clock not synchronized: pulses follow an unsynchronized clock";
     const status::PulseLight amber{status::LightColour::Amber, "Warning", {unsynchronized}};
-    const std::string line = minuteLine(amber, status::PulseHealthSnapshot{}, clockOf(true, Leap::None), 0);
+    const std::string line = minuteLine(amber, status::PulseHealthSnapshot{}, {}, clockOf(true, Leap::None), 0);
     EXPECT_EQ(line, "Warning: " + unsynchronized + "; Pulses: none yet; no failures");
     const status::PulseLight green{status::LightColour::Green, "On time", {"running, nothing amiss"}};
-    EXPECT_EQ(minuteLine(green, status::PulseHealthSnapshot{}, kSynchronized, 0),
+    EXPECT_EQ(minuteLine(green, status::PulseHealthSnapshot{}, {}, kSynchronized, 0),
               "On time: running, nothing amiss; Pulses: none yet; no failures; Clock: synchronized, ±0.5 ms");
 }
 
@@ -164,11 +167,11 @@ TEST(HeadlessStatus, StopLineAfterAPortLossCountsWhatFailed) {
     health.portLosses = 1;
     health.callsOnLostPort = 1;
     health.allFailedReopens = 4;
-    EXPECT_EQ(stopLine("SIGTERM", health, kSynchronized, 0),
+    EXPECT_EQ(stopLine("SIGTERM", health, {}, kSynchronized, 0),
               "stopped (SIGTERM): Pulses: 300 sent; port back at 08:31:20; Clock: synchronized, ±0.5 ms; "
               "port lost 1 time (last: device removed (ENODEV)): 1 pulse call failed on the lost port, "
               "4 reopen attempts failed");
-    EXPECT_EQ(stopLine("SIGINT", status::PulseHealthSnapshot{}, kSynchronized, 0),
+    EXPECT_EQ(stopLine("SIGINT", status::PulseHealthSnapshot{}, {}, kSynchronized, 0),
               "stopped (SIGINT): Pulses: none yet; no failures; Clock: synchronized, ±0.5 ms");
 }
 

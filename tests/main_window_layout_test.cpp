@@ -82,8 +82,8 @@ ui::GlanceState busyMinute() {
     ui::GlanceState state;
     state.minute = minute.summary(now);
     state.marks = minute.marks(now);
-    state.light = status::pulseLight(health.snapshot(now), state.minute, clock, priority);
-    state.grid = status::statusGrid(health.snapshot(now), state.minute, clock, priority, kByIdPort);
+    state.light = status::pulseLight(health.snapshot(), state.minute, clock, priority);
+    state.grid = status::statusGrid(health.snapshot(), state.minute, clock, priority, kByIdPort);
     state.notes = {"pulse log stopped: No space left on device"};
     return state;
 }

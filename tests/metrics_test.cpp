@@ -8,37 +8,28 @@
 #include <gtest/gtest.h>
 
 #include "run/MetricsPublisher.h"
-#include "run/MetricsText.h"
-#include "timing/PulseCounts.h"
+#include "status/MetricsText.h"
+#include "status/PulseCounts.h"
+#include "support/EngineEvents.h"
 
 namespace ostrel::test {
 namespace {
 
+using status::PulseKind;
+using status::PulseResult;
 using timing::EngineEvent;
 using timing::EngineEventKind;
-using timing::PulseKind;
-using timing::PulseResult;
 
 EngineEvent pulse(EngineEventKind kind, std::int64_t entryNs, std::int64_t callNs, int error = 0) {
-    EngineEvent event;
-    event.kind = kind;
-    event.lineSent = true;
-    event.entryLatenessNs = entryNs;
-    event.leadingCallNs = callNs;
-    event.error = error;
-    return event;
+    return sentPulse(kind, {}, entryNs, callNs, error);
 }
 
-EngineEvent eventOf(EngineEventKind kind) {
-    EngineEvent event;
-    event.kind = kind;
-    return event;
-}
+EngineEvent eventOf(EngineEventKind kind) { return engineEvent(kind, {}); }
 
 // Each event where the pulse log puts it: sent ("ok"), missed or failed (an errno);
 // sounds without a port and the port's own events count nothing.
 TEST(PulseCounts, CountsEachKindByResultAsTheLogRecordsIt) {
-    timing::PulseCounts counts;
+    status::PulseCounts counts;
     counts.record(pulse(EngineEventKind::EdgePulse, 2'000, 1'000));
     counts.record(pulse(EngineEventKind::EdgePulse, 2'000, 1'000));
     counts.record(pulse(EngineEventKind::PreTriggerPulse, 2'000, 1'000));
@@ -66,14 +57,14 @@ TEST(PulseCounts, CountsEachKindByResultAsTheLogRecordsIt) {
 // Completion (entry + call) with compensation, entry without; each in the buckets at
 // or above it, an early pulse in all of them.
 TEST(PulseCounts, PutsTheLatenessInTheBucketsAtOrAboveIt) {
-    timing::PulseCounts counts(true);
+    status::PulseCounts counts(true);
     counts.record(pulse(EngineEventKind::EdgePulse, 1'500, 1'500));  // 3 µs late at completion
     counts.setCompensated(false);
     counts.record(pulse(EngineEventKind::EdgePulse, 30'000'000, 900'000'000));  // 30 ms at entry
     counts.record(pulse(EngineEventKind::EdgePulse, -4'000, 0));                // early
     counts.record(pulse(EngineEventKind::EdgePulse, 80'000'000, 0));            // past the last bound
 
-    const timing::Histogram& lateness = counts.lateness(PulseKind::Edge);
+    const status::Histogram& lateness = counts.lateness(PulseKind::Edge);
     const std::vector<std::uint64_t> expected{1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3};
     EXPECT_EQ(std::vector<std::uint64_t>(lateness.counts.begin(), lateness.counts.end()), expected);
     EXPECT_EQ(lateness.count, 4u);
@@ -81,7 +72,7 @@ TEST(PulseCounts, PutsTheLatenessInTheBucketsAtOrAboveIt) {
 }
 
 TEST(PulseCounts, MeasuresTheWidthErrorOfPulsesWithAWidth) {
-    timing::PulseCounts counts;
+    status::PulseCounts counts;
     EngineEvent longer = pulse(EngineEventKind::EdgePulse, 0, 0);
     longer.setWidthNs = 10'000'000;
     longer.widthNs = 10'150'000;
@@ -111,8 +102,8 @@ bool hasLine(const std::string& text, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-run::RunFigures someFigures(const timing::PulseCounts& counts) {
-    run::RunFigures figures;
+status::RunFigures someFigures(const status::PulseCounts& counts) {
+    status::RunFigures figures;
     figures.port = "ttyUSB0";
     figures.version = "1.5.0.0";
     figures.startTimeSeconds = 1'797'379'200;
@@ -130,9 +121,9 @@ run::RunFigures someFigures(const timing::PulseCounts& counts) {
 
 // Every family with its HELP and TYPE before its samples, the port on each sample.
 TEST(MetricsText, OpensEachFamilyWithHelpAndTypeAndLabelsEverySampleWithThePort) {
-    timing::PulseCounts counts;
+    status::PulseCounts counts;
     counts.record(pulse(EngineEventKind::EdgePulse, 1'500, 1'500));
-    const std::string text = run::metricsText(someFigures(counts));
+    const std::string text = status::metricsText(someFigures(counts));
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
 
@@ -178,15 +169,15 @@ TEST(MetricsText, OpensEachFamilyWithHelpAndTypeAndLabelsEverySampleWithThePort)
 
 // A stopped run, an unknown clock and priority, a width, and a port name that needs escaping.
 TEST(MetricsText, SaysWhatIsNotKnownOrNotSoAndEscapesThePort) {
-    timing::PulseCounts counts;
-    run::RunFigures figures = someFigures(counts);
+    status::PulseCounts counts;
+    status::RunFigures figures = someFigures(counts);
     figures.port = "/dev/serial/by-id/a\"b\\c";
     figures.running = false;
     figures.clock.reset();
     figures.priority.reset();
     figures.portUp = false;
     figures.widthSet = true;
-    const std::string text = run::metricsText(figures);
+    const std::string text = status::metricsText(figures);
     const std::string port = "{port=\"/dev/serial/by-id/a\\\"b\\\\c\"";
     for (const std::string& line :
          std::vector<std::string>{"ostrel_running" + port + "} 0", "ostrel_clock_synchronized" + port + "} 0",
@@ -195,7 +186,7 @@ TEST(MetricsText, SaysWhatIsNotKnownOrNotSoAndEscapesThePort) {
                                   "ostrel_pulse_width_error_seconds_count" + port + "} 0"})
         EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
     EXPECT_EQ(text.find("ostrel_clock_error_bound_seconds"), std::string::npos) << "the clock was not read";
-    EXPECT_EQ(run::labelValue("a\nb"), "a\\nb");
+    EXPECT_EQ(status::labelValue("a\nb"), "a\\nb");
 }
 
 // The publications, each as the collector would find the file; or a failure.
@@ -219,8 +210,8 @@ TEST(MetricsPublisher, WritesAtOnceThenEveryTenSecondsAndSaysAFailureUntilAWrite
     using namespace std::chrono_literals;
     FilesSeen files;
     run::MetricsPublisher publisher(files, "/run/m.prom", "1.5.0.0");
-    timing::PulseCounts counts;
-    run::RunFigures figures = someFigures(counts);
+    status::PulseCounts counts;
+    status::RunFigures figures = someFigures(counts);
     const run::MetricsPublisher::Clock::time_point start{};
     publisher.publish(figures, start);
     publisher.publishIfDue(figures, start + 9900ms);
@@ -243,7 +234,7 @@ TEST(MetricsPublisher, WritesAtOnceThenEveryTenSecondsAndSaysAFailureUntilAWrite
 TEST(MetricsPublisher, WritesNothingWithoutAPath) {
     FilesSeen files;
     run::MetricsPublisher publisher(files, "", "1.5.0.0");
-    timing::PulseCounts counts;
+    status::PulseCounts counts;
     publisher.publish(someFigures(counts));
     publisher.publishIfDue(someFigures(counts));
     EXPECT_FALSE(publisher.enabled());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/EngineFakes.h"
+#include "support/FixedClock.h"
 #include "timing/PulseEngine.h"
 
 using namespace ostrel;
@@ -17,23 +18,12 @@ namespace {
 
 constexpr os::PortHandle kPort = 7;
 
-// Stands just before the turn of a second, inside the guard: the engine polls
-// it without end, as it would in the last microseconds before a pulse.
-class StandingClock : public os::UtcClock {
-public:
-    os::UtcSample now() override {
-        readings.fetch_add(1, std::memory_order_relaxed);
-        return os::UtcSample::fromNanoseconds(simNs(12, 0, 0, 999, 900));
-    }
-    void sleepUntil(os::UtcSample) override {}
-    void interruptSleep() override {}
-    std::atomic<long> readings{0};
-};
-
 struct EngineRig {
     std::vector<std::string> trace;  // touched only by the engine thread while it runs
     test::ParkedClock parked{simNs(12, 0, 0, 500)};
-    StandingClock standing;
+    // Stands just before the turn of a second, inside the guard: the engine polls
+    // it without end, as it would in the last microseconds before a pulse.
+    test::FixedClock standing{simNs(12, 0, 0, 999, 900)};
     test::RecordingLine line{parked, trace};
     test::RecordingSound sound{parked, trace};
     test::FakePriority priority;

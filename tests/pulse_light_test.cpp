@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "status/LatenessWords.h"
+#include "support/EngineEvents.h"
 #include "support/FakePlatform.h"
 
 using namespace ostrel::status;
@@ -23,22 +24,10 @@ using test::FakePlatform;
 os::UtcSample at(int second, int ms = 0) { return FakePlatform::at(9, 15, second, ms); }
 
 EngineEvent edge(int second, std::int64_t latenessNs, int error = 0) {
-    EngineEvent event;
-    event.kind = Kind::EdgePulse;
-    event.target = at(second);
-    event.lineSent = true;
-    event.entryLatenessNs = latenessNs;
-    event.error = error;
-    return event;
+    return test::sentPulse(Kind::EdgePulse, at(second), latenessNs, 0, error);
 }
 
-EngineEvent other(Kind kind, int second, int error = 0) {
-    EngineEvent event;
-    event.kind = kind;
-    event.target = at(second, 200);
-    event.error = error;
-    return event;
-}
+EngineEvent other(Kind kind, int second, int error = 0) { return test::engineEvent(kind, at(second, 200), error); }
 
 os::KernelClockState synchronizedClock(bool synchronized) {
     os::KernelClockState state;
@@ -74,7 +63,7 @@ TEST_P(PulseLightTest, JudgesTheRun) {
         minute.record(event);
     }
     const os::UtcSample now = at(row.nowSecond, 500);
-    const PulseLight light = pulseLight(health.snapshot(now), minute.summary(now), row.clock, row.priority);
+    const PulseLight light = pulseLight(health.snapshot(), minute.summary(now), row.clock, row.priority);
     EXPECT_EQ(light.colour, row.colour);
     EXPECT_EQ(light.word, row.word);
     std::string reasons;
@@ -111,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kNiceOnly,
                   LightColour::Amber,
                   "Warning",
-                  "no real-time priority"},
+                  "real-time priority: refused, pulses less exact"},
         LightCase{"LatePulseThisMinute",
                   {edge(1, kLate), edge(2, kGood)},
                   2,

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "headless/HeadlessStatus.h"
+#include "status/PulseHealth.h"
+#include "status/PulseLight.h"
+#include "status/StatusGrid.h"
+#include "support/EngineEvents.h"
 #include "support/FakePlatform.h"
 
 using namespace ostrel::status;
@@ -19,30 +24,15 @@ using test::FakePlatform;
 
 os::UtcSample at(int minute, int second, int ms = 0) { return FakePlatform::at(14, minute, second, ms); }
 
-EngineEvent pulse(Kind kind, const os::UtcSample& target, std::int64_t entryNs, std::int64_t leadingCallNs = 0) {
-    EngineEvent event;
-    event.kind = kind;
-    event.target = target;
-    event.lineSent = true;
-    event.entryLatenessNs = entryNs;
-    event.leadingCallNs = leadingCallNs;
-    return event;
-}
-
-EngineEvent event(Kind kind, const os::UtcSample& target, int error = 0) {
-    EngineEvent result;
-    result.kind = kind;
-    result.target = target;
-    result.error = error;
-    return result;
-}
+using test::engineEvent;
+using test::sentPulse;
 
 TEST(PulseMinute, AMinuteOfPulsesGivesOneMarkEachOldestFirst) {
     PulseMinute minute;
     for (int second = 0; second < 60; ++second) {
         const os::UtcSample preTarget = os::UtcSample::fromNanoseconds(at(0, second).totalNanoseconds() - 50'000'000);
-        minute.record(pulse(Kind::PreTriggerPulse, preTarget, 1'000));
-        minute.record(pulse(Kind::EdgePulse, at(0, second), 1'000));
+        minute.record(sentPulse(Kind::PreTriggerPulse, preTarget, 1'000));
+        minute.record(sentPulse(Kind::EdgePulse, at(0, second), 1'000));
     }
     const std::vector<ChartMark> marks = minute.marks(at(0, 59, 960));
     ASSERT_EQ(marks.size(), 119u) << "the pre-trigger of :00 was aimed at :59.950 of the minute before, 60.01 s ago";
@@ -77,9 +67,9 @@ TEST(PulseMinute, LatenessIsPlacedOnALogScaleFromATenthOfAMicrosecondTo50Millise
 
 TEST(PulseMinute, MarksTheCompletionWhenCompensatedAndTheEntryOtherwise) {
     PulseMinute minute(true);
-    minute.record(pulse(Kind::EdgePulse, at(1, 0), -900, 1'900));
+    minute.record(sentPulse(Kind::EdgePulse, at(1, 0), -900, 1'900));
     minute.setCompensated(false);
-    minute.record(pulse(Kind::EdgePulse, at(1, 1), -900, 1'900));
+    minute.record(sentPulse(Kind::EdgePulse, at(1, 1), -900, 1'900));
     const std::vector<ChartMark> marks = minute.marks(at(1, 2));
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0].latenessNs, 1'000);
@@ -88,19 +78,19 @@ TEST(PulseMinute, MarksTheCompletionWhenCompensatedAndTheEntryOtherwise) {
 
 TEST(PulseMinute, MissesFailuresAndPortLossAreMarkedAtTheTopAndCounted) {
     PulseMinute minute;
-    minute.record(pulse(Kind::EdgePulse, at(2, 0), 2'000'000));
-    minute.record(event(Kind::EdgeMissed, at(2, 1)));
-    minute.record(event(Kind::PreTriggerMissed, at(2, 1, 950)));
-    minute.record(pulse(Kind::EdgePulse, at(2, 2), 500, 0));
-    EngineEvent failed = pulse(Kind::EdgePulse, at(2, 3), 500);
+    minute.record(sentPulse(Kind::EdgePulse, at(2, 0), 2'000'000));
+    minute.record(engineEvent(Kind::EdgeMissed, at(2, 1)));
+    minute.record(engineEvent(Kind::PreTriggerMissed, at(2, 1, 950)));
+    minute.record(sentPulse(Kind::EdgePulse, at(2, 2), 500, 0));
+    EngineEvent failed = sentPulse(Kind::EdgePulse, at(2, 3), 500);
     failed.error = EPERM;
     minute.record(failed);
-    EngineEvent lostInCall = pulse(Kind::EdgePulse, at(2, 4), 500);
+    EngineEvent lostInCall = sentPulse(Kind::EdgePulse, at(2, 4), 500);
     lostInCall.error = ENODEV;
     minute.record(lostInCall);  // the PortLost event that follows stands for it
-    minute.record(event(Kind::PortLost, at(2, 4, 1), ENODEV));
-    minute.record(event(Kind::PortReopenFailed, at(2, 5), ENOENT));
-    minute.record(event(Kind::PortBack, at(2, 6)));
+    minute.record(engineEvent(Kind::PortLost, at(2, 4, 1), ENODEV));
+    minute.record(engineEvent(Kind::PortReopenFailed, at(2, 5), ENOENT));
+    minute.record(engineEvent(Kind::PortBack, at(2, 6)));
     EngineEvent soundOnly;
     soundOnly.target = at(2, 7);
     minute.record(soundOnly);
@@ -125,15 +115,54 @@ TEST(PulseMinute, MissesFailuresAndPortLossAreMarkedAtTheTopAndCounted) {
 
 TEST(PulseMinute, ForgetsWhatIsAMinuteOldAndWhatAClockStepBackLeftInTheFuture) {
     PulseMinute minute;
-    minute.record(pulse(Kind::EdgePulse, at(3, 0), 5'000'000));
-    minute.record(pulse(Kind::EdgePulse, at(3, 30), 1'000));
+    minute.record(sentPulse(Kind::EdgePulse, at(3, 0), 5'000'000));
+    minute.record(sentPulse(Kind::EdgePulse, at(3, 30), 1'000));
     EXPECT_EQ(minute.marks(at(4, 0)).size(), 1u) << "aimed exactly 60 s ago: off the chart";
     EXPECT_EQ(minute.summary(at(4, 0)).latePulses, 0);
 
-    minute.record(pulse(Kind::EdgePulse, at(3, 10), 1'000));  // the clock stepped back 20 s
+    minute.record(sentPulse(Kind::EdgePulse, at(3, 10), 1'000));  // the clock stepped back 20 s
     const std::vector<ChartMark> marks = minute.marks(at(3, 11));
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_NEAR(marks.back().ageSeconds, 1.0, 1e-9);
+}
+
+// The fastest schedule, a pulse every 20 ms for a minute, with one 3 ms late at its
+// start: the one window keeps every pulse, and the light, the grid and the headless
+// summary read the same figures from it, before and after the late one ages out.
+TEST(PulseMinute, OneWindowAnswersTheLightTheGridAndTheSummaryAtFiftyPulsesASecond) {
+    constexpr int kPulsesPerSecond = 50;
+    constexpr int kPeriodMs = 1'000 / kPulsesPerSecond;
+    constexpr int kPulses = 60 * kPulsesPerSecond;
+    PulseHealth health;
+    PulseMinute minute;
+    for (int i = 0; i < kPulses; ++i) {
+        const int ms = i * kPeriodMs;
+        const EngineEvent event = sentPulse(Kind::EdgePulse, at(0, ms / 1'000, ms % 1'000), i == 0 ? 3'000'000 : 1'000);
+        health.record(event);
+        minute.record(event);
+    }
+    os::KernelClockState synchronized;
+    synchronized.unsynchronized = false;
+    const os::PriorityGrant realTime{os::PriorityGrant::Kind::RealTime, 99, false};
+    struct Look {
+        os::UtcSample now;
+        int pulses;
+        LightColour colour;
+        const char* farthest;
+    };
+    for (const Look& look : {Look{at(0, 59, 980), kPulses, LightColour::Amber, "3.0 ms after"},
+                             Look{at(1, 0, 0), kPulses - 1, LightColour::Green, "1.0 µs after"}}) {
+        const MinuteSummary summary = minute.summary(look.now);
+        EXPECT_EQ(summary.pulses, look.pulses);
+        EXPECT_EQ(minute.marks(look.now).size(), static_cast<std::size_t>(look.pulses));
+        EXPECT_EQ(pulseLight(health.snapshot(), summary, synchronized, realTime).colour, look.colour);
+        const std::string gridTip =
+            statusGrid(health.snapshot(), summary, synchronized, realTime, "/dev/ttyUSB0").rows[0].toolTip;
+        EXPECT_NE(gridTip.find(std::string("Farthest in the last minute: ") + look.farthest), std::string::npos)
+            << gridTip;
+        const std::string line = headless::summaryLine(health.snapshot(), summary, synchronized, 0);
+        EXPECT_NE(line.find(std::string("worst 60 s ") + look.farthest), std::string::npos) << line;
+    }
 }
 
 }  // namespace

@@ -119,7 +119,10 @@ TEST_F(PulseRunTest, EachRunSaysWhyItDrivesNoPortAndForgetsItAtStop) {
     const status::PulseLight light = run.light(now);
     EXPECT_EQ(light.colour, status::LightColour::Red);
     EXPECT_EQ(light.reasons.front(), noPortLine(*run.portAbsence()));
-    EXPECT_EQ(run.statusGrid(now, "").rows[2].toolTip, noPortLine(*run.portAbsence()));
+    const status::StatusRow port = run.statusGrid(now, "").rows[2];
+    EXPECT_EQ(port.toolTip, noPortLine(*run.portAbsence()));
+    EXPECT_EQ("Port " + port.value, port.toolTip) << "the row says the notice without its topic";
+    EXPECT_TRUE(port.value.starts_with("not opened: " + run.devicePath("COM9") + ": ")) << port.value;
     run.stop();
     EXPECT_FALSE(run.portAbsence());
 

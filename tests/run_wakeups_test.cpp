@@ -6,6 +6,7 @@
 #include "headless/RunWakeups.h"
 #include "os/linux/system/EventFdSignal.h"
 #include "support/EngineFakes.h"
+#include "support/FixedClock.h"
 
 using namespace ostrel;
 using headless::RunWakeups;
@@ -13,15 +14,7 @@ using test::simNs;
 
 namespace {
 
-// Reads what the test set; sleeps are not its business.
-class SetClock : public os::UtcClock {
-public:
-    explicit SetClock(std::int64_t atNs) : atNs(atNs) {}
-    os::UtcSample now() override { return os::UtcSample::fromNanoseconds(atNs); }
-    void sleepUntil(os::UtcSample) override {}
-    void interruptSleep() override {}
-    std::int64_t atNs;
-};
+using SetClock = test::FixedClock;
 
 TEST(RunWakeups, AimsJustPastTheNextTurn) {
     const struct {

@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                   clockState(false, 12'500, 80, os::KernelClockState::Leap::None, 37),
                   {{1, "systemd"}, {377, "chronyd"}},
                   Verdict::Ok,
-                  "synchronized, maximum error 12.5 ms, estimated error 80 us, TAI offset 37 s, time service: chronyd",
+                  "synchronized, maximum error 12.5 ms, estimated error 80 µs, TAI offset 37 s, time service: chronyd",
                   ""},
         ClockCase{"NoServiceAtAll",
                   clockState(true, 16'000'000, 16'000'000),

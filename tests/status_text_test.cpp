@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "status/PriorityGrantText.h"
 #include "status/PulseHealth.h"
+#include "status/PulseMinute.h"
 #include "status/StatusGrid.h"
+#include "support/EngineEvents.h"
 #include "support/FakePlatform.h"
 
 using namespace ostrel::status;
@@ -28,30 +31,18 @@ os::UtcSample at(int second, int ms = 0) { return FakePlatform::at(kHour, kMinut
 
 // A DTR pulse at the turn of `second` (or at x.950 for `kind` PreTriggerPulse).
 EngineEvent pulse(Kind kind, int second, std::int64_t entryNs, std::int64_t leadingCallNs, int error = 0) {
-    EngineEvent event;
-    event.kind = kind;
-    event.target = at(second, kind == Kind::PreTriggerPulse ? 950 : 0);
+    EngineEvent event =
+        test::sentPulse(kind, at(second, kind == Kind::PreTriggerPulse ? 950 : 0), entryNs, leadingCallNs, error);
     event.fired = event.target;
-    event.lineSent = true;
-    event.entryLatenessNs = entryNs;
-    event.leadingCallNs = leadingCallNs;
     event.ioctlNs = 41'000;
-    event.error = error;
     return event;
 }
 
-EngineEvent portEvent(Kind kind, int second, int error = 0) {
-    EngineEvent event;
-    event.kind = kind;
-    event.target = at(second, 300);
-    event.error = error;
-    return event;
-}
+EngineEvent portEvent(Kind kind, int second, int error = 0) { return test::engineEvent(kind, at(second, 300), error); }
 
+// A tick without a port: nothing sent on a line.
 EngineEvent tickOnly(int second) {
-    EngineEvent event;
-    event.kind = Kind::EdgePulse;
-    event.target = at(second);
+    EngineEvent event = test::engineEvent(Kind::EdgePulse, at(second));
     event.entryLatenessNs = 900'000;
     return event;
 }
@@ -85,171 +76,165 @@ struct StatusCase {
 
 class StatusTextTest : public testing::TestWithParam<StatusCase> {};
 
+// The lines a run's figures make, the last minute's from the same events.
 TEST_P(StatusTextTest, ShowsTheEngineState) {
     const StatusCase& row = GetParam();
     PulseHealth health(row.compensated);
+    PulseMinute minute(row.compensated);
     for (const EngineEvent& event : row.events) {
         health.record(event);
+        minute.record(event);
     }
-    EXPECT_EQ(statusText(health.snapshot(row.now), row.clock, row.priority).lines, row.expected);
+    std::vector<std::string> lines{pulsesLine(health.snapshot(), minute.summary(row.now))};
+    for (const std::string& line : portLines(health.snapshot()))
+        lines.push_back(line);
+    if (row.clock) {
+        for (const std::string& line : clockLines(*row.clock).inOrder())
+            lines.push_back(line);
+    }
+    if (row.priority)
+        lines.push_back(priorityGrantText(*row.priority));
+    EXPECT_EQ(lines, row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Status, StatusTextTest,
-    testing::Values(StatusCase{"NoPulsesYet",
-                               {tickOnly(1)},
-                               true,
-                               at(2),
-                               clock(false, 20'000, 1'500),
-                               kGranted,
-                               {"Pulses: none yet", "Clock: synchronized, ±1.5 ms", "real-time priority: granted"}},
-                    StatusCase{"NormalWithCompensationShowsCompletion",
-                               kTwoPulses,
-                               true,
-                               at(2),
-                               std::nullopt,
-                               std::nullopt,
-                               {"Pulses: 2 sent, last edge 2.3 µs,", "pre 1.9 µs, worst 60 s 2.3 µs"}},
-                    StatusCase{"PulseOfASetWidthShowsTheWidthItHad",
-                               {[] {
-                                   EngineEvent event = pulse(Kind::EdgePulse, 1, 1'500, 800);
-                                   event.setWidthNs = 20'000'000;
-                                   event.widthNs = 20'012'345;
-                                   return event;
-                               }()},
-                               true,
-                               at(2),
-                               std::nullopt,
-                               std::nullopt,
-                               {"Pulses: 1 sent, last edge 2.3 µs,", "width 20.01 ms, worst 60 s 2.3 µs"}},
-                    StatusCase{"NormalWithoutCompensationShowsEntry",
-                               kTwoPulses,
-                               false,
-                               at(2),
-                               std::nullopt,
-                               std::nullopt,
-                               {"Pulses: 2 sent, last edge 1.5 µs,", "pre 1.6 µs, worst 60 s 1.6 µs"}},
-                    StatusCase{"LatePulseIsTheWorstAndMissesAreCounted",
-                               {pulse(Kind::EdgePulse, 1, 14'000, 200), portEvent(Kind::PreTriggerMissed, 1),
-                                pulse(Kind::EdgePulse, 2, 2'000, 300)},
-                               true,
-                               at(30),
-                               std::nullopt,
-                               std::nullopt,
-                               {"Pulses: 2 sent, last edge 2.3 µs,", "worst 60 s 14.2 µs, 1 missed"}},
-                    StatusCase{"LatePulseLeavesAfterSixtySeconds",
-                               {pulse(Kind::EdgePulse, 1, 14'000, 200), pulse(Kind::EdgePulse, 2, 2'000, 300)},
-                               true,
-                               at(61),
-                               std::nullopt,
-                               std::nullopt,
-                               {"Pulses: 2 sent, last edge 2.3 µs,", "worst 60 s 2.3 µs"}},
-                    StatusCase{"EarlyPulseCountsByItsDistance",
-                               {pulse(Kind::EdgePulse, 1, -25'000, 5'000), pulse(Kind::EdgePulse, 2, 4'000, 1'000)},
-                               true,
-                               at(3),
-                               std::nullopt,
-                               std::nullopt,
-                               {"Pulses: 2 sent, last edge 5.0 µs,", "worst 60 s -20.0 µs"}},
-                    StatusCase{
-                        "FailedCallIsCountedNotSent",
-                        {pulse(Kind::EdgePulse, 1, 1'500, 800), pulse(Kind::PreTriggerPulse, 1, 1'600, 300, EPERM)},
-                        true,
-                        at(2),
-                        std::nullopt,
-                        kRefused,
-                        {"Pulses: 1 sent, last edge 2.3 µs,", "worst 60 s 2.3 µs", "1 failed DTR call (EPERM)",
-                         "real-time priority: refused, pulses less exact"}},
-                    StatusCase{"PortLostWhileReopenFails",
-                               {pulse(Kind::EdgePulse, 1, 1'500, 800), pulse(Kind::EdgePulse, 2, 1'500, 800, EIO),
-                                portEvent(Kind::PortLost, 2, ENODEV), portEvent(Kind::PortReopenFailed, 3, ENOENT),
-                                portEvent(Kind::PortReopenFailed, 4, ENOENT)},
-                               true,
-                               at(5),
-                               std::nullopt,
-                               std::nullopt,
-                               {"Pulses: 1 sent, last edge 2.3 µs,", "worst 60 s 2.3 µs",
-                                "port lost: device removed (ENODEV)", "2 reopen attempts failed (ENOENT)"}},
-                    StatusCase{"PortBack",
-                               {portEvent(Kind::PortLost, 2, EIO), portEvent(Kind::PortReopenFailed, 3, ENOENT),
-                                portEvent(Kind::PortBack, 5)},
-                               true,
-                               at(6),
-                               std::nullopt,
-                               std::nullopt,
-                               {"Pulses: none yet", "port back at 08:30:05"}},
-                    StatusCase{"UnsynchronizedClock",
-                               {},
-                               true,
-                               at(2),
-                               clock(true, 16'000'000, 16'000'000),
-                               kGranted,
-                               {"Pulses: none yet", "clock not synchronized: pulses follow an unsynchronized clock",
-                                "real-time priority: granted"}},
-                    StatusCase{"LeapInsertionPending",
-                               {},
-                               true,
-                               at(2),
-                               clock(false, 12'000, 0, Leap::InsertArmed),
-                               std::nullopt,
-                               {"Pulses: none yet", "Clock: synchronized, ±12 ms", "leap second at midnight UTC"}},
-                    StatusCase{"LeapDeletionPendingWithTheSmallerMaxError",
-                               {},
-                               true,
-                               at(2),
-                               clock(false, 750, 5'000, Leap::DeleteArmed),
-                               std::nullopt,
-                               {"Pulses: none yet", "Clock: synchronized, ±0.8 ms", "leap second at midnight UTC"}},
-                    StatusCase{"LeapSecondInProgress",
-                               {},
-                               true,
-                               at(2),
-                               clock(false, 12'001, 0, Leap::InProgress),
-                               std::nullopt,
-                               {"Pulses: none yet", "Clock: synchronized, ±13 ms", "leap second now"}}),
+    testing::Values(
+        StatusCase{"NoPulsesYet",
+                   {tickOnly(1)},
+                   true,
+                   at(2),
+                   clock(false, 20'000, 1'500),
+                   kGranted,
+                   {"Pulses: none yet", "Clock: synchronized, ±1.5 ms", "real-time priority: granted (SCHED_FIFO 99)"}},
+        StatusCase{"NormalWithCompensationShowsCompletion",
+                   kTwoPulses,
+                   true,
+                   at(2),
+                   std::nullopt,
+                   std::nullopt,
+                   {"Pulses: 2 sent, last edge 2.3 µs after, pre 1.9 µs after, worst 60 s 2.3 µs after"}},
+        StatusCase{"PulseOfASetWidthShowsTheWidthItHad",
+                   {[] {
+                       EngineEvent event = pulse(Kind::EdgePulse, 1, 1'500, 800);
+                       event.setWidthNs = 20'000'000;
+                       event.widthNs = 20'012'345;
+                       return event;
+                   }()},
+                   true,
+                   at(2),
+                   std::nullopt,
+                   std::nullopt,
+                   {"Pulses: 1 sent, last edge 2.3 µs after, width 20.01 ms, worst 60 s 2.3 µs after"}},
+        StatusCase{"NormalWithoutCompensationShowsEntry",
+                   kTwoPulses,
+                   false,
+                   at(2),
+                   std::nullopt,
+                   std::nullopt,
+                   {"Pulses: 2 sent, last edge 1.5 µs after, pre 1.6 µs after, worst 60 s 1.6 µs after"}},
+        StatusCase{"LatePulseIsTheWorstAndMissesAreCounted",
+                   {pulse(Kind::EdgePulse, 1, 14'000, 200), portEvent(Kind::PreTriggerMissed, 1),
+                    pulse(Kind::EdgePulse, 2, 2'000, 300)},
+                   true,
+                   at(30),
+                   std::nullopt,
+                   std::nullopt,
+                   {"Pulses: 2 sent, last edge 2.3 µs after, worst 60 s 14.2 µs after, 1 missed"}},
+        StatusCase{"LatePulseLeavesAfterSixtySeconds",
+                   {pulse(Kind::EdgePulse, 1, 14'000, 200), pulse(Kind::EdgePulse, 2, 2'000, 300)},
+                   true,
+                   at(61),
+                   std::nullopt,
+                   std::nullopt,
+                   {"Pulses: 2 sent, last edge 2.3 µs after, worst 60 s 2.3 µs after"}},
+        StatusCase{"EarlyPulseCountsByItsDistance",
+                   {pulse(Kind::EdgePulse, 1, -25'000, 5'000), pulse(Kind::EdgePulse, 2, 4'000, 1'000)},
+                   true,
+                   at(3),
+                   std::nullopt,
+                   std::nullopt,
+                   {"Pulses: 2 sent, last edge 5.0 µs after, worst 60 s 20.0 µs before"}},
+        StatusCase{"FailedCallIsCountedNotSent",
+                   {pulse(Kind::EdgePulse, 1, 1'500, 800), pulse(Kind::PreTriggerPulse, 1, 1'600, 300, EPERM)},
+                   true,
+                   at(2),
+                   std::nullopt,
+                   kRefused,
+                   {"Pulses: 1 sent, last edge 2.3 µs after, worst 60 s 2.3 µs after", "1 failed DTR call (EPERM)",
+                    "real-time priority: refused, pulses less exact (nice -20)"}},
+        StatusCase{"PortLostWhileReopenFails",
+                   {pulse(Kind::EdgePulse, 1, 1'500, 800), pulse(Kind::EdgePulse, 2, 1'500, 800, EIO),
+                    portEvent(Kind::PortLost, 2, ENODEV), portEvent(Kind::PortReopenFailed, 3, ENOENT),
+                    portEvent(Kind::PortReopenFailed, 4, ENOENT)},
+                   true,
+                   at(5),
+                   std::nullopt,
+                   std::nullopt,
+                   {"Pulses: 1 sent, last edge 2.3 µs after, worst 60 s 2.3 µs after",
+                    "port lost: device removed (ENODEV)", "2 reopen attempts failed (ENOENT)"}},
+        StatusCase{"PortBack",
+                   {portEvent(Kind::PortLost, 2, EIO), portEvent(Kind::PortReopenFailed, 3, ENOENT),
+                    portEvent(Kind::PortBack, 5)},
+                   true,
+                   at(6),
+                   std::nullopt,
+                   std::nullopt,
+                   {"Pulses: none yet", "port back at 08:30:05"}},
+        StatusCase{"UnsynchronizedClock",
+                   {},
+                   true,
+                   at(2),
+                   clock(true, 16'000'000, 16'000'000),
+                   kGranted,
+                   {"Pulses: none yet", "clock not synchronized: pulses follow an unsynchronized clock",
+                    "real-time priority: granted (SCHED_FIFO 99)"}},
+        StatusCase{"LeapInsertionPending",
+                   {},
+                   true,
+                   at(2),
+                   clock(false, 12'000, 0, Leap::InsertArmed),
+                   std::nullopt,
+                   {"Pulses: none yet", "Clock: synchronized, ±12 ms", "leap second at midnight UTC"}},
+        StatusCase{"LeapDeletionPendingWithTheSmallerMaxError",
+                   {},
+                   true,
+                   at(2),
+                   clock(false, 750, 5'000, Leap::DeleteArmed),
+                   std::nullopt,
+                   {"Pulses: none yet", "Clock: synchronized, ±0.8 ms", "leap second at midnight UTC"}},
+        StatusCase{"LeapSecondInProgress",
+                   {},
+                   true,
+                   at(2),
+                   clock(false, 12'001, 0, Leap::InProgress),
+                   std::nullopt,
+                   {"Pulses: none yet", "Clock: synchronized, ±13 ms", "leap second now"}}),
     [](const auto& info) { return info.param.name; });
 
-TEST(StatusText, WrapsThePulseLineAtCommasWithinTheWidth) {
+TEST(StatusText, ThePulsesLineWordsEachFigure) {
     PulseHealthSnapshot health;
     health.pulsesSent = 123'456;
     health.lastEdgeLatenessNs = 6'711'600;
     health.lastPreTriggerLatenessNs = -6'711'600;
-    health.worstRecentLatenessNs = 6'711'600;
     health.missedPulses = 12'345;
-    const std::vector<std::string> lines = pulseLines(health);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Pulses: 123456 sent,", "last edge 6711.6 µs, pre -6711.6 µs,",
-                                               "worst 60 s 6711.6 µs, 12345 missed"}));
+    health.heldPulses = 2;
+    MinuteSummary minute;
+    minute.worstLatenessNs = 6'711'600;
+    EXPECT_EQ(pulsesLine(health, minute),
+              "Pulses: 123456 sent, last edge 6.7 ms after, pre 6.7 ms before, "
+              "worst 60 s 6.7 ms after, 12345 missed, 2 held");
 }
-
-struct MicrosecondsCase {
-    const char* name;
-    std::int64_t nanoseconds;
-    const char* expected;
-};
-
-class MicrosecondsTextTest : public testing::TestWithParam<MicrosecondsCase> {};
-
-TEST_P(MicrosecondsTextTest, RoundsToOneDecimal) {
-    EXPECT_EQ(microsecondsText(GetParam().nanoseconds), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Status, MicrosecondsTextTest,
-                         testing::Values(MicrosecondsCase{"RoundsDown", 2'349, "2.3 µs"},
-                                         MicrosecondsCase{"HalfRoundsUp", 2'350, "2.4 µs"},
-                                         MicrosecondsCase{"TinyEarlinessHasNoMinus", -40, "0.0 µs"},
-                                         MicrosecondsCase{"EarlyKeepsItsSign", -2'350, "-2.4 µs"},
-                                         MicrosecondsCase{"Milliseconds", 6'711'600, "6711.6 µs"}),
-                         [](const auto& info) { return info.param.name; });
 
 TEST(StatusText, ToolTipNamesTheMeasureAndTheLastIoctlTime) {
     PulseHealth compensated(true);
     PulseHealth entry(false);
-    EXPECT_NE(pulseToolTip(compensated.snapshot(at(0))).find("No pulse sent yet."), std::string::npos);
+    EXPECT_NE(pulseToolTip(compensated.snapshot()).find("No pulse sent yet."), std::string::npos);
     for (PulseHealth* health : {&compensated, &entry}) {
         health->record(pulse(Kind::EdgePulse, 1, 1'500, 800));
     }
-    const std::string withCompensation = pulseToolTip(compensated.snapshot(at(2)));
-    const std::string withoutCompensation = pulseToolTip(entry.snapshot(at(2)));
+    const std::string withCompensation = pulseToolTip(compensated.snapshot());
+    const std::string withoutCompensation = pulseToolTip(entry.snapshot());
     EXPECT_NE(withCompensation.find("DTR-low call completed"), std::string::npos);
     EXPECT_NE(withoutCompensation.find("DTR-low call was entered"), std::string::npos);
     EXPECT_NE(withCompensation.find("Last pulse: DTR calls took 41.0 µs."), std::string::npos);
@@ -265,7 +250,7 @@ TEST(StatusText, TextsNameTheLineChosen) {
     EngineEvent failed = pulse(Kind::EdgePulse, 2, 1'500, 800);
     failed.error = EPERM;
     health.record(failed);
-    const auto snapshot = health.snapshot(at(3));
+    const auto snapshot = health.snapshot();
     const std::string toolTip = pulseToolTip(snapshot);
     EXPECT_NE(toolTip.find("the RTS-high call completed"), std::string::npos) << toolTip;
     EXPECT_NE(toolTip.find("Last pulse: RTS calls took"), std::string::npos) << toolTip;
@@ -274,9 +259,9 @@ TEST(StatusText, TextsNameTheLineChosen) {
 
     PulseHealth clean(true);
     clean.setShape({std::chrono::milliseconds{100}, os::ModemLines::Rts, PulseRest::Deasserted});
-    const StatusRow port = statusGrid(clean.snapshot(at(3)), {}, std::nullopt, std::nullopt, "COM4").rows[2];
+    const StatusRow port = statusGrid(clean.snapshot(), {}, std::nullopt, std::nullopt, "COM4").rows[2];
     EXPECT_EQ(port.toolTip, "COM4\nopen, RTS pulsing; shape: 100 ms on RTS, rest deasserted");
-    const StatusRow none = statusGrid(clean.snapshot(at(3)), {}, std::nullopt, std::nullopt, "").rows[2];
+    const StatusRow none = statusGrid(clean.snapshot(), {}, std::nullopt, std::nullopt, "").rows[2];
     EXPECT_EQ(none.toolTip, "No port: no RTS pulses, only the tick and the beep.");
 }
 
@@ -291,7 +276,7 @@ TEST(StatusGridTest, ThePulsesRowShowsTheWidthOfAPulseOfASetWidth) {
         }
         PulseHealth health(true);
         health.record(event);
-        const StatusRow row = statusGrid(health.snapshot(at(2)), {}, std::nullopt, std::nullopt, "COM4").rows[0];
+        const StatusRow row = statusGrid(health.snapshot(), {}, std::nullopt, std::nullopt, "COM4").rows[0];
         EXPECT_EQ(row.value.find("width 20.01 ms") != std::string::npos, setWidth) << row.value;
         EXPECT_EQ(row.toolTip.find("Width of the last pulse: 20.01 ms") != std::string::npos, setWidth) << row.toolTip;
     }

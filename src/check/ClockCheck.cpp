@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "check/DurationText.h"
+#include "os/DurationText.h"
 #include "timing/PulseSchedule.h"
 
 namespace ostrel::check {
@@ -49,8 +49,8 @@ CheckLine clockCheck(const os::KernelClockState& state, const std::vector<os::Pr
 
     CheckLine line{"clock", Verdict::Ok, {}, {}};
     line.found = state.unsynchronized ? "not synchronized" : "synchronized";
-    line.found += ", maximum error " + durationText(std::chrono::microseconds(state.maxErrorUs)) +
-                  ", estimated error " + durationText(std::chrono::microseconds(state.estErrorUs)) + ", " +
+    line.found += ", maximum error " + os::durationText(std::chrono::microseconds(state.maxErrorUs)) +
+                  ", estimated error " + os::durationText(std::chrono::microseconds(state.estErrorUs)) + ", " +
                   timing::taiOffsetWords(state.taiOffsetSeconds) +
                   ", time service: " + (service ? service->shownName : "none");
     const bool large =

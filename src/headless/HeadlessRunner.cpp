@@ -86,7 +86,9 @@ void HeadlessRunner::stop(const std::string& why) {
     publishMetrics(true);  // the last figures, marked as stopped
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
-    printStatus(now, withSoundLine(stopLine(why, run_.health().snapshot(now), clock, run_.droppedEvents()), sound));
+    printStatus(now, withSoundLine(stopLine(why, run_.health().snapshot(), run_.minute().summary(now), clock,
+                                            run_.droppedEvents()),
+                                   sound));
 }
 
 void HeadlessRunner::reopenLog() {
@@ -132,9 +134,11 @@ void HeadlessRunner::poll() {
         const status::PulseLight light = run_.light(now);
         const std::string summary =
             startAt_ ? timing::armedWords(*startAt_, now) + "; " +
-                           withSoundLine(summaryLine(run_.health().snapshot(now), clock, run_.droppedEvents()),
+                           withSoundLine(summaryLine(run_.health().snapshot(), run_.minute().summary(now), clock,
+                                                     run_.droppedEvents()),
                                          run_.soundReport())
-                     : withSoundLine(minuteLine(light, run_.health().snapshot(now), clock, run_.droppedEvents()),
+                     : withSoundLine(minuteLine(light, run_.health().snapshot(), run_.minute().summary(now), clock,
+                                                run_.droppedEvents()),
                                      run_.soundReport());
         printStatus(now, summary, journalPriority(light.colour));
         services_.serviceManager.notify("STATUS=" + summary);
@@ -148,7 +152,7 @@ void HeadlessRunner::poll() {
 void HeadlessRunner::publishMetrics(bool now) {
     if (!metrics_.enabled())
         return;
-    const run::RunFigures figures = run_.figures(services_.run.clock.now());
+    const status::RunFigures figures = run_.figures(services_.run.clock.now());
     if (now)
         metrics_.publish(figures);
     else
@@ -183,7 +187,7 @@ void HeadlessRunner::takeEvent(const timing::EngineEvent& event) {
         countDone_ = true;
     // Lost is red; back within the minute, amber.
     if (isPortChange(event.kind))
-        printStatus(event.target, status::portLines(run_.health().snapshot(event.target)).front(),
+        printStatus(event.target, status::portLines(run_.health().snapshot()).front(),
                     event.kind == timing::EngineEventKind::PortLost ? kJournalError : kJournalWarning);
 }
 

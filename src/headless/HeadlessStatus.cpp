@@ -1,25 +1,18 @@
-// Words of the headless run's status lines, built from those of the window's status area.
+// Words of the headless run's status lines, made by the same formatters as the window's status grid.
 #include "headless/HeadlessStatus.h"
 
 #include "os/UtcText.h"
 #include "status/PriorityGrantText.h"
 #include "status/RunNoticeText.h"
 #include "status/StatusText.h"
+#include "status/StatusWords.h"
 
 namespace ostrel::headless {
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string text;
-    for (const std::string& part : parts)
-        text += (text.empty() ? "" : separator) + part;
-    return text;
+std::string clockText(const os::KernelClockState& clock) {
+    return status::joinedText(status::clockLines(clock).inOrder(), "; ");
 }
-
-// The window's status lines are wrapped after commas for its narrow area; one line here.
-std::string pulsesText(const status::PulseHealthSnapshot& health) { return joined(status::pulseLines(health), " "); }
-
-std::string clockText(const os::KernelClockState& clock) { return joined(status::clockLines(clock).inOrder(), "; "); }
 
 std::string portText(const HeadlessSetup& setup, const std::string& devicePath) {
     const std::string& port = setup.chosen.port;
@@ -39,14 +32,15 @@ std::string optionsText(const HeadlessSetup& setup) {
         if (on)
             chosen.emplace_back(caption);
     }
-    return chosen.empty() ? "no options" : joined(chosen, ", ");
+    return chosen.empty() ? "no options" : status::joinedText(chosen, ", ");
 }
 
 // The pulses, the failures, the clock unless it is null, and the events dropped.
-std::string summaryText(const status::PulseHealthSnapshot& health, const os::KernelClockState* clock,
-                        std::uint64_t droppedEvents) {
+std::string summaryText(const status::PulseHealthSnapshot& health, const status::MinuteSummary& minute,
+                        const os::KernelClockState* clock, std::uint64_t droppedEvents) {
     const std::vector<std::string> failures = status::portLines(health);
-    std::string text = pulsesText(health) + "; " + (failures.empty() ? "no failures" : joined(failures, "; "));
+    std::string text = status::pulsesLine(health, minute) + "; " +
+                       (failures.empty() ? "no failures" : status::joinedText(failures, "; "));
     if (clock)
         text += "; " + clockText(*clock);
     if (droppedEvents > 0)
@@ -82,22 +76,24 @@ std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
 
 bool wantsSound(const HeadlessSetup& setup) { return setup.chosen.tick != 0 || setup.chosen.beep != 0; }
 
-std::string summaryLine(const status::PulseHealthSnapshot& health, const os::KernelClockState& clock,
-                        std::uint64_t droppedEvents) {
-    return summaryText(health, &clock, droppedEvents);
+std::string summaryLine(const status::PulseHealthSnapshot& health, const status::MinuteSummary& minute,
+                        const os::KernelClockState& clock, std::uint64_t droppedEvents) {
+    return summaryText(health, minute, &clock, droppedEvents);
 }
 
 std::string minuteLine(const status::PulseLight& light, const status::PulseHealthSnapshot& health,
-                       const os::KernelClockState& clock, std::uint64_t droppedEvents) {
+                       const status::MinuteSummary& minute, const os::KernelClockState& clock,
+                       std::uint64_t droppedEvents) {
     const std::string lightText = status::lightSummary(light);
     // The light may name the clock already, in the same words: said once.
     const bool lightNamesClock = lightText.find(status::clockLines(clock).synchronization) != std::string::npos;
-    return lightText + "; " + summaryText(health, lightNamesClock ? nullptr : &clock, droppedEvents);
+    return lightText + "; " + summaryText(health, minute, lightNamesClock ? nullptr : &clock, droppedEvents);
 }
 
 std::string stopLine(const std::string& why, const status::PulseHealthSnapshot& health,
-                     const os::KernelClockState& clock, std::uint64_t droppedEvents) {
-    std::string line = "stopped (" + why + "): " + summaryLine(health, clock, droppedEvents);
+                     const status::MinuteSummary& minute, const os::KernelClockState& clock,
+                     std::uint64_t droppedEvents) {
+    std::string line = "stopped (" + why + "): " + summaryLine(health, minute, clock, droppedEvents);
     if (const std::string account = status::lostPortAccount(health); !account.empty())
         line += "; " + account;
     return line;

@@ -13,6 +13,7 @@
 #include "os/RealtimePriority.h"
 #include "status/PulseHealth.h"
 #include "status/PulseLight.h"
+#include "status/PulseMinute.h"
 
 namespace ostrel::headless {
 
@@ -30,11 +31,12 @@ std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
 // Whether the run plays anything: Tick or Beep.
 bool wantsSound(const HeadlessSetup& setup);
 
-// "Pulses: 120 sent, last edge 2.3 µs, worst 60 s 14.2 µs; no failures; Clock: synchronized, ±0.5 ms":
-// the pulse figures, the failures (missed pulses, failed DTR calls, the port lost or back,
-// failed reopens) and the clock, with the events dropped when there were any.
-std::string summaryLine(const status::PulseHealthSnapshot& health, const os::KernelClockState& clock,
-                        std::uint64_t droppedEvents);
+// "Pulses: 120 sent, last edge 2.3 µs after, worst 60 s 14.2 µs after; no failures; Clock:
+// synchronized, ±0.5 ms": the pulse figures (the worst is the last minute's), the failures
+// (missed pulses, failed DTR calls, the port lost or back, failed reopens) and the clock,
+// with the events dropped when there were any.
+std::string summaryLine(const status::PulseHealthSnapshot& health, const status::MinuteSummary& minute,
+                        const os::KernelClockState& clock, std::uint64_t droppedEvents);
 
 // Syslog priorities, as the journal reads them from a line's "<N>" prefix.
 inline constexpr int kJournalError = 3;
@@ -50,12 +52,14 @@ std::string journalLine(int priority, const std::string& text);
 // The minute's line: the light's word and reasons, then the summary line, the
 // clock left out when the light has named it already.
 std::string minuteLine(const status::PulseLight& light, const status::PulseHealthSnapshot& health,
-                       const os::KernelClockState& clock, std::uint64_t droppedEvents);
+                       const status::MinuteSummary& minute, const os::KernelClockState& clock,
+                       std::uint64_t droppedEvents);
 
 // "stopped (SIGTERM): <summary line>", and the run's account of lost ports
 // (status::lostPortAccount) when it lost one.
 std::string stopLine(const std::string& why, const status::PulseHealthSnapshot& health,
-                     const os::KernelClockState& clock, std::uint64_t droppedEvents);
+                     const status::MinuteSummary& minute, const os::KernelClockState& clock,
+                     std::uint64_t droppedEvents);
 
 // The state light as last seen, and a line when its colour changes:
 // "state Not pulsing: port lost (ENXIO)".

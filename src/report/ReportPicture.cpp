@@ -13,6 +13,7 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 
+#include "os/DurationText.h"
 #include "os/UtcText.h"
 #include "status/PulseMinute.h"
 
@@ -434,13 +435,8 @@ void drawHistogram(QPainter& painter, const QRectF& plot, const char* title, Row
 }  // namespace
 
 std::string durationText(std::int64_t ns) {
-    char buffer[32];
-    const double magnitude = std::abs(static_cast<double>(ns));
-    if (magnitude < 1'000'000)
-        std::snprintf(buffer, sizeof buffer, "%.1f µs", static_cast<double>(ns) / 1'000);
-    else
-        std::snprintf(buffer, sizeof buffer, "%.2f ms", static_cast<double>(ns) / 1'000'000);
-    return buffer;
+    const std::int64_t magnitude = ns < 0 ? -ns : ns;
+    return magnitude < 1'000'000 ? os::microsecondsText(ns, 1) : os::millisecondsText(ns, 2);
 }
 
 ReportPicture reportPicture(PulsePeriod period, const std::optional<os::UtcSample>& from,

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "os/WholeFiles.h"
-#include "run/MetricsText.h"
+#include "status/MetricsText.h"
 
 namespace ostrel::run {
 
@@ -24,9 +24,9 @@ public:
     const std::string& path() const { return path_; }
 
     // Writes `figures` now: at the start of a run and as it stops.
-    void publish(RunFigures figures, Clock::time_point now = Clock::now());
+    void publish(status::RunFigures figures, Clock::time_point now = Clock::now());
     // Writes `figures` when kInterval has passed since the last write.
-    void publishIfDue(const RunFigures& figures, Clock::time_point now = Clock::now());
+    void publishIfDue(const status::RunFigures& figures, Clock::time_point now = Clock::now());
 
     // "metrics file /run/x.prom not written: Permission denied" after a write
     // failed, until one succeeds; each failed write is tried again when due.

@@ -65,7 +65,7 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     drivenDevice_ = port_ == os::INVALID_HANDLE_VALUE ? std::string() : devicePath(chosen.port);
     health_ = status::PulseHealth(options.compensate);
     health_.setShape(options.shape);
-    counts_ = timing::PulseCounts(options.compensate);
+    counts_ = status::PulseCounts(options.compensate);
     portName_ = chosen.port;
     startSeconds_.reset();
     widthSet_ = options.shape.width.count() > 0;
@@ -167,10 +167,10 @@ void PulseRun::reopenLog() {
         log_->reopen();
 }
 
-RunFigures PulseRun::figures(const os::UtcSample& now) {
+status::RunFigures PulseRun::figures(const os::UtcSample& now) {
     if (running_ && !startSeconds_)
         startSeconds_ = now.seconds;
-    RunFigures figures;
+    status::RunFigures figures;
     figures.port = portName_;
     figures.running = running_;
     figures.startTimeSeconds = startSeconds_.value_or(now.seconds);
@@ -196,7 +196,7 @@ std::optional<std::string> PulseRun::portNotDrivenLine() const {
 status::PulseLight PulseRun::light(const os::UtcSample& now) {
     const os::KernelClockState& clock = clockState(now);
     status::PulseLight light =
-        status::pulseLight(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
+        status::pulseLight(health_.snapshot(), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
     // A run held back is not pulsing as asked, by the user's own choice: said first, amber.
     if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock);
         reason && light.colour != status::LightColour::Red) {
@@ -209,8 +209,8 @@ status::PulseLight PulseRun::light(const os::UtcSample& now) {
 
 status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::string& portName) {
     const os::KernelClockState& clock = clockState(now);
-    status::StatusGrid grid = status::statusGrid(health_.snapshot(now), minute_.summary(now), clock, priorityGrant(),
-                                                 portName, portNotDrivenLine());
+    status::StatusGrid grid = status::statusGrid(health_.snapshot(), minute_.summary(now), clock, priorityGrant(),
+                                                 portName, portNotDrivenLine() ? portAbsence_ : std::nullopt);
     // The Pulses row says the schedule when it is not one pulse each UTC second, and a hold.
     status::StatusRow& pulses = grid.rows[0];
     if (const std::string words = timing::scheduleWords(schedule_); !words.empty()) {

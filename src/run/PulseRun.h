@@ -17,10 +17,11 @@
 #include "os/PulseLog.h"
 #include "os/RealtimePriority.h"
 #include "os/UtcSample.h"
-#include "run/MetricsText.h"
 #include "run/PortOpening.h"
 #include "run/RunServices.h"
 #include "settings/PulseSettings.h"
+#include "status/MetricsText.h"
+#include "status/PulseCounts.h"
 #include "status/PulseHealth.h"
 #include "status/PulseLight.h"
 #include "status/PulseMinute.h"
@@ -28,7 +29,6 @@
 #include "status/StatusGrid.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
-#include "timing/PulseCounts.h"
 #include "timing/PulseEngine.h"
 
 namespace ostrel::run {
@@ -114,11 +114,11 @@ public:
 
     const status::PulseHealth& health() const { return health_; }
     // The pulses of this run (or the last) counted by kind and result, for monitoring.
-    const timing::PulseCounts& counts() const { return counts_; }
+    const status::PulseCounts& counts() const { return counts_; }
     // The run's figures for the metrics file (all but the version) as of `now`:
     // while running, or as it stopped. The run's start time is the first `now`
     // it was asked with, here or in clockState(), after start().
-    RunFigures figures(const os::UtcSample& now);
+    status::RunFigures figures(const os::UtcSample& now);
     // The last minute of events, for the chart and the state light.
     const status::PulseMinute& minute() const { return minute_; }
     std::optional<os::PriorityGrant> priorityGrant() const { return engine_.priorityGrant(); }
@@ -158,7 +158,7 @@ private:
     std::optional<status::PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
     std::optional<status::PortAbsence> portAbsence_;
     status::PulseHealth health_;
-    timing::PulseCounts counts_;
+    status::PulseCounts counts_;
     std::string portName_;                      // as start() was given it
     std::optional<std::int64_t> startSeconds_;  // the UTC second the run was first looked at in
     bool widthSet_ = false;                     // the pulse shape has a width

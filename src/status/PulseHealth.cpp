@@ -1,29 +1,11 @@
-// Accumulates engine events; the caller supplies the time, so nothing here reads a clock.
+// Accumulates engine events into the run's totals; nothing here reads a clock.
 #include "status/PulseHealth.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "os/SerialLine.h"
 
 namespace ostrel::status {
-namespace {
-
-constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
-
-std::int64_t nanosecondsSinceEpoch(const os::UtcSample& sample) {
-    return sample.seconds * kNanosecondsPerSecond + sample.nanoseconds;
-}
-
-// True when `target` lies in (now - 60 s, now].
-bool isRecent(const os::UtcSample& target, const os::UtcSample& now) {
-    const std::int64_t age = nanosecondsSinceEpoch(now) - nanosecondsSinceEpoch(target);
-    return age >= 0 && age < PulseHealth::kRecentWindowSeconds * kNanosecondsPerSecond;
-}
-
-std::int64_t magnitude(std::int64_t value) { return value < 0 ? -value : value; }
-
-}  // namespace
 
 void PulseHealth::record(const timing::EngineEvent& event) {
     switch (event.kind) {
@@ -81,22 +63,12 @@ void PulseHealth::recordPulse(const timing::EngineEvent& event) {
     totals_.latenessIsCompletion = compensated_;
     totals_.lastIoctlNs = event.ioctlNs;
     totals_.lastWidthNs = event.setWidthNs > 0 ? std::optional(event.widthNs) : std::nullopt;
-    // Keeps the window bounded even when no snapshot is taken; after a step of the
-    // clock backwards, pulses aimed "later" than this one are no longer recent either.
-    std::erase_if(recent_, [&](const RecentPulse& pulse) { return !isRecent(pulse.target, event.target); });
-    recent_.push_back({event.target, lateness});
 }
 
-PulseHealthSnapshot PulseHealth::snapshot(const os::UtcSample& now) const {
+PulseHealthSnapshot PulseHealth::snapshot() const {
     PulseHealthSnapshot result = totals_;
     if (result.pulsesSent == 0) {
         result.latenessIsCompletion = compensated_;
-    }
-    for (const RecentPulse& pulse : recent_) {
-        if (isRecent(pulse.target, now) &&
-            (!result.worstRecentLatenessNs || magnitude(pulse.latenessNs) > magnitude(*result.worstRecentLatenessNs))) {
-            result.worstRecentLatenessNs = pulse.latenessNs;
-        }
     }
     return result;
 }

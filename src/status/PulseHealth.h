@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 
 #include "os/UtcSample.h"
@@ -21,8 +20,6 @@ struct PulseHealthSnapshot {
     bool latenessIsCompletion = true;
     std::optional<std::int64_t> lastEdgeLatenessNs;
     std::optional<std::int64_t> lastPreTriggerLatenessNs;
-    // The lateness farthest from zero among the pulses aimed within the last 60 s.
-    std::optional<std::int64_t> worstRecentLatenessNs;
     // Both DTR calls of the last pulse: on a USB adapter, mostly the adapter's delay.
     std::optional<std::int64_t> lastIoctlNs;
     // The width the last pulse had, in ns, when a width was set (not for the instant pulse).
@@ -47,10 +44,9 @@ struct PulseHealthSnapshot {
     timing::PulseShape shape;  // the run's pulse shape, which the texts name the line(s) by
 };
 
+// The run's totals; the last minute's figures are PulseMinute's, over the same events.
 class PulseHealth {
 public:
-    static constexpr std::int64_t kRecentWindowSeconds = 60;
-
     // `compensated`: the engine aims the completion of the DTR-low call at the
     // target, so that is the lateness reported; otherwise the call's entry.
     explicit PulseHealth(bool compensated = true) : compensated_(compensated) {}
@@ -62,22 +58,13 @@ public:
 
     void record(const timing::EngineEvent& event);
 
-    // The state as of `now`: the worst lateness counts the pulses whose target
-    // lies in (now - 60 s, now].
-    PulseHealthSnapshot snapshot(const os::UtcSample& now) const;
+    PulseHealthSnapshot snapshot() const;
 
 private:
-    struct RecentPulse {
-        os::UtcSample target;
-        std::int64_t latenessNs;
-    };
-
     void recordPulse(const timing::EngineEvent& event);
 
     bool compensated_;
     PulseHealthSnapshot totals_;
-    // Pulses of the last 60 s of targets: two a second at most, so a scan is cheap.
-    std::deque<RecentPulse> recent_;
 };
 
 }  // namespace ostrel::status

@@ -1,16 +1,18 @@
 // The judgement behind the state light, and the reasons its tooltip gives.
 #include "status/PulseLight.h"
 
+#include "os/DurationText.h"
 #include "status/StatusText.h"
+#include "status/StatusWords.h"
 
 namespace ostrel::status {
 namespace {
 
 std::string counted(int count, const std::string& singular, const std::string& plural, const std::string& rest) {
-    return std::to_string(count) + ' ' + (count == 1 ? singular : plural) + rest;
+    return countText(static_cast<std::uint64_t>(count), singular, plural) + rest;
 }
 
-std::string lateText() { return std::to_string(PulseMinute::kLatePulse.count()) + " ms"; }
+std::string lateText() { return os::millisecondsText(std::chrono::nanoseconds(PulseMinute::kLatePulse).count(), 0); }
 
 }  // namespace
 
@@ -37,14 +39,14 @@ PulseLight pulseLight(const PulseHealthSnapshot& health, const MinuteSummary& mi
                                   timing::pulseLinesName(health.shape.lines) + std::string(" calls"),
                                   " failed in the last minute"));
     if (clock && clock->unsynchronized)
-        warnings.emplace_back("clock not synchronized: pulses follow an unsynchronized clock");
+        warnings.emplace_back(kClockUnsynchronized);
     if (minute.missedPulses > 0)
         warnings.push_back(counted(minute.missedPulses, "pulse", "pulses", " missed in the last minute"));
     if (minute.latePulses > 0)
         warnings.push_back(counted(minute.latePulses, "pulse", "pulses",
                                    " more than " + lateText() + " from its second in the last minute"));
     if (priority && priority->kind != os::PriorityGrant::Kind::RealTime)
-        warnings.emplace_back("no real-time priority: pulses less exact");
+        warnings.push_back(std::string(kPriorityTopic) + kPriorityRefused);
 
     PulseLight light;
     if (!serious.empty()) {

@@ -62,8 +62,12 @@ void PulseMinute::record(const timing::EngineEvent& event) {
         case timing::EngineEventKind::ScheduleDone:
             return;
     }
-    // After a step of the clock backwards, entries aimed "later" than this one go too.
-    std::erase_if(entries_, [&](const Entry& kept) { return !inMinute(ageNs(kept.at, event.target)); });
+    // After a step of the clock backwards, entries aimed "later" than this one go;
+    // they are the newest, at the back.
+    while (!entries_.empty() && ageNs(entries_.back().at, event.target) < 0)
+        entries_.pop_back();
+    while (!entries_.empty() && (!inMinute(ageNs(entries_.front().at, event.target)) || entries_.size() >= kMaxEntries))
+        entries_.pop_front();
     entries_.push_back(entry);
 }
 

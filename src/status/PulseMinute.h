@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -44,9 +45,14 @@ struct MinuteSummary {
     std::optional<std::int64_t> worstLatenessNs;  // farthest from zero, signed
 };
 
+// The one last-minute window of a run: the light, the status grid, the chart and
+// the headless summary all read it.
 class PulseMinute {
 public:
     static constexpr std::chrono::seconds kSpan{60};
+    // The most entries a minute holds: the fastest schedule (a pulse every 20 ms)
+    // with a pre-trigger each, and room for port events. Beyond it the oldest go.
+    static constexpr std::size_t kMaxEntries = 60 * 50 * 2 + 1'000;
     // A pulse this far from its target, either side, is late: well past what a
     // machine without real-time trouble shows, and past what equipment triggered
     // by the edge can ignore.
@@ -77,8 +83,8 @@ private:
     };
 
     bool compensated_;
-    // Two pulses a second at most, and entries older than a minute are dropped as
-    // new ones arrive: a scan is cheap.
+    // In the order the engine aimed them; entries older than a minute are dropped
+    // from the front as new ones arrive, so a record costs no scan.
     std::deque<Entry> entries_;
 };
 

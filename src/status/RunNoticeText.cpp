@@ -2,26 +2,20 @@
 #include "status/RunNoticeText.h"
 
 #include "status/StatusText.h"
+#include "status/StatusWords.h"
 
 namespace ostrel::status {
-namespace {
 
-const char* const kTickAndBeepOnly = "; tick and beep only";
-
-}  // namespace
+std::string portAbsenceWords(const PortAbsence& absence) {
+    if (absence.cause == PortAbsence::Cause::NotNamed)
+        return std::string("none: ") + kTickAndBeepOnly;
+    const char* const what = absence.cause == PortAbsence::Cause::NotOpened ? "not opened: " : "not configured: ";
+    return what + absence.devicePath + ": " + errorReason(absence.error) + "; " + kTickAndBeepOnly;
+}
 
 std::string noPortLine(const PortAbsence& absence) {
-    switch (absence.cause) {
-        case PortAbsence::Cause::NotNamed:
-            return "No port: tick and beep only";
-        case PortAbsence::Cause::NotOpened:
-            return "Port not opened: " + absence.devicePath + ": " + status::errorReason(absence.error) +
-                   kTickAndBeepOnly;
-        case PortAbsence::Cause::NotConfigured:
-            return "Port not configured: " + absence.devicePath + ": " + status::errorReason(absence.error) +
-                   kTickAndBeepOnly;
-    }
-    return {};
+    return absence.cause == PortAbsence::Cause::NotNamed ? std::string("No port: ") + kTickAndBeepOnly
+                                                         : "Port " + portAbsenceWords(absence);
 }
 
 std::string noSoundLine(const std::string& problem) { return "no sound: " + problem; }

@@ -23,6 +23,10 @@ struct PortAbsence {
 // or directory (ENOENT); tick and beep only" ("Port not configured: ..." likewise).
 std::string noPortLine(const PortAbsence& absence);
 
+// The same without its topic, as the status grid's Port row says it: "none: tick
+// and beep only", "not opened: /dev/ttyUSB0: …; tick and beep only".
+std::string portAbsenceWords(const PortAbsence& absence);
+
 // "no sound: <problem>", for the sound device's `problem` as the sound output words
 // it ("device "default" could not be opened: No such file or directory (ENOENT)").
 std::string noSoundLine(const std::string& problem);

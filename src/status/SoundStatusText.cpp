@@ -1,6 +1,8 @@
 // Words for how the sounds of the turn are played.
 #include "status/SoundStatusText.h"
 
+#include "os/DurationText.h"
+
 #include <cstdio>
 
 namespace ostrel::status {
@@ -14,10 +16,8 @@ std::string soundLine(const os::SoundReport& report) {
     } else if (report.played == 0) {
         line += "starting";
     } else if (report.aimed) {
-        char delay[32];
-        std::snprintf(delay, sizeof delay, "%.1f ms", static_cast<double>(report.outputDelay.count()) / 1000.0);
-        line += "aimed at the turn, output delay ";
-        line += delay;
+        line += "aimed at the turn, output delay " +
+                os::millisecondsText(std::chrono::nanoseconds(report.outputDelay).count(), 1);
     } else {
         line += "output delay unknown, played at the turn";
     }

@@ -10,6 +10,7 @@
 #include "os/RealtimePriority.h"
 #include "status/PulseHealth.h"
 #include "status/PulseMinute.h"
+#include "status/RunNoticeText.h"
 
 namespace ostrel::status {
 
@@ -24,11 +25,11 @@ struct StatusGrid {
 };
 
 // `portName` as typed; empty when the run has no port, and then `portNotDriven`
-// says why when the user named one ("Port not opened: …"). A clock state or a
-// priority not known yet shows as "…".
+// says why when the user named one (not opened, not configured). A clock state
+// or a priority not known yet shows as "…".
 StatusGrid statusGrid(const PulseHealthSnapshot& health, const MinuteSummary& minute,
                       const std::optional<os::KernelClockState>& clock,
                       const std::optional<os::PriorityGrant>& priority, const std::string& portName,
-                      const std::optional<std::string>& portNotDriven = std::nullopt);
+                      const std::optional<PortAbsence>& portNotDriven = std::nullopt);
 
 }  // namespace ostrel::status

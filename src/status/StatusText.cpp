@@ -1,69 +1,28 @@
-// Words and numbers of the status area.
+// Words and numbers of the status lines.
 #include "status/StatusText.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
+#include <utility>
 
+#include "os/DurationText.h"
 #include "os/ErrorName.h"
+#include "status/LatenessWords.h"
+#include "status/StatusWords.h"
 
 namespace ostrel::status {
 namespace {
 
-constexpr std::int64_t kNanosecondsPerTenthMicrosecond = 100;
-constexpr std::int64_t kMicrosecondsPerTenthMillisecond = 100;
-constexpr std::int64_t kMicrosecondsPerMillisecond = 1'000;
-// Below this the clock's error is shown with a tenth of a millisecond.
+constexpr std::int64_t kNanosecondsPerMicrosecond = 1'000;
+// Below this the clock's error bound is shown with a tenth of a millisecond.
 constexpr std::int64_t kWholeMillisecondsFromUs = 10'000;
 
-const char* const kUnsynchronizedWarning = "clock not synchronized: pulses follow an unsynchronized clock";
-
-// Characters, not bytes: "µ" and "±" take two bytes in UTF-8.
-std::size_t displayWidth(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
-}
-
-// Joins `parts` with ", " after `head`, breaking after a comma where a line would
-// grow past kStatusLineWidth.
-std::vector<std::string> wrapAtCommas(const std::string& head, const std::vector<std::string>& parts) {
-    std::vector<std::string> lines{head};
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        std::string& line = lines.back();
-        const std::string joined = (i == 0 ? line : line + ", ") + parts[i];
-        // Every part but the last is followed by a comma, on this line either way.
-        const std::size_t comma = i + 1 < parts.size() ? 1 : 0;
-        if (i == 0 || displayWidth(joined) + comma <= kStatusLineWidth) {
-            line = joined;
-        } else {
-            line += ',';
-            lines.push_back(parts[i]);
-        }
-    }
-    return lines;
-}
-
-std::int64_t ceilDivide(std::int64_t value, std::int64_t divisor) { return (value + divisor - 1) / divisor; }
-
 // An error bound, rounded up so that it never claims more than the kernel does.
-std::string millisecondsBoundText(std::int64_t microseconds) {
-    char buffer[32];
-    if (microseconds < kWholeMillisecondsFromUs) {
-        const std::int64_t tenths =
-            ceilDivide(std::max<std::int64_t>(microseconds, 0), kMicrosecondsPerTenthMillisecond);
-        std::snprintf(buffer, sizeof buffer, "%lld.%lld ms", static_cast<long long>(tenths / 10),
-                      static_cast<long long>(tenths % 10));
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%lld ms",
-                      static_cast<long long>(ceilDivide(microseconds, kMicrosecondsPerMillisecond)));
-    }
-    return buffer;
-}
-
-std::string countText(std::uint64_t count, const std::string& singular, const std::string& plural) {
-    return std::to_string(count) + ' ' + (count == 1 ? singular : plural);
+std::string errorBoundText(std::int64_t microseconds) {
+    const std::int64_t ns = std::max<std::int64_t>(microseconds, 0) * kNanosecondsPerMicrosecond;
+    return os::millisecondsText(ns, microseconds < kWholeMillisecondsFromUs ? 1 : 0, os::Rounding::Up);
 }
 
 std::string timeOfDayText(const os::UtcSample& sample) {
@@ -95,49 +54,41 @@ std::string errorReason(int error) {
     return reason + " (" + os::errnoName(error) + ")";
 }
 
-std::string microsecondsText(std::int64_t nanoseconds) {
-    // Rounded half away from zero in whole tenths, so that no "-0.0" appears.
-    const std::int64_t magnitude = nanoseconds < 0 ? -nanoseconds : nanoseconds;
-    const std::int64_t tenths = (magnitude + kNanosecondsPerTenthMicrosecond / 2) / kNanosecondsPerTenthMicrosecond;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%s%lld.%lld µs", nanoseconds < 0 && tenths > 0 ? "-" : "",
-                  static_cast<long long>(tenths / 10), static_cast<long long>(tenths % 10));
-    return buffer;
+PulseWords pulseWords(const PulseHealthSnapshot& health, const MinuteSummary& minute) {
+    const auto lateness = [](const std::optional<std::int64_t>& ns) {
+        return ns ? std::optional(latenessWords(*ns)) : std::nullopt;
+    };
+    return {lateness(health.lastEdgeLatenessNs), lateness(health.lastPreTriggerLatenessNs),
+            health.lastWidthNs ? std::optional(os::millisecondsText(*health.lastWidthNs, 2)) : std::nullopt,
+            lateness(minute.worstLatenessNs)};
 }
 
-std::string millisecondsText(std::int64_t nanoseconds) {
-    constexpr std::int64_t kNanosecondsPerHundredthMillisecond = 10'000;
-    const std::int64_t magnitude = nanoseconds < 0 ? -nanoseconds : nanoseconds;
-    const std::int64_t hundredths =
-        (magnitude + kNanosecondsPerHundredthMillisecond / 2) / kNanosecondsPerHundredthMillisecond;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld ms", nanoseconds < 0 && hundredths > 0 ? "-" : "",
-                  static_cast<long long>(hundredths / 100), static_cast<long long>(hundredths % 100));
-    return buffer;
+std::vector<std::string> namedPulseWords(const PulseWords& words, const std::array<const char*, 4>& names) {
+    const std::optional<std::string>* const figures[] = {&words.lastEdge, &words.lastPreTrigger, &words.width,
+                                                         &words.worst};
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (*figures[i])
+            named.push_back(names[i] + **figures[i]);
+    }
+    return named;
 }
 
-std::vector<std::string> pulseLines(const PulseHealthSnapshot& health) {
+std::vector<std::string> pulseFigures(const PulseHealthSnapshot& health, const MinuteSummary& minute) {
     std::vector<std::string> parts;
     parts.push_back(health.pulsesSent == 0 ? "none yet" : std::to_string(health.pulsesSent) + " sent");
-    if (health.lastEdgeLatenessNs) {
-        parts.push_back("last edge " + microsecondsText(*health.lastEdgeLatenessNs));
-    }
-    if (health.lastPreTriggerLatenessNs) {
-        parts.push_back("pre " + microsecondsText(*health.lastPreTriggerLatenessNs));
-    }
-    if (health.lastWidthNs) {
-        parts.push_back("width " + millisecondsText(*health.lastWidthNs));
-    }
-    if (health.worstRecentLatenessNs) {
-        parts.push_back("worst 60 s " + microsecondsText(*health.worstRecentLatenessNs));
-    }
-    if (health.missedPulses > 0) {
+    const std::vector<std::string> named =
+        namedPulseWords(pulseWords(health, minute), {"last edge ", "pre ", "width ", "worst 60 s "});
+    parts.insert(parts.end(), named.begin(), named.end());
+    if (health.missedPulses > 0)
         parts.push_back(std::to_string(health.missedPulses) + " missed");
-    }
-    if (health.heldPulses > 0) {
+    if (health.heldPulses > 0)
         parts.push_back(std::to_string(health.heldPulses) + " held");
-    }
-    return wrapAtCommas("Pulses: ", parts);
+    return parts;
+}
+
+std::string pulsesLine(const PulseHealthSnapshot& health, const MinuteSummary& minute) {
+    return "Pulses: " + joinedText(pulseFigures(health, minute), ", ");
 }
 
 std::string pulseToolTip(const PulseHealthSnapshot& health) {
@@ -154,30 +105,42 @@ std::string pulseToolTip(const PulseHealthSnapshot& health) {
     text += "\nThe " + lines +
             " calls of a pulse also take time: on a USB adapter that is the adapter's\n"
             "delay, which the edge on the wire follows.";
-    text += health.lastIoctlNs ? "\nLast pulse: " + lines + " calls took " + microsecondsText(*health.lastIoctlNs) + '.'
-                               : std::string("\nNo pulse sent yet.");
+    text += health.lastIoctlNs
+                ? "\nLast pulse: " + lines + " calls took " + os::microsecondsText(*health.lastIoctlNs) + '.'
+                : std::string("\nNo pulse sent yet.");
     if (health.lastWidthNs)
         text += "\nWidth: from the completion of the pulse's first call to that of its second.";
     return text;
 }
 
-std::vector<std::string> portLines(const PulseHealthSnapshot& health) {
-    std::vector<std::string> lines;
+PortWords portWords(const PulseHealthSnapshot& health) {
+    PortWords words;
     using PortState = PulseHealthSnapshot::PortState;
     if (health.portState == PortState::Lost) {
-        lines.push_back("port lost: " + errorReason(health.portLostError));
+        words.state = "lost: " + errorReason(health.portLostError);
         if (health.failedReopens > 0) {
-            lines.push_back(countText(health.failedReopens, "reopen attempt failed", "reopen attempts failed") + " (" +
-                            os::errnoName(health.lastReopenError) + ")");
+            words.failures.push_back(
+                countText(health.failedReopens, "reopen attempt failed", "reopen attempts failed") + " (" +
+                os::errnoName(health.lastReopenError) + ")");
         }
     } else if (health.portState == PortState::Back) {
-        lines.push_back("port back at " + timeOfDayText(health.portBackAt));
+        words.state = "back at " + timeOfDayText(health.portBackAt);
     }
     if (health.failedDtrCalls > 0) {
         const std::string line = timing::pulseLinesName(health.shape.lines);
-        lines.push_back(countText(health.failedDtrCalls, "failed " + line + " call", "failed " + line + " calls") +
-                        " (" + os::errnoName(health.lastFailedCallError) + ")");
+        words.failures.push_back(
+            countText(health.failedDtrCalls, "failed " + line + " call", "failed " + line + " calls") + " (" +
+            os::errnoName(health.lastFailedCallError) + ")");
     }
+    return words;
+}
+
+std::vector<std::string> portLines(const PulseHealthSnapshot& health) {
+    PortWords words = portWords(health);
+    std::vector<std::string> lines;
+    if (words.state)
+        lines.push_back("port " + *words.state);
+    lines.insert(lines.end(), words.failures.begin(), words.failures.end());
     return lines;
 }
 
@@ -190,6 +153,14 @@ std::string lostPortAccount(const PulseHealthSnapshot& health) {
            countText(health.allFailedReopens, "reopen attempt", "reopen attempts") + " failed";
 }
 
+std::string clockStateText(const os::KernelClockState& clock) {
+    if (clock.unsynchronized)
+        return kClockNotSynchronized;
+    // The estimated error, where the kernel has one, is the tighter figure.
+    const std::int64_t errorUs = clock.estErrorUs > 0 ? std::min(clock.maxErrorUs, clock.estErrorUs) : clock.maxErrorUs;
+    return "synchronized, ±" + errorBoundText(errorUs);
+}
+
 std::vector<std::string> ClockLines::inOrder() const {
     std::vector<std::string> lines{synchronization};
     if (leapSecond)
@@ -199,14 +170,7 @@ std::vector<std::string> ClockLines::inOrder() const {
 
 ClockLines clockLines(const os::KernelClockState& clock) {
     ClockLines lines;
-    if (clock.unsynchronized) {
-        lines.synchronization = kUnsynchronizedWarning;
-    } else {
-        // The estimated error, where the kernel has one, is the tighter figure.
-        const std::int64_t errorUs =
-            clock.estErrorUs > 0 ? std::min(clock.maxErrorUs, clock.estErrorUs) : clock.maxErrorUs;
-        lines.synchronization = "Clock: synchronized, ±" + millisecondsBoundText(errorUs);
-    }
+    lines.synchronization = clock.unsynchronized ? kClockUnsynchronized : "Clock: " + clockStateText(clock);
     using Leap = os::KernelClockState::Leap;
     if (clock.leap == Leap::InsertArmed || clock.leap == Leap::DeleteArmed) {
         lines.leapSecond = "leap second at midnight UTC";
@@ -214,30 +178,6 @@ ClockLines clockLines(const os::KernelClockState& clock) {
         lines.leapSecond = "leap second now";
     }
     return lines;
-}
-
-std::string priorityLine(const os::PriorityGrant& priority) {
-    return priority.kind == os::PriorityGrant::Kind::RealTime ? "real-time priority: granted"
-                                                              : "real-time priority: refused, pulses less exact";
-}
-
-StatusText statusText(const PulseHealthSnapshot& health, const std::optional<os::KernelClockState>& clock,
-                      const std::optional<os::PriorityGrant>& priority, std::vector<std::string> notices) {
-    StatusText status;
-    const auto append = [&status](std::vector<std::string> lines) {
-        std::move(lines.begin(), lines.end(), std::back_inserter(status.lines));
-    };
-    append(pulseLines(health));
-    append(std::move(notices));
-    append(portLines(health));
-    if (clock) {
-        append(clockLines(*clock).inOrder());
-    }
-    if (priority) {
-        status.lines.push_back(priorityLine(*priority));
-    }
-    status.pulsesToolTip = pulseToolTip(health);
-    return status;
 }
 
 }  // namespace ostrel::status

@@ -1,39 +1,49 @@
-// The status area's lines, made from the pulse health, the kernel's clock
-// state and the priority the engine obtained. Pure: no clock, no widget.
+// The status lines, made from the pulse health, the last minute, the kernel's
+// clock state and the port: each figure worded once, for the headless output
+// and, piece by piece, the window's status grid. Pure: no clock, no widget.
 #pragma once
 
-#include <cstddef>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "os/KernelClockState.h"
-#include "os/RealtimePriority.h"
 #include "status/PulseHealth.h"
+#include "status/PulseMinute.h"
 
 namespace ostrel::status {
 
-// Characters per line the status area is laid out for; only the pulses lines
-// are wrapped to it, the fixed warnings are kept whole.
-constexpr std::size_t kStatusLineWidth = 40;
-
-struct StatusText {
-    std::vector<std::string> lines;  // pulses, port, clock, leap second, priority
-    std::string pulsesToolTip;       // what the lateness figures measure
+// Each figure of the pulses in words, where there is one: the lateness as
+// latenessWords() says it, the width in ms with two decimals.
+struct PulseWords {
+    std::optional<std::string> lastEdge;
+    std::optional<std::string> lastPreTrigger;
+    std::optional<std::string> width;  // of the last pulse, when a width is set
+    std::optional<std::string> worst;  // the farthest from its second in the last minute
 };
+PulseWords pulseWords(const PulseHealthSnapshot& health, const MinuteSummary& minute);
+// The figures there are, in that order, each after its name in `names`: the last
+// edge's, the last pre-trigger's, the width's and the worst's.
+std::vector<std::string> namedPulseWords(const PulseWords& words, const std::array<const char*, 4>& names);
 
-// The whole status area. A missing clock state or priority leaves its line out;
-// `notices` (what the run goes without: no port, no sound) follow the pulses lines.
-StatusText statusText(const PulseHealthSnapshot& health, const std::optional<os::KernelClockState>& clock,
-                      const std::optional<os::PriorityGrant>& priority, std::vector<std::string> notices = {});
+// The pulse figures without their topic: "none yet", or "123 sent, last edge 2.3 µs after,
+// pre 1.9 µs after, width 100.01 ms, worst 60 s 14.2 µs before, 2 missed, 1 held" (each
+// figure only when there is one; the worst is the minute's).
+std::vector<std::string> pulseFigures(const PulseHealthSnapshot& health, const MinuteSummary& minute);
 
-// "Pulses: none yet", or "Pulses: 123 sent, last edge 2.3 µs," / "pre 1.9 µs, worst 60 s 14.2 µs",
-// with ", width 100.01 ms" after a pulse of a set width and ", N missed" when
-// pulses were missed; wrapped at commas to kStatusLineWidth.
-std::vector<std::string> pulseLines(const PulseHealthSnapshot& health);
+// "Pulses: " and the figures, one line.
+std::string pulsesLine(const PulseHealthSnapshot& health, const MinuteSummary& minute);
 
 // Explains the lateness figures and shows the DTR calls' time of the last pulse.
 std::string pulseToolTip(const PulseHealthSnapshot& health);
+
+// The port's state and failures, without the topic "port".
+struct PortWords {
+    std::optional<std::string> state;   // "lost: device removed (ENODEV)", "back at 08:30:05" (UTC)
+    std::vector<std::string> failures;  // "2 reopen attempts failed (ENOENT)", "1 failed DTR call (EPERM)"
+};
+PortWords portWords(const PulseHealthSnapshot& health);
 
 // "port lost: device removed (ENODEV)" (and the failed reopen attempts) while
 // lost, "port back at HH:MM:SS" (UTC) after it returned, "N failed DTR calls (E...)".
@@ -43,6 +53,9 @@ std::vector<std::string> portLines(const PulseHealthSnapshot& health);
 // 1 time (last: device removed (ENODEV)): 1 pulse call failed on the lost port,
 // 3 reopen attempts failed"; "" when the port was never lost.
 std::string lostPortAccount(const PulseHealthSnapshot& health);
+
+// "synchronized, ±1.5 ms", or "not synchronized".
+std::string clockStateText(const os::KernelClockState& clock);
 
 // The clock's part of the status, each line by name.
 struct ClockLines {
@@ -54,16 +67,8 @@ struct ClockLines {
 };
 ClockLines clockLines(const os::KernelClockState& clock);
 
-std::string priorityLine(const os::PriorityGrant& priority);
-
-// A width in ms with two decimals, rounded: 100'012'345 ns -> "100.01 ms".
-std::string millisecondsText(std::int64_t nanoseconds);
-
 // "device removed (ENODEV)": a short form for the usual ways a serial port goes away,
 // the C library's text, in lower case, for the rest.
 std::string errorReason(int error);
-
-// Lateness in µs with one decimal, rounded: 2345 ns -> "2.3 µs", -40 ns -> "0.0 µs".
-std::string microsecondsText(std::int64_t nanoseconds);
 
 }  // namespace ostrel::status

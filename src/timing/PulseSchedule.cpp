@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "os/DurationText.h"
 #include "timing/PulseGrid.h"
 
 namespace ostrel::timing {
@@ -113,9 +114,8 @@ std::optional<std::string> holdReason(const PulseSchedule& schedule, const os::K
     const std::int64_t limitUs = microseconds{schedule.holdAboveError}.count();
     if (state.maxErrorUs <= limitUs)
         return std::nullopt;
-    char bound[32];
-    std::snprintf(bound, sizeof bound, "%.1f", static_cast<double>(state.maxErrorUs) / kUsPerMs);
-    return std::string("error bound ") + bound + " ms above " + std::to_string(schedule.holdAboveError.count()) + " ms";
+    return "error bound " + os::millisecondsText(std::chrono::nanoseconds(microseconds{state.maxErrorUs}).count(), 1) +
+           " above " + os::millisecondsText(std::chrono::nanoseconds{schedule.holdAboveError}.count(), 0);
 }
 
 std::string periodName(milliseconds period) {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "os/DurationText.h"
+
 namespace ostrel::timing {
 namespace {
 
@@ -52,14 +54,7 @@ std::string armedWords(const os::UtcSample& start, const os::UtcSample& now) {
     const std::int64_t left = std::max<std::int64_t>(0, start.seconds - now.seconds - (now.nanoseconds > 0 ? 1 : 0));
     char at[16];
     std::snprintf(at, sizeof at, "%02d:%02d:%02d", start.hour(), start.minute(), start.second());
-    std::string in;
-    if (left >= 3600)
-        in = std::to_string(left / 3600) + " h " + std::to_string(left / 60 % 60) + " min";
-    else if (left >= 60)
-        in = std::to_string(left / 60) + " min " + std::to_string(left % 60) + " s";
-    else
-        in = std::to_string(left) + " s";
-    return std::string("armed for ") + at + " UTC, in " + in;
+    return std::string("armed for ") + at + " UTC, in " + os::countdownText(left);
 }
 
 }  // namespace ostrel::timing

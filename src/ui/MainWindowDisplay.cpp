@@ -48,7 +48,7 @@ void CPulseDlg::OnTimer(unsigned /*timerId*/) {
 void CPulseDlg::publishMetrics(bool now) {
     if (!metrics_ || !metrics_->enabled())
         return;
-    const run::RunFigures figures = run_.figures(services_.run.clock.now());
+    const status::RunFigures figures = run_.figures(services_.run.clock.now());
     if (now)
         metrics_->publish(figures);
     else

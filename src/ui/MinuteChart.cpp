@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "os/DurationText.h"
 #include "os/UtcText.h"
 #include "status/LatenessWords.h"
 
@@ -51,15 +52,16 @@ const char* markWords(MarkKind kind) {
 }  // namespace
 
 QString minuteToolTip(const status::MinuteSummary& summary) {
-    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(status::PulseMinute::kLatePulse).count();
+    const QString late = QString::fromStdString(
+        os::millisecondsText(std::chrono::nanoseconds(status::PulseMinute::kLatePulse).count(), 0));
     QString text = QStringLiteral(
                        "The last minute, newest at the right. Higher is farther from the second, early or late,\n"
                        "on a log scale from 0.1 µs (bottom) to 50 ms (top), a faint line at each tenfold\n"
-                       "(labelled at 1 µs and 1 ms); the dashed line marks %1 ms, past which a pulse is late.\n"
+                       "(labelled at 1 µs and 1 ms); the dashed line marks %1, past which a pulse is late.\n"
                        "Disc: edge. Ring: pre-trigger. Cross at the top: missed or failed.\n"
                        "Line from top to bottom: port lost. Point at a mark for its time and lateness.")
                        .arg(late);
-    text += QStringLiteral("\n\n%1 pulses, %2 more than %3 ms off, %4 missed, %5 failed line calls, %6 port losses.")
+    text += QStringLiteral("\n\n%1 pulses, %2 more than %3 off, %4 missed, %5 failed line calls, %6 port losses.")
                 .arg(summary.pulses)
                 .arg(summary.latePulses)
                 .arg(late)

@@ -9,7 +9,7 @@
 
 #include "timing/EngineEvent.h"
 
-namespace ostrel::timing {
+namespace ostrel::status {
 
 // Upper bounds of the histograms' buckets, in seconds: a log scale (1, 2, 5 per
 // decade) from 1 µs to 50 ms; a value above the last falls only in the +Inf bucket.
@@ -49,7 +49,7 @@ public:
     void setCompensated(bool compensated) { compensated_ = compensated; }
 
     // Takes one engine event; port events and sounds without a DTR pulse count nothing.
-    void record(const EngineEvent& event);
+    void record(const timing::EngineEvent& event);
 
     std::uint64_t pulses(PulseKind kind, PulseResult result) const {
         return counts_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(result)];
@@ -66,4 +66,4 @@ private:
     Histogram widthError_;
 };
 
-}  // namespace ostrel::timing
+}  // namespace ostrel::status

@@ -1,7 +1,7 @@
 // Counts engine events into the monitoring figures.
-#include "timing/PulseCounts.h"
+#include "status/PulseCounts.h"
 
-namespace ostrel::timing {
+namespace ostrel::status {
 namespace {
 
 constexpr double kSecondsPerNanosecond = 1e-9;
@@ -17,30 +17,30 @@ void Histogram::observe(double seconds) {
     sumSeconds += seconds;
 }
 
-void PulseCounts::record(const EngineEvent& event) {
+void PulseCounts::record(const timing::EngineEvent& event) {
     PulseKind kind = PulseKind::Edge;
     switch (event.kind) {
-        case EngineEventKind::EdgePulse:
+        case timing::EngineEventKind::EdgePulse:
             break;
-        case EngineEventKind::PreTriggerPulse:
+        case timing::EngineEventKind::PreTriggerPulse:
             kind = PulseKind::PreTrigger;
             break;
-        case EngineEventKind::EdgeMissed:
+        case timing::EngineEventKind::EdgeMissed:
             ++counts_[static_cast<std::size_t>(PulseKind::Edge)][static_cast<std::size_t>(PulseResult::Missed)];
             return;
-        case EngineEventKind::PreTriggerMissed:
+        case timing::EngineEventKind::PreTriggerMissed:
             ++counts_[static_cast<std::size_t>(PulseKind::PreTrigger)][static_cast<std::size_t>(PulseResult::Missed)];
             return;
-        case EngineEventKind::EdgeHeld:
+        case timing::EngineEventKind::EdgeHeld:
             ++counts_[static_cast<std::size_t>(PulseKind::Edge)][static_cast<std::size_t>(PulseResult::Held)];
             return;
-        case EngineEventKind::PreTriggerHeld:
+        case timing::EngineEventKind::PreTriggerHeld:
             ++counts_[static_cast<std::size_t>(PulseKind::PreTrigger)][static_cast<std::size_t>(PulseResult::Held)];
             return;
-        case EngineEventKind::PortLost:
-        case EngineEventKind::PortReopenFailed:
-        case EngineEventKind::PortBack:
-        case EngineEventKind::ScheduleDone:
+        case timing::EngineEventKind::PortLost:
+        case timing::EngineEventKind::PortReopenFailed:
+        case timing::EngineEventKind::PortBack:
+        case timing::EngineEventKind::ScheduleDone:
             return;
     }
     if (!event.lineSent)
@@ -59,4 +59,4 @@ void PulseCounts::record(const EngineEvent& event) {
     }
 }
 
-}  // namespace ostrel::timing
+}  // namespace ostrel::status

@@ -1,24 +1,24 @@
 // Writes the exposition format: one family after the other, each opened by its HELP and TYPE.
-#include "run/MetricsText.h"
+#include "status/MetricsText.h"
 
 #include <charconv>
 
-namespace ostrel::run {
+namespace ostrel::status {
 namespace {
 
 constexpr double kSecondsPerMicrosecond = 1e-6;
 
-const char* kindLabel(timing::PulseKind kind) { return kind == timing::PulseKind::Edge ? "edge" : "pretrigger"; }
+const char* kindLabel(PulseKind kind) { return kind == PulseKind::Edge ? "edge" : "pretrigger"; }
 
-const char* resultLabel(timing::PulseResult result) {
+const char* resultLabel(PulseResult result) {
     switch (result) {
-        case timing::PulseResult::Sent:
+        case PulseResult::Sent:
             return "sent";
-        case timing::PulseResult::Missed:
+        case PulseResult::Missed:
             return "missed";
-        case timing::PulseResult::Failed:
+        case PulseResult::Failed:
             return "failed";
-        case timing::PulseResult::Held:
+        case PulseResult::Held:
             return "held";
     }
     return "unknown";
@@ -48,10 +48,10 @@ public:
         sample(name, labels, std::to_string(value));
     }
 
-    void histogram(const std::string& name, const std::string& labels, const timing::Histogram& histogram) {
+    void histogram(const std::string& name, const std::string& labels, const Histogram& histogram) {
         const std::string prefix = labels.empty() ? "" : labels + ",";
         for (std::size_t i = 0; i < histogram.counts.size(); ++i)
-            sample(name + "_bucket", prefix + "le=\"" + number(timing::kPulseBucketBoundsSeconds[i]) + '"',
+            sample(name + "_bucket", prefix + "le=\"" + number(kPulseBucketBoundsSeconds[i]) + '"',
                    histogram.counts[i]);
         sample(name + "_bucket", prefix + "le=\"+Inf\"", histogram.count);
         sample(name + "_sum", labels, number(histogram.sumSeconds));
@@ -65,7 +65,7 @@ private:
     std::string text_;
 };
 
-std::string kindLabels(timing::PulseKind kind) { return std::string("kind=\"") + kindLabel(kind) + '"'; }
+std::string kindLabels(PulseKind kind) { return std::string("kind=\"") + kindLabel(kind) + '"'; }
 
 }  // namespace
 
@@ -85,10 +85,8 @@ std::string labelValue(const std::string& value) {
 }
 
 std::string metricsText(const RunFigures& figures) {
-    using timing::PulseKind;
-    using timing::PulseResult;
-    static const timing::PulseCounts kNone;
-    const timing::PulseCounts& pulses = figures.pulses != nullptr ? *figures.pulses : kNone;
+    static const PulseCounts kNone;
+    const PulseCounts& pulses = figures.pulses != nullptr ? *figures.pulses : kNone;
     Exposition out(figures.port);
 
     out.family("ostrel_pulses_total", "counter",
@@ -137,4 +135,4 @@ std::string metricsText(const RunFigures& figures) {
     return out.take();
 }
 
-}  // namespace ostrel::run
+}  // namespace ostrel::status

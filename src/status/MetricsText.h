@@ -11,16 +11,16 @@
 #include "os/KernelClockState.h"
 #include "os/RealtimePriority.h"
 #include "os/SoundOutput.h"
-#include "timing/PulseCounts.h"
+#include "status/PulseCounts.h"
 
-namespace ostrel::run {
+namespace ostrel::status {
 
 struct RunFigures {
     std::string port;                   // the port's name as given; "" for none
     std::string version;                // the program's version
     bool running = true;                // false in the last file, written as the run stops
     std::int64_t startTimeSeconds = 0;  // when the run started, in seconds since the Unix epoch
-    const timing::PulseCounts* pulses = nullptr;
+    const PulseCounts* pulses = nullptr;
     bool widthSet = false;                      // the pulse has a width: its error is a figure too
     std::optional<os::KernelClockState> clock;  // none when not read yet
     bool portUp = false;                        // the run drives its port now
@@ -34,4 +34,4 @@ std::string metricsText(const RunFigures& figures);
 // `value` as a label value: backslash, double quote and line feed escaped.
 std::string labelValue(const std::string& value);
 
-}  // namespace ostrel::run
+}  // namespace ostrel::status

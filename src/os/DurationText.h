@@ -1,0 +1,27 @@
+// Durations in words, one formatter per unit, for every text the program shows.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace ostrel::os {
+
+// How a figure is cut to its decimals: to the nearest (half away from zero), or
+// its magnitude up (a bound that must not claim more than it knows) or down.
+enum class Rounding { Nearest, Up, Down };
+
+// 2'345 ns -> "2.3 µs"; -2'350 ns -> "-2.4 µs"; -40 ns -> "0.0 µs", never "-0.0".
+std::string microsecondsText(std::int64_t nanoseconds, int decimals = 1, Rounding rounding = Rounding::Nearest);
+
+// 100'012'345 ns with 2 decimals -> "100.01 ms"; with 0 -> "100 ms". The sign as above.
+std::string millisecondsText(std::int64_t nanoseconds, int decimals = 1, Rounding rounding = Rounding::Nearest);
+
+// The unit that keeps a duration readable, truncated: "840 µs" (whole µs below
+// a millisecond), "2.8 ms", "16.0 s" (one decimal from there).
+std::string durationText(std::chrono::nanoseconds duration);
+
+// A countdown in whole seconds: "45 s", "3 min 20 s", "2 h 5 min"; 0 or less is "0 s".
+std::string countdownText(std::int64_t seconds);
+
+}  // namespace ostrel::os
