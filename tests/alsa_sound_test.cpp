@@ -65,7 +65,7 @@ TEST(AlsaSoundOnNullDevice, ItsThreadAsksOneBelowThePulseThreadAndPlaysEitherWay
         priority.belowGrant = asked;
         AlsaSound sound("null", kTickSound, kBeepHz, kBeepDuration, &priority);
         ASSERT_TRUE(sound.isOpen());
-        sound.playAtEachSecond(true, false);
+        sound.playAt(true, false, {});
         // A bound on the wait, not a figure: the first turn comes within a second.
         const auto giveUp = std::chrono::steady_clock::now() + 10s;
         while (sound.report().played == 0 && std::chrono::steady_clock::now() < giveUp)

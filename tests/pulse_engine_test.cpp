@@ -92,13 +92,19 @@ private:
 TEST(PulseEngine, ChoosesTheSoundsAtStartAtEachChangeAndNoneAtStop) {
     EngineRig rig;
     timing::PulseEngine engine(rig.services(rig.parked));
-    engine.start({.tick = true, .beep = true}, kPort, "COM4");
-    engine.setOptions({.pps = true, .tick = true});
+    const os::UtcSample startAt = os::UtcSample::fromNanoseconds(simNs(12, 0, 10, 0));
+    engine.start({.tick = true, .beep = true, .schedule = {.period = std::chrono::seconds{5}}, .startAt = startAt},
+                 kPort, "COM4");
+    engine.setOptions({.pps = true, .tick = true});  // the start is the run's: a change hands none
     engine.stop();
     engine.stop();  // already stopped: chooses nothing again
 
     const std::vector<std::pair<bool, bool>> expected = {{true, true}, {true, false}, {false, false}};
     EXPECT_EQ(rig.sound.choices, expected);
+    ASSERT_EQ(rig.sound.places.size(), 3u);
+    EXPECT_EQ(rig.sound.places[0].periodNs, 5'000'000'000);
+    EXPECT_EQ(rig.sound.places[1].periodNs, 1'000'000'000);
+    EXPECT_EQ(rig.sound.places[1].fromNs, startAt.totalNanoseconds());
 }
 
 // A sound device that never answers the pulse thread: any call from another
@@ -115,7 +121,7 @@ public:
     }
     void playTick() override { holdOtherThreads(); }
     void beep(unsigned, std::chrono::milliseconds) override { holdOtherThreads(); }
-    void playAtEachSecond(bool, bool) override { holdOtherThreads(); }
+    void playAt(bool, bool, os::SoundPlaces) override { holdOtherThreads(); }
     os::SoundReport report() const override { return {}; }
     std::atomic<int> heldCalls{0};
 

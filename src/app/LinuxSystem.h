@@ -33,8 +33,8 @@ public:
     os::linux_clock::LinuxUtcClock clock;
     os::linux_serial::LinuxSerialLine line;
     os::linux_priority::LinuxRealtimePriority priority;
+    os::linux_clock::AdjtimexClock kernelClock;  // before the sound, whose thread reads it
     os::linux_sound::AlsaSound sound;
-    os::linux_clock::AdjtimexClock kernelClock;
     os::linux_log::PulseLogFiles pulseLogs;
     os::linux_ports::QtPortList ports;
     os::linux_help::DesktopHelpViewer helpViewer;

@@ -15,6 +15,9 @@ struct KernelClockState {
     Leap leap = Leap::None;             // STA_INS / STA_DEL armed, or TIME_OOP now
     std::int64_t taiOffsetSeconds = 0;  // TAI minus UTC as the kernel holds it; 0 when never set
     UtcSample time;                     // the time read in the same call
+
+    // Not to be trusted for a pulse that must not be wrong by more than `boundUs`.
+    bool untrustedAbove(std::int64_t boundUs) const { return unsynchronized || maxErrorUs > boundUs; }
 };
 
 class KernelClock {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "timing/PulseLoop.h"
+#include "timing/TickSound.h"
 
 namespace ostrel::timing {
 namespace {
@@ -37,7 +38,8 @@ void PulseEngine::start(const EngineOptions& options, os::PortHandle port, const
     });
     loop_->setOptions(options);
     loop_->arm(options);
-    services_.sound.playAtEachSecond(options.tick, options.beep);
+    startAt_ = options.startAt;
+    chooseSounds(options);
     threadDone_.store(false);
     {
         std::lock_guard lock(grantMutex_);
@@ -62,7 +64,7 @@ void PulseEngine::threadMain() {
 os::PortHandle PulseEngine::stop() {
     if (!running())
         return os::INVALID_HANDLE_VALUE;
-    services_.sound.playAtEachSecond(false, false);
+    services_.sound.playAt(false, false, {});
     loop_->requestStop();
     // A wake-up sent just before the loop went to sleep is lost, so send until it is gone.
     while (!threadDone_.load(std::memory_order_acquire)) {
@@ -87,8 +89,19 @@ void PulseEngine::setOptions(const EngineOptions& options) {
     // The start and the count are the run's from its start: arming again here
     // would race the pulse thread, and an option changed would lose the count.
     loop_->setOptions(options);
-    services_.sound.playAtEachSecond(options.tick, options.beep);
+    chooseSounds(options);
     services_.clock.interruptSleep();  // a newly chosen target may come before the planned wake-up
+}
+
+void PulseEngine::chooseSounds(const EngineOptions& options) {
+    const PulseSchedule& schedule = options.schedule;
+    // Only a time scale other than UTC's places its seconds by the TAI offset.
+    const std::int64_t taiOffsetSeconds =
+        schedule.scale == TimeScale::Utc ? 0 : services_.kernelClock.read().taiOffsetSeconds;
+    // The start is the run's, armed once: a change of options keeps it.
+    EngineOptions placed = options;
+    placed.startAt = startAt_;
+    services_.sound.playAt(options.tick, options.beep, soundPlacesFor(placed, taiOffsetSeconds));
 }
 
 std::optional<os::PriorityGrant> PulseEngine::priorityGrant() const {

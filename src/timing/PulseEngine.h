@@ -62,6 +62,8 @@ public:
 
 private:
     void threadMain();
+    // Hands the sound its choice and its places on the schedule's grid, from the caller's thread.
+    void chooseSounds(const EngineOptions& options);
 
     timing::EngineServices services_;
     EventQueue<EngineEvent, kQueueCapacity> events_;
@@ -72,6 +74,7 @@ private:
     mutable std::mutex grantMutex_;
     std::optional<os::PriorityGrant> grant_;
     os::EventSignal* eventSignal_ = nullptr;
+    std::optional<os::UtcSample> startAt_;  // the run's armed start, for the sounds' places
 };
 
 }  // namespace ostrel::timing

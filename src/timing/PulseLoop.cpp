@@ -141,9 +141,8 @@ void PulseLoop::followGrid(const EngineOptions& options, const UtcSample& now) {
     if (schedule.scale != TimeScale::Utc || schedule.holdUnsynchronized) {
         const os::KernelClockState state = services_.kernelClock.read();
         taiOffsetSeconds_ = state.taiOffsetSeconds;
-        holding_ =
-            schedule.holdUnsynchronized &&
-            (state.unsynchronized || state.maxErrorUs > std::chrono::microseconds{schedule.holdAboveError}.count());
+        holding_ = schedule.holdUnsynchronized &&
+                   state.untrustedAbove(std::chrono::microseconds{schedule.holdAboveError}.count());
     }
     // The TAI offset moves only at a leap second, when UTC repeats or skips a
     // second: TAI's and GPS's places on the grid go on as they were.

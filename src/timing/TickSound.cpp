@@ -1,5 +1,9 @@
-// The tick as bytes: a RIFF/WAVE header, then four 8-bit samples.
+// The tick as bytes: a RIFF/WAVE header, then four 8-bit samples; and the sounds' places.
 #include "timing/TickSound.h"
+
+#include <algorithm>
+
+#include "timing/PulseGrid.h"
 
 namespace ostrel::timing {
 
@@ -16,5 +20,21 @@ const std::array<std::uint8_t, 50> kTickSound = {
     'd',  'a',  't', 'a', 4,   0,   0,   0,                 // four samples:
     128,  255,  1,   128,                                   //   rest, +127, -127, rest
 };
+
+os::SoundPlaces soundPlacesFor(const EngineOptions& options, std::int64_t taiOffsetSeconds) {
+    const PulseSchedule& schedule = options.schedule;
+    const PulseGrid grid = PulseGrid::of(schedule, taiOffsetSeconds);
+    os::SoundPlaces places;
+    places.periodNs = std::max(grid.periodNs, os::SoundPlaces::kSecondNs);
+    // Every period up to a second divides it, so slot 0's place is also one of each whole second's.
+    const std::int64_t phaseNs = grid.targetNs(0) % places.periodNs;
+    places.phaseNs = phaseNs < 0 ? phaseNs + places.periodNs : phaseNs;
+    // The start is compared with the places before the offset, as the pulses' is.
+    if (options.startAt)
+        places.fromNs = options.startAt->totalNanoseconds() + grid.offsetNs;
+    places.holdUnsynchronized = schedule.holdUnsynchronized;
+    places.holdAboveErrorUs = std::chrono::microseconds{schedule.holdAboveError}.count();
+    return places;
+}
 
 }  // namespace ostrel::timing

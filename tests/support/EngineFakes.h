@@ -120,11 +120,15 @@ public:
     void playTick() override;
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
     // Kept apart from the trace: chosen from the caller's thread, not the engine's.
-    void playAtEachSecond(bool tick, bool beep) override { choices.push_back({tick, beep}); }
+    void playAt(bool tick, bool beep, os::SoundPlaces chosenPlaces) override {
+        choices.push_back({tick, beep});
+        places.push_back(chosenPlaces);
+    }
     os::SoundReport report() const override { return {}; }
     std::string problem() const override { return problemText; }
 
     std::vector<std::pair<bool, bool>> choices;  // tick, beep; in the order chosen
+    std::vector<os::SoundPlaces> places;         // beside each choice
     // What problem() says: "" for a device that plays.
     std::string problemText;
 

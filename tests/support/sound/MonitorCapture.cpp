@@ -4,12 +4,20 @@
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 #include <ctime>
 
 namespace ostrel::test {
 namespace {
 
 constexpr unsigned kRate = 48000;
+// Above every thread of a loaded machine's other work, below the sound server's
+// graph (88) and the program's own pulse and sound threads (99, 98), so that the
+// capture neither misses a cycle nor delays what it records.
+constexpr int kCapturePriority = 80;
 constexpr std::int64_t kSecondNs = 1'000'000'000;
 
 std::int64_t clockNs(clockid_t clock) {
@@ -23,6 +31,9 @@ std::int64_t clockNs(clockid_t clock) {
 struct MonitorCapture::State {
     OnBlock onBlock;
     std::string error;
+    bool raise = true;
+    bool raiseTried = false;  // on PipeWire's thread only
+    std::atomic<int> raiseError{-1};
     pw_thread_loop* loop = nullptr;
     pw_stream* stream = nullptr;
     spa_hook listener{};
@@ -32,6 +43,11 @@ namespace {
 
 void onProcess(void* data) {
     auto* state = static_cast<MonitorCapture::State*>(data);
+    if (!state->raiseTried && state->raise) {
+        state->raiseTried = true;
+        const sched_param param{kCapturePriority};
+        state->raiseError.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param));
+    }
     pw_buffer* buffer = pw_stream_dequeue_buffer(state->stream);
     if (!buffer)
         return;
@@ -60,8 +76,10 @@ const pw_stream_events kStreamEvents = [] {
 
 }  // namespace
 
-MonitorCapture::MonitorCapture(const std::string& sinkName, OnBlock onBlock) : state_(std::make_unique<State>()) {
+MonitorCapture::MonitorCapture(const std::string& sinkName, OnBlock onBlock, bool raise)
+    : state_(std::make_unique<State>()) {
     state_->onBlock = std::move(onBlock);
+    state_->raise = raise;
     pw_init(nullptr, nullptr);
     state_->loop = pw_thread_loop_new("ostrel-monitor", nullptr);
     pw_properties* props =
@@ -98,6 +116,7 @@ MonitorCapture::~MonitorCapture() {
 }
 
 bool MonitorCapture::ok() const { return state_->error.empty(); }
+int MonitorCapture::captureRaiseError() const { return state_->raiseError.load(); }
 const std::string& MonitorCapture::error() const { return state_->error; }
 
 }  // namespace ostrel::test

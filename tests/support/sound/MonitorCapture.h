@@ -22,8 +22,9 @@ public:
     using OnBlock = std::function<void(const MonitorBlock&)>;
     // Connects to the PipeWire of the environment (XDG_RUNTIME_DIR) and records
     // the monitor of the sink named `sinkName`, calling `onBlock` on PipeWire's
-    // own thread for each cycle. Check ok() before use.
-    MonitorCapture(const std::string& sinkName, OnBlock onBlock);
+    // own thread for each cycle, which raises itself (see captureRaiseError) unless
+    // `raise` is false. Check ok() before use.
+    MonitorCapture(const std::string& sinkName, OnBlock onBlock, bool raise = true);
     ~MonitorCapture();
     MonitorCapture(const MonitorCapture&) = delete;
     MonitorCapture& operator=(const MonitorCapture&) = delete;
@@ -31,6 +32,9 @@ public:
     bool ok() const;
     // What failed, when ok() is false.
     const std::string& error() const;
+    // PipeWire's thread raises itself to SCHED_FIFO 80 at its first cycle: 0 when
+    // it did, the error number when refused, -1 before its first cycle or when not asked.
+    int captureRaiseError() const;
 
     struct State;  // PipeWire's objects, shared with its callbacks
 

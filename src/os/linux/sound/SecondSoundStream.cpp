@@ -1,4 +1,4 @@
-// The sound's own thread: keeps the stream filled and aims each turn's sound.
+// The sound's own thread: keeps the stream filled and aims each place's sound.
 #include "os/linux/sound/SecondSoundStream.h"
 
 #include <alsa/asoundlib.h>
@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 #include "os/linux/sound/RecoveringWrite.h"
 #include "os/linux/sound/SoundAim.h"
@@ -18,7 +19,7 @@ using namespace std::chrono_literals;
 constexpr std::int64_t kSecondNs = 1'000'000'000;
 // How often the stream is topped up; its fill covers many of these.
 constexpr std::chrono::nanoseconds kTopUpInterval = 5ms;
-// A turn missed by more than this (the thread was held, the clock stepped) is not played late.
+// A place missed by more than this (the thread was held, the clock stepped) is not played late.
 constexpr std::chrono::nanoseconds kLatestSound = 50ms;
 constexpr std::chrono::milliseconds kRestartPause = 100ms;
 constexpr unsigned kTick = 1, kBeep = 2;
@@ -34,8 +35,6 @@ void sleepUntilUtc(std::int64_t utcNs) {
     clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &until, nullptr);
 }
 
-std::int64_t nextSecondAfter(std::int64_t utcNs) { return utcNs / kSecondNs + 1; }
-
 CentredSamples mixed(const CentredSamples& a, const CentredSamples& b) {
     CentredSamples sum(std::max(a.size(), b.size()), 0);
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -48,10 +47,12 @@ CentredSamples mixed(const CentredSamples& a, const CentredSamples& b) {
 }  // namespace
 
 SecondSoundStream::SecondSoundStream(snd_pcm_t* pcm, const SampleFormat& format, CentredSamples tick,
-                                     CentredSamples beep, LastingSoundError& errors, RealtimePriority* priority)
+                                     CentredSamples beep, LastingSoundError& errors, RealtimePriority* priority,
+                                     KernelClock* kernelClock)
     : pcm_(pcm),
       errors_(errors),
       priority_(priority),
+      kernelClock_(kernelClock),
       format_(format),
       tick_(std::move(tick)),
       beep_(std::move(beep)),
@@ -72,10 +73,12 @@ SecondSoundStream::~SecondSoundStream() {
     thread_.join();
 }
 
-void SecondSoundStream::choose(bool tick, bool beep) {
+void SecondSoundStream::choose(bool tick, bool beep, SoundPlaces places) {
     {
         std::lock_guard lock(choiceMutex_);
         chosen_.store((tick ? kTick : 0) | (beep ? kBeep : 0));
+        placesChanged_ = placesChanged_ || !(places == places_);
+        places_ = places;
     }
     choiceChanged_.notify_all();
 }
@@ -119,11 +122,18 @@ void SecondSoundStream::run(std::stop_token stop) {
             sleepUntilUtc(utcNowNs() + std::chrono::nanoseconds(kRestartPause).count());
             continue;
         }
-        if (!topUp(chosen)) {
+        SoundPlaces places;
+        {
+            std::lock_guard lock(choiceMutex_);
+            places = places_;
+            if (std::exchange(placesChanged_, false))
+                nextPlaceNs_ = places.placeAfter(utcNowNs());
+        }
+        if (!topUp(chosen, places)) {
             streaming_.store(false);
             continue;
         }
-        sleepUntilUtc(std::min(utcNowNs() + kTopUpInterval.count(), nextTurnSecond_ * kSecondNs));
+        sleepUntilUtc(std::min(utcNowNs() + kTopUpInterval.count(), nextPlaceNs_));
     }
     if (streaming_.exchange(false))
         snd_pcm_drop(pcm_);
@@ -140,14 +150,17 @@ bool SecondSoundStream::startStream() {
     AlsaWriteCalls calls(pcm_, &errors_);
     if (writeRecovering(calls, silence.data(), fillFrames_) == WriteOutcome::Lost)
         return false;
-    nextTurnSecond_ = nextSecondAfter(utcNowNs());
+    {
+        std::lock_guard lock(choiceMutex_);
+        nextPlaceNs_ = places_.placeAfter(utcNowNs());
+    }
     pluginCycle_.restart();
     writtenSinceReport_ = 0;
     streaming_.store(true);
     return true;
 }
 
-bool SecondSoundStream::topUp(unsigned chosen) {
+bool SecondSoundStream::topUp(unsigned chosen, const SoundPlaces& places) {
     snd_pcm_status_t* status = nullptr;
     snd_pcm_status_alloca(&status);
     if (const int read = snd_pcm_status(pcm_, status); read != 0) {
@@ -179,12 +192,12 @@ bool SecondSoundStream::topUp(unsigned chosen) {
     }
     writtenSinceReport_ = 0;
 
-    // A turn long past, or one far ahead after the clock stepped back: aim at the next one.
-    std::int64_t targetNs = nextTurnSecond_ * kSecondNs;
-    if (readNs > targetNs + kLatestSound.count() || targetNs - readNs > 2 * kSecondNs) {
-        nextTurnSecond_ = nextSecondAfter(readNs);
-        targetNs = nextTurnSecond_ * kSecondNs;
-    }
+    // A place long past, or one beyond the one after the next after the clock
+    // stepped back: aim at the next one. The next place itself is still to be
+    // played once the one before it has been written ahead.
+    if (readNs > nextPlaceNs_ + kLatestSound.count() || nextPlaceNs_ - places.periodNs > places.placeAfter(readNs))
+        nextPlaceNs_ = places.placeAfter(readNs);
+    const std::int64_t targetNs = nextPlaceNs_;
     const Aim aim = aimAt(report, targetNs, readNs);
     bool placed = false;
     const CentredSamples& sound = (chosen & kTick) && (chosen & kBeep) ? both_ : (chosen & kTick) ? tick_ : beep_;
@@ -192,14 +205,19 @@ bool SecondSoundStream::topUp(unsigned chosen) {
         placed = true;
     } else if (aim.kind == AimKind::Late) {
         placed = true;
-        late_.fetch_add(1);
     } else if (aim.kind == AimKind::Unknown && readNs >= targetNs) {
         placed = true;  // as at the edge: at once, behind whatever the device still holds
     }
-    if (placed) {
+    if (placed && kernelClock_ != nullptr && places.holdUnsynchronized && places.heldBy(kernelClock_->read())) {
+        // Held as the pulse is: the place passes in silence, decided as late as the stream allows.
+        nextPlaceNs_ += places.periodNs;
+        placed = false;
+    } else if (placed) {
         mixer_.add(sound, aim.framesAhead);
-        ++nextTurnSecond_;
+        nextPlaceNs_ += places.periodNs;
         played_.fetch_add(1);
+        if (aim.kind == AimKind::Late)
+            late_.fetch_add(1);
         aimed_.store(aim.kind == AimKind::Aimed);
         outputDelayUs_.store(std::chrono::duration_cast<std::chrono::microseconds>(aim.outputDelay).count());
     }

@@ -1,5 +1,5 @@
 // A playback stream kept running with silence by a thread of its own, into which
-// the chosen sounds are written ahead of time at the frame heard at each turn of the second.
+// the chosen sounds are written ahead of time at the frame heard at each of their places.
 #pragma once
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "os/KernelClockState.h"
 #include "os/RealtimePriority.h"
 #include "os/SoundOutput.h"
 #include "os/linux/sound/RecoveringWrite.h"
@@ -25,15 +26,16 @@ public:
     // this; `tick` and `beep` are centred samples of that format. A refusal that
     // lasts (a device gone) is noted in `errors`, which outlives this too. The
     // thread first asks `priority` (when given; it outlives this) for real-time
-    // priority one below the pulse thread's, and runs on whatever it gets.
+    // priority one below the pulse thread's, and runs on whatever it gets. Places
+    // that hold with the clock's trust ask `kernelClock` (when given; it outlives this).
     SecondSoundStream(snd_pcm_t* pcm, const SampleFormat& format, CentredSamples tick, CentredSamples beep,
-                      LastingSoundError& errors, RealtimePriority* priority);
+                      LastingSoundError& errors, RealtimePriority* priority, KernelClock* kernelClock);
     ~SecondSoundStream();  // stops the thread and the stream
     SecondSoundStream(const SecondSoundStream&) = delete;
     SecondSoundStream& operator=(const SecondSoundStream&) = delete;
 
-    // As SoundOutput::playAtEachSecond: returns at once, any thread.
-    void choose(bool tick, bool beep);
+    // As SoundOutput::playAt: returns at once, any thread.
+    void choose(bool tick, bool beep, SoundPlaces places);
     SoundReport report() const;
 
 private:
@@ -42,12 +44,13 @@ private:
     bool startStream();
     // One round: reads the stream's state, writes what keeps it filled, with a
     // sound where one is due. @return false when the stream must be started again.
-    bool topUp(unsigned chosen);
+    bool topUp(unsigned chosen, const SoundPlaces& places);
     void waitForChoice(std::stop_token& stop);
 
     snd_pcm_t* pcm_;
     LastingSoundError& errors_;
     RealtimePriority* priority_;
+    KernelClock* kernelClock_;
     mutable std::mutex grantMutex_;
     std::optional<PriorityGrant> grant_;
     SampleFormat format_;
@@ -57,13 +60,15 @@ private:
     SoundMixer mixer_;
     unsigned long bufferFrames_ = 0;
     unsigned long fillFrames_ = 0;
-    std::int64_t nextTurnSecond_ = 0;  // the turn whose sound is still to be written
-    bool soundServerPlugin_ = false;   // an external plugin: its delay leaves out the graph's cycle
+    std::int64_t nextPlaceNs_ = 0;    // UTC: the place whose sound is still to be written
+    bool soundServerPlugin_ = false;  // an external plugin: its delay leaves out the graph's cycle
     PluginCycle pluginCycle_;
     std::int64_t writtenSinceReport_ = 0;
 
     std::atomic<unsigned> chosen_{0};
     std::mutex choiceMutex_;
+    SoundPlaces places_;          // under choiceMutex_
+    bool placesChanged_ = false;  // under choiceMutex_: the next place is to be found again
     std::condition_variable_any choiceChanged_;
 
     std::atomic<bool> streaming_{false};
