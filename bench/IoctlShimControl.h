@@ -12,7 +12,7 @@
 namespace ostrel::bench {
 
 struct IoctlShimControl {
-    static constexpr std::size_t kCapacity = 16384;
+    static constexpr std::size_t kCapacity = 65536;
     static constexpr std::size_t kProbeCapacity = 65536;
 
     // The port watched; -1 while it is being opened: then any descriptor's DTR calls are.

@@ -106,4 +106,47 @@ EdgeFigures analyse(std::span<const DtrCall> calls, timespec start, timespec sto
     return {spanSeconds, edge.figures(), preTrigger.figures()};
 }
 
+namespace {
+
+long long placeOf(long long ns, long long periodNs) { return ns >= 0 ? ns / periodNs : (ns - periodNs + 1) / periodNs; }
+
+}  // namespace
+
+std::vector<Pulse> gridPulsesOf(std::span<const DtrCall> calls, nanoseconds period) {
+    const long long periodNs = period.count();
+    const long long earlyNs = std::min(kEarlyNs, periodNs / 4);
+    std::vector<Pulse> pulses;
+    for (const DtrCall& call : calls) {
+        if (call.asserted)
+            continue;
+        const long long entered = nanosecondsOf(call.entered);
+        const long long place = placeOf(entered + earlyNs, periodNs);
+        const long long targetNs = place * periodNs;
+        pulses.push_back({true, place, targetNs, nanoseconds{entered - targetNs},
+                          nanoseconds{nanosecondsOf(call.returned) - targetNs}});
+    }
+    return pulses;
+}
+
+GridFigures analyseGrid(std::span<const DtrCall> calls, nanoseconds period, timespec start, timespec stop) {
+    const long long periodNs = period.count();
+    const long long firstPlace = placeOf(nanosecondsOf(start), periodNs) + 2;
+    const long long lastPlace = placeOf(nanosecondsOf(stop) - periodNs / 2, periodNs) - 1;
+    std::vector<int> perPlace(static_cast<std::size_t>(std::max(lastPlace - firstPlace + 1, 0LL)));
+    std::vector<nanoseconds> entry, completion;
+    for (const Pulse& pulse : gridPulsesOf(calls, period)) {
+        entry.push_back(pulse.entry);
+        completion.push_back(pulse.completion);
+        if (pulse.second >= firstPlace && pulse.second <= lastPlace)
+            ++perPlace[static_cast<std::size_t>(pulse.second - firstPlace)];
+    }
+    GridFigures result;
+    result.places = static_cast<std::int64_t>(perPlace.size());
+    result.pulses.entry = percentiles(std::move(entry));
+    result.pulses.completion = percentiles(std::move(completion));
+    result.pulses.missedSeconds = std::ranges::count(perPlace, 0);
+    result.pulses.doubledSeconds = std::ranges::count_if(perPlace, [](int pulses) { return pulses > 1; });
+    return result;
+}
+
 }  // namespace ostrel::bench

@@ -62,4 +62,18 @@ struct EdgeFigures {
 // seconds that lie wholly between `start` and `stop`.
 EdgeFigures analyse(std::span<const DtrCall> calls, timespec start, timespec stop);
 
+// The pulses of a schedule of `period` with no pre-trigger: each DTR-low call
+// belongs to the place on the grid it was entered nearest after (or up to
+// kEarlyLimit before, at most a quarter of the period). Lateness covers every
+// pulse; missed (no call) and doubled (two or more) count the places of the
+// grid from the first whole period after `start` to the last one that ends,
+// with half a period's room for a late call, before `stop`.
+// The DTR-low calls of such a schedule as pulses: `second` holds the place's number.
+std::vector<Pulse> gridPulsesOf(std::span<const DtrCall> calls, std::chrono::nanoseconds period);
+struct GridFigures {
+    std::int64_t places = 0;
+    PulseFigures pulses;  // missedSeconds and doubledSeconds count places here
+};
+GridFigures analyseGrid(std::span<const DtrCall> calls, std::chrono::nanoseconds period, timespec start, timespec stop);
+
 }  // namespace ostrel::bench

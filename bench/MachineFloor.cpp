@@ -41,12 +41,18 @@ void spinOnce(MachineFloor& floor) {
 
 }  // namespace
 
-MachineFloor measureMachineFloor(std::chrono::seconds duration) {
+MachineFloor measureMachineFloor(std::chrono::seconds duration, FloorPlacement placement) {
     MachineFloor floor;
     const CpuTimes before = readCpuTimes();
     std::thread([&] {
+        if (placement.cpu >= 0) {
+            cpu_set_t cores;
+            CPU_ZERO(&cores);
+            CPU_SET(placement.cpu, &cores);
+            pthread_setaffinity_np(pthread_self(), sizeof cores, &cores);
+        }
         sched_param param{};
-        param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+        param.sched_priority = sched_get_priority_max(SCHED_FIFO) - placement.belowTop;
         floor.realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
         for (auto second = std::chrono::seconds{0}; second < duration; ++second) {
             spinOnce(floor);

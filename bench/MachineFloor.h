@@ -22,6 +22,13 @@ struct MachineFloor {
 // On a thread of its own, for `duration`: spins for kSpinPerSecond of every
 // second (the rest asleep, as real-time throttling would otherwise cut in).
 inline constexpr std::chrono::milliseconds kSpinPerSecond{400};
-MachineFloor measureMachineFloor(std::chrono::seconds duration);
+// Where the spinning thread runs: alone before the phases, at the top
+// priority; or beside a pulse engine, one below it, so that the engine always
+// takes the CPU from it, and held to one core.
+struct FloorPlacement {
+    int belowTop = 0;  // SCHED_FIFO priorities below the highest
+    int cpu = -1;      // the core it is held to; -1: any
+};
+MachineFloor measureMachineFloor(std::chrono::seconds duration, FloorPlacement placement = {});
 
 }  // namespace ostrel::bench

@@ -141,6 +141,37 @@ void printEngineGoals(const PhaseResult& engine, const std::optional<PhaseResult
 
 namespace {
 
+// Stalls per second of spinning, of the trailing spins and of the floor's beside them.
+void printTrailingSpins(const std::vector<WireResult>& results) {
+    for (const WireResult& r : results) {
+        if (r.variant.width.count() == 0)
+            continue;
+        const TrailingDiagnosis& t = r.trailing;
+        const double spun = std::chrono::duration<double>(t.spun).count();
+        const auto rate = [](std::int64_t count, double seconds) {
+            return seconds > 0 ? static_cast<double>(count) / seconds : 0.0;
+        };
+        std::printf(
+            "  trailing at %lld ms: width > %lld us too long %zu (woke after its aim %zu, lost the CPU while "
+            "spinning %zu); spin began p50 %.1f us before the call; the call itself p50 %.2f, max %.2f us; "
+            "spun %.3f s, stalls per second spun > 100 us %.1f, > 1 ms %.2f, longest %.1f us\n",
+            static_cast<long long>(r.variant.width.count()), static_cast<long long>(kLateThreshold.count()),
+            t.latePulses, t.wokeTooLate, t.stalledSpinning, micros(t.spinLead.p50), micros(t.call.p50),
+            micros(t.call.max), spun, rate(t.gapsOver100us, spun), rate(t.gapsOver1ms, spun), micros(t.longestGap));
+        const double leadingSpun = std::chrono::duration<double>(r.spins.spun).count();
+        std::printf("    its leading spins: spun %.3f s, stalls per second spun > 100 us %.1f, > 1 ms %.2f\n",
+                    leadingSpun, rate(r.spins.gapsOver100us, leadingSpun), rate(r.spins.gapsOver1ms, leadingSpun));
+        if (!r.floor)
+            continue;
+        const double floorSpun = std::chrono::duration<double>(r.floor->spun).count();
+        std::printf(
+            "    machine floor beside it (SCHED_FIFO one below the engine%s, last core): spun %.1f s, stalls per "
+            "second spun > 100 us %.1f, > 1 ms %.2f, longest %.1f us\n",
+            r.floor->realTime ? "" : ", NOT granted", floorSpun, rate(r.floor->gapsOver100us, floorSpun),
+            rate(r.floor->gapsOver1ms, floorSpun), micros(r.floor->longestGap));
+    }
+}
+
 // Warming and compensation on: the leading edge and the width held, per width.
 void printWidths(const std::vector<WireResult>& results) {
     std::printf(
@@ -151,7 +182,7 @@ void printWidths(const std::vector<WireResult>& results) {
                 "width p99", "width min", "width max", "CPU %");
     bool met = true;
     for (const WireResult& r : results) {
-        if (!r.variant.warming || !r.variant.compensate)
+        if (!r.variant.warming || !r.variant.compensate || r.variant.period.count() != 0)
             continue;
         std::printf("  %3lld ms %5zu %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %8.2f\n",
                     static_cast<long long>(r.variant.width.count()), r.completion.count, micros(r.completion.p50),
@@ -168,6 +199,67 @@ void printWidths(const std::vector<WireResult>& results) {
         "at every width set\n",
         verdict(met), static_cast<long long>(kWidthErrorP50Goal.count()),
         static_cast<long long>(kWidthErrorP99Goal.count()), kEngineCpuGoalPercent);
+    printTrailingSpins(results);
+}
+
+double goalCpuPercent(std::chrono::milliseconds period) {
+    return period >= kOneCpuGoalPeriod ? kEngineCpuGoalPercent : kFastScheduleCpuGoalPercent;
+}
+
+// 1 PPS alone on the grid of each period: the leading edge against the 1 s row's, the places, the CPU.
+void printSchedules(const std::vector<WireResult>& results) {
+    const WireResult* second = nullptr;
+    for (const WireResult& r : results)
+        if (r.variant.period == std::chrono::seconds{1})
+            second = &r;
+    if (!second)
+        for (const WireResult& r : results)
+            if (r.variant.warming && r.variant.compensate && r.variant.width.count() == 0 &&
+                r.variant.period.count() == 0)
+                second = &r;
+    bool any = false;
+    for (const WireResult& r : results)
+        any = any || r.variant.period.count() != 0;
+    if (!any || !second)
+        return;
+    std::printf(
+        "\nschedules: 1 PPS alone on the grid of each period, warming and compensation on; each place of the\n"
+        "  grid counted on the wire: missed = a place with no DTR-low call, doubled = one with two or more;\n"
+        "  engine = the places the engine itself reported missed (woke past half a period);\n"
+        "  completion = the DTR-low ioctl returned, after its place, us; CPU = the engine thread's, %% of one core\n");
+    std::printf("  %7s %7s %6s %9s %9s %9s %7s %8s %7s %7s %10s %16s\n", "period", "places", "n", "compl p50",
+                "compl p99", "compl max", "missed", "doubled", "engine", "CPU %", "spin p50", "late (woke/spin)");
+    for (const WireResult& r : results) {
+        if (r.variant.period.count() == 0)
+            continue;
+        std::printf("  %4lld ms %7lld %6zu %9.2f %9.2f %9.2f %7lld %8lld %7zu %7.2f %10.1f %6zu (%zu/%zu)%s\n",
+                    static_cast<long long>(r.variant.period.count()), static_cast<long long>(r.grid.places),
+                    r.grid.pulses.completion.count, micros(r.grid.pulses.completion.p50),
+                    micros(r.grid.pulses.completion.p99), micros(r.grid.pulses.completion.max),
+                    static_cast<long long>(r.grid.pulses.missedSeconds),
+                    static_cast<long long>(r.grid.pulses.doubledSeconds), r.engineMissed,
+                    r.engineCpuPercent.value_or(-1.0), micros(r.spins.spinLead.p50), r.spins.latePulses,
+                    r.spins.wokeTooLate, r.spins.stalledSpinning, r.realTime ? "" : "  NOT SCHED_FIFO");
+    }
+    const nanoseconds secondP50 =
+        second->variant.period.count() != 0 ? second->grid.pulses.completion.p50 : second->completion.p50;
+    for (const WireResult& r : results) {
+        if (r.variant.period.count() == 0 || &r == second)
+            continue;
+        const Percentiles& completion = r.grid.pulses.completion;
+        const bool p50Met =
+            completion.count > 0 && std::chrono::abs(completion.p50 - secondP50) <= kScheduleP50FromSecond;
+        const bool placesMet =
+            r.grid.places > 0 && r.grid.pulses.missedSeconds == 0 && r.grid.pulses.doubledSeconds == 0;
+        const double cpuGoal = goalCpuPercent(r.variant.period);
+        const bool cpuMet = r.engineCpuPercent && *r.engineCpuPercent <= cpuGoal;
+        std::printf(
+            "  %lld ms: %s p50 within %.1f us of the 1 s row's (%.2f against %.2f us); %s no place missed or "
+            "doubled; %s CPU <= %.0f %% (%.2f %%)\n",
+            static_cast<long long>(r.variant.period.count()), verdict(p50Met), micros(kScheduleP50FromSecond),
+            micros(completion.p50), micros(secondP50), verdict(placesMet), verdict(cpuMet), cpuGoal,
+            r.engineCpuPercent.value_or(-1.0));
+    }
 }
 
 }  // namespace
@@ -188,7 +280,7 @@ void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds 
     std::printf("  %-8s %-12s %5s %9s %9s %9s %10s %9s %9s %8s %8s\n", "warming", "compensate", "n", "compl p50",
                 "compl p99", "compl max", "entry p50", "call p50", "estimate", "missed", "doubled");
     for (const WireResult& r : results) {
-        if (r.variant.width.count() != 0)
+        if (r.variant.width.count() != 0 || r.variant.period.count() != 0)
             continue;
         std::printf("  %-8s %-12s %5zu %9.2f %9.2f %9.2f %10.2f %9.2f %9.2f %8lld %8lld\n",
                     r.variant.warming ? "on" : "off", r.variant.compensate ? "on" : "off", r.completion.count,
@@ -198,6 +290,8 @@ void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds 
                     static_cast<long long>(r.figures.edge.doubledSeconds + r.figures.preTrigger.doubledSeconds));
     }
     for (const WireResult& r : results) {
+        if (r.variant.period.count() != 0)
+            continue;
         std::printf(
             "  warming %-3s compensate %-3s: %llu DTR calls refused by the device and answered, probes "
             "%llu into the kernel, %llu answered by the shim; entered > 20 us late %zu (woke too late "
@@ -209,7 +303,8 @@ void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds 
             r.droppedRecords > 0 ? "; records dropped" : "");
     }
     for (const WireResult& r : results) {
-        if (!r.variant.warming || !r.variant.compensate || r.variant.width.count() != 0)
+        if (!r.variant.warming || !r.variant.compensate || r.variant.width.count() != 0 ||
+            r.variant.period.count() != 0)
             continue;
         const bool met = r.completion.count > 0 && r.completion.p50 <= kWireP50Goal && r.completion.p99 <= kWireP99Goal;
         std::printf(
@@ -219,6 +314,7 @@ void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds 
             micros(r.completion.p50), micros(r.completion.p99));
     }
     printWidths(results);
+    printSchedules(results);
     std::fflush(stdout);
 }
 

@@ -23,6 +23,12 @@ inline constexpr std::chrono::microseconds kWireP99Goal{15};
 // its width within these of the set one, at p50 and at p99.
 inline constexpr std::chrono::microseconds kWidthErrorP50Goal{1};
 inline constexpr std::chrono::microseconds kWidthErrorP99Goal{20};
+// A faster schedule's leading edge as exact as one a second's in the same run,
+// and its engine thread's CPU: kEngineCpuGoalPercent from ten pulses a second
+// (kOneCpuGoalPeriod) down, this much above.
+inline constexpr std::chrono::nanoseconds kScheduleP50FromSecond{500};
+inline constexpr std::chrono::milliseconds kOneCpuGoalPeriod{100};
+inline constexpr double kFastScheduleCpuGoalPercent = 3.0;
 
 // The machine's floor: how often a bare real-time spin loses the CPU.
 void printMachineFloor(const MachineFloor& floor, std::chrono::seconds duration);

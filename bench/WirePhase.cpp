@@ -30,7 +30,9 @@ using std::chrono::nanoseconds;
 
 constexpr const char* kShimFile = "libostrel_ioctl_shim.so";
 constexpr std::chrono::milliseconds kDrainInterval{250};
-constexpr std::size_t kEventRoomPerSecond = 4;
+constexpr std::size_t kEventRoomPerPulse = 2;
+// Beside the engine (SCHED_FIFO at the top), one priority below it, on the last core.
+const FloorPlacement kFloorBeside{1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)) - 1};
 
 // The shim's control block when the shim is preloaded, else nothing.
 IoctlShimControl* findShim() {
@@ -106,11 +108,15 @@ std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimContro
 
     timing::EngineOptions options;
     options.pps = true;
-    options.preTrigger = variant.width <= timing::kMaxPulseWidthWithPreTrigger;
+    options.preTrigger = variant.period.count() == 0 && variant.width <= timing::kMaxPulseWidthWithPreTrigger;
     options.compensate = variant.compensate;
     options.shape.width = variant.width;
+    if (variant.period.count() != 0)
+        options.schedule.period = variant.period;
+    const std::size_t pulsesPerSecond =
+        variant.period.count() != 0 ? static_cast<std::size_t>(std::chrono::seconds{1} / variant.period) : 2;
     std::vector<timing::EngineEvent> events;
-    events.reserve(static_cast<std::size_t>(duration.count()) * kEventRoomPerSecond);
+    events.reserve(static_cast<std::size_t>(duration.count()) * pulsesPerSecond * kEventRoomPerPulse);
 
     sleepUntilMidSecond();
     timespec begin;
@@ -120,6 +126,10 @@ std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimContro
     const std::vector<pid_t> threadsBefore = threadIds();
     engine.start(options, opened.handle, terminal.slavePath());
     const auto stopAt = std::chrono::steady_clock::now() + duration;
+    std::optional<MachineFloor> floorBeside;
+    std::thread floorThread;
+    if (variant.floorBeside)
+        floorThread = std::thread([&] { floorBeside = measureMachineFloor(duration, kFloorBeside); });
     timing::EngineEvent event;
     while (std::chrono::steady_clock::now() < stopAt) {
         std::this_thread::sleep_for(kDrainInterval);
@@ -133,6 +143,8 @@ std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimContro
     const auto ranFor = std::chrono::steady_clock::now() - (stopAt - duration);
     const os::PortHandle port = engine.stop();
     shim.recording = false;
+    if (floorThread.joinable())
+        floorThread.join();
     timespec end;
     clock_gettime(CLOCK_REALTIME, &end);
     while (engine.nextEvent(event))
@@ -151,6 +163,8 @@ std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimContro
         entry.push_back(pulse.entry);
     }
     for (const timing::EngineEvent& pulse : events) {
+        result.engineMissed += pulse.kind == timing::EngineEventKind::EdgeMissed ||
+                               pulse.kind == timing::EngineEventKind::PreTriggerMissed;
         if (!pulse.lineSent)
             continue;
         lowCall.emplace_back(pulse.leadingCallNs);
@@ -169,14 +183,23 @@ std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimContro
     result.probesDropped = shim.probesDropped;
     result.droppedRecords = shim.dropped;
     const std::span<const std::int64_t> probes(shim.probeTimes, shim.probeCount.load(std::memory_order_acquire));
-    result.spins = diagnoseSpins(calls, probes, kLateThreshold);
+    result.spins = variant.period.count() != 0
+                       ? diagnoseSpins(gridPulsesOf(calls, variant.period), probes, kLateThreshold)
+                       : diagnoseSpins(calls, probes, kLateThreshold);
+    if (variant.width.count() > 0)
+        result.trailing = diagnoseTrailingSpins(calls, probes, variant.width, kLateThreshold);
+    if (variant.period.count() != 0)
+        result.grid = analyseGrid(calls, variant.period, begin, end);
+    result.floor = floorBeside;
     result.realTime = grant && grant->kind == os::PriorityGrant::Kind::RealTime;
     return result;
 }
 
 }  // namespace
 
-std::optional<std::vector<WireResult>> runWireGrid(std::chrono::seconds perVariant, std::string& error) {
+std::optional<std::vector<WireResult>> runWireGrid(std::chrono::seconds perVariant,
+                                                   const std::vector<std::chrono::milliseconds>& periods,
+                                                   std::chrono::seconds perSchedule, std::string& error) {
     IoctlShimControl* shim = findShim();
     if (!shim) {
         error = std::string(kShimFile) + " is not preloaded";
@@ -193,7 +216,15 @@ std::optional<std::vector<WireResult>> runWireGrid(std::chrono::seconds perVaria
         }
     }
     for (const std::chrono::milliseconds width : kWireWidths) {
-        std::optional<WireResult> result = runVariant(platform, *shim, {true, true, width}, perVariant, error);
+        std::optional<WireResult> result =
+            runVariant(platform, *shim, {true, true, width, {}, true}, perVariant, error);
+        if (!result)
+            return std::nullopt;
+        results.push_back(std::move(*result));
+    }
+    for (const std::chrono::milliseconds period : periods) {
+        std::optional<WireResult> result =
+            runVariant(platform, *shim, {true, true, {}, period, false}, perSchedule, error);
         if (!result)
             return std::nullopt;
         results.push_back(std::move(*result));

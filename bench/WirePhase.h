@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/LatencyStats.h"
+#include "bench/MachineFloor.h"
 #include "bench/SpinDiagnosis.h"
 
 namespace ostrel::bench {
@@ -23,6 +24,11 @@ struct WireVariant {
     bool warming;                        // the engine's TIOCMGET probes reach the kernel
     bool compensate;                     // EngineOptions::compensate
     std::chrono::milliseconds width{0};  // the pulse width; above the pre-trigger's limit, 1 PPS only
+    // A schedule's period: 1 PPS alone on its grid, its places counted on the
+    // wire. Zero: each second, with the pre-trigger (the grid and the widths).
+    std::chrono::milliseconds period{0};
+    // The machine floor's spin runs beside the engine for the whole variant.
+    bool floorBeside = false;
 };
 
 struct WireResult {
@@ -43,13 +49,24 @@ struct WireResult {
     std::optional<double> engineCpuPercent;  // of one core, over the variant
     bool realTime = false;                   // the engine thread got SCHED_FIFO
     SpinDiagnosis spins;                     // why pulses came late, from the probes' times
+    TrailingDiagnosis trailing;              // the same for the trailing calls of a set width
+    GridFigures grid;                        // a schedule's places on the wire
+    std::size_t engineMissed = 0;            // targets the engine itself reported missed
+    std::optional<MachineFloor> floor;       // the floor's spin beside it, when asked for
 };
 
+// The periods of the schedule rows when none is asked for: one, ten and fifty pulses a second.
+inline constexpr std::chrono::milliseconds kSchedulePeriods[] = {
+    std::chrono::milliseconds{1000}, std::chrono::milliseconds{100}, std::chrono::milliseconds{20}};
+
 // In this process, which must have the shim preloaded: the four variants at
-// width 0, then warming and compensation on at the widths of kWireWidths, in
-// turn, `perVariant` each. @return nothing, with `error` set, when the shim
-// is missing or no pseudo-terminal opens.
-std::optional<std::vector<WireResult>> runWireGrid(std::chrono::seconds perVariant, std::string& error);
+// width 0, then warming and compensation on at the widths of kWireWidths with
+// the machine floor's spin beside, `perVariant` each; then 1 PPS alone on each
+// of `periods`, `perSchedule` each. @return nothing, with `error` set, when
+// the shim is missing or no pseudo-terminal opens.
+std::optional<std::vector<WireResult>> runWireGrid(std::chrono::seconds perVariant,
+                                                   const std::vector<std::chrono::milliseconds>& periods,
+                                                   std::chrono::seconds perSchedule, std::string& error);
 
 // Runs this executable again with the shim preloaded and `childArguments`,
 // and waits for it. @return its exit status, or -1 when it could not start.

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include "bench/Report.h"
 #include "bench/WirePhase.h"
 #include "settings/SettingsStore.h"
+#include "timing/PulseSchedule.h"
 
 using namespace ostrel;
 using bench::PhaseResult;
@@ -38,6 +40,8 @@ struct Options {
     bool onlyEngine = false;
     bool sleepReference = false;
     std::optional<seconds> wireChild;  // set in the process started with the shim
+    // The schedules of the wire phase's last rows (--period, words of timing::parsePeriod).
+    std::vector<std::chrono::milliseconds> periods;
 };
 
 // Two pulses a second, two calls each, plus the assert at Start, with room to spare.
@@ -57,9 +61,11 @@ constexpr seconds kLoadMargin{40};
 
 void printUsage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--seconds N] [--load] [--only-engine] [--sleep-reference]\n"
+                 "usage: %s [--seconds N] [--period P]... [--load] [--only-engine] [--sleep-reference]\n"
                  "  --seconds N        length of the reference and engine phases, at least 2 (default 60);\n"
-                 "                     each of the 7 wire variants runs N/4, at least 15\n"
+                 "                     each of the 7 wire variants runs N/4, at least 15, each schedule N\n"
+                 "  --period P         a schedule measured on the wire, 1 PPS alone on its grid (20ms, 100ms,\n"
+                 "                     1s...); given again, one more; default 1s, 100ms and 20ms\n"
                  "  --load             run under stress-ng on every core\n"
                  "  --only-engine      the engine phase alone\n"
                  "  --sleep-reference  also a plain clock_nanosleep generator\n",
@@ -84,6 +90,11 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.onlyEngine = true;
         } else if (argument == "--sleep-reference") {
             options.sleepReference = true;
+        } else if (argument == "--period" && i + 1 < argc) {
+            const std::optional<std::chrono::milliseconds> period = timing::parsePeriod(argv[++i]);
+            if (!period)
+                return std::nullopt;
+            options.periods.push_back(*period);
         } else if ((argument == "--seconds" || argument == "--wire-child") && i + 1 < argc) {
             const std::optional<long> value = parseSeconds(argv[++i]);
             if (!value)
@@ -93,6 +104,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             return std::nullopt;
         }
     }
+    if (options.periods.empty())
+        options.periods.assign(std::begin(bench::kSchedulePeriods), std::end(bench::kSchedulePeriods));
     return options;
 }
 
@@ -122,9 +135,9 @@ std::string loadAverage() {
 }
 
 // In the process started with the shim preloaded: the wire grid, printed.
-int runWireChild(seconds perVariant) {
+int runWireChild(seconds perVariant, const Options& options) {
     std::string error;
-    const auto results = bench::runWireGrid(perVariant, error);
+    const auto results = bench::runWireGrid(perVariant, options.periods, options.duration, error);
     if (!results) {
         std::printf("\nwire: not measured: %s\n", error.c_str());
         return 1;
@@ -133,9 +146,15 @@ int runWireChild(seconds perVariant) {
     return 0;
 }
 
-void runWirePhase(seconds perVariant) {
+void runWirePhase(seconds perVariant, const Options& options) {
     std::fflush(stdout);
-    const int status = bench::runWithShim({"--wire-child", std::to_string(perVariant.count())});
+    std::vector<std::string> arguments{"--wire-child", std::to_string(perVariant.count()), "--seconds",
+                                       std::to_string(options.duration.count())};
+    for (const std::chrono::milliseconds period : options.periods) {
+        arguments.emplace_back("--period");
+        arguments.push_back(timing::periodName(period));
+    }
+    const int status = bench::runWithShim(arguments);
     if (status != 0)
         std::printf("\nwire: the process with the ioctl shim ended with status %d\n", status);
     const std::vector<std::string> adapters = bench::usbSerialAdapters();
@@ -156,9 +175,11 @@ int runBenchmark(const Options& options) {
             std::fprintf(stderr, "stress-ng is not installed (scripts/setup --bench installs it): --load cannot run\n");
             return 1;
         }
-        const seconds phases = wireVariant + (options.onlyEngine ? options.duration
-                                                                 : (options.sleepReference ? 3 : 2) * options.duration +
-                                                                       kWireVariants * wireVariant);
+        const seconds phases =
+            wireVariant + (options.onlyEngine
+                               ? options.duration
+                               : (options.sleepReference ? 3 : 2) * options.duration + kWireVariants * wireVariant +
+                                     static_cast<int>(options.periods.size()) * options.duration);
         load = std::make_unique<bench::CpuLoad>(stressNg, cores, phases + kLoadMargin);
         std::this_thread::sleep_for(kLoadSettle);
     }
@@ -212,7 +233,7 @@ int runBenchmark(const Options& options) {
         bench::printPhase("sleep only: clock_nanosleep to each target on a SCHED_FIFO thread, no polling",
                           "sleeping thread", sleep);
     }
-    runWirePhase(wireVariant);
+    runWirePhase(wireVariant, options);
     std::printf("load average at the end %s\n", loadAverage().c_str());
     return 0;
 }
@@ -228,7 +249,7 @@ int main(int argc, char** argv) {
     try {
         if (options->wireChild) {
             QCoreApplication application(argc, argv);
-            return runWireChild(*options->wireChild);
+            return runWireChild(*options->wireChild, *options);
         }
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         QApplication application(argc, argv);

@@ -6,7 +6,8 @@
 # the CPU of its main thread (the GUI thread in the window). Given a baseline
 # program (another build of ostrelo, scripts/bench --display-baseline), it runs
 # first, headless and then in its window on the same X server, so that the two
-# builds are measured side by side.
+# builds are measured side by side. PRODUCT_PERIODS="20ms 100ms" adds a run of
+# each face, 1 PPS alone on the grid of each period (Tick and the log on), after the others.
 # Usage: product_runs.sh <build folder> <seconds per run> [baseline program]
 set -euo pipefail
 
@@ -28,17 +29,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for tool in script Xvfb openbox xdotool awk; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/setup --bench installs it" >&2; exit 1; }
-done
+# shellcheck source=program_session.sh
+source "$(dirname "$0")/program_session.sh"
+session_require_tools script Xvfb openbox xdotool awk
 [[ -x $program && -f $shim ]] || { echo "build $build first (scripts/bench does)" >&2; exit 1; }
 [[ -z $baseline || -x $baseline ]] || { echo "no baseline program at $baseline" >&2; exit 1; }
-
-# A pseudo-terminal held open by a sleeping program; its slave's path goes to $1.
-script -qfec "tty >'$work/pty'; exec sleep 100000" /dev/null </dev/null >/dev/null 2>&1 &
-pids+=($!)
-until [[ -s $work/pty ]]; do sleep 0.1; done
-readonly pty=$(cat "$work/pty")
+session_open_pty
 
 # CPU ticks (user + system) of a process so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -94,12 +90,15 @@ report() {
 
 shimmed=(LD_PRELOAD="$shim")
 
-# headless_run <program> <folder> <title>: the program without a window.
+# headless_run <program> <folder> <title> [option...]: the program without a window, with
+# 1 PPS, Pre-trig, Tick and the log unless other options are given.
 headless_run() {
     local executable=$1 folder=$2 title=$3 headless
+    shift 3
+    (($# > 0)) || set -- --pps --pretrig --tick --log
     mkdir -p "$folder"
     env XDG_STATE_HOME="$folder" XDG_CONFIG_HOME="$folder" "${shimmed[@]}" \
-        "$executable" --headless --no-settings --port "$pty" --pps --pretrig --tick --log >"$folder.out" 2>&1 &
+        "$executable" --headless --no-settings --port "$pty" "$@" >"$folder.out" 2>&1 &
     headless=$!
     pids+=($headless)
     measure "$headless" "$folder/ostrelo" "$title"
@@ -116,23 +115,22 @@ background_pids=()
 source "$(dirname "$0")/../tests/support/sessions/private_x.sh"
 start_private_x 800x600 || exit 1
 pids+=("${background_pids[@]}")
-# window_run <program> <folder> <title>: the window of <program>, started with its own keys.
+# window_run <program> <folder> <title> [KEY=VALUE...]: the window of <program>, started with its own keys.
 window_run() {
-    local executable=$1 folder=$2 title=$3 window window_id
-    mkdir -p "$folder/ostrelo"
-    printf '[Initial]\nPort=%s\n1PPS=1\nPreTick=1\nTick=1\nLogPulses=1\n' "$pty" >"$folder/ostrelo/ostrelo.conf"
-    env XDG_STATE_HOME="$folder" XDG_CONFIG_HOME="$folder" QT_QPA_PLATFORM=xcb "${shimmed[@]}" \
-        "$executable" >"$folder.out" 2>&1 &
-    window=$!
-    pids+=($window)
-    until window_id=$(xdotool search --onlyvisible --pid "$window" --name '^Ostrel$' 2>/dev/null | head -n 1) &&
-        [[ -n $window_id ]]; do sleep 0.1; done
-    xdotool windowactivate --sync "$window_id"
-    xdotool key --delay 50 Tab Tab Tab Tab space
-    measure "$window" "$folder/ostrelo" "$title"
+    local executable=$1 folder=$2 title=$3
+    shift 3
+    session_start_window "$executable" "$folder" "$shim" "$@"
+    session_press_start "$(session_shown "$window_pid" '^Ostrel$')"
+    measure "$window_pid" "$folder/ostrelo" "$title"
 }
 
 if [[ -n $baseline ]]; then
     window_run "$baseline" "$work/baseline" "window of the baseline ($baseline) on Xvfb"
 fi
 window_run "$program" "$work/window" "window (ostrelo on Xvfb)"
+
+for period in ${PRODUCT_PERIODS:-}; do
+    headless_run "$program" "$work/headless-$period" "headless, 1 PPS every $period (ostrelo --headless --period $period)" \
+        --pps --period "$period" --tick --log
+    window_run "$program" "$work/window-$period" "window, 1 PPS every $period, on Xvfb" PreTick=0 "Period=$period"
+done

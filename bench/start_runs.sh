@@ -27,58 +27,44 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for tool in script Xvfb openbox xdotool awk; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/setup --bench installs it" >&2; exit 1; }
-done
+# shellcheck source=program_session.sh
+source "$(dirname "$0")/program_session.sh"
+session_require_tools script Xvfb openbox xdotool awk
 [[ -x $program && -x $minimal && -f $shim ]] || { echo "build $build first (scripts/bench does)" >&2; exit 1; }
+session_open_pty
 
-script -qfec "tty >'$work/pty'; exec sleep 100000" /dev/null </dev/null >/dev/null 2>&1 &
-pids+=($!)
-until [[ -s $work/pty ]]; do sleep 0.1; done
-readonly pty=$(cat "$work/pty")
-
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-until grep -qx '[0-9]\+' "$work/display" 2>/dev/null; do sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-until xdotool get_desktop >/dev/null 2>&1; do sleep 0.1; done
+background_pids=()
+# shellcheck source=../tests/support/sessions/private_x.sh
+source "$(dirname "$0")/../tests/support/sessions/private_x.sh"
+start_private_x 800x600 || exit 1
+pids+=("${background_pids[@]}")
+export QT_QPA_PLATFORM=xcb
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 now_ns() { date +%s%N; }
 
-# shown <pid> <title>: polls every 5 ms until a visible window of <pid> has <title>;
-# prints its id.
-shown() {
-    local id
-    until id=$(xdotool search --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1) && [[ -n $id ]]; do
-        sleep 0.005
-    done
-    echo "$id"
-}
+# The window is looked for every 5 ms: the time to it is what is measured.
+readonly poll_s=0.005
 
 # one_run <kind>: prints "<ms to shown> <idle RSS kB> <running RSS kB or ->".
 one_run() {
     local kind=$1 folder="$work/$1-$RANDOM" start pid id shown_ns idle running=-
-    mkdir -p "$folder/ostrelo"
-    printf '[Initial]\nPort=%s\n1PPS=1\nPreTick=1\nTick=1\nLogPulses=1\n' "$pty" >"$folder/ostrelo/ostrelo.conf"
     start=$(now_ns)
     if [[ $kind == minimal ]]; then
         "$minimal" >/dev/null 2>&1 &
         pid=$!
-        id=$(shown "$pid" '^Minimal$')
+        pids+=($pid)
+        id=$(session_shown "$pid" '^Minimal$' "$poll_s")
     else
-        env XDG_STATE_HOME="$folder" XDG_CONFIG_HOME="$folder" LD_PRELOAD="$shim" "$program" >/dev/null 2>&1 &
-        pid=$!
-        id=$(shown "$pid" '^Ostrel$')
+        session_start_window "$program" "$folder" "$shim"
+        pid=$window_pid
+        id=$(session_shown "$pid" '^Ostrel$' "$poll_s")
     fi
     shown_ns=$(now_ns)
     sleep "$idle_s"
     idle=$(rss_kb "$pid")
     if [[ $kind == ostrelo ]]; then
-        xdotool windowactivate --sync "$id"
-        xdotool key --delay 50 Tab Tab Tab Tab space
+        session_press_start "$id"
         sleep "$running_s"
         running=$(rss_kb "$pid")
         [[ -n ${keep_maps:-} ]] && cp "/proc/$pid/smaps" "$work/ostrelo.smaps"

@@ -3,6 +3,8 @@
 // scales across a leap second, and pulses held while the clock is not trusted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/LoopRig.h"
 
 using namespace ostrel;
@@ -216,3 +218,70 @@ TEST(PulseSchedule, ArmedStartCountsPlacesNotShiftedTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FastCase {
+    const char* name;
+    std::chrono::milliseconds period;
+    int places;               // from 12:00:00 on, past the guard's history of wake-ups
+    std::int64_t spinLeadNs;  // how long before each of the last places the spin begins
+};
+
+class FastSchedules : public testing::TestWithParam<FastCase> {};
+
+// Every place once, and a spin before each sized for the schedule: the guard's
+// floor shrinks with the period, so that 50 pulses a second do not spin 50 times
+// what one a second does. Wake-ups come 50 us late (the simulated clock's default).
+TEST_P(FastSchedules, EachPlaceOnceAfterASpinSizedForThePeriod) {
+    const FastCase& row = GetParam();
+    const std::int64_t periodNs = std::chrono::nanoseconds{row.period}.count();
+    test::LoopRig rig(simNs(12, 0, 0, 0) - periodNs / 2, simNs(12, 0, 0, 0) + row.places * periodNs - periodNs / 2);
+
+    rig.run(scheduled({.period = row.period}));
+
+    std::vector<std::int64_t> expected;
+    for (int place = 0; place < row.places; ++place)
+        expected.push_back(simNs(12, 0, 0, 0) + place * periodNs);
+    ASSERT_EQ(targets(rig), expected);
+    // The spin of each of the last ten places begins at its first probe of the line.
+    for (int place = row.places - 10; place < row.places; ++place) {
+        const std::int64_t targetNs = expected[static_cast<std::size_t>(place)];
+        const auto first = std::find_if(rig.line.probeTimesNs.begin(), rig.line.probeTimesNs.end(),
+                                        [&](std::int64_t ns) { return ns > targetNs - periodNs / 2; });
+        ASSERT_NE(first, rig.line.probeTimesNs.end());
+        EXPECT_NEAR(targetNs - *first, row.spinLeadNs, 5'000) << "place " << place;
+    }
+}
+
+// Guard = the larger of 1.5 x 50 us + 100 us and the floor (1 ms at a second,
+// 0.5 % of a shorter period, at least 100 us), at most 0.8 % of a shorter
+// period (160 us at 20 ms); the spin begins 50 us after it.
+INSTANTIATE_TEST_SUITE_P(Periods, FastSchedules,
+                         testing::Values(FastCase{"OneASecond", 1s, 80, 950'000},
+                                         FastCase{"TenASecond", 100ms, 80, 450'000},
+                                         FastCase{"FiftyASecond", 20ms, 120, 110'000}),
+                         [](const testing::TestParamInfo<FastCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// The wait for the trailing edge sleeps and spins with the same guard: at 50
+// pulses a second with a 5 ms width, its spin too begins at the period's ceiling
+// (160 us, less the 50 us the wake-up is late) before the trailing call.
+TEST(PulseSchedule, TheTrailingSpinIsSizedForThePeriodToo) {
+    constexpr std::int64_t kPeriodNs = 20'000'000, kWidthNs = 5'000'000;
+    test::LoopRig rig(simNs(12, 0, 0, 0) - kPeriodNs / 2, simNs(12, 0, 2, 0));
+
+    EngineOptions options = scheduled({.period = 20ms});
+    options.shape.width = 5ms;
+    rig.run(options);
+
+    ASSERT_EQ(rig.events.size(), 100u);
+    for (std::size_t place = 90; place < rig.events.size(); ++place) {
+        const std::int64_t trailingAimNs = rig.events[place].target.totalNanoseconds() + kWidthNs;
+        const auto first = std::find_if(rig.line.probeTimesNs.begin(), rig.line.probeTimesNs.end(),
+                                        [&](std::int64_t ns) { return ns > trailingAimNs - kWidthNs / 2; });
+        ASSERT_NE(first, rig.line.probeTimesNs.end());
+        EXPECT_NEAR(trailingAimNs - *first, 110'000, 5'000) << "place " << place;
+    }
+}

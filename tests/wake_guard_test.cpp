@@ -17,12 +17,14 @@ struct GuardCase {
     const char* name;
     std::vector<long> wakeUpsUs;
     long expectedUs;
+    std::chrono::milliseconds period{1000};  // how far apart the targets are
 };
 
 class GuardTable : public testing::TestWithParam<GuardCase> {};
 
 TEST_P(GuardTable, StaysAboveTheRecentWorstWakeUp) {
     WakeGuard guard;
+    guard.fitPeriod(GetParam().period);
     for (long us : GetParam().wakeUpsUs)
         guard.observe(microseconds{us});
     EXPECT_EQ(guard.current(), microseconds{GetParam().expectedUs});
@@ -40,7 +42,17 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"ALateWakeUpRaisesItAtOnce", join({repeat(50, 3), {4000}}), 6100},
         GuardCase{"NeverAboveTenMilliseconds", {9000}, 10000},
         GuardCase{"AWakeUpBeyondAnyGuardIsLeftOut", join({repeat(50, WakeGuard::kHistory), {48'000}}), 1000},
-        GuardCase{"TheWorstAgesOutOfTheHistory", join({{3000}, repeat(50, WakeGuard::kHistory)}), 1000}),
+        GuardCase{"TheWorstAgesOutOfTheHistory", join({{3000}, repeat(50, WakeGuard::kHistory)}), 1000},
+        // Faster schedules: the floor is 0.5 % of the period, at least 100 us;
+        // the ceiling 0.8 % of it.
+        GuardCase{"TenASecondQuietFloorIsHalfAMillisecond", repeat(50, WakeGuard::kHistory), 500, milliseconds{100}},
+        GuardCase{"TenASecondNeverAboveEightHundredMicroseconds", {4000}, 800, milliseconds{100}},
+        GuardCase{"FiftyASecondQuietFollowsTheWorst", repeat(20, WakeGuard::kHistory), 130, milliseconds{20}},
+        GuardCase{"FiftyASecondNeverBelowTheShortestFloor", repeat(0, WakeGuard::kHistory), 100, milliseconds{20}},
+        GuardCase{"FiftyASecondStartsAtItsCeiling", {}, 160, milliseconds{20}},
+        GuardCase{"FiftyASecondALateWakeUpHoldsItAtItsCeiling", join({repeat(20, WakeGuard::kHistory), {6000}}), 160,
+                  milliseconds{20}},
+        GuardCase{"FiveASecondCeilingIsOnePointSixMilliseconds", {2000}, 1600, milliseconds{200}}),
     [](const testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

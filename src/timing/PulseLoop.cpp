@@ -150,6 +150,7 @@ void PulseLoop::followGrid(const EngineOptions& options, const UtcSample& now) {
     if (gridSchedule_ && sameGrid(*gridSchedule_, schedule))
         return;
     gridSchedule_ = schedule;
+    guard_.fitPeriod(schedule.period);
     markPastTurnsDone(now);
 }
 

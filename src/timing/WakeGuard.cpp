@@ -10,14 +10,29 @@ void WakeGuard::observe(std::chrono::nanoseconds lateness) {
         return;
     history_[seen_ % kHistory] = std::max(lateness, std::chrono::nanoseconds{0});
     ++seen_;
+    update();
+}
+
+void WakeGuard::fitPeriod(std::chrono::nanoseconds period) {
+    minimum_ = std::clamp(period / kPeriodsPerMinimum, kShortestMinimum, kMinimum);
+    maximum_ =
+        period >= std::chrono::seconds{1} ? kMaximum : std::clamp(period / kPeriodsPerMaximum, minimum_, kMaximum);
+    update();
+}
+
+void WakeGuard::update() {
+    // Until the history is full, never below where it started: a few quiet
+    // wake-ups after start say little about the machine.
+    const std::chrono::nanoseconds floor = seen_ < kHistory ? kInitial : minimum_;
     const std::size_t filled = std::min(seen_, kHistory);
+    if (filled == 0) {
+        guard_ = std::min(floor, maximum_);
+        return;
+    }
     const std::chrono::nanoseconds worst = *std::max_element(history_.begin(), history_.begin() + filled);
     // Half again the worst, plus a fixed margin for what a short history has not shown yet.
     const std::chrono::nanoseconds wanted = worst + worst / 2 + std::chrono::microseconds{100};
-    // Until the history is full, never below where it started: a few quiet
-    // wake-ups after start say little about the machine.
-    const std::chrono::nanoseconds floor = seen_ < kHistory ? kInitial : kMinimum;
-    guard_ = std::clamp(std::max(wanted, floor), kMinimum, kMaximum);
+    guard_ = std::clamp(std::max(wanted, floor), minimum_, maximum_);
 }
 
 }  // namespace ostrel::timing

@@ -15,18 +15,36 @@ public:
     static constexpr std::chrono::nanoseconds kMaximum = std::chrono::milliseconds{10};
     // Wake-ups remembered: about half a minute with two targets a second.
     static constexpr std::size_t kHistory = 64;
+    // On a schedule faster than a pulse a second the floor shrinks with the
+    // period, to this share of it (0.5 %), so that the spins of many pulses a
+    // second cost about what one a second does; never below kShortestMinimum.
+    static constexpr int kPeriodsPerMinimum = 200;
+    static constexpr std::chrono::nanoseconds kShortestMinimum = std::chrono::microseconds{100};
+    // Nor above this share of it (0.8 %): a machine whose wake-ups now and
+    // then come a millisecond late would otherwise keep the guard, and the spin
+    // before every pulse, that long for the whole history; such a wake-up then
+    // delays its one pulse instead. At a second and above the ceiling is kMaximum.
+    static constexpr int kPeriodsPerMaximum = 125;
 
     std::chrono::nanoseconds current() const { return guard_; }
 
     // One wake-up `lateness` after the time asked for. A wake-up later than
-    // kMaximum is beyond any guard allowed (a host that paused the machine, say):
-    // it is left out, so that it cannot hold the guard, and the CPU it spins, at
-    // the maximum for no gain.
+    // kMaximum is beyond any guard allowed (a host that paused the machine,
+    // say): it is left out, so that it cannot hold the guard, and the CPU it
+    // spins, at the maximum for no gain.
     void observe(std::chrono::nanoseconds lateness);
 
+    // The targets now come `period` apart: sets the floor and the ceiling for
+    // it (kMinimum and kMaximum at a second and above). The history stays.
+    void fitPeriod(std::chrono::nanoseconds period);
+
 private:
+    void update();
+
     std::array<std::chrono::nanoseconds, kHistory> history_{};
     std::size_t seen_ = 0;
+    std::chrono::nanoseconds minimum_ = kMinimum;
+    std::chrono::nanoseconds maximum_ = kMaximum;
     std::chrono::nanoseconds guard_ = kInitial;
 };
 
