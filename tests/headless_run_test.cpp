@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -111,8 +113,16 @@ protected:
         environment.insert(QStringLiteral("NOTIFY_SOCKET"), notifyPath());
         for (const auto& [variable, value] : extraEnvironment_)
             environment.insert(variable, value);
+        // The user nobody may not reach a build folder inside a private one (a clone
+        // under /root, or a mktemp folder): it runs copies from the opened home.
+        QString program = QStringLiteral(OSTRELO_EXECUTABLE);
+        QString shim = QStringLiteral(PTY_MODEM_SHIM);
+        if (asNobody_) {
+            program = reachableCopy(program);
+            shim = reachableCopy(shim);
+        }
         if (withModemLines) {
-            environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PTY_MODEM_SHIM));
+            environment.insert(QStringLiteral("LD_PRELOAD"), shim);
             // In a sanitizer build the shim comes before the sanitizer's runtime.
             const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
             environment.insert(QStringLiteral("ASAN_OPTIONS"),
@@ -136,8 +146,16 @@ protected:
             return;
         }
 #endif
-        program_.start(QStringLiteral(OSTRELO_EXECUTABLE), arguments);
+        program_.start(program, arguments);
         ASSERT_TRUE(program_.waitForStarted());
+    }
+
+    // `path` copied into the temporary home, which is opened to every user.
+    QString reachableCopy(const QString& path) const {
+        const QString copy = home_.filePath(QFileInfo(path).fileName());
+        if (!QFileInfo::exists(copy))
+            QFile::copy(path, copy);
+        return copy;
     }
 
     QString ptyName() const { return QString::fromStdString(pty_.slavePath()); }
