@@ -86,7 +86,9 @@ stress-ng --cpu "$(nproc)" --quiet --timeout $((duration_s + 60))s >/dev/null 2>
 pids+=($!)
 runner=()
 [[ -x $sandbox ]] && runner=("$sandbox" "$unit")
-env LD_PRELOAD="$shim" OSTREL_TEST_UNPLUG_FLAG="$unplugged" OSTREL_TEST_WIRE_RECORD="$wire" \
+# SIGHUP back to its default for the service: a caller that ignores it (nohup) would
+# pass that on, and the service rightly keeps ignoring it, so no rotation would reopen.
+env --default-signal=HUP LD_PRELOAD="$shim" OSTREL_TEST_UNPLUG_FLAG="$unplugged" OSTREL_TEST_WIRE_RECORD="$wire" \
     XDG_STATE_HOME="$work/state" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     "${runner[@]}" "$program" --headless --no-settings --port "$pty" --pps --log >"$work/out" 2>"$work/err" &
 readonly service=$!
