@@ -24,6 +24,7 @@ struct UtcSample {
         return {s, static_cast<std::int32_t>(ns)};
     }
     static constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+    static constexpr std::int64_t kNanosecondsPerMicrosecond = 1'000;
 
     // Derived only when the time is shown, never in front of a pulse.
     int hour() const { return static_cast<int>(secondOfDay() / 3600); }

@@ -8,7 +8,6 @@ namespace ostrel::os {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86'400;
-constexpr std::int32_t kNanosecondsPerMicrosecond = 1'000;
 
 struct CivilDate {
     int year;
@@ -38,9 +37,9 @@ std::string utcDateText(const UtcSample& sample) {
 std::string utcTimestampText(const UtcSample& sample) {
     const CivilDate date = civilDate(sample);
     char buffer[48];
-    const int length =
-        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%06dZ", date.year, date.month, date.day,
-                      sample.hour(), sample.minute(), sample.second(), sample.nanoseconds / kNanosecondsPerMicrosecond);
+    const int length = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%06dZ", date.year,
+                                     date.month, date.day, sample.hour(), sample.minute(), sample.second(),
+                                     static_cast<int>(sample.nanoseconds / UtcSample::kNanosecondsPerMicrosecond));
     return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 

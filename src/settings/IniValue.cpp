@@ -7,8 +7,6 @@
 namespace ostrel::settings {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
 void appendUtf8(std::string& out, char16_t unit) {
     std::uint32_t codePoint = unit;
     if (codePoint >= 0xD800 && codePoint <= 0xDFFF)

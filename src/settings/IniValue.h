@@ -23,4 +23,7 @@ DecodedIniValue decodeIniValue(std::string_view raw);
 // leading '@' doubled.
 std::string encodeIniValue(std::string_view value);
 
+// The blanks that surround keys and values: space and tab.
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
 }  // namespace ostrel::settings

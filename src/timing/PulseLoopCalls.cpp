@@ -7,8 +7,6 @@ namespace {
 
 using os::UtcSample;
 
-constexpr std::int64_t kSecondNs = UtcSample::kNanosecondsPerSecond;
-
 int moveLines(os::SerialLine& line, os::PortHandle port, const PulseShape& shape, bool toRest) {
     const bool assert = (shape.rest == PulseRest::Asserted) == toRest;
     return assert ? line.assertLines(port, shape.lines) : line.deassertLines(port, shape.lines);
@@ -95,7 +93,7 @@ void PulseLoop::losePort(const UtcSample& now, int error) {
     port_ = os::INVALID_HANDLE_VALUE;
     trailingDelay_.reset();  // the port that comes back has a delay of its own
     portLost_ = true;
-    nextReopenNs_ = (now.seconds + 1) * kSecondNs;
+    nextReopenNs_ = (now.seconds + 1) * UtcSample::kNanosecondsPerSecond;
     publishPortEvent(EngineEventKind::PortLost, now, error);
 }
 

@@ -8,6 +8,7 @@
 
 #include "os/DurationText.h"
 #include "timing/PulseGrid.h"
+#include "timing/WordCase.h"
 
 namespace ostrel::timing {
 namespace {
@@ -17,12 +18,6 @@ using std::chrono::milliseconds;
 
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kUsPerMs = 1'000;
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool allDigits(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });

@@ -1,19 +1,9 @@
 // Limits, names and parsing of the pulse shape.
 #include "timing/PulseShape.h"
 
-#include <algorithm>
-#include <cctype>
+#include "timing/WordCase.h"
 
 namespace ostrel::timing {
-namespace {
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-}  // namespace
 
 std::optional<std::string> pulseShapeProblem(const PulseShape& shape, bool preTrigger) {
     if (shape.width < std::chrono::milliseconds{0} || shape.width > kMaxPulseWidth)
