@@ -18,7 +18,6 @@
 #include "run/MetricsPublisher.h"
 #include "run/PulseRun.h"
 #include "settings/PulseSettings.h"
-#include "status/PulseHealth.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
