@@ -56,7 +56,9 @@ EOF
 }
 
 # For a sanitizer build: the leaks Qt's Wayland platform leaves at exit are not ours.
-wayland_lsan_options="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0:suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wayland_leaks.supp"
+# Stacks are walked in full: a leak made in a library unloaded before the check
+# shows its first frames unnamed, and only the frames below them say whose it is.
+wayland_lsan_options="${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:print_suppressions=0:suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wayland_leaks.supp"
 
 a11y() { timeout "$wait_limit_s" busctl --address="$a11y_bus" "$@"; }
 
