@@ -25,8 +25,7 @@ using os::linux_serial::openSerialDevice;
 using test::PseudoTerminal;
 using test::refusalForNobody;
 
-const std::string kNotAllowed =
-    "not allowed. Add yourself to the dialout group: sudo usermod -aG dialout $USER, then log in again.";
+const std::string kNotAllowed = "not allowed for this user.";
 
 // ---- errno to words ---------------------------------------------------------------------
 

@@ -24,8 +24,7 @@ const std::string kOpenFailed =
 const std::string kConfigureFailed = "Unable to configure the serial port\n";
 // Every failed Start's message ends with where to find out more.
 const std::string kCheckPointer = "\n\nCheck setup… in this window's menu (right-click) says why and what fixes it.";
-const std::string kNotAllowed =
-    "not allowed. Add yourself to the dialout group: sudo usermod -aG dialout $USER, then log in again.";
+const std::string kNotAllowed = "not allowed for this user.";
 
 struct StartCase {
     const char* name;

@@ -11,8 +11,9 @@ std::string reasonFor(int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-            return "not allowed. Add yourself to the dialout group: sudo usermod -aG dialout $USER, "
-                   "then log in again.";
+            // Which group to join, if any, depends on the device and the user:
+            // the setup check finds out and says so; a guess here could be wrong.
+            return "not allowed for this user.";
         case EBUSY:
             return "in use by another program.";
         case ENOENT:

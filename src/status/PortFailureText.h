@@ -6,7 +6,7 @@
 namespace ostrel::status {
 
 // "<devicePath>: <reason>", the reason chosen by `error` (an errno):
-//   EACCES, EPERM                  not allowed, and how to join the dialout group
+//   EACCES, EPERM                  not allowed for this user
 //   EBUSY                          in use by another program
 //   ENOENT, ENOTDIR, ENODEV, ENXIO no such device
 //   ENOTTY, EISDIR, EINVAL         not a serial port
