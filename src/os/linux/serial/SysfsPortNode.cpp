@@ -28,7 +28,8 @@ std::string firstLine(const fs::path& file) {
 std::optional<int> numberIn(const std::string& text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc{} && end != text.data() ? std::optional<int>(value) : std::nullopt;
+    // The kernel writes these counts unsigned: a minus sign is a damaged file.
+    return error == std::errc{} && end != text.data() && value >= 0 ? std::optional<int>(value) : std::nullopt;
 }
 
 std::string ownerNameOf(uid_t owner) {
