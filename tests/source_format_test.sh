@@ -7,7 +7,7 @@ cd "${1:?usage: $0 <project folder>}"
 formatter=$(command -v clang-format || true)
 [[ -n $formatter ]] || { echo "clang-format is missing: scripts/setup --test installs it" >&2; exit 1; }
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    mapfile -t sources < <(git ls-files -- '*.cpp' '*.h' '*.inl')
+    mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.inl')
 else
     mapfile -t sources < <(find src tests bench fuzz -name '*.cpp' -o -name '*.h' -o -name '*.inl')
 fi
