@@ -11,6 +11,10 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
     mapfile -t sources < <(find src tests bench fuzz -name '*.cpp' -o -name '*.h' -o -name '*.inl')
 fi
+# A file removed from the work tree but not yet from git is no source any more.
+present=()
+for source in "${sources[@]}"; do [[ -f $source ]] && present+=("$source"); done
+sources=("${present[@]}")
 ((${#sources[@]} > 0)) || { echo "no sources found in $PWD" >&2; exit 1; }
 # One run for all: each place it would change is a line "FILE:LINE:COLUMN: error: ...".
 status=0
