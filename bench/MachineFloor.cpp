@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
@@ -61,6 +62,25 @@ MachineFloor measureMachineFloor(std::chrono::seconds duration, FloorPlacement p
     }).join();
     floor.stealSeconds = machineLoadBetween(before, readCpuTimes()).stealSeconds;
     return floor;
+}
+
+int allowedCoreCount() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    return CPU_COUNT(&cores);
+}
+
+int lastAllowedCore() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)) - 1;
+    for (int core = CPU_SETSIZE - 1; core > 0; --core)
+        if (CPU_ISSET(core, &cores))
+            return core;
+    return 0;
 }
 
 }  // namespace ostrel::bench

@@ -31,4 +31,9 @@ struct FloorPlacement {
 };
 MachineFloor measureMachineFloor(std::chrono::seconds duration, FloorPlacement placement = {});
 
+// The cores this process may run on (taskset, a cgroup's cpuset): how many, and
+// the highest, so that a thread placed "on the last core" stays among them.
+int allowedCoreCount();
+int lastAllowedCore();
+
 }  // namespace ostrel::bench

@@ -31,8 +31,9 @@ using std::chrono::nanoseconds;
 constexpr const char* kShimFile = "libostrel_ioctl_shim.so";
 constexpr std::chrono::milliseconds kDrainInterval{250};
 constexpr std::size_t kEventRoomPerPulse = 2;
-// Beside the engine (SCHED_FIFO at the top), one priority below it, on the last core.
-const FloorPlacement kFloorBeside{1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)) - 1};
+// Beside the engine (SCHED_FIFO at the top), one priority below it, on the last
+// core the benchmark may use, where the engine may run too.
+const FloorPlacement kFloorBeside{1, lastAllowedCore()};
 
 // The shim's control block when the shim is preloaded, else nothing.
 IoctlShimControl* findShim() {

@@ -166,7 +166,7 @@ void runWirePhase(seconds perVariant, const Options& options) {
 }
 
 int runBenchmark(const Options& options) {
-    const unsigned cores = static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN));
+    const unsigned cores = static_cast<unsigned>(bench::allowedCoreCount());
     const seconds wireVariant = wirePerVariant(options.duration);
     std::unique_ptr<bench::CpuLoad> load;  // declared first: it ends last, after the phases
     if (options.load) {
