@@ -8,9 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
-#include <QImage>
 #include <QMenu>
-#include <QPalette>
 #include <QTemporaryDir>
 
 #include "os/UtcText.h"
@@ -113,28 +111,6 @@ TEST(MinuteChartWords, AMarkSaysItsTimeAndLatenessAndTheScaleIsExplained) {
     EXPECT_EQ(chart.markText(at + QPointF(20, 0)), QString());
     EXPECT_TRUE(chart.accessibleDescription().contains(QStringLiteral("labelled at 1 µs and 1 ms")));
     EXPECT_TRUE(chart.accessibleDescription().contains(QStringLiteral("past which a pulse is late")));
-}
-
-// The background, its frame and lines are drawn once and kept: a new size or
-// palette must draw them again.
-TEST(MinuteChartLook, TheKeptBackgroundFollowsTheSizeAndThePalette) {
-    ui::MinuteChart chart(nullptr);
-    const auto frameColour = [&] { return chart.palette().color(QPalette::Mid).rgb(); };
-    chart.resize(220, 52);
-    QImage image = chart.grab().toImage();
-    EXPECT_EQ(image.pixel(219, 51), frameColour());
-
-    chart.resize(300, 60);
-    image = chart.grab().toImage();
-    EXPECT_EQ(image.pixel(299, 59), frameColour());
-    EXPECT_NE(image.pixel(219, 51), frameColour());
-
-    QPalette palette = chart.palette();
-    palette.setColor(QPalette::Base, QColor(0x20, 0x40, 0x60));
-    chart.setPalette(palette);
-    image = chart.grab().toImage();
-    // Inside the frame, above the plot: the background alone.
-    EXPECT_EQ(image.pixel(150, 1), QColor(0x20, 0x40, 0x60).rgb());
 }
 
 }  // namespace

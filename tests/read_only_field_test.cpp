@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QRegion>
@@ -103,23 +102,6 @@ TEST_F(ReadOnlyFieldTest, SizesAsAReadOnlyEditDoes) {
     edit.setFrame(false);
     field->setFrame(false);
     EXPECT_EQ(field->minimumSizeHint(), edit.minimumSizeHint());
-}
-
-// The places of the characters are kept between changes of the text: a new
-// font or frame must move them, or the repaint would miss the changed glyphs.
-TEST_F(ReadOnlyFieldTest, TheCharactersPlacesFollowANewFontAndFrame) {
-    field->setText(QStringLiteral("12:0:7.35"));
-    QFont larger = field->font();
-    larger.setPointSizeF(larger.pointSizeF() * 2);
-    field->setFont(larger);
-    EXPECT_NEAR(field->characterX(7), QFontMetricsF(larger).horizontalAdvance(QStringLiteral("12:0:7.")), 0.01);
-    const QRegion painted = paintedChanging(QStringLiteral("12:0:7.35"), QStringLiteral("12:0:7.40"));
-    EXPECT_GE(painted.boundingRect().left(), xOf(7) - 2);
-    EXPECT_GE(painted.boundingRect().right(), xOf(9) - 1);
-
-    const int framedLeft = field->textRect().left();
-    field->setFrame(false);
-    EXPECT_LT(field->textRect().left(), framedLeft);
 }
 
 TEST_F(ReadOnlyFieldTest, CtrlCCopiesTheTextAndOtherKeysGoToTheWindow) {

@@ -109,7 +109,6 @@ void ReadOnlyField::setText(const QString& text) {
 
 void ReadOnlyField::setFrame(bool frame) {
     probe_->setFrame(frame);
-    forgetLayout();
     forgetPaintCaches();
     updateGeometry();
     update();
@@ -120,12 +119,8 @@ QSize ReadOnlyField::sizeHint() const { return probe_->sizeHint(); }
 QSize ReadOnlyField::minimumSizeHint() const { return probe_->minimumSizeHint(); }
 
 QRect ReadOnlyField::contentsArea() const {
-    if (!contentsArea_) {
-        const QStyleOptionFrame option = probe_->option(*this);
-        contentsArea_ =
-            style()->subElementRect(QStyle::SE_LineEditContents, &option, probe_).marginsRemoved(probe_->textMargins());
-    }
-    return *contentsArea_;
+    const QStyleOptionFrame option = probe_->option(*this);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &option, probe_).marginsRemoved(probe_->textMargins());
 }
 
 QRect ReadOnlyField::textRect() const {
@@ -136,20 +131,14 @@ QRect ReadOnlyField::textRect() const {
 }
 
 qreal ReadOnlyField::characterX(qsizetype index) const {
+    const QFontMetricsF metrics(font());
     index = std::clamp<qsizetype>(index, 0, text_.size());
     if (!drawnByCharacter(text_))
-        return QFontMetricsF(font()).horizontalAdvance(text_.left(index));
+        return metrics.horizontalAdvance(text_.left(index));
     qreal x = 0;
     for (qsizetype i = 0; i < index; ++i)
-        x += advance(text_[i]);
+        x += metrics.horizontalAdvance(text_[i]);
     return x;
-}
-
-qreal ReadOnlyField::advance(QChar character) const {
-    auto found = advances_.constFind(character.unicode());
-    if (found == advances_.constEnd())
-        found = advances_.insert(character.unicode(), QFontMetricsF(font()).horizontalAdvance(character));
-    return *found;
 }
 
 void ReadOnlyField::paintEvent(QPaintEvent* event) {
@@ -168,9 +157,10 @@ void ReadOnlyField::paintEvent(QPaintEvent* event) {
         painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text_);
         return;
     }
+    const QFontMetricsF metrics(font());
     qreal x = line.left();
     for (const QChar character : std::as_const(text_)) {
-        const qreal next = x + advance(character);
+        const qreal next = x + metrics.horizontalAdvance(character);
         // Glyphs may reach a pixel past their advance.
         if (next + 1 >= dirty.left() && x - 1 <= dirty.right())
             painter.drawStaticText(QPointF(x, line.top()), glyph(character));
@@ -213,7 +203,6 @@ void ReadOnlyField::changeEvent(QEvent* event) {
         case QEvent::FontChange:
         case QEvent::StyleChange:
             glyphs_.clear();
-            forgetLayout();
             updateGeometry();
             [[fallthrough]];
         case QEvent::PaletteChange:
@@ -228,7 +217,6 @@ void ReadOnlyField::changeEvent(QEvent* event) {
 
 void ReadOnlyField::resizeEvent(QResizeEvent* event) {
     probe_->setGeometry(rect());
-    forgetLayout();
     forgetPaintCaches();
     QWidget::resizeEvent(event);
 }
@@ -241,11 +229,6 @@ bool ReadOnlyField::drawnByCharacter(const QString& text) {
 }
 
 void ReadOnlyField::forgetPaintCaches() { panel_ = QPixmap(); }
-
-void ReadOnlyField::forgetLayout() {
-    contentsArea_.reset();
-    advances_.clear();
-}
 
 // Drawn again whenever the style would draw it differently: focus, the window
 // active or not, enabled or not.

@@ -6,8 +6,6 @@
 // not a text laid out again and the whole panel painted.
 #pragma once
 
-#include <optional>
-
 #include <QHash>
 #include <QPixmap>
 #include <QStaticText>
@@ -55,11 +53,8 @@ private:
     static bool drawnByCharacter(const QString& text);
     void forgetPaintCaches();
     const QPixmap& panel();
-    // The style's contents rectangle of the edit, less its text margins; kept
-    // until the size, the font, the style or the frame changes.
+    // The style's contents rectangle of the edit, less its text margins.
     QRect contentsArea() const;
-    void forgetLayout();
-    qreal advance(QChar character) const;
     const QStaticText& glyph(QChar character);
     void copyText() const;
 
@@ -68,9 +63,6 @@ private:
     QPixmap panel_;                        // the empty field, as the style paints it
     QStyle::State panelState_;             // the state it was painted in
     QHash<char16_t, QStaticText> glyphs_;  // one laid-out character each
-    // What every change of the text asks again, kept: it is the same until the layout changes.
-    mutable std::optional<QRect> contentsArea_;
-    mutable QHash<char16_t, qreal> advances_;
 };
 
 }  // namespace ostrel::dialog

@@ -132,7 +132,7 @@ void MinuteChart::drawLabels(QPainter& painter, const QRectF& plot, qreal lateY)
     font.setPointSizeF(font.pointSizeF() * kLabelScale);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    // On the chart's own background, so that a line never runs through one.
+    // Over the marks, on the chart's own background, so that a mark never hides one.
     const auto label = [&](const QString& text, qreal x, qreal lineY, const QColor& colour) {
         const QPointF baseline(x, lineY - metrics.descent() - 1);
         painter.fillRect(QRectF(baseline.x() - 1, baseline.y() - metrics.ascent(), metrics.horizontalAdvance(text) + 2,
@@ -156,24 +156,13 @@ QPointF MinuteChart::markPoint(const ChartMark& mark, const QRectF& plot) const 
     return {plot.right() - mark.ageSeconds / span * plot.width(), plot.bottom() - mark.level * plot.height()};
 }
 
-qreal MinuteChart::lateLineY(const QRectF& plot) const {
-    return plot.bottom() -
-           status::latenessLevel(std::chrono::nanoseconds(status::PulseMinute::kLatePulse).count()) * plot.height();
-}
-
-void MinuteChart::drawBackdrop() {
-    const qreal ratio = devicePixelRatioF();
-    backdrop_ = QPixmap(size() * ratio);
-    backdrop_.setDevicePixelRatio(ratio);
-    labels_ = QPixmap(size() * ratio);
-    labels_.setDevicePixelRatio(ratio);
-    labels_.fill(Qt::transparent);
-
-    QPainter painter(&backdrop_);
+void MinuteChart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
     painter.fillRect(rect(), palette().base());
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     const QRectF plot = plotArea();
+
     // Mixed here rather than drawn with alpha: Qt's raster engine blends such
     // lines on its worker threads, an opaque line is a plain fill on this one.
     const QColor text = palette().color(QPalette::Text);
@@ -184,22 +173,12 @@ void MinuteChart::drawBackdrop() {
         const qreal y = plot.bottom() - status::latenessLevel(decade) * plot.height();
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
-    const qreal lateY = lateLineY(plot);
+    const qreal lateY =
+        plot.bottom() -
+        status::latenessLevel(std::chrono::nanoseconds(status::PulseMinute::kLatePulse).count()) * plot.height();
     painter.setPen(QPen(kTrouble, 1, Qt::DashLine));
     painter.drawLine(QPointF(plot.left(), lateY), QPointF(plot.right(), lateY));
 
-    QPainter labels(&labels_);
-    labels.setFont(font());
-    drawLabels(labels, plot, lateY);
-}
-
-void MinuteChart::paintEvent(QPaintEvent*) {
-    if (backdrop_.isNull() || backdrop_.deviceIndependentSize() != QSizeF(size()) ||
-        backdrop_.devicePixelRatio() != devicePixelRatioF())
-        drawBackdrop();
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, backdrop_);
-    const QRectF plot = plotArea();
     painter.setRenderHint(QPainter::Antialiasing);
     for (const ChartMark& mark : marks_) {
         const QPointF at = markPoint(mark, plot);
@@ -222,16 +201,13 @@ void MinuteChart::paintEvent(QPaintEvent*) {
                 break;
         }
     }
-    // Over the marks, so that a mark never hides a label.
-    painter.drawPixmap(0, 0, labels_);
+    drawLabels(painter, plot, lateY);
 }
 
 void MinuteChart::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
-        event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         edgeSprite_ = QPixmap();
         preTriggerSprite_ = QPixmap();
-        backdrop_ = QPixmap();
         update();
     }
     QWidget::changeEvent(event);

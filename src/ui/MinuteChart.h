@@ -34,12 +34,6 @@ private:
     QPointF markPoint(const status::ChartMark& mark, const QRectF& plot) const;
     // A disc or ring drawn once, antialiased, then copied to each mark of its kind.
     const QPixmap& sprite(bool edge);
-    // Where the dashed line of a late pulse is drawn.
-    qreal lateLineY(const QRectF& plot) const;
-    // What every paint draws the same until the size, the palette, the font or the
-    // style changes, drawn once: the background with its frame and lines, and the
-    // labels that go over the marks.
-    void drawBackdrop();
     // The scale's labels and the dashed line's, in a face smaller than the window's.
     void drawLabels(QPainter& painter, const QRectF& plot, qreal lateY);
 
@@ -47,8 +41,6 @@ private:
     QString summaryText_;
     QPixmap edgeSprite_;
     QPixmap preTriggerSprite_;
-    QPixmap backdrop_;  // opaque
-    QPixmap labels_;    // transparent but for the labels
 };
 
 // The legend and the figures of the minute, for the chart's tooltip.
