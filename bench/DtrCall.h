@@ -4,6 +4,10 @@
 
 #include <time.h>
 
+#include <chrono>
+#include <span>
+#include <vector>
+
 namespace ostrel::bench {
 
 struct DtrCall {
@@ -14,6 +18,18 @@ struct DtrCall {
 
 inline long long nanosecondsOf(const timespec& t) {
     return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+// Each DTR-low call and the DTR-high call right after it: how far the width
+// between their returns is from the one set.
+inline std::vector<std::chrono::nanoseconds> widthErrors(std::span<const DtrCall> calls,
+                                                         std::chrono::milliseconds width) {
+    std::vector<std::chrono::nanoseconds> errors;
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i)
+        if (!calls[i].asserted && calls[i + 1].asserted)
+            errors.emplace_back(nanosecondsOf(calls[i + 1].returned) - nanosecondsOf(calls[i].returned) -
+                                std::chrono::nanoseconds{width}.count());
+    return errors;
 }
 
 }  // namespace ostrel::bench

@@ -9,11 +9,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "bench/DtrCall.h"
 #include "bench/GuiSpinReference.h"
 #include "bench/SleepGenerator.h"
 #include "bench/ThreadCpu.h"
 #include "bench/WindowPing.h"
 #include "res/DialogTemplates.h"
+#include "timing/PulseShape.h"
 #include "ui/CPulseDlg.h"
 
 namespace ostrel::bench {
@@ -141,13 +143,15 @@ PhaseResult runReferencePhase(RecordingPortSystem& platform, std::chrono::second
     return result;
 }
 
-std::optional<PhaseResult> runEnginePhase(RecordingPortSystem& platform, std::chrono::seconds duration) {
+std::optional<PhaseResult> runEnginePhase(RecordingPortSystem& platform, std::chrono::seconds duration,
+                                          std::chrono::milliseconds width) {
     CPulseDlg window(platform.windowServices());
     if (!window.create())
         return std::nullopt;
+    window.m_shape.width = width;
     window.setItemText(res::IDC_PORT, RecordingLine::kPortName);
     window.setCheckState(res::IDC_1PPS, 1);
-    window.setCheckState(res::IDC_PRETRIG, 1);
+    window.setCheckState(res::IDC_PRETRIG, width <= timing::kMaxPulseWidthWithPreTrigger ? 1 : 0);
     window.setCheckState(res::IDC_TICK, 1);
     window.setCheckState(res::IDC_BEEP, 0);
     window.show();  // so that the time it shows is painted, as on a desktop
@@ -184,6 +188,8 @@ std::optional<PhaseResult> runEnginePhase(RecordingPortSystem& platform, std::ch
     if (engineThread)
         result.ranRealTime = engineRealTime;
     result.spins = diagnoseSpins(platform.line().calls(), platform.line().probeTimes(), kLateThreshold);
+    if (width.count() > 0)
+        result.widthError = percentiles(widthErrors(platform.line().calls(), width));
     return result;
 }
 

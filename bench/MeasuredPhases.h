@@ -30,8 +30,10 @@ struct PhaseResult {
     MachineLoad machine;                 // all cores over the phase
     std::optional<SpinDiagnosis> spins;  // the engine's: why pulses came late
     std::vector<Pulse> latest;           // the latest pulses, latest first
-    std::int64_t beginNs = 0;            // the phase's start on the real-time clock
-    double worstWaitAt = 0;              // seconds into the phase the longest-waiting ping was posted
+    std::optional<Percentiles>
+        widthError;            // with a width set: the DTR-high call's return less the DTR-low one's, less the width
+    std::int64_t beginNs = 0;  // the phase's start on the real-time clock
+    double worstWaitAt = 0;    // seconds into the phase the longest-waiting ping was posted
 };
 
 // The latest pulses listed for each phase.
@@ -44,8 +46,11 @@ PhaseResult runReferencePhase(RecordingPortSystem& platform, std::chrono::second
 
 // A real main window on `platform`: port set to the recording port, 1 PPS,
 // pre-trigger and Tick on, Beep off, started, run for `duration`, stopped.
+// With a `width`, the pulses have it, and above the pre-trigger's limit the
+// pre-trigger is off.
 // @return nothing when the window would not start on the port.
-std::optional<PhaseResult> runEnginePhase(RecordingPortSystem& platform, std::chrono::seconds duration);
+std::optional<PhaseResult> runEnginePhase(RecordingPortSystem& platform, std::chrono::seconds duration,
+                                          std::chrono::milliseconds width = {});
 
 // runSleepGenerator on the recording line for `duration`, with no window.
 PhaseResult runSleepPhase(RecordingPortSystem& platform, std::chrono::seconds duration);

@@ -202,6 +202,34 @@ void printWidths(const std::vector<WireResult>& results) {
     printTrailingSpins(results);
 }
 
+}  // namespace
+
+void printWindowWidths(const std::vector<WindowWidth>& widths, std::chrono::seconds perWidth) {
+    std::printf(
+        "\nengine behind the window, pulse width: CPulseDlg started as above, %lld s per width, on the recording\n"
+        "  line; 1 PPS and pre-trigger up to %lld ms, 1 PPS alone above; width error = the DTR-high call's return\n"
+        "  minus the DTR-low one's, less the width set, us\n",
+        static_cast<long long>(perWidth.count()), static_cast<long long>(timing::kMaxPulseWidthWithPreTrigger.count()));
+    std::printf("  %6s %5s %9s %9s %9s %9s %8s %8s\n", "width", "n", "width p50", "width p99", "width min", "width max",
+                "engine %", "GUI %");
+    bool met = !widths.empty();
+    for (const WindowWidth& w : widths) {
+        const Percentiles error = w.result.widthError.value_or(Percentiles{});
+        const double engine = w.result.pulseThreadCpuShare.value_or(1.0) * 100;
+        std::printf("  %3lld ms %5zu %9.2f %9.2f %9.2f %9.2f %8.2f %8.2f\n", static_cast<long long>(w.width.count()),
+                    error.count, micros(error.p50), micros(error.p99), micros(error.min), micros(error.max), engine,
+                    w.result.guiThreadCpuShare.value_or(-0.01) * 100);
+        met = met && error.count > 0 && std::chrono::abs(error.p50) <= kWidthErrorP50Goal &&
+              error.p99 <= kWidthErrorP99Goal && engine <= kEngineCpuGoalPercent;
+    }
+    std::printf(
+        "  %s width error p50 within %lld us and p99 <= %lld us, engine thread CPU <= %.0f %%, at every width\n",
+        verdict(met), static_cast<long long>(kWidthErrorP50Goal.count()),
+        static_cast<long long>(kWidthErrorP99Goal.count()), kEngineCpuGoalPercent);
+}
+
+namespace {
+
 double goalCpuPercent(std::chrono::milliseconds period) {
     return period >= kOneCpuGoalPeriod ? kEngineCpuGoalPercent : kFastScheduleCpuGoalPercent;
 }

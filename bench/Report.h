@@ -40,6 +40,14 @@ void printPhase(const std::string& title, const std::string& pulseThread, const 
 // The engine's goals, each with its figures; the lateness goal needs `reference`.
 void printEngineGoals(const PhaseResult& engine, const std::optional<PhaseResult>& reference);
 
+// The engine behind the window at each width (runEnginePhase with a width): the
+// width error, its goal and the GUI thread's CPU.
+struct WindowWidth {
+    std::chrono::milliseconds width;
+    PhaseResult result;
+};
+void printWindowWidths(const std::vector<WindowWidth>& widths, std::chrono::seconds perWidth);
+
 // The 2x2 grid of the wire phase at width 0, then the widths, each with its goal.
 void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds perVariant);
 

@@ -75,17 +75,6 @@ void sleepUntilMidSecond() {
 
 nanoseconds median(std::vector<nanoseconds> values) { return percentiles(std::move(values)).p50; }
 
-// Each DTR-low call and the DTR-high call right after it: how far the width
-// between their returns is from the one set.
-std::vector<nanoseconds> widthErrors(std::span<const DtrCall> calls, std::chrono::milliseconds width) {
-    std::vector<nanoseconds> errors;
-    for (std::size_t i = 0; i + 1 < calls.size(); ++i)
-        if (!calls[i].asserted && calls[i + 1].asserted)
-            errors.emplace_back(nanosecondsOf(calls[i + 1].returned) - nanosecondsOf(calls[i].returned) -
-                                nanoseconds{width}.count());
-    return errors;
-}
-
 std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimControl& shim, WireVariant variant,
                                      std::chrono::seconds duration, std::string& error) {
     PseudoTerminal terminal;

@@ -54,6 +54,8 @@ constexpr int kWireDivisor = 4;
 constexpr seconds kWireMinimum{15};
 // The 2x2 grid at width 0, then one variant per width.
 constexpr int kWireVariants = 4 + static_cast<int>(std::size(bench::kWireWidths));
+// The engine behind the window, once per width, for as long as a wire variant.
+constexpr int kWindowWidths = static_cast<int>(std::size(bench::kWireWidths));
 // For stress-ng to have its workers running before the first phase.
 constexpr seconds kLoadSettle{2};
 // The bound on stress-ng's life beyond the phases themselves.
@@ -176,10 +178,10 @@ int runBenchmark(const Options& options) {
             return 1;
         }
         const seconds phases =
-            wireVariant + (options.onlyEngine
-                               ? options.duration
-                               : (options.sleepReference ? 3 : 2) * options.duration + kWireVariants * wireVariant +
-                                     static_cast<int>(options.periods.size()) * options.duration);
+            wireVariant + (options.onlyEngine ? options.duration
+                                              : (options.sleepReference ? 3 : 2) * options.duration +
+                                                    (kWireVariants + kWindowWidths) * wireVariant +
+                                                    static_cast<int>(options.periods.size()) * options.duration);
         load = std::make_unique<bench::CpuLoad>(stressNg, cores, phases + kLoadMargin);
         std::this_thread::sleep_for(kLoadSettle);
     }
@@ -223,6 +225,13 @@ int runBenchmark(const Options& options) {
     bench::printPhase("engine: CPulseDlg started with 1 PPS, pre-trigger and tick; the pulse engine's own thread",
                       "engine thread", *engine);
     bench::printEngineGoals(*engine, reference);
+    if (!options.onlyEngine) {
+        std::vector<bench::WindowWidth> widths;
+        for (const std::chrono::milliseconds width : bench::kWireWidths)
+            if (std::optional<PhaseResult> phase = bench::runEnginePhase(platform, wireVariant, width))
+                widths.push_back({width, std::move(*phase)});
+        bench::printWindowWidths(widths, wireVariant);
+    }
     if (options.onlyEngine) {
         std::printf("load average at the end %s\n", loadAverage().c_str());
         return 0;
