@@ -208,7 +208,7 @@ void printWindowWidths(const std::vector<WindowWidth>& widths, std::chrono::seco
     std::printf(
         "\nengine behind the window, pulse width: CPulseDlg started as above, %lld s per width, on the recording\n"
         "  line; 1 PPS and pre-trigger up to %lld ms, 1 PPS alone above; width error = the DTR-high call's return\n"
-        "  minus the DTR-low one's, less the width set, us\n",
+        "  minus the DTR-low one's, less the width set, us; GUI %% counts the pings it answers every 10 ms\n",
         static_cast<long long>(perWidth.count()), static_cast<long long>(timing::kMaxPulseWidthWithPreTrigger.count()));
     std::printf("  %6s %5s %9s %9s %9s %9s %8s %8s\n", "width", "n", "width p50", "width p99", "width min", "width max",
                 "engine %", "GUI %");
