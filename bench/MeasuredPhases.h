@@ -30,8 +30,8 @@ struct PhaseResult {
     MachineLoad machine;                 // all cores over the phase
     std::optional<SpinDiagnosis> spins;  // the engine's: why pulses came late
     std::vector<Pulse> latest;           // the latest pulses, latest first
-    std::optional<Percentiles>
-        widthError;            // with a width set: the DTR-high call's return less the DTR-low one's, less the width
+    // With a width set: the DTR-high call's return less the DTR-low one's, less the width.
+    std::optional<Percentiles> widthError;
     std::int64_t beginNs = 0;  // the phase's start on the real-time clock
     double worstWaitAt = 0;    // seconds into the phase the longest-waiting ping was posted
 };

@@ -225,17 +225,22 @@ int runBenchmark(const Options& options) {
     bench::printPhase("engine: CPulseDlg started with 1 PPS, pre-trigger and tick; the pulse engine's own thread",
                       "engine thread", *engine);
     bench::printEngineGoals(*engine, reference);
-    if (!options.onlyEngine) {
-        std::vector<bench::WindowWidth> widths;
-        for (const std::chrono::milliseconds width : bench::kWireWidths)
-            if (std::optional<PhaseResult> phase = bench::runEnginePhase(platform, wireVariant, width))
-                widths.push_back({width, std::move(*phase)});
-        bench::printWindowWidths(widths, wireVariant);
-    }
     if (options.onlyEngine) {
         std::printf("load average at the end %s\n", loadAverage().c_str());
         return 0;
     }
+
+    std::vector<bench::WindowWidth> widths;
+    for (const std::chrono::milliseconds width : bench::kWireWidths) {
+        std::optional<PhaseResult> phase = bench::runEnginePhase(platform, wireVariant, width);
+        if (!phase) {
+            std::fprintf(stderr, "the window did not start on the benchmark's port with a %lld ms width\n",
+                         static_cast<long long>(width.count()));
+            return 1;
+        }
+        widths.push_back({width, std::move(*phase)});
+    }
+    bench::printWindowWidths(widths, wireVariant);
 
     if (options.sleepReference) {
         const PhaseResult sleep = bench::runSleepPhase(platform, options.duration);
