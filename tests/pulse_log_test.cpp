@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "report/PulseLogRows.h"
 #include "status/PulseLogLine.h"
 #include "support/FileSizeCap.h"
 
@@ -184,6 +185,51 @@ TEST_F(PulseLogTest, WritesAHeaderThenOneCsvLinePerEvent) {
     struct stat folder {};
     ASSERT_EQ(::stat(logFolder().c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
+}
+
+// Every kind the engine reports, written as the run writes it and read back as
+// the report reads it: no row the writer writes may count as damaged (a run with
+// a count ends in a "done" row; a held run writes "held-pretrig").
+TEST(PulseLogRoundTrip, EveryKindWrittenIsReadBackAsItWasWritten) {
+    std::string text = status::kPulseLogHeader + "\n";
+    std::vector<EngineEvent> written;
+    std::int64_t second = kDecember15At083001;
+    for (const status::PulseLogKind& kind : status::kPulseLogKinds) {
+        for (const int error : {0, EIO}) {
+            EngineEvent sent = sentPulse(kind.kind, ++second, 950'000'000);
+            sent.entryLatenessNs = -1'500;  // early
+            sent.error = error;
+            written.push_back(sent);
+            text += status::pulseLogLine(sent, true) + "\n";
+        }
+    }
+    const report::LogRead read = report::readPulseLog(text, "day.csv");
+    ASSERT_FALSE(read.refusal.has_value()) << *read.refusal;
+    EXPECT_EQ(read.skippedRows, 0) << text;
+    ASSERT_EQ(read.rows.size(), written.size()) << text;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const EngineEvent& event = written[i];
+        const report::LogRow& row = read.rows[i];
+        const std::string word = status::pulseLogKindWord(event.kind);
+        EXPECT_EQ(row.at, event.target) << word;
+        const status::PulseLogRecord record = status::pulseLogRecord(event, true);
+        const std::optional<status::PulseLogRecord> back = status::readPulseLogText(status::pulseLogText(record));
+        ASSERT_TRUE(back.has_value()) << word;
+        EXPECT_EQ(back->kind, event.kind) << word;
+        EXPECT_EQ(back->latenessNs, record.latenessNs) << word;
+        EXPECT_EQ(back->latenessOf, record.latenessOf) << word;
+        EXPECT_EQ(back->ioctlNs, record.ioctlNs) << word;
+        EXPECT_EQ(back->result, record.result) << word;
+        const bool pulse = event.kind == Kind::EdgePulse || event.kind == Kind::PreTriggerPulse;
+        EXPECT_EQ(row.kind == report::RowKind::Edge || row.kind == report::RowKind::PreTrigger, pulse) << word;
+        if (pulse) {
+            EXPECT_EQ(row.latenessNs, event.completionLatenessNs()) << word;
+            EXPECT_TRUE(row.ofCompletion) << word;
+            EXPECT_EQ(row.failed, event.error != 0) << word;
+        }
+    }
+    EXPECT_EQ(status::kPulseLogHeader.rfind(status::kPulseLogHeaderStart, 0), 0u)
+        << "the reader knows a log by the start of its header";
 }
 
 // The window's menu switches compensation during a run: the day's file then holds

@@ -23,7 +23,7 @@ inline constexpr const char* kSecondDay =
     "2026-12-16T00:00:03.000000Z,reopen,,,,ENOENT\n"
     "2026-12-16T00:00:04.000000Z,missed-edge,,,,missed\n"
     "2026-12-16T00:00:05.000000Z,port-back,,,,ok\n"
-    "2026-12-16T00:00:06.000000Z,held-edge,,,,held\n"
+    "2026-12-16T00:00:06.000000Z,held-edge,,,,ok\n"
     "2026-12-16T00:00:07.000000Z,edge,4000,completion,3000,ok\n"
     "2026-12-16T00:00:08.000000Z,sparkle,1,2,3,ok\n";
 

@@ -97,6 +97,8 @@ PulseFigures pulseFigures(const PulsePeriod& period) {
                 break;
             case RowKind::Reopen:
             case RowKind::PortBack:
+            case RowKind::HeldPreTrigger:
+            case RowKind::Done:
                 break;
         }
     }

@@ -1,5 +1,6 @@
-// The pulse log's CSV text read back into rows: a damaged or foreign row is
-// counted and skipped, a text that is no pulse log at all is refused.
+// The pulse log's CSV text read back into rows, in the columns that the writer
+// takes from status/PulseLogFormat: a damaged or foreign row is counted and
+// skipped, a text that is no pulse log at all is refused.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +16,14 @@ namespace ostrel::report {
 enum class RowKind : std::uint8_t {
     Edge,              // "edge": a pulse at the turn of the second
     PreTrigger,        // "pretrig": a pulse 50 ms before it
-    HeldEdge,          // "held-edge": an edge held back rather than sent late
+    HeldEdge,          // "held-edge": an edge held back: the clock was not trusted
+    HeldPreTrigger,    // "held-pretrig"
     MissedEdge,        // "missed-edge"
     MissedPreTrigger,  // "missed-pretrig"
     PortLost,          // "port-lost"
     Reopen,            // "reopen": one attempt to open the lost port again
     PortBack,          // "port-back"
+    Done,              // "done": the run's count of edges has passed
 };
 
 struct LogRow {
@@ -45,9 +48,7 @@ struct LogRead {
 // must be the log's header; a later header (files joined end to end) is passed over.
 LogRead readPulseLog(std::string_view text, const std::string& name);
 
-// "2026-12-15T08:30:01.000000Z" and the shorter forms a user types: the seconds,
-// their fraction and the "Z" may be left off, a space may stand for the "T", and
-// a date alone is its midnight. Always UTC.
+// The log's UTC time and the shorter forms a user types (status::parseUtcTimeText).
 std::optional<os::UtcSample> parseUtcTime(std::string_view text);
 
 }  // namespace ostrel::report

@@ -297,6 +297,8 @@ void drawTimeChart(QPainter& painter, const ReportLayout& layout, const ReportPi
             case RowKind::PortLost:
             case RowKind::Reopen:
             case RowKind::PortBack:
+            case RowKind::HeldPreTrigger:
+            case RowKind::Done:
                 break;
         }
     }

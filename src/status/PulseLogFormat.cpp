@@ -1,0 +1,162 @@
+// The pulse log's columns: one row each, its name, its writer and its reader.
+#include "status/PulseLogFormat.h"
+
+#include <charconv>
+
+#include "os/UtcText.h"
+#include "status/UtcTimeText.h"
+
+namespace ostrel::status {
+namespace {
+
+bool readNumber(std::string_view text, std::int64_t& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && error == std::errc() && stop == end;
+}
+
+// A column of nanoseconds, or another count, that may be empty.
+template <std::optional<std::int64_t> PulseLogRecord::*field>
+void writeCount(const PulseLogRecord& record, std::string& out) {
+    if (const std::optional<std::int64_t>& value = record.*field)
+        out += std::to_string(*value);
+}
+
+template <std::optional<std::int64_t> PulseLogRecord::*field>
+bool readCount(std::string_view text, PulseLogRecord& record) {
+    if (text.empty())
+        return true;
+    std::int64_t value = 0;
+    if (!readNumber(text, value))
+        return false;
+    record.*field = value;
+    return true;
+}
+
+void writeTime(const PulseLogRecord& record, std::string& out) { out += os::utcTimestampText(record.at); }
+
+bool readTime(std::string_view text, PulseLogRecord& record) {
+    const std::optional<os::UtcSample> at = parseUtcTimeText(text);
+    if (!at || text.back() != 'Z')
+        return false;
+    record.at = *at;
+    return true;
+}
+
+void writeKind(const PulseLogRecord& record, std::string& out) { out += pulseLogKindWord(record.kind); }
+
+bool readKind(std::string_view text, PulseLogRecord& record) {
+    const std::optional<timing::EngineEventKind> kind = pulseLogKindOf(text);
+    if (kind)
+        record.kind = *kind;
+    return kind.has_value();
+}
+
+constexpr std::string_view kCompletion = "completion";
+constexpr std::string_view kEntry = "entry";
+
+void writeLatenessOf(const PulseLogRecord& record, std::string& out) {
+    if (record.latenessOf != LatenessOf::None)
+        out += record.latenessOf == LatenessOf::Completion ? kCompletion : kEntry;
+}
+
+bool readLatenessOf(std::string_view text, PulseLogRecord& record) {
+    record.latenessOf = text == kCompletion ? LatenessOf::Completion
+                        : text == kEntry    ? LatenessOf::Entry
+                                            : LatenessOf::None;
+    return text.empty() || record.latenessOf != LatenessOf::None;
+}
+
+void writeResult(const PulseLogRecord& record, std::string& out) { out += record.result; }
+
+// Any word: an older log wrote other words for a miss, a newer one may write new ones.
+bool readResult(std::string_view text, PulseLogRecord& record) {
+    record.result = text;
+    return !text.empty();
+}
+
+//   utc_time       the event's target, UTC, to the microsecond
+//   kind           pulseLogKindWord()
+//   lateness_ns    pulses only: the DTR-low call's completion after the target
+//                  when compensated and a line pulse was sent, else its entry
+//                  (or the sounds' firing, without a port)
+//   lateness_of    which of the two lateness_ns holds: "completion" or "entry"
+//   ioctl_ns       both line calls, for a pulse sent on a port
+//   result         kPulseLogOk, kPulseLogMissed or an errno's name
+constexpr PulseLogColumn kColumns[] = {
+    {"utc_time", writeTime, readTime},
+    {"kind", writeKind, readKind},
+    {"lateness_ns", writeCount<&PulseLogRecord::latenessNs>, readCount<&PulseLogRecord::latenessNs>},
+    {"lateness_of", writeLatenessOf, readLatenessOf},
+    {"ioctl_ns", writeCount<&PulseLogRecord::ioctlNs>, readCount<&PulseLogRecord::ioctlNs>},
+    {"result", writeResult, readResult},
+};
+static_assert(std::size(kColumns) >= kPulseLogFirstColumns);
+
+bool isPulse(timing::EngineEventKind kind) {
+    return kind == timing::EngineEventKind::EdgePulse || kind == timing::EngineEventKind::PreTriggerPulse;
+}
+
+}  // namespace
+
+std::optional<timing::EngineEventKind> pulseLogKindOf(std::string_view word) {
+    for (const PulseLogKind& kind : kPulseLogKinds) {
+        if (kind.word == word)
+            return kind.kind;
+    }
+    return std::nullopt;
+}
+
+bool isPulseLogErrnoName(std::string_view word) {
+    if (word.size() < 2 || word[0] != 'E')
+        return false;
+    for (const char c : word) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+std::span<const PulseLogColumn> pulseLogColumns() { return kColumns; }
+
+std::string pulseLogHeaderText() {
+    std::string header;
+    for (const PulseLogColumn& column : kColumns) {
+        if (!header.empty())
+            header += ',';
+        header += column.name;
+    }
+    return header;
+}
+
+std::string pulseLogText(const PulseLogRecord& record) {
+    std::string line;
+    for (const PulseLogColumn& column : kColumns) {
+        if (&column != kColumns)
+            line += ',';
+        column.write(record, line);
+    }
+    return line;
+}
+
+std::optional<PulseLogRecord> readPulseLogText(std::string_view line) {
+    PulseLogRecord record;
+    std::size_t column = 0;
+    std::size_t start = 0;
+    for (; column < std::size(kColumns); ++column) {
+        const std::size_t comma = line.find(',', start);
+        const std::string_view field = line.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        if (!kColumns[column].read(field, record))
+            return std::nullopt;
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    if (column + 1 < kPulseLogFirstColumns)
+        return std::nullopt;
+    if (isPulse(record.kind) && (!record.latenessNs || record.latenessOf == LatenessOf::None))
+        return std::nullopt;
+    return record;
+}
+
+}  // namespace ostrel::status

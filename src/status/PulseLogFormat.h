@@ -1,0 +1,125 @@
+// The pulse log's CSV format, for the writer (PulseLogLine) and the reader (the
+// report) alike: the word of each kind, the result words, and the columns in
+// the file's order, each with how it is written and read.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "os/UtcSample.h"
+#include "timing/EngineEvent.h"
+
+namespace ostrel::status {
+
+// The kind column's word for each engine event. The switch names every kind
+// (the compiler checks it), so every event the engine reports has a word.
+constexpr const char* pulseLogKindWord(timing::EngineEventKind kind) {
+    switch (kind) {
+        case timing::EngineEventKind::EdgePulse:
+            return "edge";
+        case timing::EngineEventKind::PreTriggerPulse:
+            return "pretrig";
+        case timing::EngineEventKind::EdgeMissed:
+            return "missed-edge";
+        case timing::EngineEventKind::PreTriggerMissed:
+            return "missed-pretrig";
+        case timing::EngineEventKind::EdgeHeld:
+            return "held-edge";
+        case timing::EngineEventKind::PreTriggerHeld:
+            return "held-pretrig";
+        case timing::EngineEventKind::PortLost:
+            return "port-lost";
+        case timing::EngineEventKind::PortReopenFailed:
+            return "reopen";
+        case timing::EngineEventKind::PortBack:
+            return "port-back";
+        case timing::EngineEventKind::ScheduleDone:
+            return "done";
+    }
+    return nullptr;
+}
+
+struct PulseLogKind {
+    timing::EngineEventKind kind;
+    std::string_view word;
+};
+
+namespace detail {
+constexpr std::size_t kUnderlyingKinds = 256;  // every value of the kind's std::uint8_t
+constexpr std::size_t countKindWords() {
+    std::size_t count = 0;
+    for (std::size_t value = 0; value < kUnderlyingKinds; ++value)
+        count += pulseLogKindWord(static_cast<timing::EngineEventKind>(value)) != nullptr ? 1 : 0;
+    return count;
+}
+}  // namespace detail
+
+// Every kind the log writes, with its word, in the kind's order.
+inline constexpr auto kPulseLogKinds = [] {
+    std::array<PulseLogKind, detail::countKindWords()> kinds{};
+    std::size_t at = 0;
+    for (std::size_t value = 0; value < detail::kUnderlyingKinds; ++value) {
+        const auto kind = static_cast<timing::EngineEventKind>(value);
+        if (const char* word = pulseLogKindWord(kind))
+            kinds[at++] = {kind, word};
+    }
+    return kinds;
+}();
+
+// The kind whose word is `word`; none for a word the log does not write.
+std::optional<timing::EngineEventKind> pulseLogKindOf(std::string_view word);
+
+// The result column: "ok", "missed" for a pulse not sent because its time had
+// passed, or the errno's name of a failed call ("EIO").
+inline constexpr std::string_view kPulseLogOk = "ok";
+inline constexpr std::string_view kPulseLogMissed = "missed";
+// Whether a result word is an errno's name: "E" and capitals or digits.
+bool isPulseLogErrnoName(std::string_view word);
+
+// Which of the two measures lateness_ns holds.
+enum class LatenessOf : std::uint8_t { None, Completion, Entry };
+
+// One row of the log as values: what the writer writes and the reader reads back.
+// An empty field is an empty optional.
+struct PulseLogRecord {
+    os::UtcSample at;  // the event's target, UTC, written to the microsecond
+    timing::EngineEventKind kind = timing::EngineEventKind::EdgePulse;
+    std::optional<std::int64_t> latenessNs;
+    LatenessOf latenessOf = LatenessOf::None;
+    std::optional<std::int64_t> ioctlNs;
+    std::string result;
+};
+
+// One column: its header name, its field written from a record, and its field
+// read into one. `read` returns false for a field the column cannot hold.
+struct PulseLogColumn {
+    std::string_view name;
+    void (*write)(const PulseLogRecord& record, std::string& out);
+    bool (*read)(std::string_view field, PulseLogRecord& record);
+};
+
+// The columns in the file's order. A column added later goes at the end, so
+// that scripts reading the earlier columns by position keep working, and the
+// reader takes a row with fewer (an older log) or more (a newer one) fields.
+std::span<const PulseLogColumn> pulseLogColumns();
+// The columns every version of the log has written: utc_time to result.
+inline constexpr std::size_t kPulseLogFirstColumns = 6;
+
+// The header line: every column's name, comma-separated.
+std::string pulseLogHeaderText();
+// The start of every version's header, "utc_time,kind,lateness_ns".
+inline constexpr std::string_view kPulseLogHeaderStart = "utc_time,kind,lateness_ns";
+
+// The record as one line, without its line end.
+std::string pulseLogText(const PulseLogRecord& record);
+
+// The line read back; none when a field cannot be its column's or a pulse lacks
+// its lateness. Fields past the last column known here are passed over.
+std::optional<PulseLogRecord> readPulseLogText(std::string_view line);
+
+}  // namespace ostrel::status
