@@ -76,7 +76,7 @@ report() {
         'substr($1, 1, 19) >= s && substr($1, 1, 19) < u && $2 == k { n++ } END { print n + 0 }')
     cat "$logs"/pulses-*.csv |
         awk -F, -v s="$since" -v u="$until" -v k="$kind" \
-            'substr($1, 1, 19) >= s && substr($1, 1, 19) < u && $2 == k && $NF == "ok" { print $3 }' |
+            'substr($1, 1, 19) >= s && substr($1, 1, 19) < u && $2 == k && $6 == "ok" { print $3 }' |
         sort -n |
         awk -v kind="$kind" -v missed="$missed" '
             { v[NR] = $1 }

@@ -134,6 +134,7 @@ TEST(MetricsText, OpensEachFamilyWithHelpAndTypeAndLabelsEverySampleWithThePort)
     };
     for (const Family family :
          {Family{"ostrel_pulses_total", "counter"}, Family{"ostrel_pulse_lateness_seconds", "histogram"},
+          Family{"ostrel_pulse_period_seconds", "gauge"}, Family{"ostrel_pulse_width_seconds", "gauge"},
           Family{"ostrel_running", "gauge"}, Family{"ostrel_clock_synchronized", "gauge"},
           Family{"ostrel_clock_error_bound_seconds", "gauge"}, Family{"ostrel_port_up", "gauge"},
           Family{"ostrel_realtime_priority", "gauge"}, Family{"ostrel_sound_played_total", "counter"},
@@ -149,26 +150,31 @@ TEST(MetricsText, OpensEachFamilyWithHelpAndTypeAndLabelsEverySampleWithThePort)
             EXPECT_NE(line.find("{port=\"ttyUSB0\""), std::string::npos) << line;
         }
     }
-    for (const char* line :
-         {"ostrel_pulses_total{port=\"ttyUSB0\",kind=\"edge\",result=\"sent\"} 1",
-          "ostrel_pulses_total{port=\"ttyUSB0\",kind=\"pretrigger\",result=\"missed\"} 0",
-          "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"2e-06\"} 0",
-          "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"5e-06\"} 1",
-          "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"0.05\"} 1",
-          "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"+Inf\"} 1",
-          "ostrel_pulse_lateness_seconds_sum{port=\"ttyUSB0\",kind=\"edge\"} 3e-06",
-          "ostrel_pulse_lateness_seconds_count{port=\"ttyUSB0\",kind=\"edge\"} 1",
-          "ostrel_pulse_lateness_seconds_count{port=\"ttyUSB0\",kind=\"pretrigger\"} 0",
-          "ostrel_running{port=\"ttyUSB0\"} 1", "ostrel_clock_synchronized{port=\"ttyUSB0\"} 1",
-          "ostrel_clock_error_bound_seconds{port=\"ttyUSB0\"} 0.0015", "ostrel_port_up{port=\"ttyUSB0\"} 1",
-          "ostrel_realtime_priority{port=\"ttyUSB0\"} 1", "ostrel_sound_played_total{port=\"ttyUSB0\"} 7",
-          "ostrel_sound_lost_total{port=\"ttyUSB0\"} 1", "ostrel_start_time_seconds{port=\"ttyUSB0\"} 1797379200",
-          "ostrel_build_info{port=\"ttyUSB0\",version=\"1.5.0.0\"} 1"})
+    for (const char* line : {"ostrel_pulses_total{port=\"ttyUSB0\",kind=\"edge\",result=\"sent\"} 1",
+                             "ostrel_pulses_total{port=\"ttyUSB0\",kind=\"pretrigger\",result=\"missed\"} 0",
+                             "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"2e-06\"} 0",
+                             "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"5e-06\"} 1",
+                             "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"0.05\"} 1",
+                             "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"+Inf\"} 1",
+                             "ostrel_pulse_lateness_seconds_sum{port=\"ttyUSB0\",kind=\"edge\"} 3e-06",
+                             "ostrel_pulse_lateness_seconds_count{port=\"ttyUSB0\",kind=\"edge\"} 1",
+                             "ostrel_pulse_lateness_seconds_count{port=\"ttyUSB0\",kind=\"pretrigger\"} 0",
+                             "ostrel_pulse_period_seconds{port=\"ttyUSB0\"} 1",
+                             "ostrel_pulse_width_seconds{port=\"ttyUSB0\"} 0",
+                             "ostrel_running{port=\"ttyUSB0\"} 1",
+                             "ostrel_clock_synchronized{port=\"ttyUSB0\"} 1",
+                             "ostrel_clock_error_bound_seconds{port=\"ttyUSB0\"} 0.0015",
+                             "ostrel_port_up{port=\"ttyUSB0\"} 1",
+                             "ostrel_realtime_priority{port=\"ttyUSB0\"} 1",
+                             "ostrel_sound_played_total{port=\"ttyUSB0\"} 7",
+                             "ostrel_sound_lost_total{port=\"ttyUSB0\"} 1",
+                             "ostrel_start_time_seconds{port=\"ttyUSB0\"} 1797379200",
+                             "ostrel_build_info{port=\"ttyUSB0\",version=\"1.5.0.0\"} 1"})
         EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
     EXPECT_EQ(text.find("ostrel_pulse_width_error_seconds"), std::string::npos) << "no width is set";
 }
 
-// A stopped run, an unknown clock and priority, a width, and a port name that needs escaping.
+// A stopped run, an unknown clock and priority, a width on a slow schedule, and a port name that needs escaping.
 TEST(MetricsText, SaysWhatIsNotKnownOrNotSoAndEscapesThePort) {
     status::PulseCounts counts;
     status::RunFigures figures = someFigures(counts);
@@ -178,13 +184,16 @@ TEST(MetricsText, SaysWhatIsNotKnownOrNotSoAndEscapesThePort) {
     figures.priority.reset();
     figures.portUp = false;
     figures.widthSet = true;
+    figures.period = std::chrono::minutes{5};
+    figures.width = std::chrono::milliseconds{100};
     const std::string text = status::metricsText(figures);
     const std::string port = "{port=\"/dev/serial/by-id/a\\\"b\\\\c\"";
-    for (const std::string& line :
-         std::vector<std::string>{"ostrel_running" + port + "} 0", "ostrel_clock_synchronized" + port + "} 0",
-                                  "ostrel_port_up" + port + "} 0", "ostrel_realtime_priority" + port + "} 0",
-                                  "# TYPE ostrel_pulse_width_error_seconds histogram",
-                                  "ostrel_pulse_width_error_seconds_count" + port + "} 0"})
+    for (const std::string& line : std::vector<std::string>{
+             "ostrel_running" + port + "} 0", "ostrel_clock_synchronized" + port + "} 0",
+             "ostrel_port_up" + port + "} 0", "ostrel_realtime_priority" + port + "} 0",
+             "# TYPE ostrel_pulse_width_error_seconds histogram",
+             "ostrel_pulse_width_error_seconds_count" + port + "} 0", "ostrel_pulse_period_seconds" + port + "} 300",
+             "ostrel_pulse_width_seconds" + port + "} 0.1"})
         EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
     EXPECT_EQ(text.find("ostrel_clock_error_bound_seconds"), std::string::npos) << "the clock was not read";
     EXPECT_EQ(status::labelValue("a\nb"), "a\\nb");

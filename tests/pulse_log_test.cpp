@@ -52,6 +52,15 @@ EngineEvent sentPulse(Kind kind, std::int64_t seconds, std::int32_t nanoseconds)
     return result;
 }
 
+// A pulse of 100 ms set that had 100.02 ms on the line.
+EngineEvent widePulse(std::int64_t seconds, int error) {
+    EngineEvent result = sentPulse(Kind::EdgePulse, seconds, 0);
+    result.setWidthNs = 100'000'000;
+    result.widthNs = 100'020'000;
+    result.error = error;
+    return result;
+}
+
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     std::string part;
@@ -91,7 +100,9 @@ std::vector<std::vector<std::string>> csvRows(const std::string& path) {
     return rows;
 }
 
-const std::vector<std::string> kHeader = {"utc_time", "kind", "lateness_ns", "lateness_of", "ioctl_ns", "result"};
+// The six first columns, where every version of the log has written them, then the later ones.
+const std::vector<std::string> kHeader = {"utc_time", "kind",      "lateness_ns",  "lateness_of",  "ioctl_ns",
+                                          "result",   "period_ns", "set_width_ns", "wire_width_ns"};
 
 // XDG_STATE_HOME points into a fresh temporary folder for each test.
 class PulseLogTest : public testing::Test {
@@ -117,7 +128,7 @@ protected:
     static std::string logFile(const char* date) { return logFolder() + "/pulses-" + date + ".csv"; }
 
     static void log(PulseLogFile& file, const EngineEvent& event, bool compensated = true) {
-        file.append(event.target, status::pulseLogLine(event, compensated));
+        file.append(event.target, status::pulseLogLine(event, {compensated}));
     }
 
 private:
@@ -128,50 +139,67 @@ private:
 struct LogLineCase {
     const char* name;
     EngineEvent event;
-    bool compensated;
+    status::PulseLogContext context;
     std::vector<std::string> fields;
 };
 
 const std::vector<LogLineCase> kLogLines = {
     {"EdgeWithCompensationLogsCompletion",
      sentPulse(Kind::EdgePulse, kDecember15At083001, 0),
-     true,
-     {"2026-12-15T08:30:01.000000Z", "edge", "2300", "completion", "41000", "ok"}},
+     {true},
+     {"2026-12-15T08:30:01.000000Z", "edge", "2300", "completion", "41000", "ok", "1000000000", "0", ""}},
     {"PreTriggerWithoutCompensationLogsEntry",
      sentPulse(Kind::PreTriggerPulse, kDecember15At083001, 950'000'000),
-     false,
-     {"2026-12-15T08:30:01.950000Z", "pretrig", "1500", "entry", "41000", "ok"}},
+     {false},
+     {"2026-12-15T08:30:01.950000Z", "pretrig", "1500", "entry", "41000", "ok", "1000000000", "0", ""}},
     {"TickWithoutPortHasNoIoctlTime",
      event(Kind::EdgePulse, kDecember15At083001 + 1, 0),
-     true,
-     {"2026-12-15T08:30:02.000000Z", "edge", "0", "entry", "", "ok"}},
+     {true},
+     {"2026-12-15T08:30:02.000000Z", "edge", "0", "entry", "", "ok", "1000000000", "0", ""}},
     {"MissedEdge",
      event(Kind::EdgeMissed, kDecember15At083001 + 2, 0),
-     true,
-     {"2026-12-15T08:30:03.000000Z", "missed-edge", "", "", "", "missed"}},
+     {true},
+     {"2026-12-15T08:30:03.000000Z", "missed-edge", "", "", "", "missed", "1000000000", "0", ""}},
     {"MissedPreTrigger",
      event(Kind::PreTriggerMissed, kDecember15At083001 + 2, 950'000'000),
-     true,
-     {"2026-12-15T08:30:03.950000Z", "missed-pretrig", "", "", "", "missed"}},
+     {true},
+     {"2026-12-15T08:30:03.950000Z", "missed-pretrig", "", "", "", "missed", "1000000000", "0", ""}},
     {"PortLostNamesItsErrno",
      event(Kind::PortLost, kDecember15At083001 + 3, 123'456'789, EIO),
-     true,
-     {"2026-12-15T08:30:04.123456Z", "port-lost", "", "", "", "EIO"}},
+     {true},
+     {"2026-12-15T08:30:04.123456Z", "port-lost", "", "", "", "EIO", "1000000000", "0", ""}},
     {"ReopenRefused",
      event(Kind::PortReopenFailed, kDecember15At083001 + 4, 0, ENOENT),
-     true,
-     {"2026-12-15T08:30:05.000000Z", "reopen", "", "", "", "ENOENT"}},
+     {true},
+     {"2026-12-15T08:30:05.000000Z", "reopen", "", "", "", "ENOENT", "1000000000", "0", ""}},
     {"PortBack",
      event(Kind::PortBack, kDecember15At083001 + 5, 0),
-     true,
-     {"2026-12-15T08:30:06.000000Z", "port-back", "", "", "", "ok"}},
+     {true},
+     {"2026-12-15T08:30:06.000000Z", "port-back", "", "", "", "ok", "1000000000", "0", ""}},
+    {"WidthOnASlowScheduleSaysTheWidthSetAndTheOneOnTheWire",
+     widePulse(kDecember15At083001 + 300, 0),
+     {true, 5min, 100ms},
+     {"2026-12-15T08:35:01.000000Z", "edge", "2300", "completion", "41000", "ok", "300000000000", "100000000",
+      "100020000"}},
+    {"FailedWidePulseHasNoWidthOnTheWire",
+     widePulse(kDecember15At083001 + 600, EIO),
+     {true, 5min, 100ms},
+     {"2026-12-15T08:40:01.000000Z", "edge", "2300", "completion", "41000", "EIO", "300000000000", "100000000", ""}},
+    {"HeldPreTrigger",
+     event(Kind::PreTriggerHeld, kDecember15At083001 + 601, 900'000'000),
+     {true, 100ms, 40ms},
+     {"2026-12-15T08:40:02.900000Z", "held-pretrig", "", "", "", "ok", "100000000", "40000000", ""}},
+    {"ScheduleDone",
+     event(Kind::ScheduleDone, kDecember15At083001 + 602, 0),
+     {true},
+     {"2026-12-15T08:40:03.000000Z", "done", "", "", "", "ok", "1000000000", "0", ""}},
 };
 
 TEST_F(PulseLogTest, WritesAHeaderThenOneCsvLinePerEvent) {
     {
         PulseLogFile file(logFolder(), status::kPulseLogHeader);
         for (const LogLineCase& row : kLogLines) {
-            log(file, row.event, row.compensated);
+            file.append(row.event.target, status::pulseLogLine(row.event, row.context));
         }
         file.flush();
         EXPECT_FALSE(file.failure());
@@ -191,6 +219,7 @@ TEST_F(PulseLogTest, WritesAHeaderThenOneCsvLinePerEvent) {
 // the report reads it: no row the writer writes may count as damaged (a run with
 // a count ends in a "done" row; a held run writes "held-pretrig").
 TEST(PulseLogRoundTrip, EveryKindWrittenIsReadBackAsItWasWritten) {
+    const status::PulseLogContext kContext{true, 1min, 20ms};
     std::string text = status::kPulseLogHeader + "\n";
     std::vector<EngineEvent> written;
     std::int64_t second = kDecember15At083001;
@@ -198,9 +227,11 @@ TEST(PulseLogRoundTrip, EveryKindWrittenIsReadBackAsItWasWritten) {
         for (const int error : {0, EIO}) {
             EngineEvent sent = sentPulse(kind.kind, ++second, 950'000'000);
             sent.entryLatenessNs = -1'500;  // early
+            sent.setWidthNs = 20'000'000;
+            sent.widthNs = 20'003'000;
             sent.error = error;
             written.push_back(sent);
-            text += status::pulseLogLine(sent, true) + "\n";
+            text += status::pulseLogLine(sent, kContext) + "\n";
         }
     }
     const report::LogRead read = report::readPulseLog(text, "day.csv");
@@ -212,7 +243,7 @@ TEST(PulseLogRoundTrip, EveryKindWrittenIsReadBackAsItWasWritten) {
         const report::LogRow& row = read.rows[i];
         const std::string word = status::pulseLogKindWord(event.kind);
         EXPECT_EQ(row.at, event.target) << word;
-        const status::PulseLogRecord record = status::pulseLogRecord(event, true);
+        const status::PulseLogRecord record = status::pulseLogRecord(event, kContext);
         const std::optional<status::PulseLogRecord> back = status::readPulseLogText(status::pulseLogText(record));
         ASSERT_TRUE(back.has_value()) << word;
         EXPECT_EQ(back->kind, event.kind) << word;
@@ -220,12 +251,17 @@ TEST(PulseLogRoundTrip, EveryKindWrittenIsReadBackAsItWasWritten) {
         EXPECT_EQ(back->latenessOf, record.latenessOf) << word;
         EXPECT_EQ(back->ioctlNs, record.ioctlNs) << word;
         EXPECT_EQ(back->result, record.result) << word;
+        EXPECT_EQ(back->wireWidthNs, record.wireWidthNs) << word;
+        EXPECT_EQ(row.periodNs, 60'000'000'000) << word;
+        EXPECT_EQ(row.setWidthNs, 20'000'000) << word;
         const bool pulse = event.kind == Kind::EdgePulse || event.kind == Kind::PreTriggerPulse;
         EXPECT_EQ(row.kind == report::RowKind::Edge || row.kind == report::RowKind::PreTrigger, pulse) << word;
         if (pulse) {
             EXPECT_EQ(row.latenessNs, event.completionLatenessNs()) << word;
             EXPECT_TRUE(row.ofCompletion) << word;
             EXPECT_EQ(row.failed, event.error != 0) << word;
+            EXPECT_EQ(row.wireWidthNs, event.error == 0 ? std::optional<std::int64_t>(20'003'000) : std::nullopt)
+                << word;
         }
     }
     EXPECT_EQ(status::kPulseLogHeader.rfind(status::kPulseLogHeaderStart, 0), 0u)
@@ -249,7 +285,7 @@ TEST_F(PulseLogTest, CompensationSwitchedMidDayIsToldApartLineByLine) {
         ASSERT_EQ(rows[i + 1].size(), kHeader.size()) << "line " << i + 1;
         EXPECT_EQ(std::make_pair(rows[i + 1][2], rows[i + 1][3]), latenessAndOf[i]) << "line " << i + 1;
         EXPECT_EQ(rows[i + 1].front().back(), 'Z') << "the first field is no longer the UTC time";
-        EXPECT_EQ(rows[i + 1].back(), "ok") << "the last field is no longer the result";
+        EXPECT_EQ(rows[i + 1][5], "ok") << "the sixth field is no longer the result";
     }
 }
 

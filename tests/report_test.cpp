@@ -12,6 +12,7 @@
 #include "report/PulseFigures.h"
 #include "report/ReportPicture.h"
 #include "report_fixture.h"
+#include "status/PulseLogFormat.h"
 
 namespace ostrel::report {
 namespace {
@@ -89,6 +90,43 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"RowsWithoutHeader", "2026-12-16T00:00:07.000000Z,edge,4000,completion,3000,ok\n",
                                 "x.csv:1: not a pulse log (its first line is not \"utc_time,kind,lateness_ns,...\")"}),
     [](const auto& info) { return info.param.name; });
+
+struct VersionCase {
+    const char* name;
+    const char* row;  // under the header of the version that wrote it
+    std::optional<std::int64_t> periodNs, setWidthNs, wireWidthNs;
+};
+
+// The rows of the six first columns (logs written before the schedule's columns),
+// of today's columns, and of a later version's with a column more.
+TEST(PulseReport, ReadsTheRowsOfEveryVersionOfTheLog) {
+    const VersionCase cases[] = {
+        {"SixColumns", "2026-12-16T00:00:07.000000Z,edge,4000,completion,3000,ok", {}, {}, {}},
+        {"Today", "2026-12-16T00:00:07.000000Z,edge,4000,completion,3000,ok,300000000000,100000000,100020000",
+         300'000'000'000, 100'000'000, 100'020'000},
+        {"InstantPulse",
+         "2026-12-16T00:00:07.000000Z,edge,4000,completion,3000,ok,1000000000,0,",
+         1'000'000'000,
+         0,
+         {}},
+        {"ALaterColumn",
+         "2026-12-16T00:00:07.000000Z,edge,4000,completion,3000,ok,1000000000,0,,77",
+         1'000'000'000,
+         0,
+         {}},
+    };
+    for (const VersionCase& c : cases) {
+        const LogRead read = readPulseLog(std::string(status::kPulseLogHeaderStart) + ",...\n" + c.row + "\n", "x.csv");
+        ASSERT_EQ(read.rows.size(), 1u) << c.name;
+        EXPECT_EQ(read.skippedRows, 0) << c.name;
+        const LogRow& row = read.rows[0];
+        EXPECT_EQ(row.kind, RowKind::Edge) << c.name;
+        EXPECT_EQ(row.latenessNs, 4'000) << c.name;
+        EXPECT_EQ(row.periodNs, c.periodNs) << c.name;
+        EXPECT_EQ(row.setWidthNs, c.setWidthNs) << c.name;
+        EXPECT_EQ(row.wireWidthNs, c.wireWidthNs) << c.name;
+    }
+}
 
 struct TimeCase {
     const char* text;

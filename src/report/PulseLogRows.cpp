@@ -40,6 +40,9 @@ std::optional<LogRow> readRow(std::string_view line) {
     LogRow row{};
     row.at = record->at;
     row.kind = rowKind(record->kind);
+    row.periodNs = record->periodNs;
+    row.setWidthNs = record->setWidthNs;
+    row.wireWidthNs = record->wireWidthNs;
     if (row.kind == RowKind::Edge || row.kind == RowKind::PreTrigger) {
         row.latenessNs = record->latenessNs.value_or(0);
         row.ofCompletion = record->latenessOf == status::LatenessOf::Completion;

@@ -35,6 +35,11 @@ struct LogRow {
     bool ofCompletion = false;
     // Edge and pre-trigger: the call failed (the result is an errno name such as "EIO").
     bool failed = false;
+    // What the run asked for, in ns: none in a log of the six first columns.
+    std::optional<std::int64_t> periodNs;
+    std::optional<std::int64_t> setWidthNs;  // 0 for the instant pulse
+    // A pulse sent with a width set: the width it had on the line.
+    std::optional<std::int64_t> wireWidthNs;
 };
 
 struct LogRead {
@@ -45,7 +50,9 @@ struct LogRead {
 };
 
 // Reads the text of one day file. `name` names it in a refusal. The first line
-// must be the log's header; a later header (files joined end to end) is passed over.
+// must be the log's header; a later header (files joined end to end) is passed
+// over. Rows of every version are read: the six first columns alone, the later
+// ones, and more columns than this version knows (passed over).
 LogRead readPulseLog(std::string_view text, const std::string& name);
 
 // The log's UTC time and the shorter forms a user types (status::parseUtcTimeText).

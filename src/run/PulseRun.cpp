@@ -69,6 +69,7 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     portName_ = chosen.port;
     startSeconds_.reset();
     widthSet_ = options.shape.width.count() > 0;
+    width_ = options.shape.width;
     portLost_ = false;
     minute_ = status::PulseMinute(options.compensate);
     clock_.reset();
@@ -94,6 +95,7 @@ void PulseRun::apply(const timing::EngineOptions& options) {
     health_.setCompensated(options.compensate);
     counts_.setCompensated(options.compensate);
     widthSet_ = options.shape.width.count() > 0;
+    width_ = options.shape.width;
     health_.setShape(options.shape);
     minute_.setCompensated(options.compensate);
     engine_.setOptions(options);
@@ -152,7 +154,7 @@ void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) 
         portLost_ = event.kind == timing::EngineEventKind::PortLost;
     minute_.record(event);
     if (log_)
-        log_->append(event.target, status::pulseLogLine(event, compensate_));
+        log_->append(event.target, status::pulseLogLine(event, {compensate_, schedule_.period, width_}));
     if (onEvent)
         onEvent(event);
 }
@@ -176,6 +178,8 @@ status::RunFigures PulseRun::figures(const os::UtcSample& now) {
     figures.startTimeSeconds = startSeconds_.value_or(now.seconds);
     figures.pulses = &counts_;
     figures.widthSet = widthSet_;
+    figures.period = schedule_.period;
+    figures.width = width_;
     figures.clock = clock_;
     figures.portUp = running_ && !portAbsence_ && !portLost_;
     figures.priority = priorityGrant();

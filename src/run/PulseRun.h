@@ -4,6 +4,7 @@
 // kernel's clock state read once a second, and the port released on every way out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -162,6 +163,7 @@ private:
     std::string portName_;                      // as start() was given it
     std::optional<std::int64_t> startSeconds_;  // the UTC second the run was first looked at in
     bool widthSet_ = false;                     // the pulse shape has a width
+    std::chrono::milliseconds width_{0};        // ...this one
     bool portLost_ = false;                     // since the last PortLost, until PortBack
     os::SoundReport soundAtStop_;               // the sounds' account as stop() found it
     status::PulseMinute minute_;

@@ -108,6 +108,11 @@ std::string metricsText(const RunFigures& figures) {
         out.histogram("ostrel_pulse_width_error_seconds", "", pulses.widthError());
     }
 
+    out.family("ostrel_pulse_period_seconds", "gauge", "The schedule's period: one pulse leaves each period.");
+    out.sample("ostrel_pulse_period_seconds", "", number(std::chrono::duration<double>(figures.period).count()));
+    out.family("ostrel_pulse_width_seconds", "gauge", "The pulse width set; 0 for the instant pulse.");
+    out.sample("ostrel_pulse_width_seconds", "", number(std::chrono::duration<double>(figures.width).count()));
+
     out.family("ostrel_running", "gauge", "1 while the run pulses; 0 in the file left when it stopped.");
     out.sample("ostrel_running", "", figures.running ? "1" : "0");
     const bool synchronized = figures.clock && !figures.clock->unsynchronized;

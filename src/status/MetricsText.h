@@ -4,6 +4,7 @@
 // a label. Pure: the caller gathers the figures.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct RunFigures {
     std::int64_t startTimeSeconds = 0;  // when the run started, in seconds since the Unix epoch
     const PulseCounts* pulses = nullptr;
     bool widthSet = false;                      // the pulse has a width: its error is a figure too
+    std::chrono::milliseconds period{1000};     // the schedule's, so that an alert knows when a pulse is due
+    std::chrono::milliseconds width{0};         // the width set, 0 for the instant pulse
     std::optional<os::KernelClockState> clock;  // none when not read yet
     bool portUp = false;                        // the run drives its port now
     std::optional<os::PriorityGrant> priority;  // none until the pulse thread runs

@@ -83,6 +83,10 @@ bool readResult(std::string_view text, PulseLogRecord& record) {
 //   lateness_of    which of the two lateness_ns holds: "completion" or "entry"
 //   ioctl_ns       both line calls, for a pulse sent on a port
 //   result         kPulseLogOk, kPulseLogMissed or an errno's name
+//   period_ns      the schedule's period when the row was written
+//   set_width_ns   the pulse width asked for, 0 for the instant pulse
+//   wire_width_ns  a pulse sent on a port with a width set: the width it had,
+//                  from the leading call's completion to the trailing one's
 constexpr PulseLogColumn kColumns[] = {
     {"utc_time", writeTime, readTime},
     {"kind", writeKind, readKind},
@@ -90,6 +94,9 @@ constexpr PulseLogColumn kColumns[] = {
     {"lateness_of", writeLatenessOf, readLatenessOf},
     {"ioctl_ns", writeCount<&PulseLogRecord::ioctlNs>, readCount<&PulseLogRecord::ioctlNs>},
     {"result", writeResult, readResult},
+    {"period_ns", writeCount<&PulseLogRecord::periodNs>, readCount<&PulseLogRecord::periodNs>},
+    {"set_width_ns", writeCount<&PulseLogRecord::setWidthNs>, readCount<&PulseLogRecord::setWidthNs>},
+    {"wire_width_ns", writeCount<&PulseLogRecord::wireWidthNs>, readCount<&PulseLogRecord::wireWidthNs>},
 };
 static_assert(std::size(kColumns) >= kPulseLogFirstColumns);
 

@@ -93,6 +93,9 @@ struct PulseLogRecord {
     LatenessOf latenessOf = LatenessOf::None;
     std::optional<std::int64_t> ioctlNs;
     std::string result;
+    std::optional<std::int64_t> periodNs;     // none in a log of six columns
+    std::optional<std::int64_t> setWidthNs;   // ...
+    std::optional<std::int64_t> wireWidthNs;  // ..., and for a row without a pulse of a set width
 };
 
 // One column: its header name, its field written from a record, and its field

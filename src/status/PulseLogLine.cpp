@@ -5,27 +5,32 @@
 
 namespace ostrel::status {
 
-PulseLogRecord pulseLogRecord(const timing::EngineEvent& event, bool compensated) {
+PulseLogRecord pulseLogRecord(const timing::EngineEvent& event, const PulseLogContext& context) {
     using timing::EngineEventKind;
     PulseLogRecord record;
     record.at = event.target;
     record.kind = event.kind;
     const bool isPulse = event.kind == EngineEventKind::EdgePulse || event.kind == EngineEventKind::PreTriggerPulse;
     if (isPulse) {
-        record.latenessNs = event.latenessNs(compensated);
-        record.latenessOf = event.latenessIsCompletion(compensated) ? LatenessOf::Completion : LatenessOf::Entry;
+        record.latenessNs = event.latenessNs(context.compensated);
+        record.latenessOf =
+            event.latenessIsCompletion(context.compensated) ? LatenessOf::Completion : LatenessOf::Entry;
         if (event.lineSent)
             record.ioctlNs = event.ioctlNs;
+        if (event.lineSent && event.setWidthNs > 0 && event.error == 0)
+            record.wireWidthNs = event.widthNs;
     }
     const bool missed = event.kind == EngineEventKind::EdgeMissed || event.kind == EngineEventKind::PreTriggerMissed;
     record.result = event.error != 0 ? os::errnoName(event.error)
                     : missed         ? std::string(kPulseLogMissed)
                                      : std::string(kPulseLogOk);
+    record.periodNs = std::chrono::nanoseconds{context.period}.count();
+    record.setWidthNs = std::chrono::nanoseconds{context.setWidth}.count();
     return record;
 }
 
-std::string pulseLogLine(const timing::EngineEvent& event, bool compensated) {
-    return pulseLogText(pulseLogRecord(event, compensated));
+std::string pulseLogLine(const timing::EngineEvent& event, const PulseLogContext& context) {
+    return pulseLogText(pulseLogRecord(event, context));
 }
 
 }  // namespace ostrel::status

@@ -2,6 +2,7 @@
 // status/PulseLogFormat.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "status/PulseLogFormat.h"
@@ -12,11 +13,19 @@ namespace ostrel::status {
 // The first line of every pulse log file.
 inline const std::string kPulseLogHeader = pulseLogHeaderText();
 
-// The event as the log's values. `compensated`: the lateness is the DTR-low
-// call's completion (port-delay compensation on) when a line pulse was sent.
-PulseLogRecord pulseLogRecord(const timing::EngineEvent& event, bool compensated);
+// What the run asked for when the event came: each row says it beside what happened.
+struct PulseLogContext {
+    // The lateness is the DTR-low call's completion (port-delay compensation on)
+    // when a line pulse was sent.
+    bool compensated = true;
+    std::chrono::milliseconds period{1000};
+    std::chrono::milliseconds setWidth{0};  // 0: the instant pulse
+};
 
-// "2026-12-15T08:30:01.000000Z,edge,2345,completion,41000,ok", without a line end.
-std::string pulseLogLine(const timing::EngineEvent& event, bool compensated);
+// The event as the log's values.
+PulseLogRecord pulseLogRecord(const timing::EngineEvent& event, const PulseLogContext& context);
+
+// "2026-12-15T08:30:01.000000Z,edge,2345,completion,41000,ok,1000000000,0,", without a line end.
+std::string pulseLogLine(const timing::EngineEvent& event, const PulseLogContext& context);
 
 }  // namespace ostrel::status

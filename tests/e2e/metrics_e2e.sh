@@ -50,7 +50,7 @@ value() { awk -v name="$2" 'index($0, name " ") == 1 { print $NF }' "$1"; }
 # count_logged <kind> <ok|failed>: the lines of that kind in the pulse log, sent or failed.
 count_logged() {
     cat "$logs"/pulses-*.csv 2>/dev/null | awk -F, -v kind="$1" -v result="$2" \
-        '$2 == kind && ((result == "ok") == ($NF == "ok")) { n++ } END { print n + 0 }'
+        '$2 == kind && ((result == "ok") == ($6 == "ok")) { n++ } END { print n + 0 }'
 }
 
 # whole <copy>: the file as written, from its first family to its last line.

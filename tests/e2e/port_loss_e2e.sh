@@ -24,7 +24,7 @@ readonly logs="$work/state/ostrelo"
 # count_logged <kind> [result]: lines of that kind (and result) in the day's pulse logs.
 count_logged() {
     cat "$logs"/pulses-*.csv 2>/dev/null | awk -F, -v kind="$1" -v result="${2:-}" \
-        '$2 == kind && (result == "" || $NF == result) { n++ } END { print n + 0 }'
+        '$2 == kind && (result == "" || $6 == result) { n++ } END { print n + 0 }'
 }
 logged_at_least() { (($(count_logged "$1" "${3:-}") >= $2)); }
 
