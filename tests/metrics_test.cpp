@@ -18,6 +18,7 @@ namespace {
 
 using status::PulseKind;
 using status::PulseResult;
+using status::PulseSide;
 using timing::EngineEvent;
 using timing::EngineEventKind;
 
@@ -50,26 +51,40 @@ TEST(PulseCounts, CountsEachKindByResultAsTheLogRecordsIt) {
     EXPECT_EQ(counts.pulses(PulseKind::PreTrigger, PulseResult::Sent), 1u);
     EXPECT_EQ(counts.pulses(PulseKind::PreTrigger, PulseResult::Failed), 1u);
     EXPECT_EQ(counts.pulses(PulseKind::PreTrigger, PulseResult::Missed), 2u);
-    EXPECT_EQ(counts.lateness(PulseKind::Edge).count, 2u);
-    EXPECT_EQ(counts.lateness(PulseKind::PreTrigger).count, 1u);
+    for (const auto& [kind, sent] : {std::pair{PulseKind::Edge, 2u}, std::pair{PulseKind::PreTrigger, 1u}})
+        EXPECT_EQ(counts.offset(kind, PulseSide::Early).count + counts.offset(kind, PulseSide::Late).count, sent);
     EXPECT_EQ(counts.widthError().count, 0u);
 }
 
-// Completion (entry + call) with compensation, entry without; each in the buckets at
-// or above it, an early pulse in all of them.
-TEST(PulseCounts, PutsTheLatenessInTheBucketsAtOrAboveIt) {
+// Completion (entry + call) with compensation, entry without; each on its side
+// of the target, in the buckets at or above its distance from it. No sum goes
+// down: an early pulse adds its distance to the early side's.
+TEST(PulseCounts, PutsEachOffsetOnItsSideInTheBucketsAtOrAboveIt) {
     status::PulseCounts counts(true);
     counts.record(pulse(EngineEventKind::EdgePulse, 1'500, 1'500));  // 3 µs late at completion
     counts.setCompensated(false);
     counts.record(pulse(EngineEventKind::EdgePulse, 30'000'000, 900'000'000));  // 30 ms at entry
-    counts.record(pulse(EngineEventKind::EdgePulse, -4'000, 0));                // early
+    counts.record(pulse(EngineEventKind::EdgePulse, -4'000, 0));                // 4 µs early
     counts.record(pulse(EngineEventKind::EdgePulse, 80'000'000, 0));            // past the last bound
+    counts.record(pulse(EngineEventKind::EdgePulse, 0, 0));                     // on time: late by nothing
+    counts.record(pulse(EngineEventKind::EdgePulse, -60'000'000, 0));           // early past the last bound
 
-    const status::Histogram& lateness = counts.lateness(PulseKind::Edge);
-    const std::vector<std::uint64_t> expected{1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3};
-    EXPECT_EQ(std::vector<std::uint64_t>(lateness.counts.begin(), lateness.counts.end()), expected);
-    EXPECT_EQ(lateness.count, 4u);
-    EXPECT_DOUBLE_EQ(lateness.sumSeconds, 3e-6 + 30e-3 - 4e-6 + 80e-3);
+    struct SideCase {
+        PulseSide side;
+        std::vector<std::uint64_t> buckets;
+        std::uint64_t count;
+        double sumSeconds;
+    };
+    const SideCase cases[] = {
+        {PulseSide::Late, {1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3}, 4, 3e-6 + 30e-3 + 80e-3},
+        {PulseSide::Early, {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 2, 4e-6 + 60e-3},
+    };
+    for (const SideCase& c : cases) {
+        const status::Histogram& offset = counts.offset(PulseKind::Edge, c.side);
+        EXPECT_EQ(std::vector<std::uint64_t>(offset.counts.begin(), offset.counts.end()), c.buckets);
+        EXPECT_EQ(offset.count, c.count);
+        EXPECT_DOUBLE_EQ(offset.sumSeconds, c.sumSeconds);
+    }
 }
 
 TEST(PulseCounts, MeasuresTheWidthErrorOfPulsesWithAWidth) {
@@ -133,7 +148,7 @@ TEST(MetricsText, OpensEachFamilyWithHelpAndTypeAndLabelsEverySampleWithThePort)
         const char* type;
     };
     for (const Family family :
-         {Family{"ostrel_pulses_total", "counter"}, Family{"ostrel_pulse_lateness_seconds", "histogram"},
+         {Family{"ostrel_pulses_total", "counter"}, Family{"ostrel_pulse_offset_seconds", "histogram"},
           Family{"ostrel_pulse_period_seconds", "gauge"}, Family{"ostrel_pulse_width_seconds", "gauge"},
           Family{"ostrel_running", "gauge"}, Family{"ostrel_clock_synchronized", "gauge"},
           Family{"ostrel_clock_error_bound_seconds", "gauge"}, Family{"ostrel_port_up", "gauge"},
@@ -150,26 +165,30 @@ TEST(MetricsText, OpensEachFamilyWithHelpAndTypeAndLabelsEverySampleWithThePort)
             EXPECT_NE(line.find("{port=\"ttyUSB0\""), std::string::npos) << line;
         }
     }
-    for (const char* line : {"ostrel_pulses_total{port=\"ttyUSB0\",kind=\"edge\",result=\"sent\"} 1",
-                             "ostrel_pulses_total{port=\"ttyUSB0\",kind=\"pretrigger\",result=\"missed\"} 0",
-                             "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"2e-06\"} 0",
-                             "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"5e-06\"} 1",
-                             "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"0.05\"} 1",
-                             "ostrel_pulse_lateness_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",le=\"+Inf\"} 1",
-                             "ostrel_pulse_lateness_seconds_sum{port=\"ttyUSB0\",kind=\"edge\"} 3e-06",
-                             "ostrel_pulse_lateness_seconds_count{port=\"ttyUSB0\",kind=\"edge\"} 1",
-                             "ostrel_pulse_lateness_seconds_count{port=\"ttyUSB0\",kind=\"pretrigger\"} 0",
-                             "ostrel_pulse_period_seconds{port=\"ttyUSB0\"} 1",
-                             "ostrel_pulse_width_seconds{port=\"ttyUSB0\"} 0",
-                             "ostrel_running{port=\"ttyUSB0\"} 1",
-                             "ostrel_clock_synchronized{port=\"ttyUSB0\"} 1",
-                             "ostrel_clock_error_bound_seconds{port=\"ttyUSB0\"} 0.0015",
-                             "ostrel_port_up{port=\"ttyUSB0\"} 1",
-                             "ostrel_realtime_priority{port=\"ttyUSB0\"} 1",
-                             "ostrel_sound_played_total{port=\"ttyUSB0\"} 7",
-                             "ostrel_sound_lost_total{port=\"ttyUSB0\"} 1",
-                             "ostrel_start_time_seconds{port=\"ttyUSB0\"} 1797379200",
-                             "ostrel_build_info{port=\"ttyUSB0\",version=\"1.5.0.0\"} 1"})
+    for (const char* line :
+         {"ostrel_pulses_total{port=\"ttyUSB0\",kind=\"edge\",result=\"sent\"} 1",
+          "ostrel_pulses_total{port=\"ttyUSB0\",kind=\"pretrigger\",result=\"missed\"} 0",
+          "ostrel_pulse_offset_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",side=\"late\",le=\"2e-06\"} 0",
+          "ostrel_pulse_offset_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",side=\"late\",le=\"5e-06\"} 1",
+          "ostrel_pulse_offset_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",side=\"late\",le=\"0.05\"} 1",
+          "ostrel_pulse_offset_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",side=\"late\",le=\"+Inf\"} 1",
+          "ostrel_pulse_offset_seconds_sum{port=\"ttyUSB0\",kind=\"edge\",side=\"late\"} 3e-06",
+          "ostrel_pulse_offset_seconds_count{port=\"ttyUSB0\",kind=\"edge\",side=\"late\"} 1",
+          "ostrel_pulse_offset_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",side=\"early\",le=\"+Inf\"} 0",
+          "ostrel_pulse_offset_seconds_sum{port=\"ttyUSB0\",kind=\"edge\",side=\"early\"} 0",
+          "ostrel_pulse_offset_seconds_count{port=\"ttyUSB0\",kind=\"pretrigger\",side=\"early\"} 0",
+          "ostrel_pulse_offset_seconds_count{port=\"ttyUSB0\",kind=\"pretrigger\",side=\"late\"} 0",
+          "ostrel_pulse_period_seconds{port=\"ttyUSB0\"} 1",
+          "ostrel_pulse_width_seconds{port=\"ttyUSB0\"} 0",
+          "ostrel_running{port=\"ttyUSB0\"} 1",
+          "ostrel_clock_synchronized{port=\"ttyUSB0\"} 1",
+          "ostrel_clock_error_bound_seconds{port=\"ttyUSB0\"} 0.0015",
+          "ostrel_port_up{port=\"ttyUSB0\"} 1",
+          "ostrel_realtime_priority{port=\"ttyUSB0\"} 1",
+          "ostrel_sound_played_total{port=\"ttyUSB0\"} 7",
+          "ostrel_sound_lost_total{port=\"ttyUSB0\"} 1",
+          "ostrel_start_time_seconds{port=\"ttyUSB0\"} 1797379200",
+          "ostrel_build_info{port=\"ttyUSB0\",version=\"1.5.0.0\"} 1"})
         EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
     EXPECT_EQ(text.find("ostrel_pulse_width_error_seconds"), std::string::npos) << "no width is set";
 }

@@ -97,11 +97,15 @@ std::string metricsText(const RunFigures& figures) {
             out.sample("ostrel_pulses_total", kindLabels(kind) + ",result=\"" + resultLabel(result) + '"',
                        pulses.pulses(kind, result));
     }
-    out.family("ostrel_pulse_lateness_seconds", "histogram",
-               "How late each pulse sent was after its target: the DTR call's completion, or its entry with "
-               "port-delay compensation off. Early pulses count in the first bucket.");
-    for (const PulseKind kind : {PulseKind::Edge, PulseKind::PreTrigger})
-        out.histogram("ostrel_pulse_lateness_seconds", kindLabels(kind), pulses.lateness(kind));
+    out.family("ostrel_pulse_offset_seconds", "histogram",
+               "How far from its target each pulse sent left, early or late (side): the DTR call's completion, or "
+               "its entry with port-delay compensation off. Summed over both sides: the absolute offset.");
+    for (const PulseKind kind : {PulseKind::Edge, PulseKind::PreTrigger}) {
+        for (const PulseSide side : {PulseSide::Early, PulseSide::Late})
+            out.histogram("ostrel_pulse_offset_seconds",
+                          kindLabels(kind) + ",side=\"" + (side == PulseSide::Early ? "early" : "late") + '"',
+                          pulses.offset(kind, side));
+    }
     if (figures.widthSet || pulses.widthError().count > 0) {
         out.family("ostrel_pulse_width_error_seconds", "histogram",
                    "How far the width each pulse sent had was from the width set.");

@@ -52,7 +52,11 @@ void PulseCounts::record(const timing::EngineEvent& event) {
     }
     ++ofKind[static_cast<std::size_t>(PulseResult::Sent)];
     const std::int64_t latenessNs = event.latenessNs(compensated_);
-    lateness_[static_cast<std::size_t>(kind)].observe(static_cast<double>(latenessNs) * kSecondsPerNanosecond);
+    const PulseSide side = latenessNs < 0 ? PulseSide::Early : PulseSide::Late;
+    // As a double before the sign is turned: INT64_MIN has no positive twin.
+    const double offsetSeconds = static_cast<double>(latenessNs) * kSecondsPerNanosecond;
+    offset_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(side)].observe(offsetSeconds < 0 ? -offsetSeconds
+                                                                                                      : offsetSeconds);
     if (event.setWidthNs > 0) {
         const std::int64_t errorNs = event.widthNs - event.setWidthNs;
         widthError_.observe(static_cast<double>(errorNs < 0 ? -errorNs : errorNs) * kSecondsPerNanosecond);

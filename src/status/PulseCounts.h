@@ -1,6 +1,7 @@
 // The run's pulses counted for monitoring: each kind by result, and histograms of
-// the lateness and the width error of those sent. Pure: fed the engine's events,
-// reads no clock; counts only grow until the next run.
+// the offset from the target (early and late apart) and of the width error of
+// those sent. Pure: fed the engine's events, reads no clock; counts only grow
+// until the next run.
 #pragma once
 
 #include <array>
@@ -17,9 +18,9 @@ inline constexpr std::array<double, 15> kPulseBucketBoundsSeconds{1e-6, 2e-6, 5e
                                                                   5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 5e-2};
 
 // Observations in cumulative buckets, as a monitoring system reads a histogram.
+// They are sizes, never negative, so that the sum only grows as a counter does.
 struct Histogram {
-    // counts[i]: observations at most kPulseBucketBoundsSeconds[i]; an early
-    // (negative) value counts in every bucket.
+    // counts[i]: observations at most kPulseBucketBoundsSeconds[i].
     std::array<std::uint64_t, kPulseBucketBoundsSeconds.size()> counts{};
     std::uint64_t count = 0;  // every observation (the +Inf bucket)
     double sumSeconds = 0;
@@ -29,6 +30,13 @@ struct Histogram {
 
 enum class PulseKind : std::uint8_t { Edge, PreTrigger };
 inline constexpr std::size_t kPulseKinds = 2;
+
+// Which side of its target a pulse sent left on.
+enum class PulseSide : std::uint8_t {
+    Early,  // before its target
+    Late,   // at it or after
+};
+inline constexpr std::size_t kPulseSides = 2;
 
 // What became of a pulse aimed at. A pulse the schedule holds back will be one
 // more result here, counted where the schedule decides it.
@@ -54,15 +62,18 @@ public:
     std::uint64_t pulses(PulseKind kind, PulseResult result) const {
         return counts_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(result)];
     }
-    // The pulses sent, by how late they were; its count equals pulses(kind, Sent).
-    const Histogram& lateness(PulseKind kind) const { return lateness_[static_cast<std::size_t>(kind)]; }
+    // The pulses sent on one side of their targets, by how far from them they
+    // were; the two sides' counts add up to pulses(kind, Sent).
+    const Histogram& offset(PulseKind kind, PulseSide side) const {
+        return offset_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(side)];
+    }
     // Of the pulses sent with a width set: how far the width they had was from it.
     const Histogram& widthError() const { return widthError_; }
 
 private:
     bool compensated_;
     std::array<std::array<std::uint64_t, kPulseResults>, kPulseKinds> counts_{};
-    std::array<Histogram, kPulseKinds> lateness_{};
+    std::array<std::array<Histogram, kPulseSides>, kPulseKinds> offset_{};
     Histogram widthError_;
 };
 

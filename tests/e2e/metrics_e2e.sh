@@ -161,12 +161,14 @@ for row in "edge edge" "pretrigger pretrig"; do
     sent=$(value "$final" "ostrel_pulses_total{port=\"$pty\",kind=\"$kind\",result=\"sent\"}")
     failed=$(value "$final" "ostrel_pulses_total{port=\"$pty\",kind=\"$kind\",result=\"failed\"}")
     missed=$(value "$final" "ostrel_pulses_total{port=\"$pty\",kind=\"$kind\",result=\"missed\"}")
-    histogram=$(value "$final" "ostrel_pulse_lateness_seconds_count{port=\"$pty\",kind=\"$kind\"}")
+    early=$(value "$final" "ostrel_pulse_offset_seconds_count{port=\"$pty\",kind=\"$kind\",side=\"early\"}")
+    late=$(value "$final" "ostrel_pulse_offset_seconds_count{port=\"$pty\",kind=\"$kind\",side=\"late\"}")
+    histogram=$((early + late))
     ((sent > 10)) || fail "only $sent $kind pulses sent"
     ((sent == $(count_logged "$logged" ok))) || fail "$sent $kind pulses counted, $(count_logged "$logged" ok) logged"
     ((failed == $(count_logged "$logged" failed))) || fail "$failed failed $kind pulses counted, not as logged"
     ((missed == $(count_logged "missed-$logged" ok))) || fail "$missed missed $kind pulses counted, not as logged"
-    ((histogram == sent)) || fail "$histogram $kind latenesses for $sent pulses sent"
+    ((histogram == sent)) || fail "$histogram $kind offsets (early and late) for $sent pulses sent"
     failures=$((${failures:-0} + failed))
 done
 ((failures > 0)) || fail "no failed pulse counted while the port was lost"
