@@ -128,6 +128,54 @@ TEST(PulseReport, ReadsTheRowsOfEveryVersionOfTheLog) {
     }
 }
 
+struct LimitCase {
+    const char* name;
+    std::string text;
+    std::size_t rows;
+    std::int64_t skipped;
+};
+
+// Rows at their types' limits are skipped and counted, never computed with: the
+// figures and the picture take the difference of any two times and the size of
+// any lateness in nanoseconds, so the log's times are read from 1970 to 2199 and
+// its durations up to a day either way. Every line end is one: LF, CR LF and CR alone.
+TEST(PulseReport, RowsPastTheirTypesAreSkippedAndCountedAndEveryLineEndEndsALine) {
+    const std::string header = status::pulseLogHeaderText();
+    const std::string row = "2026-12-16T00:00:07.000000Z,edge,4000,completion,3000,ok";
+    const LimitCase cases[] = {
+        {"Before1677", header + "\n1600-01-01T00:00:00.000000Z,edge,1,entry,,ok\n" + row + "\n", 1, 1},
+        {"After2262", header + "\n2263-01-01T00:00:00.000000Z,edge,1,entry,,ok\n" + row + "\n", 1, 1},
+        {"Before1970", header + "\n1969-12-31T23:59:59.999999Z,missed-edge,,,,missed\n" + row + "\n", 1, 1},
+        {"From2200", header + "\n2200-01-01T00:00:00.000000Z,missed-edge,,,,missed\n" + row + "\n", 1, 1},
+        {"LatenessAtInt64Min",
+         header + "\n2026-12-16T00:00:06.000000Z,edge,-9223372036854775808,entry,,ok\n" + row + "\n", 1, 1},
+        {"LatenessAtInt64Max",
+         header + "\n2026-12-16T00:00:06.000000Z,edge,9223372036854775807,entry,,ok\n" + row + "\n", 1, 1},
+        {"LatenessPastInt64", header + "\n2026-12-16T00:00:06.000000Z,edge,9223372036854775808,entry,,ok\n", 0, 1},
+        {"PeriodAtInt64Min", header + "\n" + row + ",-9223372036854775808,0,\n", 0, 1},
+        {"ALatenessOfAnHour", header + "\n2026-12-16T00:00:06.000000Z,edge,-3600000000000,entry,,ok\n", 1, 0},
+        {"CrOnlyLineEnds", header + "\r" + row + "\r" + row + "\r", 2, 0},
+        {"CrLfLineEnds", header + "\r\n" + row + "\r\n" + row + "\r\n", 2, 0},
+        {"MixedLineEnds", header + "\n" + row + "\r" + row + "\r\n" + row, 3, 0},
+    };
+    for (const LimitCase& c : cases) {
+        const LogRead read = readPulseLog(c.text, "x.csv");
+        EXPECT_FALSE(read.refusal.has_value()) << c.name;
+        EXPECT_EQ(read.rows.size(), c.rows) << c.name;
+        EXPECT_EQ(read.skippedRows, c.skipped) << c.name;
+        const PulseFigures figures = pulseFigures(joinPeriod({read}, {}, {}));
+        EXPECT_EQ(figures.edge.count + figures.edge.missed, static_cast<std::int64_t>(c.rows)) << c.name;
+    }
+}
+
+TEST(PulseReport, AUserTimePastWhatTheLogCountsIsRefused) {
+    for (const char* text :
+         {"1677-09-21", "2262-04-12", "0001-01-01", "9999-12-31T23:59:59Z", "1969-12-31T23:59:59Z", "2200-01-01"})
+        EXPECT_FALSE(parseUtcTime(text).has_value()) << text;
+    for (const char* text : {"1970-01-01", "2199-12-31T23:59:59.999999999Z"})
+        EXPECT_TRUE(parseUtcTime(text).has_value()) << text;
+}
+
 struct TimeCase {
     const char* text;
     const char* read;  // empty when refused

@@ -62,14 +62,13 @@ LogRead readPulseLog(std::string_view text, const std::string& name) {
     int lineNumber = 0;
     bool headerSeen = false;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
+        // LF, CR LF or CR alone: each ends a line.
+        std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos)
             end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+        const std::string_view line = text.substr(start, end - start);
+        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
         const bool isHeader = line.substr(0, kHeaderStart.size()) == kHeaderStart;
         if (!headerSeen) {
             if (!isHeader) {

@@ -15,7 +15,11 @@ bool readNumber(std::string_view text, std::int64_t& value) {
     return !text.empty() && error == std::errc() && stop == end;
 }
 
-// A column of nanoseconds, or another count, that may be empty.
+// A lateness, a call's time, a period or a width beyond a day is no pulse's: the
+// bound keeps every sum and difference of them and of the log's times inside 64 bits.
+constexpr std::int64_t kMaxDurationNs = 86'400LL * 1'000'000'000;
+
+// A column of nanoseconds that may be empty.
 template <std::optional<std::int64_t> PulseLogRecord::*field>
 void writeCount(const PulseLogRecord& record, std::string& out) {
     if (const std::optional<std::int64_t>& value = record.*field)
@@ -27,7 +31,7 @@ bool readCount(std::string_view text, PulseLogRecord& record) {
     if (text.empty())
         return true;
     std::int64_t value = 0;
-    if (!readNumber(text, value))
+    if (!readNumber(text, value) || value < -kMaxDurationNs || value > kMaxDurationNs)
         return false;
     record.*field = value;
     return true;

@@ -96,6 +96,8 @@ struct PulseLogRecord {
     std::optional<std::int64_t> periodNs;     // none in a log of six columns
     std::optional<std::int64_t> setWidthNs;   // ...
     std::optional<std::int64_t> wireWidthNs;  // ..., and for a row without a pulse of a set width
+
+    bool operator==(const PulseLogRecord&) const = default;
 };
 
 // One column: its header name, its field written from a record, and its field
@@ -121,8 +123,9 @@ inline constexpr std::string_view kPulseLogHeaderStart = "utc_time,kind,lateness
 // The record as one line, without its line end.
 std::string pulseLogText(const PulseLogRecord& record);
 
-// The line read back; none when a field cannot be its column's or a pulse lacks
-// its lateness. Fields past the last column known here are passed over.
+// The line read back; none when a field cannot be its column's (a time outside
+// the years of status/UtcTimeText, a duration beyond a day either way) or a
+// pulse lacks its lateness. Fields past the last column known here are passed over.
 std::optional<PulseLogRecord> readPulseLogText(std::string_view line);
 
 }  // namespace ostrel::status

@@ -67,6 +67,8 @@ std::optional<os::UtcSample> parseUtcTimeText(std::string_view text) {
     // 23:59:60 is a leap second, which the log never writes: the clock repeats :59.
     if (!date.ok() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
+    if (year < kFirstUtcYear || year > kLastUtcYear)
+        return std::nullopt;
     const std::int64_t days = sys_days{date}.time_since_epoch().count();
     const std::int64_t seconds = days * os::UtcSample::kSecondsPerDay + hour * 3600 + minute * 60 + second;
     return os::UtcSample{seconds, static_cast<std::int32_t>(nanoseconds)};

@@ -11,8 +11,15 @@ namespace ostrel::status {
 
 // "2026-12-15T08:30:01.000000Z" and the shorter forms: the seconds, their
 // fraction and the "Z" may be left off, a space may stand for the "T", and a
-// date alone is its midnight. Always UTC. None for a text of another form or a
-// date that does not exist.
+// date alone is its midnight. Always UTC. None for a text of another form, a
+// date that does not exist, or one outside kFirstUtcYear to kLastUtcYear.
 std::optional<os::UtcSample> parseUtcTimeText(std::string_view text);
+
+// The years a time is read in: from the Unix epoch, before which the system
+// clock does not go, to 2199, so that any such time in nanoseconds since the
+// epoch, the difference of any two and either moved by a day all fit in 64 bits
+// (which end in 1677 and 2262).
+inline constexpr int kFirstUtcYear = 1970;
+inline constexpr int kLastUtcYear = 2199;
 
 }  // namespace ostrel::status
