@@ -2,12 +2,24 @@
 #include "status/PulseLogFormat.h"
 
 #include <charconv>
+#include <iterator>
 
 #include "os/UtcText.h"
 #include "status/UtcTimeText.h"
 
 namespace ostrel::status {
 namespace {
+
+// One column: its header name, its field written from a record, and its field
+// read into one; `read` returns false for a field the column cannot hold.
+struct PulseLogColumn {
+    std::string_view name;
+    void (*write)(const PulseLogRecord& record, std::string& out);
+    bool (*read)(std::string_view field, PulseLogRecord& record);
+};
+
+// The columns every version of the log has written: utc_time to result.
+constexpr std::size_t kFirstColumns = 6;
 
 bool readNumber(std::string_view text, std::int64_t& value) {
     const char* end = text.data() + text.size();
@@ -102,7 +114,7 @@ constexpr PulseLogColumn kColumns[] = {
     {"set_width_ns", writeCount<&PulseLogRecord::setWidthNs>, readCount<&PulseLogRecord::setWidthNs>},
     {"wire_width_ns", writeCount<&PulseLogRecord::wireWidthNs>, readCount<&PulseLogRecord::wireWidthNs>},
 };
-static_assert(std::size(kColumns) >= kPulseLogFirstColumns);
+static_assert(std::size(kColumns) >= kFirstColumns);
 
 bool isPulse(timing::EngineEventKind kind) {
     return kind == timing::EngineEventKind::EdgePulse || kind == timing::EngineEventKind::PreTriggerPulse;
@@ -127,8 +139,6 @@ bool isPulseLogErrnoName(std::string_view word) {
     }
     return true;
 }
-
-std::span<const PulseLogColumn> pulseLogColumns() { return kColumns; }
 
 std::string pulseLogHeaderText() {
     std::string header;
@@ -163,7 +173,7 @@ std::optional<PulseLogRecord> readPulseLogText(std::string_view line) {
             break;
         start = comma + 1;
     }
-    if (column + 1 < kPulseLogFirstColumns)
+    if (column + 1 < kFirstColumns)
         return std::nullopt;
     if (isPulse(record.kind) && (!record.latenessNs || record.latenessOf == LatenessOf::None))
         return std::nullopt;

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -93,27 +92,22 @@ struct PulseLogRecord {
     LatenessOf latenessOf = LatenessOf::None;
     std::optional<std::int64_t> ioctlNs;
     std::string result;
-    std::optional<std::int64_t> periodNs;     // none in a log of six columns
-    std::optional<std::int64_t> setWidthNs;   // ...
-    std::optional<std::int64_t> wireWidthNs;  // ..., and for a row without a pulse of a set width
+    // The three below are none in a log of six columns; the width on the wire
+    // also for a row without a pulse sent with a width set.
+    std::optional<std::int64_t> periodNs;
+    std::optional<std::int64_t> setWidthNs;
+    std::optional<std::int64_t> wireWidthNs;
 
     bool operator==(const PulseLogRecord&) const = default;
 };
 
-// One column: its header name, its field written from a record, and its field
-// read into one. `read` returns false for a field the column cannot hold.
-struct PulseLogColumn {
-    std::string_view name;
-    void (*write)(const PulseLogRecord& record, std::string& out);
-    bool (*read)(std::string_view field, PulseLogRecord& record);
-};
-
-// The columns in the file's order. A column added later goes at the end, so
-// that scripts reading the earlier columns by position keep working, and the
-// reader takes a row with fewer (an older log) or more (a newer one) fields.
-std::span<const PulseLogColumn> pulseLogColumns();
-// The columns every version of the log has written: utc_time to result.
-inline constexpr std::size_t kPulseLogFirstColumns = 6;
+// The columns are a table in PulseLogFormat.cpp, in the file's order: each its
+// name, how its field is written from a record and read into one. A column
+// added later goes at the end, so that scripts reading the earlier ones by
+// their place keep working, and the reader takes a row with fewer fields (an
+// older log: the six of utc_time to result at least) or more (a newer one). A
+// new column is one field here, one row of the table and its value in
+// PulseLogLine's pulseLogRecord().
 
 // The header line: every column's name, comma-separated.
 std::string pulseLogHeaderText();
