@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::string> written{settings::kPortKey};
     for (const settings::SwitchKey& key : settings::switchKeys())
         written.insert(key.name);
-    for (const settings::ShapeKey& key : settings::shapeKeys())
+    for (const settings::ValueKey& key : settings::valueKeys())
         written.insert(key.name);
     for (const auto& [section, keys] : before.values) {
         for (const auto& [key, value] : keys) {

@@ -32,13 +32,9 @@ HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const setting
         chosen.pps = 0;
         chosen.preTrigger = 0;
     }
-    chosen.shape.width = request.width.value_or(chosen.shape.width);
-    chosen.shape.lines = request.lines.value_or(chosen.shape.lines);
-    chosen.shape.rest = request.rest.value_or(chosen.shape.rest);
-    chosen.schedule.period = request.period.value_or(chosen.schedule.period);
-    chosen.schedule.offset = request.offset.value_or(chosen.schedule.offset);
-    chosen.schedule.scale = request.scale.value_or(chosen.schedule.scale);
-    chosen.schedule.holdAboveError = request.holdAbove.value_or(chosen.schedule.holdAboveError);
+    // Each one read when the command line was: it reads the same here.
+    for (const auto& [key, text] : request.values)
+        key->read(text, chosen);
     setup.startAt = request.startAt;
     setup.count = request.count;
     return setup;

@@ -26,15 +26,10 @@ struct HeadlessRequest {
     // Each switch given (settings::switchKeys(): --pps / --no-pps and the rest),
     // by its field, the last one given counting: on or off.
     std::vector<std::pair<Switch, bool>> switches;
-    // --width MS, --line dtr|rts|both, --rest asserted|deasserted.
-    std::optional<std::chrono::milliseconds> width;
-    std::optional<os::ModemLines> lines;
-    std::optional<timing::PulseRest> rest;
-    // --period, --offset, --scale utc|tai|gps, --hold-above MS.
-    std::optional<std::chrono::milliseconds> period;
-    std::optional<std::chrono::microseconds> offset;
-    std::optional<timing::TimeScale> scale;
-    std::optional<std::chrono::milliseconds> holdAbove;
+    // Each value setting given (settings::valueKeys(): --width MS and the rest),
+    // by its row, as the text given, which the row's parser reads; in the order
+    // given, so that the last one counts.
+    std::vector<std::pair<const settings::ValueKey*, std::string>> values;
     // --start-at TIME and --count N: this run's own, never saved.
     std::optional<timing::StartTime> startAt;
     std::uint64_t count = 0;

@@ -1,7 +1,10 @@
-// The keys of section "Initial" with their defaults, and their reading and writing.
+// The keys of section "Initial" with their defaults, options and words, and their reading and writing.
 #include "settings/PulseSettings.h"
 
 #include <array>
+#include <chrono>
+#include <string>
+#include <vector>
 
 #include "settings/SettingsStore.h"
 
@@ -28,92 +31,96 @@ constexpr std::array kSwitchKeys{
 };
 // clang-format on
 
-// Its own range only: a width too long for Pre-trig is refused at Start, and kept.
-bool readWidth(const std::string& text, PulseSettings& values) {
-    const std::optional<std::chrono::milliseconds> width = timing::parsePulseWidth(text);
-    if (width)
-        values.shape.width = *width;
-    return width.has_value();
+// Each value key's field, for the templates below.
+constexpr auto kWidth = [](auto& values) -> auto& { return values.shape.width; };
+constexpr auto kLines = [](auto& values) -> auto& { return values.shape.lines; };
+constexpr auto kRest = [](auto& values) -> auto& { return values.shape.rest; };
+constexpr auto kPeriod = [](auto& values) -> auto& { return values.schedule.period; };
+constexpr auto kOffset = [](auto& values) -> auto& { return values.schedule.offset; };
+constexpr auto kScale = [](auto& values) -> auto& { return values.schedule.scale; };
+constexpr auto kHoldAbove = [](auto& values) -> auto& { return values.schedule.holdAboveError; };
+
+// `parse` into `field`, or nothing when it does not read.
+template <auto field, auto parse>
+bool readInto(const std::string& text, PulseSettings& values) {
+    const auto value = parse(text);
+    if (value)
+        field(values) = *value;
+    return value.has_value();
 }
 
-bool readLines(const std::string& text, PulseSettings& values) {
-    const std::optional<os::ModemLines> lines = timing::parsePulseLines(text);
-    if (lines)
-        values.shape.lines = *lines;
-    return lines.has_value();
+template <auto field, auto name>
+std::string writeOf(const PulseSettings& values) {
+    return std::string(name(field(values)));
 }
 
-bool readRest(const std::string& text, PulseSettings& values) {
-    const std::optional<timing::PulseRest> rest = timing::parsePulseRest(text);
-    if (rest)
-        values.shape.rest = *rest;
-    return rest.has_value();
+template <typename Duration>
+std::string countOf(Duration duration) {
+    return std::to_string(duration.count());
 }
 
-bool readPeriod(const std::string& text, PulseSettings& values) {
-    const std::optional<std::chrono::milliseconds> period = timing::parsePeriod(text);
-    if (period)
-        values.schedule.period = *period;
-    return period.has_value();
+template <auto name, const auto& values>
+std::vector<std::string> namesOf() {
+    std::vector<std::string> names;
+    for (const auto value : values)
+        names.emplace_back(name(value));
+    return names;
 }
 
-bool readOffset(const std::string& text, PulseSettings& values) {
-    const std::optional<std::chrono::microseconds> offset = timing::parseOffset(text);
-    if (offset)
-        values.schedule.offset = *offset;
-    return offset.has_value();
-}
+constexpr os::ModemLines kLineValues[] = {os::ModemLines::Dtr, os::ModemLines::Rts, os::ModemLines::DtrAndRts};
+constexpr timing::PulseRest kRestValues[] = {timing::PulseRest::Asserted, timing::PulseRest::Deasserted};
+constexpr timing::TimeScale kScaleValues[] = {timing::TimeScale::Utc, timing::TimeScale::Tai, timing::TimeScale::Gps};
 
-bool readScale(const std::string& text, PulseSettings& values) {
-    const std::optional<timing::TimeScale> scale = timing::parseTimeScale(text);
-    if (scale)
-        values.schedule.scale = *scale;
-    return scale.has_value();
-}
-
-bool readHoldAbove(const std::string& text, PulseSettings& values) {
-    const std::optional<std::chrono::milliseconds> bound = timing::parseHoldAboveError(text);
-    if (bound)
-        values.schedule.holdAboveError = *bound;
-    return bound.has_value();
-}
-
-constexpr std::array kShapeKeys{
-    ShapeKey{"PulseWidth", readWidth,
-             [](const PulseSettings& values) { return std::to_string(values.shape.width.count()); },
-             [] { return timing::pulseWidthWords(); }},
-    ShapeKey{"PulseLine", readLines,
-             [](const PulseSettings& values) { return std::string(timing::pulseLinesName(values.shape.lines)); },
-             [] { return std::string("DTR, RTS or DTR+RTS"); }},
-    ShapeKey{"PulseRest", readRest,
-             [](const PulseSettings& values) { return std::string(timing::pulseRestName(values.shape.rest)); },
-             [] { return std::string("asserted or deasserted"); }},
-    ShapeKey{"Period", readPeriod,
-             [](const PulseSettings& values) { return timing::periodName(values.schedule.period); },
-             [] { return "one of " + timing::periodList(); }},
-    ShapeKey{"Offset", readOffset,
-             [](const PulseSettings& values) { return timing::offsetName(values.schedule.offset); },
-             [] { return timing::offsetWords(); }},
-    ShapeKey{"TimeScale", readScale,
-             [](const PulseSettings& values) { return std::string(timing::timeScaleName(values.schedule.scale)); },
-             [] { return std::string("UTC, TAI or GPS"); }},
-    ShapeKey{"HoldAboveErrorMs", readHoldAbove,
-             [](const PulseSettings& values) { return std::to_string(values.schedule.holdAboveError.count()); },
-             [] { return timing::holdAboveErrorWords(); }},
+// clang-format off
+const std::array kValueKeys{
+    ValueKey{"PulseWidth", "width", "ms",
+             readInto<kWidth, timing::parsePulseWidth>, writeOf<kWidth, countOf<std::chrono::milliseconds>>,
+             [] { return timing::pulseWidthWords(); }, nullptr,
+             [] { return "With --headless: how long each pulse lasts, " + timing::pulseWidthLimitsWords() + "."; },
+             ValueRange{0, timing::kMaxPulseWidth.count()}, nullptr},
+    ValueKey{"PulseLine", "line", "line",
+             readInto<kLines, timing::parsePulseLines>, writeOf<kLines, timing::pulseLinesName>,
+             [] { return std::string("DTR, RTS or DTR+RTS"); }, [] { return std::string("dtr, rts or both"); },
+             [] { return std::string("With --headless: the line(s) that carry the pulse: dtr, rts or both."); },
+             std::nullopt, namesOf<timing::pulseLinesName, kLineValues>},
+    ValueKey{"PulseRest", "rest", "rest",
+             readInto<kRest, timing::parsePulseRest>, writeOf<kRest, timing::pulseRestName>,
+             [] { return std::string("asserted or deasserted"); }, nullptr,
+             [] { return std::string("With --headless: the lines' level between pulses, asserted or deasserted; "
+                                     "the pulse goes to the other."); },
+             std::nullopt, namesOf<timing::pulseRestName, kRestValues>},
+    ValueKey{"Period", "period", "period",
+             readInto<kPeriod, timing::parsePeriod>, writeOf<kPeriod, timing::periodName>,
+             [] { return "one of " + timing::periodList(); }, nullptr,
+             [] { return "With --headless: the time between pulses, on the time grid: " + timing::periodList() +
+                         " (1s is one pulse at each turn of the second)."; },
+             std::nullopt, namesOf<timing::periodName, timing::kPulsePeriods>},
+    ValueKey{"Offset", "offset", "offset",
+             readInto<kOffset, timing::parseOffset>, writeOf<kOffset, timing::offsetName>,
+             [] { return timing::offsetWords(); }, nullptr,
+             [] { return "With --headless: added to every pulse's place on the grid, " + timing::offsetWords() +
+                         "; less than half the period."; },
+             std::nullopt, nullptr},
+    ValueKey{"TimeScale", "scale", "scale",
+             readInto<kScale, timing::parseTimeScale>, writeOf<kScale, timing::timeScaleName>,
+             [] { return std::string("UTC, TAI or GPS"); }, [] { return std::string("utc, tai or gps"); },
+             [] { return std::string("With --headless: the time scale of the grid and of the time shown: utc, tai "
+                                     "or gps."); },
+             std::nullopt, namesOf<timing::timeScaleName, kScaleValues>},
+    ValueKey{"HoldAboveErrorMs", "hold-above", "ms",
+             readInto<kHoldAbove, timing::parseHoldAboveError>, writeOf<kHoldAbove, countOf<std::chrono::milliseconds>>,
+             [] { return timing::holdAboveErrorWords(); }, nullptr,
+             [] { return "With --headless and --hold-unsynchronized: the kernel's error bound above which no pulse "
+                         "leaves, " + timing::holdAboveErrorWords() + " (10 unless saved)."; },
+             ValueRange{1, timing::kMaxHoldAboveError.count()}, nullptr},
 };
+// clang-format on
 
 // Stands for a key that is not stored: no stored value can hold a line break.
 const std::string kAbsent = "\n";
 
-const ShapeKey* shapeKeyNamed(const std::string& name) {
-    for (const ShapeKey& key : kShapeKeys)
-        if (name == key.name)
-            return &key;
-    return nullptr;
-}
-
-bool anyShapeKeyStored(const SettingsStore& store) {
-    for (const ShapeKey& key : kShapeKeys)
+bool anyValueKeyStored(const SettingsStore& store) {
+    for (const ValueKey& key : kValueKeys)
         if (store.readString(kPulseSection, key.name, kAbsent) != kAbsent)
             return true;
     return false;
@@ -123,7 +130,16 @@ bool anyShapeKeyStored(const SettingsStore& store) {
 
 std::span<const SwitchKey> switchKeys() { return kSwitchKeys; }
 
-std::span<const ShapeKey> shapeKeys() { return kShapeKeys; }
+std::span<const ValueKey> valueKeys() { return kValueKeys; }
+
+const ValueKey* valueKeyNamed(std::string_view name) {
+    for (const ValueKey& key : kValueKeys)
+        if (name == key.name)
+            return &key;
+    return nullptr;
+}
+
+std::string optionWords(const ValueKey& key) { return (key.optionAccepted ? key.optionAccepted : key.accepted)(); }
 
 PulseSettings windowDefaults() {
     PulseSettings values;
@@ -149,7 +165,7 @@ PulseSettings readPulseSettings(const SettingsStore& store, const PulseSettings&
         values.*key.field = store.readInt(kPulseSection, key.name, fallback.*key.field);
     // After the switches: the width's limit depends on PreTick.
     values.shape = fallback.shape;
-    for (const ShapeKey& key : kShapeKeys) {
+    for (const ValueKey& key : kValueKeys) {
         const std::string text = store.readString(kPulseSection, key.name, kAbsent);
         if (text != kAbsent && !key.read(text, values) && unreadableShape)
             unreadableShape->push_back(std::string(key.name) + "=" + text);
@@ -164,9 +180,9 @@ void writePulseSettings(SettingsStore& store, const PulseSettings& values) {
         if (!key.writtenOnceChosen || stored || values.*key.field != key.windowDefault)
             store.writeInt(kPulseSection, key.name, values.*key.field);
     }
-    if (values.shape == timing::PulseShape{} && values.schedule == timing::PulseSchedule{} && !anyShapeKeyStored(store))
+    if (values.shape == timing::PulseShape{} && values.schedule == timing::PulseSchedule{} && !anyValueKeyStored(store))
         return;
-    for (const ShapeKey& key : kShapeKeys) {
+    for (const ValueKey& key : kValueKeys) {
         const std::string text = key.write(values);
         const std::string stored = store.readString(kPulseSection, key.name, kAbsent);
         PulseSettings probe;
@@ -180,7 +196,7 @@ std::string unreadableShapeText(const std::vector<std::string>& unreadable) {
     std::string text;
     for (const std::string& value : unreadable) {
         const std::string name = value.substr(0, value.find('='));
-        const ShapeKey* key = shapeKeyNamed(name);
+        const ValueKey* key = valueKeyNamed(name);
         if (key == nullptr)
             continue;
         text += (text.empty() ? "" : "\n") + std::string("The saved setting ") + value + " cannot be used (" +
