@@ -24,10 +24,8 @@ HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const setting
         chosen.port = *request.port;
     for (const auto& [field, on] : request.switches)
         chosen.*field = on ? 1 : 0;
-    // As read, a switch keeps its stored value (any non-zero is on); the run
-    // takes it as on or off.
-    for (const settings::SwitchKey& key : settings::switchKeys())
-        chosen.*key.field = chosen.*key.field != 0 ? 1 : 0;
+    // As read, a switch keeps its stored value; the run takes it as on or off.
+    chosen = settings::switchesOnOrOff(chosen);
     if (chosen.port.empty()) {
         chosen.pps = 0;
         chosen.preTrigger = 0;

@@ -2,7 +2,9 @@
 #include "settings/PulseSettings.h"
 
 #include <array>
+#include <cctype>
 #include <chrono>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,22 @@ const std::array kValueKeys{
 // Stands for a key that is not stored: no stored value can hold a line break.
 const std::string kAbsent = "\n";
 
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+const SwitchKey* switchKeyNamed(std::string_view name) {
+    for (const SwitchKey& key : kSwitchKeys)
+        if (name == key.name)
+            return &key;
+    return nullptr;
+}
+
+// What a switch's stored text reads as: off when it cannot be read.
+std::int32_t storedSwitch(const std::string& stored) { return parseSwitch(stored).value_or(0); }
+
 bool anyValueKeyStored(const SettingsStore& store) {
     for (const ValueKey& key : kValueKeys)
         if (store.readString(kPulseSection, key.name, kAbsent) != kAbsent)
@@ -129,6 +147,33 @@ bool anyValueKeyStored(const SettingsStore& store) {
 }  // namespace
 
 std::span<const SwitchKey> switchKeys() { return kSwitchKeys; }
+
+std::optional<std::int32_t> parseSwitch(const std::string& text) {
+    const std::string word = lowerCase(text);
+    if (word == "true" || word == "yes" || word == "on")
+        return 1;
+    if (word == "false" || word == "no" || word == "off")
+        return 0;
+    const bool negative = word.starts_with('-');
+    const std::string digits = negative ? word.substr(1) : word;
+    // Ten digits at most: no overflow on the way.
+    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::int64_t number = std::stoll(digits);
+    if (negative ? number > std::int64_t{1} << 31 : number > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(negative ? -number : number));
+}
+
+std::string switchWords() {
+    return "0 for off or 1 for on (any other whole number is on), true or false, yes or no, on or off";
+}
+
+PulseSettings switchesOnOrOff(PulseSettings values) {
+    for (const SwitchKey& key : kSwitchKeys)
+        values.*key.field = values.*key.field != 0 ? 1 : 0;
+    return values;
+}
 
 std::span<const ValueKey> valueKeys() { return kValueKeys; }
 
@@ -161,8 +206,13 @@ PulseSettings readPulseSettings(const SettingsStore& store, const PulseSettings&
                                 std::vector<std::string>* unreadableShape) {
     PulseSettings values;
     values.port = store.readString(kPulseSection, kPortKey, fallback.port);
-    for (const SwitchKey& key : kSwitchKeys)
-        values.*key.field = store.readInt(kPulseSection, key.name, fallback.*key.field);
+    for (const SwitchKey& key : kSwitchKeys) {
+        const std::string text = store.readString(kPulseSection, key.name, kAbsent);
+        const std::optional<std::int32_t> value = text == kAbsent ? fallback.*key.field : parseSwitch(text);
+        values.*key.field = value.value_or(0);
+        if (!value && unreadableShape)
+            unreadableShape->push_back(std::string(key.name) + "=" + text);
+    }
     // After the switches: the width's limit depends on PreTick.
     values.shape = fallback.shape;
     for (const ValueKey& key : kValueKeys) {
@@ -176,8 +226,10 @@ PulseSettings readPulseSettings(const SettingsStore& store, const PulseSettings&
 void writePulseSettings(SettingsStore& store, const PulseSettings& values) {
     store.writeString(kPulseSection, kPortKey, values.port);
     for (const SwitchKey& key : kSwitchKeys) {
-        const bool stored = store.readString(kPulseSection, key.name, kAbsent) != kAbsent;
-        if (!key.writtenOnceChosen || stored || values.*key.field != key.windowDefault)
+        const std::string stored = store.readString(kPulseSection, key.name, kAbsent);
+        const bool on = values.*key.field != 0;
+        if (stored != kAbsent ? on != (storedSwitch(stored) != 0)
+                              : !key.writtenOnceChosen || values.*key.field != key.windowDefault)
             store.writeInt(kPulseSection, key.name, values.*key.field);
     }
     if (values.shape == timing::PulseShape{} && values.schedule == timing::PulseSchedule{} && !anyValueKeyStored(store))
@@ -196,12 +248,18 @@ std::string unreadableShapeText(const std::vector<std::string>& unreadable) {
     std::string text;
     for (const std::string& value : unreadable) {
         const std::string name = value.substr(0, value.find('='));
-        const ValueKey* key = valueKeyNamed(name);
-        if (key == nullptr)
+        std::string accepted, used;
+        if (switchKeyNamed(name) != nullptr) {
+            accepted = switchWords();
+            used = "off";
+        } else if (const ValueKey* key = valueKeyNamed(name)) {
+            accepted = key->accepted();
+            used = key->write(PulseSettings{});
+        } else {
             continue;
+        }
         text += (text.empty() ? "" : "\n") + std::string("The saved setting ") + value + " cannot be used (" +
-                key->accepted() + "): " + key->write(PulseSettings{}) +
-                " is used in its place until another is chosen; the file keeps it as it is.";
+                accepted + "): " + used + " is used in its place until another is chosen; the file keeps it as it is.";
     }
     return text;
 }

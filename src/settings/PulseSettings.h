@@ -66,6 +66,18 @@ struct SwitchKey {
 // the captions in two places: Beep is "Click", Pre-trig is "PreTick".
 std::span<const SwitchKey> switchKeys();
 
+// The one reading of a switch's stored text, for both faces: a whole number
+// that fits 32 bits (0 is off, any other on; "4294967295" reads as -1, as
+// SettingsStore writes it), or a word in any case: true, yes and on for 1,
+// false, no and off for 0. Nothing for any other text.
+std::optional<std::int32_t> parseSwitch(const std::string& text);
+
+// What parseSwitch takes, for the user.
+std::string switchWords();
+
+// `values` with each switch as 0 or 1, as a face takes it: any non-zero is on.
+PulseSettings switchesOnOrOff(PulseSettings values);
+
 // A whole-number key's range, as its parser takes it, for a face that offers a
 // number field: [minimum, maximum].
 struct ValueRange {
@@ -126,21 +138,26 @@ inline constexpr const char* kHeadlessDefaultPort = "";
 PulseSettings windowDefaults();
 PulseSettings headlessDefaults();
 
-// Each key from `store`, or from `fallback` where it is missing or unreadable.
-// `unreadableShape`, when given, receives each stored value that could not be
-// used, as "PulseWidth=abc", in the order of valueKeys().
+// Each key from `store`, or from `fallback` where it is missing; a switch
+// that parseSwitch cannot read is off, in both faces, and a value key that its
+// row cannot read is its default (`fallback`'s). `unreadableShape`, when given,
+// receives each stored value that could not be used, as "PulseWidth=abc", the
+// switches' in the order of switchKeys(), then the values' in that of valueKeys().
 PulseSettings readPulseSettings(const SettingsStore& store, const PulseSettings& fallback,
                                 std::vector<std::string>* unreadableShape = nullptr);
 
 // "The saved setting PulseWidth=abc cannot be used (a whole number of ms from 0
-// to 900): 0 is used in its place, and the file keeps it as it is." for each of
+// to 900): 0 is used in its place until another is chosen; the file keeps it as
+// it is." for each of
 // `unreadable` (as readPulseSettings gives them), one line each; empty for none.
 std::string unreadableShapeText(const std::vector<std::string>& unreadable);
 
-// Writes every key into `store`; the caller commits. The shape's keys are left
-// out while the shape is the default and none of them is stored yet, so that a
-// file that never had a shape keeps none; a stored shape value that could not be
-// read is kept as it is while the value in its place is still the default it read as.
+// Writes every key into `store`; the caller commits. A switch is written only
+// when it is on where the stored one is off or the other way round, so that
+// "true" or "5" stays as the user wrote it. The shape's keys are left out while
+// the shape is the default and none of them is stored yet, so that a file that
+// never had a shape keeps none. A stored value that could not be read is kept as
+// it is while the value in its place is still the one it read as (off, or the default).
 void writePulseSettings(SettingsStore& store, const PulseSettings& values);
 
 }  // namespace ostrel::settings
