@@ -2,9 +2,12 @@
 // the headless run taking every key of it the same way.
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -205,6 +208,43 @@ TEST_F(SwitchTextForBothFaces, ATurnedSwitchIsWrittenAsANumber) {
     drainEvents();
     EXPECT_EQ(reopenSettings()->readString("Initial", "Click", "?"), "0");
     EXPECT_EQ(reopenSettings()->readString("Initial", "Tick", "?"), "1");
+}
+
+}  // namespace
+
+namespace {
+
+class WindowSave : public test::DialogFixture {};
+
+std::string fileText(const std::string& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+// What the user wrote in the file comes through the window's Close as it was:
+// comments, other sections, unknown keys, the order and a port name longer
+// than a line edit holds by default; a switch turned changes its line only.
+TEST_F(WindowSave, KeepsWhatTheUserWrote) {
+    const std::string longPort = "/dev/serial/by-path/" + std::string(40'000, 'p');
+    const std::string written =
+        "; my lab's settings\n[Lab]\nBench=3\n\n[Initial]\nTick=0\n# the adapter on the left\nPort=" + longPort +
+        "\nMine=kept\nClick=1   ; the beep\n1PPS=0\nPreTick=0\nLogPulses=0\nCompensate=1\n";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(QString::fromStdString(fake.settingsFilePath())).absolutePath()));
+    std::ofstream(fake.settingsFilePath()) << written;
+    fake.reloadSettings();
+    openWindow().close();
+    drainEvents();
+    EXPECT_EQ(fileText(fake.settingsFilePath()), written);
+
+    fake.reloadSettings();
+    CPulseDlg& window = openWindow();
+    QTest::mouseClick(window.item(res::IDC_BEEP), Qt::LeftButton);
+    window.close();
+    drainEvents();
+    std::string expected = written;
+    expected.replace(expected.find("Click=1"), 7, "Click=0");
+    EXPECT_EQ(fileText(fake.settingsFilePath()), expected);
 }
 
 }  // namespace
