@@ -1,6 +1,8 @@
 // The headless run's options: the command line over the window's saved settings.
 #include "headless/HeadlessOptions.h"
 
+#include <algorithm>
+
 #include "settings/PulseSettings.h"
 #include "settings/SettingsStore.h"
 
@@ -48,6 +50,19 @@ std::string dtrOptionWithoutPort(const HeadlessRequest& request, const HeadlessS
             return std::string("--") + key.option;
     }
     return {};
+}
+
+std::optional<std::string> requestProblem(const HeadlessRequest& request, const HeadlessSetup& setup) {
+    if (const std::string option = dtrOptionWithoutPort(request, setup); !option.empty())
+        return option + " needs a port: name one with --port.";
+    const bool holdAbove = std::any_of(request.values.begin(), request.values.end(), [](const auto& value) {
+        return value.first == settings::valueKeyNamed("HoldAboveErrorMs");
+    });
+    if (!holdAbove || setup.chosen.holdUnsynchronized != 0)
+        return std::nullopt;
+    if (request.given(&settings::PulseSettings::holdUnsynchronized).has_value())
+        return "--hold-above and --no-hold-unsynchronized contradict each other.";
+    return "--hold-above needs the hold on: add --hold-unsynchronized.";
 }
 
 }  // namespace ostrel::headless

@@ -63,4 +63,10 @@ HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const setting
 // "--pps" or "--pretrig"; empty when there is none.
 std::string dtrOptionWithoutPort(const HeadlessRequest& request, const HeadlessSetup& setup);
 
+// Why the command line asks for what the setup it resolved to cannot do, as one
+// sentence: a line's option without a port, or --hold-above while the hold is
+// off (given off, or neither given nor saved on), which would otherwise go
+// unused without a word. None when it asks for nothing of the kind.
+std::optional<std::string> requestProblem(const HeadlessRequest& request, const HeadlessSetup& setup);
+
 }  // namespace ostrel::headless

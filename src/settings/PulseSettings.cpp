@@ -73,6 +73,14 @@ constexpr os::ModemLines kLineValues[] = {os::ModemLines::Dtr, os::ModemLines::R
 constexpr timing::PulseRest kRestValues[] = {timing::PulseRest::Asserted, timing::PulseRest::Deasserted};
 constexpr timing::TimeScale kScaleValues[] = {timing::TimeScale::Utc, timing::TimeScale::Tai, timing::TimeScale::Gps};
 
+// An offset as the file writes it, or in µs as the program's own words write it.
+std::optional<std::chrono::microseconds> parseOffsetWritten(const std::string& text) {
+    for (const std::string_view micro : {"\u00b5s", "\u03bcs"})  // the micro sign, and the Greek letter mu
+        if (text.ends_with(micro))
+            return timing::parseOffset(text.substr(0, text.size() - micro.size()) + "us");
+    return timing::parseOffset(text);
+}
+
 // clang-format off
 const std::array kValueKeys{
     ValueKey{"PulseWidth", "width", "ms",
@@ -98,7 +106,7 @@ const std::array kValueKeys{
                          " (1s is one pulse at each turn of the second)."; },
              std::nullopt, namesOf<timing::periodName, timing::kPulsePeriods>},
     ValueKey{"Offset", "offset", "offset",
-             readInto<kOffset, timing::parseOffset>, writeOf<kOffset, timing::offsetName>,
+             readInto<kOffset, parseOffsetWritten>, writeOf<kOffset, timing::offsetName>,
              [] { return timing::offsetWords(); }, nullptr,
              [] { return "With --headless: added to every pulse's place on the grid, " + timing::offsetWords() +
                          "; less than half the period."; },
