@@ -6,6 +6,7 @@
 #include <chrono>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "settings/SettingsStore.h"
@@ -61,12 +62,39 @@ std::string countOf(Duration duration) {
     return std::to_string(duration.count());
 }
 
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A closed list: `values` in the order offered, each written as `name` gives
+// it. An enumerated setting is its list and one row of these.
 template <auto name, const auto& values>
 std::vector<std::string> namesOf() {
     std::vector<std::string> names;
     for (const auto value : values)
         names.emplace_back(name(value));
     return names;
+}
+
+// The value whose name `text` is, in any case.
+template <auto name, const auto& values>
+auto parseNamed(const std::string& text) -> std::optional<std::remove_cvref_t<decltype(values[0])>> {
+    for (const auto value : values)
+        if (lowerCase(name(value)) == lowerCase(text))
+            return value;
+    return std::nullopt;
+}
+
+// "UTC, TAI or GPS", or in lower case "utc, tai or gps".
+template <auto name, const auto& values, bool lower = false>
+std::string namedList() {
+    const std::vector<std::string> names = namesOf<name, values>();
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + (lower ? lowerCase(names[i]) : names[i]);
+    return list;
 }
 
 constexpr os::ModemLines kLineValues[] = {os::ModemLines::Dtr, os::ModemLines::Rts, os::ModemLines::DtrAndRts};
@@ -90,14 +118,14 @@ const std::array kValueKeys{
              ValueRange{0, timing::kMaxPulseWidth.count()}, nullptr},
     ValueKey{"PulseLine", "line", "line",
              readInto<kLines, timing::parsePulseLines>, writeOf<kLines, timing::pulseLinesName>,
-             [] { return std::string("DTR, RTS or DTR+RTS"); }, [] { return std::string("dtr, rts or both"); },
+             namedList<timing::pulseLinesName, kLineValues>, [] { return std::string("dtr, rts or both"); },
              [] { return std::string("With --headless: the line(s) that carry the pulse: dtr, rts or both."); },
              std::nullopt, namesOf<timing::pulseLinesName, kLineValues>},
     ValueKey{"PulseRest", "rest", "rest",
-             readInto<kRest, timing::parsePulseRest>, writeOf<kRest, timing::pulseRestName>,
-             [] { return std::string("asserted or deasserted"); }, nullptr,
-             [] { return std::string("With --headless: the lines' level between pulses, asserted or deasserted; "
-                                     "the pulse goes to the other."); },
+             readInto<kRest, parseNamed<timing::pulseRestName, kRestValues>>, writeOf<kRest, timing::pulseRestName>,
+             namedList<timing::pulseRestName, kRestValues>, nullptr,
+             [] { return "With --headless: the lines' level between pulses, " +
+                         namedList<timing::pulseRestName, kRestValues>() + "; the pulse goes to the other."; },
              std::nullopt, namesOf<timing::pulseRestName, kRestValues>},
     ValueKey{"Period", "period", "period",
              readInto<kPeriod, timing::parsePeriod>, writeOf<kPeriod, timing::periodName>,
@@ -112,10 +140,10 @@ const std::array kValueKeys{
                          "; less than half the period."; },
              std::nullopt, nullptr},
     ValueKey{"TimeScale", "scale", "scale",
-             readInto<kScale, timing::parseTimeScale>, writeOf<kScale, timing::timeScaleName>,
-             [] { return std::string("UTC, TAI or GPS"); }, [] { return std::string("utc, tai or gps"); },
-             [] { return std::string("With --headless: the time scale of the grid and of the time shown: utc, tai "
-                                     "or gps."); },
+             readInto<kScale, parseNamed<timing::timeScaleName, kScaleValues>>, writeOf<kScale, timing::timeScaleName>,
+             namedList<timing::timeScaleName, kScaleValues>, namedList<timing::timeScaleName, kScaleValues, true>,
+             [] { return "With --headless: the time scale of the grid and of the time shown: " +
+                         namedList<timing::timeScaleName, kScaleValues, true>() + "."; },
              std::nullopt, namesOf<timing::timeScaleName, kScaleValues>},
     ValueKey{"HoldAboveErrorMs", "hold-above", "ms",
              readInto<kHoldAbove, timing::parseHoldAboveError>, writeOf<kHoldAbove, countOf<std::chrono::milliseconds>>,
@@ -128,12 +156,6 @@ const std::array kValueKeys{
 
 // Stands for a key that is not stored: no stored value can hold a line break.
 const std::string kAbsent = "\n";
-
-std::string lowerCase(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 const SwitchKey* switchKeyNamed(std::string_view name) {
     for (const SwitchKey& key : kSwitchKeys)
