@@ -135,7 +135,8 @@ std::string editIni(std::string_view text, const IniValues& changes) {
             std::size_t valueStart = line.find('=') + 1;
             while (valueStart < line.size() && isBlank(line[valueStart]))
                 ++valueStart;
-            const DecodedIniValue old = decodeIniValue(line.substr(valueStart));
+            // Read as parseIni() reads it: without the blanks that end the line.
+            const DecodedIniValue old = decodeIniValue(trimmed(line.substr(valueStart)));
             if (old.text == value)
                 continue;
             // The key and the blanks around '=' as the user spaced them.
