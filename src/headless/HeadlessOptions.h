@@ -42,7 +42,8 @@ struct HeadlessRequest {
 // with, as the window's would be.
 struct HeadlessSetup {
     settings::PulseSettings chosen = settings::headlessDefaults();
-    // Saved shape values that could not be used, as "PulseWidth=abc"; each reads as its default.
+    // Saved values that could not be used, as "PulseWidth=abc" or "Tick=maybe"; each reads as its
+    // default, a switch as off.
     std::vector<std::string> unreadableShape{};
     // --start-at and --count, as given: the first pulse's earliest place, and the pulses until the run ends.
     std::optional<timing::StartTime> startAt{};
