@@ -159,12 +159,67 @@ test_setup_check() {
     grep -q 'adapter .*serial: a UART on the board' /tmp/check.out || { show check /tmp/check.out; return 1; }
 }
 
+# The echo readers: pulses of DTR read back by the method named, paired with their
+# edges by the kernel's counts. WIRING METHOD INPUT all|none [METHOD SAID]
+probe() {
+    plug "$1" || return 1
+    echo_probe "$port" "$2" "$3" 3 "$4" >/tmp/probe.out 2>&1
+    status=$?
+    detail=$(grep -v '^  ' /tmp/probe.out | tr '\n' ' ')
+    show probe /tmp/probe.out
+    [ $status -eq 0 ] || return 1
+    [ -z "$5" ] || grep -q "echo_probe: $5 on $3" /tmp/probe.out || { detail="$detail; not by $5"; return 1; }
+}
+# ppstest, reading the same /dev/pps0 beside the probe, sees the events it paired.
+test_echo_dcd_by_line_discipline() {
+    (
+        while [ ! -e /dev/pps0 ]; do sleep 0.05; done
+        exec stdbuf -oL ppstest /dev/pps0
+    ) >/tmp/ppstest-probe.out 2>&1 &
+    watcher=$!
+    probe loop pps dcd all
+    status=$?
+    kill $watcher 2>/dev/null
+    wait $watcher 2>/dev/null
+    sequences=$(ppstest_sequences /tmp/ppstest-probe.out)
+    detail="$detail; ppstest's last assert and clear sequences: ${sequences:-none}"
+    [ $status -eq 0 ] && [ "$sequences" = "3 3" ] || { show ppstest /tmp/ppstest-probe.out; return 1; }
+}
+test_echo_dsr_by_modem_wait() { probe loop wait dsr all; }
+test_echo_dcd_by_modem_wait() { probe loop wait dcd all; }
+test_echo_cts_stays_silent() {  # RTS does not move: its input has no echo of DTR
+    probe loop wait cts none
+}
+test_pulled_plug_by_line_discipline() { probe pulled pps dcd none; }
+test_pulled_plug_by_modem_wait() { probe pulled wait dsr none; }
+test_dcd_chooses_line_discipline() { probe loop auto dcd all "the PPS line discipline"; }
+test_dsr_chooses_modem_wait() { probe loop auto dsr all "TIOCMIWAIT"; }
+# Without the line discipline's module, DCD is timed at the wake-up, and it says so.
+test_dcd_falls_back_without_module() {
+    rmmod pps_ldisc || { detail="rmmod refused pps_ldisc"; return 1; }
+    probe loop auto dcd all "TIOCMIWAIT"
+    status=$?
+    insmod /lib/modules/pps-ldisc.ko
+    [ $status -eq 0 ] || return 1
+    grep -q 'the PPS line discipline cannot be attached.*DCD is timed at the wake-up instead' /tmp/probe.out ||
+        { detail="$detail; no reason for the coarser method"; return 1; }
+}
+
 result ppstest_sees_each_pulse test_ppstest_sees_each_pulse
 result counted_run test_counted_run
 result rest_deasserted test_rest_deasserted
 result second_run_refused test_second_run_refused
 result sigterm test_sigterm
 result setup_check test_setup_check
+result echo_dcd_by_line_discipline test_echo_dcd_by_line_discipline
+result echo_dsr_by_modem_wait test_echo_dsr_by_modem_wait
+result echo_dcd_by_modem_wait test_echo_dcd_by_modem_wait
+result echo_cts_stays_silent test_echo_cts_stays_silent
+result pulled_plug_by_line_discipline test_pulled_plug_by_line_discipline
+result pulled_plug_by_modem_wait test_pulled_plug_by_modem_wait
+result dcd_chooses_line_discipline test_dcd_chooses_line_discipline
+result dsr_chooses_modem_wait test_dsr_chooses_modem_wait
+result dcd_falls_back_without_module test_dcd_falls_back_without_module
 
 echo "WIRE-DONE"
 sync
