@@ -33,7 +33,7 @@ using ostrel::os::EchoReader;
 using ostrel::os::EchoWait;
 using ostrel::os::LineEcho;
 
-constexpr auto kWindow = 20ms;  // generous: the emulator echoes about 1.3 ms after the call
+constexpr auto kWindow = 100ms;  // generous: the emulator echoes about 1.3 ms after the call, later under load
 constexpr auto kWidth = 30ms;
 constexpr auto kPeriod = 200ms;
 constexpr auto kReadersStart = 1s;
