@@ -9,8 +9,10 @@ tests; "WIRE-DONE" ends them. Every console line is also written to the log file
 Exit status: 0 when every result passed, 1 when one failed or the guest did not finish.
 """
 import argparse
+import ctypes
 import os
 import re
+import signal
 import subprocess
 import sys
 import threading
@@ -25,6 +27,12 @@ def drain(master_fd):
                 return
         except OSError:
             return
+
+
+def end_with_parent():
+    """In the emulator's child: ended by the kernel when this driver ends, however it ends."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 def main():
@@ -55,7 +63,7 @@ def main():
                "-serial", "stdio",
                "-chardev", f"serial,id=s1,path={pty}", "-serial", "chardev:s1"]
     guest = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT)
+                             stderr=subprocess.STDOUT, preexec_fn=end_with_parent)
     threading.Thread(target=drain, args=(master_fd,), daemon=True).start()
     # The emulator opened the terminal's slave itself; ours would keep it open after it ends.
     os.close(slave_fd)

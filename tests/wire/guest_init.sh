@@ -79,7 +79,7 @@ test_ppstest_sees_each_pulse() {
     }
     stdbuf -oL ppstest /dev/pps0 >/tmp/ppstest.out 2>&1 &
     watcher=$!
-    sleep 1
+    for _ in $(seq 100); do grep -q 'start fetching' /tmp/ppstest.out && break; sleep 0.1; done
     ostrelo --headless --no-settings --port ttyS1 --pps --width 20 --count 3 >/tmp/run.out 2>&1
     status=$?
     sleep 1
