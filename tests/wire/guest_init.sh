@@ -1,0 +1,226 @@
+#!/bin/sh
+# The wire rig's guest: /init of its initramfs. Runs each test on ttyS1, whose plug
+# the host rewires on "WIRE-PLUG WORD", and says each result on the console as
+# "WIRE-RESULT PASS|FAIL name: detail", then "WIRE-DONE", and powers off.
+export PATH=/bin:/usr/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+mkdir -p /tmp/state /tmp/config /tmp/run /root
+chmod 0700 /tmp/run
+export HOME=/root XDG_STATE_HOME=/tmp/state XDG_CONFIG_HOME=/tmp/config XDG_RUNTIME_DIR=/tmp/run
+export QT_QPA_PLATFORM=offscreen
+
+readonly port=/dev/ttyS1
+detail=""
+
+result() {  # name, then the test's command
+    name=$1
+    shift
+    detail=""
+    if "$@"; then
+        echo "WIRE-RESULT PASS $name${detail:+: $detail}"
+    else
+        echo "WIRE-RESULT FAIL $name: ${detail:-failed}"
+    fi
+}
+
+show() {  # a file's lines on the console, for a failure's reader
+    sed "s/^/  [$1] /" "$2"
+}
+
+# The port's lines as its driver holds them (outputs) and reads them (inputs), words
+# among RTS CTS DTR DSR CD RI; read without opening the port, which would raise DTR.
+port_lines() {
+    grep '^1:' /proc/tty/driver/serial | sed 's/.* rx:[0-9]*//' | tr '|' ' '
+}
+
+has_line() { case " $(port_lines) " in *" $1 "*) return 0 ;; esac; return 1; }
+
+plug() {
+    wire_lines plug "$1" "$port" || { detail="the plug did not become '$1'"; return 1; }
+}
+
+# The last sequence numbers ppstest printed: "ASSERT CLEAR".
+ppstest_sequences() {
+    grep 'sequence:' "$1" | tail -n 1 | sed -n 's/.*assert .*sequence: \([0-9]*\) - clear .*sequence: \([0-9]*\).*/\1 \2/p'
+}
+
+insmod /lib/modules/pps-ldisc.ko || echo "WIRE-RESULT FAIL pps-ldisc: insmod refused the module"
+echo "ttyS1: $(grep '^1:' /proc/tty/driver/serial)"
+
+start_ostrelo() {  # OUTPUT, then options; sets ostrelo_pid once its start line is out
+    output=$1
+    shift
+    ostrelo --headless --no-settings --port ttyS1 --pps "$@" >"$output" 2>&1 &
+    ostrelo_pid=$!
+    for _ in $(seq 100); do
+        grep -q ' started: ' "$output" && return 0
+        sleep 0.1
+    done
+    detail="no start line: $(cat "$output")"
+    return 1
+}
+
+# Each change of DTR that the program makes comes back through the plug on DCD, where
+# the kernel's PPS line discipline times it: ppstest sees one clear and one assert for
+# each of the program's pulses (low for 20 ms, then back to the asserted rest). The
+# emulator reads the plug one character's time after a change of the lines, so a
+# pulse of an instant is over before it looks: here each pulse has a width.
+test_ppstest_sees_each_pulse() {
+    plug loop || return 1
+    wire_lines ldisc "$port" >/tmp/holder.out 2>&1 &
+    holder=$!
+    for _ in $(seq 50); do [ -e /dev/pps0 ] && break; sleep 0.1; done
+    [ "$(cat /sys/class/pps/pps0/path 2>/dev/null)" = "$port" ] || {
+        detail="no /dev/pps0 for $port: $(cat /tmp/holder.out)"
+        kill $holder
+        return 1
+    }
+    stdbuf -oL ppstest /dev/pps0 >/tmp/ppstest.out 2>&1 &
+    watcher=$!
+    for _ in $(seq 100); do grep -q 'start fetching' /tmp/ppstest.out && break; sleep 0.1; done
+    ostrelo --headless --no-settings --port ttyS1 --pps --width 20 --count 3 >/tmp/run.out 2>&1
+    status=$?
+    sleep 1
+    kill $watcher $holder
+    wait $watcher $holder 2>/dev/null
+    sequences=$(ppstest_sequences /tmp/ppstest.out)
+    detail="ostrelo ended with $status; ppstest's last assert and clear sequences: ${sequences:-none}"
+    [ $status -eq 0 ] && [ "$sequences" = "3 3" ] || { show ppstest /tmp/ppstest.out; return 1; }
+}
+
+# A run with a count on the real driver: its pulses, its stop line, and DTR at its rest
+# level (asserted) while it runs; after its end the port is closed and the driver has
+# dropped DTR and RTS (HUPCL).
+test_counted_run() {
+    plug dsr || return 1
+    start_ostrelo /tmp/count.out --count 4 || return 1
+    during=$(port_lines)
+    wait $ostrelo_pid
+    status=$?
+    after=$(port_lines)
+    detail="status $status; lines during '$during', after '$after'"
+    [ $status -eq 0 ] || { show run /tmp/count.out; return 1; }
+    grep -q 'stopped (count reached): Pulses: 4 sent' /tmp/count.out || { show run /tmp/count.out; detail="$detail; no stop line for 4 pulses"; return 1; }
+    case " $during " in *" DTR "*) ;; *) detail="$detail; DTR not at its asserted rest during the run"; return 1 ;; esac
+    case " $after " in *" DTR "* | *" RTS "*) detail="$detail; a line left up after the run"; return 1 ;; esac
+}
+
+# The rest deasserted: DTR low between pulses while the run holds the port.
+test_rest_deasserted() {
+    plug dsr || return 1
+    start_ostrelo /tmp/rest.out --rest deasserted || return 1
+    sleep 1.5
+    during=$(port_lines)
+    kill -TERM $ostrelo_pid
+    wait $ostrelo_pid
+    status=$?
+    detail="status $status; lines during '$during'"
+    [ $status -eq 0 ] || return 1
+    case " $during " in *" DTR "*) detail="$detail; DTR up at a deasserted rest"; return 1 ;; esac
+}
+
+# The port is the program's alone: a second run on it is refused, and says why.
+test_second_run_refused() {
+    plug dsr || return 1
+    start_ostrelo /tmp/first.out || return 1
+    ostrelo --headless --no-settings --port ttyS1 --pps --count 1 >/tmp/second.out 2>&1
+    status=$?
+    kill -TERM $ostrelo_pid
+    wait $ostrelo_pid
+    detail="second run's status $status: $(cat /tmp/second.out)"
+    [ $status -eq 3 ] && grep -q '/dev/ttyS1: in use by another program' /tmp/second.out
+}
+
+# SIGTERM ends the run with status 0 and a stop line, and the port is closed: the
+# driver has dropped DTR and RTS, and the port opens again for the next run.
+test_sigterm() {
+    plug dsr || return 1
+    start_ostrelo /tmp/term.out || return 1
+    sleep 2
+    kill -TERM $ostrelo_pid
+    wait $ostrelo_pid
+    status=$?
+    after=$(port_lines)
+    detail="status $status; lines after '$after'"
+    [ $status -eq 0 ] || { show run /tmp/term.out; return 1; }
+    grep -q ' stopped' /tmp/term.out || { detail="$detail; no stop line"; show run /tmp/term.out; return 1; }
+    case " $after " in *" DTR "* | *" RTS "*) detail="$detail; a line left up after SIGTERM"; return 1 ;; esac
+    ostrelo --headless --no-settings --port ttyS1 --pps --count 1 >/tmp/again.out 2>&1 ||
+        { detail="$detail; the next run could not have the port: $(cat /tmp/again.out)"; return 1; }
+}
+
+# The setup check knows the driver for what it is.
+test_setup_check() {
+    plug dsr || return 1
+    ostrelo --check --port ttyS1 >/tmp/check.out 2>&1
+    detail=$(grep 'adapter' /tmp/check.out)
+    grep -q 'adapter .*serial: a UART on the board' /tmp/check.out || { show check /tmp/check.out; return 1; }
+}
+
+# The echo readers: pulses of DTR read back by the method named, paired with their
+# edges by the kernel's counts. WIRING METHOD INPUT all|none [METHOD SAID]
+probe() {
+    plug "$1" || return 1
+    echo_probe "$port" "$2" "$3" 3 "$4" >/tmp/probe.out 2>&1
+    status=$?
+    detail=$(grep -v '^  ' /tmp/probe.out | tr '\n' ' ')
+    show probe /tmp/probe.out
+    [ $status -eq 0 ] || return 1
+    [ -z "$5" ] || grep -q "echo_probe: $5 on $3" /tmp/probe.out || { detail="$detail; not by $5"; return 1; }
+}
+# ppstest, reading the same /dev/pps0 beside the probe, sees the events it paired.
+test_echo_dcd_by_line_discipline() {
+    (
+        while [ ! -e /dev/pps0 ]; do sleep 0.05; done
+        exec stdbuf -oL ppstest /dev/pps0
+    ) >/tmp/ppstest-probe.out 2>&1 &
+    watcher=$!
+    probe loop pps dcd all
+    status=$?
+    kill $watcher 2>/dev/null
+    wait $watcher 2>/dev/null
+    sequences=$(ppstest_sequences /tmp/ppstest-probe.out)
+    detail="$detail; ppstest's last assert and clear sequences: ${sequences:-none}"
+    [ $status -eq 0 ] && [ "$sequences" = "3 3" ] || { show ppstest /tmp/ppstest-probe.out; return 1; }
+}
+test_echo_dsr_by_modem_wait() { probe loop wait dsr all; }
+test_echo_dcd_by_modem_wait() { probe loop wait dcd all; }
+test_echo_cts_stays_silent() {  # RTS does not move: its input has no echo of DTR
+    probe loop wait cts none
+}
+test_pulled_plug_by_line_discipline() { probe pulled pps dcd none; }
+test_pulled_plug_by_modem_wait() { probe pulled wait dsr none; }
+test_dcd_chooses_line_discipline() { probe loop auto dcd all "the PPS line discipline"; }
+test_dsr_chooses_modem_wait() { probe loop auto dsr all "TIOCMIWAIT"; }
+# Without the line discipline's module, DCD is timed at the wake-up, and it says so.
+test_dcd_falls_back_without_module() {
+    rmmod pps_ldisc || { detail="rmmod refused pps_ldisc"; return 1; }
+    probe loop auto dcd all "TIOCMIWAIT"
+    status=$?
+    insmod /lib/modules/pps-ldisc.ko
+    [ $status -eq 0 ] || return 1
+    grep -q 'the PPS line discipline cannot be attached.*DCD is timed at the wake-up instead' /tmp/probe.out ||
+        { detail="$detail; no reason for the coarser method"; return 1; }
+}
+
+result ppstest_sees_each_pulse test_ppstest_sees_each_pulse
+result counted_run test_counted_run
+result rest_deasserted test_rest_deasserted
+result second_run_refused test_second_run_refused
+result sigterm test_sigterm
+result setup_check test_setup_check
+result echo_dcd_by_line_discipline test_echo_dcd_by_line_discipline
+result echo_dsr_by_modem_wait test_echo_dsr_by_modem_wait
+result echo_dcd_by_modem_wait test_echo_dcd_by_modem_wait
+result echo_cts_stays_silent test_echo_cts_stays_silent
+result pulled_plug_by_line_discipline test_pulled_plug_by_line_discipline
+result pulled_plug_by_modem_wait test_pulled_plug_by_modem_wait
+result dcd_chooses_line_discipline test_dcd_chooses_line_discipline
+result dsr_chooses_modem_wait test_dsr_chooses_modem_wait
+result dcd_falls_back_without_module test_dcd_falls_back_without_module
+
+echo "WIRE-DONE"
+sync
+poweroff -f
