@@ -68,6 +68,16 @@ TEST_F(PulseLogView, DrawsTheLastHourOrTheWholeDayOfTodaysFile) {
     const std::string saved = folder.filePath(QStringLiteral("today.svg")).toStdString();
     EXPECT_EQ(view->save(saved), std::nullopt);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(saved)));
+
+    // Today's log under another name is refused, and stays the log.
+    const std::string log = fake.windowServices().run.pulseLogs.dayFilePath(utc("2026-12-16T00:30:00"));
+    const std::string link = folder.filePath(QStringLiteral("log.png")).toStdString();
+    std::filesystem::create_hard_link(log, link);
+    const auto refused = view->save(link);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->find("is one of the pulse log's files read"), std::string::npos) << *refused;
+    std::ifstream kept(log);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), test::kSecondDay);
 }
 
 TEST_F(PulseLogView, NoFileYetIsAnEmptyPictureAndAForeignFileIsNamed) {

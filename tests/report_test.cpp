@@ -12,6 +12,7 @@
 #include "report/PulseFigures.h"
 #include "report/ReportPicture.h"
 #include "report_fixture.h"
+#include "support/DiskFiles.h"
 
 namespace ostrel::report {
 namespace {
@@ -168,11 +169,11 @@ TEST(PulseReport, SvgAndPngFilesAreWrittenWhole) {
     ASSERT_TRUE(folder.isValid());
     const ReportPicture picture = fixturePicture();
     const std::string png = folder.filePath(QStringLiteral("day.png")).toStdString();
-    ASSERT_EQ(savePulseReport(png, picture), std::nullopt);
+    ASSERT_EQ(savePulseReport(test::diskFiles(), png, picture), std::nullopt);
     EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(1600, 900));
 
     const QString svg = folder.filePath(QStringLiteral("day.svg"));
-    ASSERT_EQ(savePulseReport(svg.toStdString(), picture), std::nullopt);
+    ASSERT_EQ(savePulseReport(test::diskFiles(), svg.toStdString(), picture), std::nullopt);
     QFile file(svg);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
@@ -192,7 +193,8 @@ TEST(PulseReport, SvgAndPngFilesAreWrittenWhole) {
     EXPECT_TRUE(titled);
     EXPECT_GT(elements, 50);
 
-    const auto refused = savePulseReport(folder.filePath(QStringLiteral("no/such/day.png")).toStdString(), picture);
+    const auto refused =
+        savePulseReport(test::diskFiles(), folder.filePath(QStringLiteral("no/such/day.png")).toStdString(), picture);
     ASSERT_TRUE(refused.has_value());
     EXPECT_NE(refused->find("no/such/day.png: "), std::string::npos) << *refused;
 }
