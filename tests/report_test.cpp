@@ -199,6 +199,35 @@ TEST(PulseReport, SvgAndPngFilesAreWrittenWhole) {
     EXPECT_NE(refused->find("no/such/day.png: "), std::string::npos) << *refused;
 }
 
+// Names from outside, with markup, quotes and a control character: the SVG stays
+// well-formed and says them as they are, the control character as U+FFFD.
+TEST(PulseReport, TheSvgIsWellFormedWhateverTheNames) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ReportPicture picture = fixturePicture();
+    picture.sources = "a&b.csv, <desc>x</desc>\"'.csv, bell\x07.csv";
+    picture.host = "lab<7>&\x01";
+    const QString svg = folder.filePath(QStringLiteral("names.svg"));
+    ASSERT_EQ(savePulseReport(test::diskFiles(), svg.toStdString(), picture), std::nullopt);
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString description;
+    QString header;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("desc"))
+            description = xml.readElementText();
+        else if (xml.name() == QLatin1String("text"))
+            if (const QString line = xml.readElementText(); line.startsWith(QLatin1String("Host")))
+                header = line;
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber();
+    EXPECT_EQ(description, QStringLiteral("a&b.csv, <desc>x</desc>\"'.csv, bell\uFFFD.csv"));
+    EXPECT_EQ(header, QStringLiteral("Host lab<7>&\uFFFD   a&b.csv, <desc>x</desc>\"'.csv, bell\uFFFD.csv"));
+}
+
 struct ProgramRun {
     int status = -1;
     std::string output;

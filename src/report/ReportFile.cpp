@@ -26,7 +26,8 @@ QByteArray svgBytes(const ReportPicture& picture, const QSize& size) {
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
     generator.setTitle(QStringLiteral("Ostrel pulse log"));
-    generator.setDescription(QString::fromStdString(picture.sources));
+    // The generator writes the title and the description as they are, unescaped.
+    generator.setDescription(xmlCharacters(picture.sources).toHtmlEscaped());
     {
         QPainter painter(&generator);
         drawPulseReport(painter, QSizeF(size), picture);

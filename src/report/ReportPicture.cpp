@@ -134,7 +134,7 @@ void drawHeader(QPainter& painter, const QRectF& area, const ReportPicture& pict
     painter.setFont(body);
     y += line * 1.3;
     painter.drawText(QPointF(area.left(), y),
-                     QStringLiteral("Host %1   %2").arg(text(picture.host), text(picture.sources)));
+                     QStringLiteral("Host %1   %2").arg(xmlCharacters(picture.host), xmlCharacters(picture.sources)));
     y += line;
     painter.drawText(QPointF(area.left(), y), text(kindLine("Edge", figures.edge)));
     y += line;
@@ -433,6 +433,18 @@ void drawHistogram(QPainter& painter, const QRectF& plot, const char* title, Row
 }
 
 }  // namespace
+
+QString xmlCharacters(const std::string& value) {
+    QString result = QString::fromStdString(value);  // a byte that is no UTF-8 reads as U+FFFD
+    for (QChar& c : result) {
+        const char16_t code = c.unicode();
+        const bool allowed =
+            code >= 0x20 ? code != 0xFFFE && code != 0xFFFF : code == 0x09 || code == 0x0A || code == 0x0D;
+        if (!allowed)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return result;
+}
 
 std::string durationText(std::int64_t ns) {
     const std::int64_t magnitude = ns < 0 ? -ns : ns;

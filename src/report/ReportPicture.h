@@ -58,6 +58,11 @@ std::optional<std::string> writePulseReport(os::WholeFiles& files, const std::st
 std::optional<std::string> savePulseReport(os::WholeFiles& files, const std::string& path,
                                            const ReportPicture& picture);
 
+// `value`, text from outside (a file's name, the host's), with each character that
+// an XML document cannot hold, even escaped (control characters other than tab and
+// line ends, U+FFFE, U+FFFF), shown as U+FFFD.
+QString xmlCharacters(const std::string& value);
+
 // A lateness in the picture's and the header's words: "2.3 µs", "1.25 ms", "-0.4 µs".
 std::string durationText(std::int64_t ns);
 
