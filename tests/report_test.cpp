@@ -1,6 +1,8 @@
 // The pulse log read back: the figures of a fixture with known values, the
 // refusal of what is no pulse log, and the picture, checked where the fixture
 // puts its marks (a few pixels, no golden image) and as SVG parsed as XML.
+#include <limits>
+
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QImage>
@@ -90,6 +92,49 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"RowsWithoutHeader", "2026-12-16T00:00:07.000000Z,edge,4000,completion,3000,ok\n",
                                 "x.csv:1: not a pulse log (its first line is not \"utc_time,kind,lateness_ns,...\")"}),
     [](const auto& info) { return info.param.name; });
+
+// Rows whose time or lateness a nanosecond count of 64 bits cannot hold: ordered,
+// kept in a period and counted as any other, and drawn at the edge of what the
+// picture can span, without any sum past the type.
+TEST(PulseReport, RowsAtTheTypesLimitsAreOrderedCountedAndDrawn) {
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    LogRead day;
+    day.rows = {{utc("2500-01-01"), RowKind::Edge, kMost},
+                {utc("1500-01-01"), RowKind::Edge, kLeast},
+                {utc("9999-12-31T23:59:59.999999999Z"), RowKind::PreTrigger, -5},
+                {utc("2026-12-16T00:00:00"), RowKind::Edge, 1'000},
+                {utc("0000-01-01"), RowKind::PreTrigger, kLeast, true}};
+    const PulsePeriod all = joinPeriod({day}, {}, {});
+    std::vector<std::string> order;
+    for (const LogRow& row : all.rows)
+        order.push_back(os::utcTimestampText(row.at).substr(0, 4));
+    EXPECT_EQ(order, (std::vector<std::string>{"0000", "1500", "2026", "2500", "9999"}));
+    EXPECT_EQ(joinPeriod({day}, utc("2026-01-01"), {}).rows.size(), 3u);
+    EXPECT_EQ(joinPeriod({day}, {}, utc("2026-01-01")).rows.size(), 2u);
+
+    const PulseFigures figures = pulseFigures(all);
+    EXPECT_EQ(figures.edge.count, 3);
+    EXPECT_EQ(figures.edge.p50Ns, 1'000);
+    EXPECT_EQ(figures.edge.maxNs, kMost);
+    EXPECT_EQ(figures.preTrigger.p50Ns, kLeast);
+    EXPECT_NE(figuresJson(figures).find("\"max_ns\": 9223372036854775807"), std::string::npos);
+    EXPECT_EQ(durationText(kLeast), "-9223372036854.78 ms");
+    EXPECT_EQ(durationText(kMost), "9223372036854.78 ms");
+
+    const ReportPicture picture = reportPicture(all, {}, {});
+    EXPECT_EQ(os::utcTimestampText(picture.span.start), "1677-09-22T00:00:00.000000Z");
+    EXPECT_EQ(os::utcTimestampText(picture.span.end), "2262-04-11T00:00:00.000000Z");
+    const QRectF plot(0, 0, 1000, 100);
+    EXPECT_EQ(timeX(utc("1500-01-01"), picture.span, plot), 0);
+    EXPECT_EQ(timeX(utc("9999-12-31"), picture.span, plot), 1000);
+    EXPECT_NEAR(timeX(utc("1970-01-01"), picture.span, plot), 500, 1);
+    for (const std::int64_t lateness : {kLeast, kMost})
+        EXPECT_GE(latenessY(lateness, plot), 0) << lateness;
+    const QImage image = pulseReportImage(QSize(kReportWidthPx, kReportHeightPx), picture);
+    EXPECT_FALSE(image.isNull());
+    EXPECT_FALSE(pulseReportBytes("limits.svg", picture).empty());
+}
 
 struct TimeCase {
     const char* text;
@@ -270,6 +315,13 @@ TEST(PulseReport, TheCommandLineDrawsAndCountsTheDayFiles) {
     const ProgramRun drawn = runProgram({"--report", first, second, "--output", picture});
     EXPECT_EQ(drawn.status, 0) << drawn.errors;
     EXPECT_GE(QImage(picture).width(), 1600);
+
+    const ProgramRun early = runProgram({"--report", first, "--json", "--from", "1600-01-01"});
+    EXPECT_EQ(early.status, 2);
+    EXPECT_NE(early.errors.find("ostrelo: --from: '1600-01-01' is outside the times the report can count, 1677-09-22 "
+                                "to 2262-04-11.\n"),
+              std::string::npos)
+        << early.errors;
 
     const ProgramRun refused = runProgram({"--report", first, settings, "--json"});
     EXPECT_EQ(refused.status, 1);

@@ -9,6 +9,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "os/UtcText.h"
+#include "report/CountableTime.h"
 #include "report/PulseLogRows.h"
 #include "settings/PulseSettings.h"
 
@@ -202,6 +204,11 @@ CommandLine parseReport(const QCommandLineParser& parser, CommandLine& result, c
         if (!*bound)
             return refuse(
                 QStringLiteral("--%1: '%2' is not a UTC time such as 2026-12-15T08:00.").arg(nameOf(*row), value));
+        if (!report::isCountable(**bound))
+            return refuse(QStringLiteral("--%1: '%2' is outside the times the report can count, %3 to %4.")
+                              .arg(nameOf(*row), value,
+                                   QString::fromStdString(os::utcDateText({report::kEarliestCountableSecond, 0})),
+                                   QString::fromStdString(os::utcDateText({report::kLatestCountableSecond, 0}))));
     }
     if (result.reportFrom && result.reportTo &&
         result.reportTo->totalNanoseconds() <= result.reportFrom->totalNanoseconds())

@@ -3,7 +3,9 @@
 #include "report/ReportLayout.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "report/CountableTime.h"
 #include "status/PulseMinute.h"
 
 namespace ostrel::report {
@@ -37,13 +39,15 @@ ReportLayout reportLayout(const QSizeF& size) {
 }
 
 double timeX(const os::UtcSample& at, const ReportSpan& span, const QRectF& plot) {
-    const double length = static_cast<double>(span.end.totalNanoseconds() - span.start.totalNanoseconds());
-    const double offset = static_cast<double>(at.totalNanoseconds() - span.start.totalNanoseconds());
+    const double length = secondsBetween(span.start, span.end);
+    const double offset = secondsBetween(span.start, at);
     return plot.left() + (length > 0 ? std::clamp(offset / length, 0.0, 1.0) : 0.0) * plot.width();
 }
 
 double latenessY(std::int64_t latenessNs, const QRectF& plot) {
-    return plot.bottom() - status::latenessLevel(latenessNs) * plot.height();
+    // The scale's own magnitude would overflow at the type's least value, far off the scale anyway.
+    const std::int64_t onScale = std::max(latenessNs, -std::numeric_limits<std::int64_t>::max());
+    return plot.bottom() - status::latenessLevel(onScale) * plot.height();
 }
 
 }  // namespace ostrel::report

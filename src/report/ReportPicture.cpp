@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <unordered_set>
 
 #include <QPaintEngine>
@@ -15,6 +16,7 @@
 
 #include "os/DurationText.h"
 #include "os/UtcText.h"
+#include "report/CountableTime.h"
 #include "status/PulseMinute.h"
 
 namespace ostrel::report {
@@ -28,11 +30,15 @@ const QColor kGrid(0xd8, 0xd8, 0xd8);
 constexpr double kMarkRadius = 2.4;
 constexpr std::int64_t kScaleLinesNs[] = {100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 50'000'000};
 constexpr int kHistogramBins = 70;
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
 enum class Mark { EdgeCompletion, EdgeEntry, PreTriggerCompletion, PreTriggerEntry };
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
+
+// A lateness on the log scale; the type's least value, whose magnitude it cannot hold, as its next.
+double levelOf(std::int64_t latenessNs) {
+    return status::latenessLevel(std::max(latenessNs, -std::numeric_limits<std::int64_t>::max()));
+}
 
 // Edge a circle, pre-trigger a triangle; filled for the call's completion, hollow
 // for its entry. In an SVG all of one kind are one path, one element for them all;
@@ -366,8 +372,7 @@ void drawHistogram(QPainter& painter, const QRectF& plot, const char* title, Row
     for (const LogRow& row : period.rows) {
         if (row.kind != kind || row.failed)
             continue;
-        const int bin =
-            std::min(kHistogramBins - 1, static_cast<int>(status::latenessLevel(row.latenessNs) * kHistogramBins));
+        const int bin = std::min(kHistogramBins - 1, static_cast<int>(levelOf(row.latenessNs) * kHistogramBins));
         ++bins[static_cast<std::size_t>(bin)];
     }
     const std::int64_t most = std::max<std::int64_t>(1, *std::max_element(bins.begin(), bins.end()));
@@ -379,7 +384,7 @@ void drawHistogram(QPainter& painter, const QRectF& plot, const char* title, Row
         QPointF(plot.left(), plot.top() - metrics.descent() - 4),
         QStringLiteral("%1: pulses per lateness (log), %2 sent").arg(QString::fromLatin1(title)).arg(figures.count));
     for (const std::int64_t ns : kScaleLinesNs) {
-        const double x = plot.left() + status::latenessLevel(ns) * plot.width();
+        const double x = plot.left() + levelOf(ns) * plot.width();
         painter.setPen(kGrid);
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         painter.setPen(kInk);
@@ -414,7 +419,7 @@ void drawHistogram(QPainter& painter, const QRectF& plot, const char* title, Row
             {"p50", *figures.p50Ns}, {"p99", *figures.p99Ns}, {"p99.9", *figures.p999Ns}, {"max", *figures.maxNs}};
         const Qt::PenStyle styles[] = {Qt::DashLine, Qt::DashDotLine, Qt::DotLine, Qt::SolidLine};
         for (int i = 0; i < 4; ++i) {
-            const double x = plot.left() + status::latenessLevel(marks[i].second) * plot.width();
+            const double x = plot.left() + levelOf(marks[i].second) * plot.width();
             painter.setPen(QPen(kInk, 1.5, styles[i]));
             painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
             // Staggered, so that labels of close values do not cover each other.
@@ -447,6 +452,7 @@ QString xmlCharacters(const std::string& value) {
 }
 
 std::string durationText(std::int64_t ns) {
+    ns = std::max(ns, -std::numeric_limits<std::int64_t>::max());  // a magnitude the type holds
     const std::int64_t magnitude = ns < 0 ? -ns : ns;
     return magnitude < 1'000'000 ? os::microsecondsText(ns, 1) : os::millisecondsText(ns, 2);
 }
@@ -457,10 +463,11 @@ ReportPicture reportPicture(PulsePeriod period, const std::optional<os::UtcSampl
     picture.figures = pulseFigures(period);
     const os::UtcSample first = picture.figures.from.value_or(os::UtcSample{});
     const os::UtcSample last = picture.figures.to.value_or(first);
-    picture.span.start = from ? *from : os::UtcSample{first.seconds, 0};
-    picture.span.end = to ? *to : os::UtcSample{last.seconds + 1, 0};
-    if (picture.span.end.totalNanoseconds() <= picture.span.start.totalNanoseconds())
-        picture.span.end = os::UtcSample::fromNanoseconds(picture.span.start.totalNanoseconds() + kNsPerSecond);
+    // Rows beyond the countable times (which --from and --to never are) are drawn at its edge.
+    picture.span.start = countable(from ? *from : os::UtcSample{first.seconds, 0});
+    picture.span.end = countable(to ? *to : os::UtcSample{countable(last).seconds + 1, 0});
+    if (!isEarlier(picture.span.start, picture.span.end))
+        picture.span.start = {picture.span.end.seconds - 1, picture.span.end.nanoseconds};
     picture.period = std::move(period);
     return picture;
 }
