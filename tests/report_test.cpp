@@ -11,6 +11,7 @@
 #include <QXmlStreamReader>
 
 #include "os/UtcText.h"
+#include "report/ChartMarks.h"
 #include "report/PulseFigures.h"
 #include "report/ReportPicture.h"
 #include "report_fixture.h"
@@ -271,6 +272,65 @@ TEST(PulseReport, TheSvgIsWellFormedWhateverTheNames) {
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber();
     EXPECT_EQ(description, QStringLiteral("a&b.csv, <desc>x</desc>\"'.csv, bell\uFFFD.csv"));
     EXPECT_EQ(header, QStringLiteral("Host lab<7>&\uFFFD   a&b.csv, <desc>x</desc>\"'.csv, bell\uFFFD.csv"));
+}
+
+// How the chart gathers marks: one per cell, a column of them one run, the port's
+// stretches that meet one stretch, and a loss without its return hatched to the end.
+TEST(PulseReport, TheChartGathersMarksIntoItsPixels) {
+    const ReportSpan span{utc("2026-12-16"), utc("2026-12-17")};
+    const ReportLayout layout = reportLayout(QSizeF(kReportWidthPx, kReportHeightPx));
+    const double secondPx = layout.timePlot.width() / os::UtcSample::kSecondsPerDay;
+    PulsePeriod period;
+    const std::int64_t noon = utc("2026-12-16T12:00").seconds;
+    for (int i = 0; i < 3; ++i)  // one cell: 1 ns apart in lateness, a second in time
+        period.rows.push_back({{noon + i, 0}, RowKind::Edge, 10'000 + i, true});
+    for (std::int64_t lateness = 100'000; lateness < 200'000; lateness += 5'000)  // one column, stacked
+        period.rows.push_back({{noon + 3'600, 0}, RowKind::Edge, lateness, true});
+    for (int i = 0; i < 2; ++i) {  // lost and back twice within a pixel: one stretch
+        period.rows.push_back({{noon + 7'200 + i * 10, 0}, RowKind::PortLost});
+        period.rows.push_back({{noon + 7'205 + i * 10, 0}, RowKind::PortBack});
+    }
+    period.rows.push_back({{noon + 10'800, 0}, RowKind::PortLost});
+    const ChartMarks marks = chartMarks(period, span, layout);
+    const auto& edges = marks.pulses[static_cast<std::size_t>(Mark::EdgeCompletion)];
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_EQ(edges[0].top, edges[0].bottom) << "three in one cell are one mark";
+    EXPECT_NEAR(edges[1].top, latenessY(195'000, layout.timePlot), 0.01);
+    EXPECT_NEAR(edges[1].bottom, latenessY(100'000, layout.timePlot), 0.01);
+    ASSERT_GT(secondPx * 20, 0.0);
+    ASSERT_LT(secondPx * 20, 1.0) << "the two losses lie within a pixel";
+    ASSERT_EQ(marks.portLost.size(), 2u);
+    EXPECT_EQ(marks.lossLines.size(), 2u);
+    EXPECT_EQ(marks.backLines.size(), 1u);
+    EXPECT_NEAR(marks.portLost[0].to - marks.portLost[0].from, 15 * secondPx, 1e-6);
+    EXPECT_EQ(marks.portLost[1].to, layout.timePlot.right()) << "lost to the end of the period";
+}
+
+// A day with a pulse and a pre-trigger each second, a miss, a held edge and a
+// failed call now and then, and the port lost and back `flapsPerSecond` times a second.
+PulsePeriod busyDay(int flapsPerSecond) {
+    PulsePeriod day;
+    const std::int64_t start = utc("2026-12-16").seconds;
+    for (std::int64_t s = 0; s < os::UtcSample::kSecondsPerDay; ++s) {
+        const os::UtcSample second{start + s, 0};
+        day.rows.push_back({{second.seconds - 1, 950'000'000}, RowKind::PreTrigger, 2'000 + s % 11 * 150, true});
+        const RowKind kind = s % 10 == 3 ? RowKind::MissedEdge : (s % 10 == 7 ? RowKind::HeldEdge : RowKind::Edge);
+        day.rows.push_back({second, kind, kind == RowKind::Edge ? 1'000 + s % 7 * 300 : 0, true, s % 100 == 1});
+        for (int flap = 0; flap < flapsPerSecond; ++flap) {
+            const os::UtcSample at{second.seconds, 1'000'000 + flap * (900'000'000 / flapsPerSecond)};
+            day.rows.push_back({at, flap % 2 == 0 ? RowKind::PortLost : RowKind::PortBack});
+        }
+    }
+    return day;
+}
+
+// What a picture costs is bounded by its pixels: a day of 1.9 million rows, most of
+// them the port lost and back, draws an SVG no larger than a day of a tenth of them.
+TEST(PulseReport, TheSvgIsBoundedByItsPixelsNotByTheRows) {
+    const std::size_t sparse = pulseReportBytes("day.svg", reportPicture(busyDay(2), {}, {})).size();
+    const std::size_t dense = pulseReportBytes("day.svg", reportPicture(busyDay(20), {}, {})).size();
+    EXPECT_LT(sparse, 1024u * 1024) << "bytes";
+    EXPECT_LE(dense, sparse + sparse / 10) << "bytes";
 }
 
 struct ProgramRun {

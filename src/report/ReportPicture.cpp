@@ -1,6 +1,6 @@
-// Draws the header, the time chart with its legend, and the histograms. Pulses
-// that land on the same pixel with the same mark are drawn once, so that a day
-// of 172,800 pulses stays a small SVG.
+// Draws the header, the time chart with its legend, and the histograms. The
+// chart's marks come gathered into its pixels (ChartMarks), so that what is
+// drawn, and an SVG's size, is bounded by the picture's pixels and not by the rows.
 #include "report/ReportPicture.h"
 
 #include <algorithm>
@@ -9,13 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <unordered_set>
 
 #include <QPaintEngine>
 #include <QPainterPath>
 
 #include "os/DurationText.h"
 #include "os/UtcText.h"
+#include "report/ChartMarks.h"
 #include "report/CountableTime.h"
 #include "status/PulseMinute.h"
 
@@ -31,8 +31,6 @@ constexpr double kMarkRadius = 2.4;
 constexpr std::int64_t kScaleLinesNs[] = {100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 50'000'000};
 constexpr int kHistogramBins = 70;
 
-enum class Mark { EdgeCompletion, EdgeEntry, PreTriggerCompletion, PreTriggerEntry };
-
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
 // A lateness on the log scale; the type's least value, whose magnitude it cannot hold, as its next.
@@ -41,55 +39,84 @@ double levelOf(std::int64_t latenessNs) {
 }
 
 // Edge a circle, pre-trigger a triangle; filled for the call's completion, hollow
-// for its entry. In an SVG all of one kind are one path, one element for them all;
+// for its entry; a run of them in one column is the shape drawn out from its top
+// to its bottom. In an SVG all of one kind are one path, one element for them all;
 // on an image each is filled on its own, which the raster engine does far faster
 // than one path of thousands of overlapping parts.
-void drawMarks(QPainter& painter, Mark mark, const std::vector<QPointF>& points) {
+void drawMarks(QPainter& painter, Mark mark, const std::vector<MarkRun>& runs) {
     const bool edge = mark == Mark::EdgeCompletion || mark == Mark::EdgeEntry;
     const bool filled = mark == Mark::EdgeCompletion || mark == Mark::PreTriggerCompletion;
     const QColor colour = edge ? kEdgeColour : kPreTriggerColour;
     painter.setPen(QPen(colour, 1.1));
     painter.setBrush(filled ? QBrush(colour) : QBrush(Qt::white));
     const double r = kMarkRadius + 0.6;
-    const auto triangle = [r](const QPointF& at) {
-        return QPolygonF({at + QPointF(0, -r), at + QPointF(r, r * 0.8), at + QPointF(-r, r * 0.8)});
+    const auto triangle = [r](const MarkRun& run) {
+        return QPolygonF({QPointF(run.x, run.top - r), QPointF(run.x + r, run.bottom + r * 0.8),
+                          QPointF(run.x - r, run.bottom + r * 0.8)});
+    };
+    const auto capsule = [](const MarkRun& run) {
+        return QRectF(run.x - kMarkRadius, run.top - kMarkRadius, 2 * kMarkRadius,
+                      run.bottom - run.top + 2 * kMarkRadius);
     };
     if (painter.paintEngine()->type() != QPaintEngine::SVG) {
-        for (const QPointF& at : points) {
-            if (edge)
-                painter.drawEllipse(at, kMarkRadius, kMarkRadius);
+        for (const MarkRun& run : runs) {
+            if (!edge)
+                painter.drawPolygon(triangle(run));
+            else if (run.top == run.bottom)
+                painter.drawEllipse(QPointF(run.x, run.top), kMarkRadius, kMarkRadius);
             else
-                painter.drawPolygon(triangle(at));
+                painter.drawRoundedRect(capsule(run), kMarkRadius, kMarkRadius);
         }
         return;
     }
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
-    for (const QPointF& at : points) {
-        if (edge) {
-            path.addEllipse(at, kMarkRadius, kMarkRadius);
-        } else {
-            path.addPolygon(triangle(at));
+    for (const MarkRun& run : runs) {
+        if (!edge) {
+            path.addPolygon(triangle(run));
             path.closeSubpath();
+        } else if (run.top == run.bottom) {
+            path.addEllipse(QPointF(run.x, run.top), kMarkRadius, kMarkRadius);
+        } else {
+            path.addRoundedRect(capsule(run), kMarkRadius, kMarkRadius);
         }
     }
     painter.drawPath(path);
 }
 
-void drawCross(QPainter& painter, const QPointF& at, double r) {
-    painter.drawLine(at + QPointF(-r, -r), at + QPointF(r, r));
-    painter.drawLine(at + QPointF(-r, r), at + QPointF(r, -r));
+// The strip's marks along a row at `y`, each kind one path: a cross for a miss,
+// a bar for a failed call, a diamond for a held edge; `r` is half their height.
+void drawCrosses(QPainter& painter, const std::vector<double>& xs, double y, double r) {
+    QPainterPath path;
+    for (const double x : xs) {
+        path.moveTo(x - r, y - r);
+        path.lineTo(x + r, y + r);
+        path.moveTo(x - r, y + r);
+        path.lineTo(x + r, y - r);
+    }
+    painter.setPen(QPen(kTrouble, 1.6));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
 }
 
-void drawFailed(QPainter& painter, const QPointF& at, double r) {
+void drawFailed(QPainter& painter, const std::vector<double>& xs, double y, double r) {
+    QPainterPath path;
+    for (const double x : xs)
+        path.addRect(QRectF(x - r * 0.7, y - r, r * 1.4, r * 2));
+    painter.setPen(QPen(kTrouble, 1));
     painter.setBrush(kTrouble);
-    painter.drawRect(QRectF(at - QPointF(r * 0.7, r), QSizeF(r * 1.4, r * 2)));
+    painter.drawPath(path);
 }
 
-void drawHeld(QPainter& painter, const QPointF& at, double r) {
+void drawHeld(QPainter& painter, const std::vector<double>& xs, double y, double r) {
+    QPainterPath path;
+    for (const double x : xs) {
+        path.addPolygon(QPolygonF({QPointF(x, y - r), QPointF(x + r, y), QPointF(x, y + r), QPointF(x - r, y)}));
+        path.closeSubpath();
+    }
+    painter.setPen(QPen(kInk, 1.2));
     painter.setBrush(Qt::white);
-    const QPointF diamond[] = {at + QPointF(0, -r), at + QPointF(r, 0), at + QPointF(0, r), at + QPointF(-r, 0)};
-    painter.drawPolygon(diamond, 4);
+    painter.drawPath(path);
 }
 
 QString scaleLabel(std::int64_t ns) {
@@ -211,38 +238,31 @@ void drawLatenessAxis(QPainter& painter, const QRectF& plot, const QString& titl
     painter.restore();
 }
 
-// Hatched from each loss of the port to its return (or the end of the period);
-// `lines`: the lines at the loss and the return instead, drawn over the marks.
-void drawPortLosses(QPainter& painter, const ReportPicture& picture, const ReportLayout& layout, bool lines) {
-    const QRectF& plot = layout.timePlot;
-    bool lost = false;
-    double lostX = 0;
-    const auto band = [&](double fromX, double toX) {
-        if (!lines) {
-            painter.fillRect(QRectF(fromX, plot.top(), std::max(2.0, toX - fromX), plot.height()),
-                             QBrush(QColor(0x70, 0x70, 0x70), Qt::BDiagPattern));
-            return;
-        }
-        painter.setPen(QPen(kTrouble, 2));
-        painter.drawLine(QPointF(fromX, layout.missedRow.top()), QPointF(fromX, plot.bottom()));
-    };
-    for (const LogRow& row : picture.period.rows) {
-        const double x = timeX(row.at, picture.span, plot);
-        if (row.kind == RowKind::PortLost && !lost) {
-            lost = true;
-            lostX = x;
-        }
-        if (row.kind == RowKind::PortBack && lost) {
-            band(lostX, x);
-            if (lines) {
-                painter.setPen(QPen(kInk, 1.5, Qt::DashLine));
-                painter.drawLine(QPointF(x, layout.missedRow.top()), QPointF(x, plot.bottom()));
+// Hatched from each loss of the port to its return (or the end of the period).
+void drawPortHatching(QPainter& painter, const ChartMarks& marks, const QRectF& plot) {
+    for (const Stretch& lost : marks.portLost)
+        painter.fillRect(QRectF(lost.from, plot.top(), std::max(2.0, lost.to - lost.from), plot.height()),
+                         QBrush(QColor(0x70, 0x70, 0x70), Qt::BDiagPattern));
+}
+
+// The lines at the losses (solid) and the returns (dashed), over the marks. Lines
+// side by side are one band, drawn sparse under the marks (`bands`), so that a
+// port lost again and again does not hide the pulses between.
+void drawPortLines(QPainter& painter, const ChartMarks& marks, const ReportLayout& layout, bool bands) {
+    const double top = layout.missedRow.top();
+    const double bottom = layout.timePlot.bottom();
+    const auto draw = [&](const std::vector<Stretch>& lines, const QPen& pen, const QBrush& band) {
+        for (const Stretch& line : lines) {
+            if (line.to - line.from >= 1 && bands) {
+                painter.fillRect(QRectF(line.from - 1, top, line.to - line.from + 2, bottom - top), band);
+            } else if (line.to - line.from < 1 && !bands) {
+                painter.setPen(pen);
+                painter.drawLine(QPointF(line.from, top), QPointF(line.from, bottom));
             }
-            lost = false;
         }
-    }
-    if (lost)
-        band(lostX, plot.right());
+    };
+    draw(marks.lossLines, QPen(kTrouble, 2), QBrush(kTrouble, Qt::Dense6Pattern));
+    draw(marks.backLines, QPen(kInk, 1.5, Qt::DashLine), QBrush(kInk, Qt::Dense7Pattern));
 }
 
 void drawTimeChart(QPainter& painter, const ReportLayout& layout, const ReportPicture& picture) {
@@ -262,65 +282,18 @@ void drawTimeChart(QPainter& painter, const ReportLayout& layout, const ReportPi
     }
     drawLatenessAxis(painter, plot, QStringLiteral("Lateness, either side of the target (log)"));
     drawTimeAxis(painter, plot, picture.span);
-    drawPortLosses(painter, picture, layout, false);
-
-    // Each style's marks gathered first and drawn together: one pen and brush
-    // each, which keeps an SVG to one group per style.
-    constexpr int kStyles = 7;  // the four pulse marks, then failed, missed, held
-    constexpr int kFailedStyle = 4, kMissedStyle = 5, kHeldStyle = 6;
-    std::array<std::vector<QPointF>, kStyles> points;
-    std::unordered_set<std::uint64_t> taken;
-    const auto add = [&](int style, double x, double y) {
-        // Marks 2 px apart or less look the same: one of them is enough.
-        const auto key = (static_cast<std::uint64_t>(std::lround(x / 2)) << 32) |
-                         (static_cast<std::uint64_t>(std::lround(y / 2) & 0xFFFFFFF) << 4) |
-                         static_cast<std::uint64_t>(style);
-        if (taken.insert(key).second)
-            points[static_cast<std::size_t>(style)].emplace_back(x, y);
-    };
-    for (const LogRow& row : picture.period.rows) {
-        const double x = timeX(row.at, picture.span, plot);
-        switch (row.kind) {
-            case RowKind::Edge:
-            case RowKind::PreTrigger: {
-                if (row.failed) {
-                    add(kFailedStyle, x, layout.failedRow.center().y());
-                    break;
-                }
-                const bool edge = row.kind == RowKind::Edge;
-                const Mark mark = edge ? (row.ofCompletion ? Mark::EdgeCompletion : Mark::EdgeEntry)
-                                       : (row.ofCompletion ? Mark::PreTriggerCompletion : Mark::PreTriggerEntry);
-                add(static_cast<int>(mark), x, latenessY(row.latenessNs, plot));
-                break;
-            }
-            case RowKind::MissedEdge:
-            case RowKind::MissedPreTrigger:
-                add(kMissedStyle, x, layout.missedRow.center().y());
-                break;
-            case RowKind::HeldEdge:
-                add(kHeldStyle, x, layout.heldRow.center().y());
-                break;
-            case RowKind::PortLost:
-            case RowKind::Reopen:
-            case RowKind::PortBack:
-                break;
-        }
-    }
+    const ChartMarks marks = chartMarks(picture.period, picture.span, layout);
+    drawPortHatching(painter, marks, plot);
+    drawPortLines(painter, marks, layout, true);
     painter.setRenderHint(QPainter::Antialiasing);
     // The edges last: they are what the equipment triggers on, so they stay in sight.
     for (const Mark mark : {Mark::PreTriggerEntry, Mark::PreTriggerCompletion, Mark::EdgeEntry, Mark::EdgeCompletion})
-        drawMarks(painter, mark, points[static_cast<std::size_t>(mark)]);
-    painter.setPen(QPen(kTrouble, 1));
-    for (const QPointF& at : points[kFailedStyle])
-        drawFailed(painter, at, layout.failedRow.height() * 0.35);
-    painter.setPen(QPen(kTrouble, 1.6));
-    for (const QPointF& at : points[kMissedStyle])
-        drawCross(painter, at, layout.missedRow.height() * 0.3);
-    painter.setPen(QPen(kInk, 1.2));
-    for (const QPointF& at : points[kHeldStyle])
-        drawHeld(painter, at, layout.heldRow.height() * 0.35);
+        drawMarks(painter, mark, marks.pulses[static_cast<std::size_t>(mark)]);
+    drawFailed(painter, marks.failedX, layout.failedRow.center().y(), layout.failedRow.height() * 0.35);
+    drawCrosses(painter, marks.missedX, layout.missedRow.center().y(), layout.missedRow.height() * 0.3);
+    drawHeld(painter, marks.heldX, layout.heldRow.center().y(), layout.heldRow.height() * 0.35);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    drawPortLosses(painter, picture, layout, true);
+    drawPortLines(painter, marks, layout, false);
     painter.setPen(kInk);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
@@ -341,17 +314,14 @@ void drawLegend(QPainter& painter, const QRectF& area) {
          {std::pair{Mark::EdgeCompletion, "edge, call's completion"}, std::pair{Mark::EdgeEntry, "edge, call's entry"},
           std::pair{Mark::PreTriggerCompletion, "pre-trigger, completion"},
           std::pair{Mark::PreTriggerEntry, "pre-trigger, entry"}}) {
-        drawMarks(painter, mark, {QPointF(x, y)});
+        drawMarks(painter, mark, {MarkRun{x, y, y}});
         label(QString::fromUtf8(words));
     }
-    painter.setPen(QPen(kTrouble, 1.6));
-    drawCross(painter, QPointF(x, y), 4);
+    drawCrosses(painter, {x}, y, 4);
     label(QStringLiteral("missed (top row)"));
-    painter.setPen(QPen(kTrouble, 1));
-    drawFailed(painter, QPointF(x, y), 5);
+    drawFailed(painter, {x}, y, 5);
     label(QStringLiteral("DTR call failed"));
-    painter.setPen(QPen(kInk, 1.2));
-    drawHeld(painter, QPointF(x, y), 5);
+    drawHeld(painter, {x}, y, 5);
     label(QStringLiteral("edge held"));
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(QRectF(x - 6, y - 6, 12, 12), QBrush(QColor(0x70, 0x70, 0x70), Qt::BDiagPattern));
