@@ -14,6 +14,7 @@
 #include "os/UtcText.h"
 #include "report/PulseLogRows.h"
 #include "report_fixture.h"
+#include "status/LatenessScale.h"
 #include "support/DialogFixture.h"
 #include "ui/MinuteChart.h"
 #include "ui/PulseLogDialog.h"
@@ -113,13 +114,25 @@ TEST(MinuteChartWords, AMarkSaysItsTimeAndLatenessAndTheScaleIsExplained) {
     chart.resize(220, 52);
     const os::UtcSample target = utc("2026-12-16T08:30:01");
     status::MinuteSummary summary;
-    summary.pulses = 1;
-    chart.showMinute({{status::MarkKind::Edge, 30.0, 0.5, 2'345, target.totalNanoseconds()}}, summary);
-    // Half way along and half way up the plot (inside a 3 px inset).
-    const QPointF at(3 + (220 - 6) / 2.0, 3 + (52 - 6) / 2.0);
-    EXPECT_EQ(chart.markText(at), QStringLiteral("08:30:01.000 UTC, edge: 2.3 µs after"));
-    EXPECT_EQ(chart.markText(at + QPointF(20, 0)), QString());
-    EXPECT_TRUE(chart.accessibleDescription().contains(QStringLiteral("labelled at 1 µs and 1 ms")));
+    summary.pulses = 2;
+    // As the run's minute gives them: the level is the lateness's size, either side.
+    const auto pulse = [&](double age, std::int64_t latenessNs) {
+        return status::ChartMark{status::MarkKind::Edge, age, status::latenessLevel(latenessNs), latenessNs,
+                                 target.totalNanoseconds()};
+    };
+    chart.showMinute({pulse(30.0, 2'345), pulse(15.0, -30'000)}, summary);
+    // Inside a 3 px inset: half way along, at the height the signed scale gives.
+    const double height = 52 - 6;
+    const auto at = [&](double age, std::int64_t latenessNs) {
+        return QPointF(3 + (220 - 6) * (60 - age) / 60, 3 + height * (1 - status::signedLatenessLevel(latenessNs)));
+    };
+    EXPECT_EQ(chart.markText(at(30.0, 2'345)), QStringLiteral("08:30:01.000 UTC, edge: 2.3 µs after"));
+    EXPECT_EQ(chart.markText(at(30.0, 2'345) + QPointF(20, 0)), QString());
+    // Early is drawn below the middle line, as far below it as the same lateness late is above.
+    EXPECT_GT(at(15.0, -30'000).y(), 3 + height / 2 + 8);
+    EXPECT_EQ(chart.markText(at(15.0, -30'000)), QStringLiteral("08:30:01.000 UTC, edge: 30.0 µs before"));
+    EXPECT_EQ(chart.markText(at(15.0, 30'000)), QString()) << "nothing where the pulse would be late";
+    EXPECT_TRUE(chart.accessibleDescription().contains(QStringLiteral("above it a\npulse left late, below it early")));
     EXPECT_TRUE(chart.accessibleDescription().contains(QStringLiteral("past which a pulse is late")));
 }
 

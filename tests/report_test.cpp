@@ -193,7 +193,11 @@ TEST(PulseReport, ThePictureHasItsMarksWhereTheFixturePutsThem) {
     };
     EXPECT_TRUE(anyPixelNear(image, at("2026-12-16T00:00:00", 2'000'000), 1, isInk)) << "the 2 ms edge";
     EXPECT_TRUE(anyPixelNear(image, at("2026-12-15T23:59:58", 1'000), 1, isInk)) << "the 1 µs edge";
-    EXPECT_TRUE(anyPixelNear(image, at("2026-12-16T00:00:01", 5'000), 2, isInk)) << "the early entry, hollow: its rim";
+    EXPECT_TRUE(anyPixelNear(image, at("2026-12-16T00:00:01", -5'000), 2, isInk)) << "the early entry, hollow: its rim";
+    // Early is told from late: below the target's line, and nothing at the same lateness late.
+    EXPECT_GT(latenessY(-5'000, plot), latenessY(0, plot) + 40);
+    EXPECT_LT(latenessY(5'000, plot), latenessY(0, plot) - 40);
+    EXPECT_TRUE(anyPixelNear(image, at("2026-12-16T00:00:01", 5'000), 3, isPaper)) << "no mark late";
     EXPECT_TRUE(anyPixelNear(image, at("2026-12-15T23:59:58", 30'000'000), 3, isPaper)) << "nothing drawn there";
     // The port was lost at 00:00:02: a line there, and hatching until it came back at 00:00:05.
     EXPECT_TRUE(anyPixelNear(image, at("2026-12-16T00:00:02", 300), 1, isTrouble));
@@ -295,8 +299,8 @@ TEST(PulseReport, TheChartGathersMarksIntoItsPixels) {
     const auto& edges = marks.pulses[static_cast<std::size_t>(Mark::EdgeCompletion)];
     ASSERT_EQ(edges.size(), 2u);
     EXPECT_EQ(edges[0].top, edges[0].bottom) << "three in one cell are one mark";
-    EXPECT_NEAR(edges[1].top, latenessY(195'000, layout.timePlot), 0.01);
-    EXPECT_NEAR(edges[1].bottom, latenessY(100'000, layout.timePlot), 0.01);
+    EXPECT_NEAR(edges[1].top, latenessY(195'000, layout.timePlot), kMarkCellPx);
+    EXPECT_NEAR(edges[1].bottom, latenessY(100'000, layout.timePlot), kMarkCellPx);
     ASSERT_GT(secondPx * 20, 0.0);
     ASSERT_LT(secondPx * 20, 1.0) << "the two losses lie within a pixel";
     ASSERT_EQ(marks.portLost.size(), 2u);

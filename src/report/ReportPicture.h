@@ -31,8 +31,15 @@ struct ReportPicture {
 ReportPicture reportPicture(PulsePeriod period, const std::optional<os::UtcSample>& from,
                             const std::optional<os::UtcSample>& to);
 
+// A text of the picture and the rectangle it takes.
+struct DrawnText {
+    QString text;
+    QRectF rect;
+};
+
 // Draws the whole picture in (0, 0, size) on `painter`, white paper first.
-void drawPulseReport(QPainter& painter, const QSizeF& size, const ReportPicture& picture);
+// @return every text drawn, where it went: none leaves the picture or meets another.
+std::vector<DrawnText> drawPulseReport(QPainter& painter, const QSizeF& size, const ReportPicture& picture);
 
 QImage pulseReportImage(const QSize& size, const ReportPicture& picture);
 
