@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QMenu>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "os/UtcText.h"
@@ -107,6 +108,45 @@ TEST_F(PulseLogView, IsInTheWindowsMenu) {
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->view().picture().figures.edge.count, 3);
+}
+
+// The texts of a picture drawn at `size` that leave it or meet another, named.
+std::vector<std::string> crowdedTexts(const QSizeF& size, const report::ReportPicture& picture) {
+    QImage image(size.toSize(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    const std::vector<report::DrawnText> texts = report::drawPulseReport(painter, size, picture);
+    std::vector<std::string> crowded;
+    const QRectF inside(QPointF(0, 0), size);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!inside.contains(texts[i].rect))
+            crowded.push_back("'" + texts[i].text.toStdString() + "' leaves the picture");
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+            // Lines set one under the other touch: a rounding's width is no overlap.
+            if (texts[i].rect.adjusted(0.01, 0.01, -0.01, -0.01).intersects(texts[j].rect))
+                crowded.push_back("'" + texts[i].text.toStdString() + "' meets '" + texts[j].text.toStdString() + "'");
+        }
+    }
+    if (texts.size() < 30)
+        crowded.push_back("only " + std::to_string(texts.size()) + " texts drawn");
+    return crowded;
+}
+
+// The picture fits its labels at the size the dialog opens at, for the last hour
+// and the whole day, and at the size of the PNG.
+TEST_F(PulseLogView, EveryLabelFitsAtEverySizeItOpensIn) {
+    const os::UtcSample now = utc("2026-12-16T23:30:00");
+    logToday(now, 3);
+    const auto view = openView();
+    view->show();
+    const QSizeF opened(view->view().size());
+    EXPECT_LE(opened.width(), 900) << "the size it opens at";
+    EXPECT_TRUE(crowdedTexts(opened, view->view().picture()).empty())
+        << testing::PrintToString(crowdedTexts(opened, view->view().picture()));
+    view->wholeDay().setChecked(true);
+    const report::ReportPicture& day = view->view().picture();
+    for (const QSizeF size : {opened, QSizeF(report::kReportWidthPx, report::kReportHeightPx)})
+        EXPECT_TRUE(crowdedTexts(size, day).empty())
+            << size.width() << " px: " << testing::PrintToString(crowdedTexts(size, day));
 }
 
 TEST(MinuteChartWords, AMarkSaysItsTimeAndLatenessAndTheScaleIsExplained) {

@@ -31,10 +31,8 @@ ReportLayout reportLayout(const QSizeF& size) {
     layout.titleFont = face(std::max(14.0, h * 0.028), true);
     layout.bodyFont = face(std::max(11.0, h * 0.0165));
     layout.axisFont = face(std::max(10.0, h / 70));
-    const QFontMetricsF title(layout.titleFont);
-    const QFontMetricsF body(layout.bodyFont);
     const QFontMetricsF axis(layout.axisFont);
-    const double line = axis.lineSpacing();
+    const double line = lineStep(layout.axisFont);
     const double margin = std::max(12.0, w * 0.01);
     // The lateness labels and the axis' title turned upright beside them.
     const double axisLeft = axis.horizontalAdvance(QStringLiteral("-100 µs")) + 12 + line + 6;
@@ -42,8 +40,8 @@ ReportLayout reportLayout(const QSizeF& size) {
     // The histograms' last label is centred on their right edge.
     const double rightRoom = axis.horizontalAdvance(QStringLiteral("+50 ms")) / 2;
 
-    layout.header =
-        QRectF(margin, margin, w - 2 * margin, title.lineSpacing() + body.lineSpacing() * (kHeaderBodyLines + 0.3));
+    layout.header = QRectF(margin, margin, w - 2 * margin,
+                           lineStep(layout.titleFont) + lineStep(layout.bodyFont) * (kHeaderBodyLines + 0.3));
     const double rowHeight = std::max(line, h * 0.018);
     const double stripTop = layout.header.bottom() + line * 0.5;
     const double plotLeft = margin + axisLeft;
@@ -68,6 +66,11 @@ ReportLayout reportLayout(const QSizeF& size) {
     layout.edgeHistogram = QRectF(plotLeft, histogramTop, histogramWidth, histogramHeight);
     layout.preTriggerHistogram = layout.edgeHistogram.translated(histogramWidth + gap, 0);
     return layout;
+}
+
+double lineStep(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return std::max(metrics.lineSpacing(), metrics.height());
 }
 
 double timeX(const os::UtcSample& at, const ReportSpan& span, const QRectF& plot) {

@@ -36,6 +36,10 @@ inline constexpr int kReportHeightPx = 900;
 
 ReportLayout reportLayout(const QSizeF& size);
 
+// The height of a line of text in `font`: its line spacing, or its height where
+// the face's leading is negative, so that lines set one per step never meet.
+double lineStep(const QFont& font);
+
 // The horizontal place of `at` in `plot` over `span`.
 double timeX(const os::UtcSample& at, const ReportSpan& span, const QRectF& plot);
 // The vertical place of a lateness on the signed log scale (status/LatenessScale):

@@ -218,8 +218,7 @@ void drawHeader(TextPlacer& texts, QPainter& painter, const ReportLayout& layout
         return text;
     };
     const std::string period = when(picture.span.start) + " to " + when(picture.span.end) + " UTC";
-    const QFontMetricsF body(layout.bodyFont);
-    const double line = body.lineSpacing();
+    const double line = lineStep(layout.bodyFont);
     double y = area.top() + QFontMetricsF(layout.titleFont).ascent();
     const auto fitted = [&](const QFont& font, const QString& words) {
         return QFontMetricsF(font).elidedText(words, Qt::ElideMiddle, area.width());
@@ -256,11 +255,11 @@ std::int64_t tickStepSeconds(std::int64_t spanSeconds, int most) {
 void drawTimeAxis(TextPlacer& texts, QPainter& painter, const QRectF& plot, const ReportSpan& span) {
     const QFontMetricsF metrics(painter.font());
     // As many ticks as labels as wide as a date fit, with room between.
-    const double widest = metrics.horizontalAdvance(QStringLiteral("2026-12-16")) + 2 * metrics.lineSpacing();
+    const double widest = metrics.horizontalAdvance(QStringLiteral("2026-12-16")) + 2 * lineStep(painter.font());
     const int most = std::max(1, static_cast<int>(plot.width() / widest));
     const std::int64_t spanSeconds = std::max<std::int64_t>(1, span.end.seconds - span.start.seconds);
     const std::int64_t step = tickStepSeconds(spanSeconds, most);
-    const double labelY = plot.bottom() + 8 + metrics.lineSpacing() / 2;
+    const double labelY = plot.bottom() + 8 + lineStep(painter.font()) / 2;
     for (std::int64_t s = (span.start.seconds + step - 1) / step * step; s <= span.end.seconds; s += step) {
         const os::UtcSample at{s, 0};
         const double x = timeX(at, span, plot);
@@ -275,7 +274,7 @@ void drawTimeAxis(TextPlacer& texts, QPainter& painter, const QRectF& plot, cons
     }
     const QString title = QStringLiteral("Time of the pulse (UTC)");
     texts.draw(QPointF(plot.center().x() - metrics.horizontalAdvance(title) / 2,
-                       labelY + metrics.lineSpacing() + (metrics.ascent() - metrics.descent()) / 2),
+                       labelY + lineStep(painter.font()) + (metrics.ascent() - metrics.descent()) / 2),
                title);
 }
 
@@ -294,14 +293,16 @@ void drawLatenessAxis(TextPlacer& texts, QPainter& painter, const QRectF& plot) 
         painter.setPen(kInk);
         texts.drawIfFree(QPointF(plot.left() - 6, y), scaleLabel(ns), Qt::AlignRight);
     }
-    const QString title = QStringLiteral("Lateness (log): late above the target, early below");
+    // The short form where the chart is low: the labels' signs say which side is which.
+    QString title = QStringLiteral("Lateness (log): late above the target, early below");
+    if (metrics.horizontalAdvance(title) > plot.height())
+        title = metrics.elidedText(QStringLiteral("Lateness (log)"), Qt::ElideRight, plot.height());
     painter.save();
     painter.setPen(kInk);
     painter.translate(plot.left() - 6 - metrics.horizontalAdvance(QStringLiteral("-100 µs")) - 6 - metrics.descent(),
                       plot.center().y());
     painter.rotate(-90);
-    texts.draw(QPointF(-metrics.horizontalAdvance(title) / 2, 0),
-               QFontMetricsF(painter.font()).elidedText(title, Qt::ElideRight, plot.height()));
+    texts.draw(QPointF(-metrics.horizontalAdvance(title) / 2, 0), title);
     painter.restore();
 }
 
@@ -369,7 +370,7 @@ void drawTimeChart(TextPlacer& texts, QPainter& painter, const ReportLayout& lay
 void drawLegend(TextPlacer& texts, QPainter& painter, const QRectF& area) {
     constexpr int kEntries = 11;
     const QFontMetricsF metrics(painter.font());
-    const double line = std::clamp(area.height() / kEntries, metrics.lineSpacing(), metrics.lineSpacing() * 1.5);
+    const double line = std::clamp(area.height() / kEntries, lineStep(painter.font()), lineStep(painter.font()) * 1.5);
     double y = area.top() + line / 2;
     const double x = area.left() + 12;
     const auto label = [&](const QString& words) {
@@ -424,7 +425,7 @@ void drawHistogram(TextPlacer& texts, QPainter& painter, const QRectF& plot, con
         metrics.elidedText(
             QStringLiteral("%1: pulses per lateness (log), %2 sent").arg(QString::fromLatin1(title)).arg(figures.count),
             Qt::ElideRight, plot.width()));
-    const double labelY = plot.bottom() + 6 + metrics.lineSpacing() / 2;
+    const double labelY = plot.bottom() + 6 + lineStep(painter.font()) / 2;
     for (const std::int64_t ns : scaleLines()) {
         const double x = latenessX(ns, plot);
         painter.setPen(ns == 0 ? QPen(kInk, 1.2) : QPen(kGrid));
@@ -434,7 +435,7 @@ void drawHistogram(TextPlacer& texts, QPainter& painter, const QRectF& plot, con
     }
     const QString axis = QStringLiteral("Lateness (log): early left of the target, late right");
     texts.draw(QPointF(plot.center().x() - metrics.horizontalAdvance(axis) / 2,
-                       labelY + metrics.lineSpacing() + (metrics.ascent() - metrics.descent()) / 2),
+                       labelY + lineStep(painter.font()) + (metrics.ascent() - metrics.descent()) / 2),
                axis);
     for (std::int64_t count = 1; count <= most; count *= 10) {
         const double y = plot.bottom() - std::log10(static_cast<double>(count) + 1) / top * plot.height();
@@ -467,10 +468,10 @@ void drawHistogram(TextPlacer& texts, QPainter& painter, const QRectF& plot, con
                 QStringLiteral("%1 %2").arg(QString::fromLatin1(marks[i].first), text(durationText(marks[i].second)));
             const double width = metrics.horizontalAdvance(label);
             const double labelX = std::clamp(x + 3, plot.left() + 1, plot.right() - width - 1);
-            const double rowTop = plot.top() + 2 + i * metrics.lineSpacing();
-            if (rowTop + metrics.lineSpacing() > plot.bottom())
+            const double rowTop = plot.top() + 2 + i * lineStep(painter.font());
+            if (rowTop + lineStep(painter.font()) > plot.bottom())
                 break;  // no room for more inside the chart
-            painter.fillRect(QRectF(labelX, rowTop, width, metrics.lineSpacing()), Qt::white);
+            painter.fillRect(QRectF(labelX, rowTop, width, lineStep(painter.font())), Qt::white);
             painter.setPen(kInk);
             texts.draw(QPointF(labelX, rowTop + metrics.ascent()), label);
         }
