@@ -9,11 +9,13 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QMenu>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "os/UtcText.h"
 #include "report/PulseLogRows.h"
 #include "report_fixture.h"
+#include "status/LatenessScale.h"
 #include "support/DialogFixture.h"
 #include "ui/MinuteChart.h"
 #include "ui/PulseLogDialog.h"
@@ -68,6 +70,16 @@ TEST_F(PulseLogView, DrawsTheLastHourOrTheWholeDayOfTodaysFile) {
     const std::string saved = folder.filePath(QStringLiteral("today.svg")).toStdString();
     EXPECT_EQ(view->save(saved), std::nullopt);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(saved)));
+
+    // Today's log under another name is refused, and stays the log.
+    const std::string log = fake.windowServices().run.pulseLogs.dayFilePath(utc("2026-12-16T00:30:00"));
+    const std::string link = folder.filePath(QStringLiteral("log.png")).toStdString();
+    std::filesystem::create_hard_link(log, link);
+    const auto refused = view->save(link);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->find("is one of the pulse log's files read"), std::string::npos) << *refused;
+    std::ifstream kept(log);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), test::kSecondDay);
 }
 
 TEST_F(PulseLogView, NoFileYetIsAnEmptyPictureAndAForeignFileIsNamed) {
@@ -98,18 +110,69 @@ TEST_F(PulseLogView, IsInTheWindowsMenu) {
     EXPECT_EQ(view->view().picture().figures.edge.count, 3);
 }
 
+// The texts of a picture drawn at `size` that leave it or meet another, named.
+std::vector<std::string> crowdedTexts(const QSizeF& size, const report::ReportPicture& picture) {
+    QImage image(size.toSize(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    const std::vector<report::DrawnText> texts = report::drawPulseReport(painter, size, picture);
+    std::vector<std::string> crowded;
+    const QRectF inside(QPointF(0, 0), size);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!inside.contains(texts[i].rect))
+            crowded.push_back("'" + texts[i].text.toStdString() + "' leaves the picture");
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+            // Lines set one under the other touch: a rounding's width is no overlap.
+            if (texts[i].rect.adjusted(0.01, 0.01, -0.01, -0.01).intersects(texts[j].rect))
+                crowded.push_back("'" + texts[i].text.toStdString() + "' meets '" + texts[j].text.toStdString() + "'");
+        }
+    }
+    if (texts.size() < 30)
+        crowded.push_back("only " + std::to_string(texts.size()) + " texts drawn");
+    return crowded;
+}
+
+// The picture fits its labels at the size the dialog opens at, for the last hour
+// and the whole day, and at the size of the PNG.
+TEST_F(PulseLogView, EveryLabelFitsAtEverySizeItOpensIn) {
+    const os::UtcSample now = utc("2026-12-16T23:30:00");
+    logToday(now, 3);
+    const auto view = openView();
+    view->show();
+    const QSizeF opened(view->view().size());
+    EXPECT_LE(opened.width(), 900) << "the size it opens at";
+    EXPECT_TRUE(crowdedTexts(opened, view->view().picture()).empty())
+        << testing::PrintToString(crowdedTexts(opened, view->view().picture()));
+    view->wholeDay().setChecked(true);
+    const report::ReportPicture& day = view->view().picture();
+    for (const QSizeF size : {opened, QSizeF(report::kReportWidthPx, report::kReportHeightPx)})
+        EXPECT_TRUE(crowdedTexts(size, day).empty())
+            << size.width() << " px: " << testing::PrintToString(crowdedTexts(size, day));
+}
+
 TEST(MinuteChartWords, AMarkSaysItsTimeAndLatenessAndTheScaleIsExplained) {
     ui::MinuteChart chart(nullptr);
     chart.resize(220, 52);
     const os::UtcSample target = utc("2026-12-16T08:30:01");
     status::MinuteSummary summary;
-    summary.pulses = 1;
-    chart.showMinute({{status::MarkKind::Edge, 30.0, 0.5, 2'345, target.totalNanoseconds()}}, summary);
-    // Half way along and half way up the plot (inside a 3 px inset).
-    const QPointF at(3 + (220 - 6) / 2.0, 3 + (52 - 6) / 2.0);
-    EXPECT_EQ(chart.markText(at), QStringLiteral("08:30:01.000 UTC, edge: 2.3 µs after"));
-    EXPECT_EQ(chart.markText(at + QPointF(20, 0)), QString());
-    EXPECT_TRUE(chart.accessibleDescription().contains(QStringLiteral("labelled at 1 µs and 1 ms")));
+    summary.pulses = 2;
+    // As the run's minute gives them: the level is the lateness's size, either side.
+    const auto pulse = [&](double age, std::int64_t latenessNs) {
+        return status::ChartMark{status::MarkKind::Edge, age, status::latenessLevel(latenessNs), latenessNs,
+                                 target.totalNanoseconds()};
+    };
+    chart.showMinute({pulse(30.0, 2'345), pulse(15.0, -30'000)}, summary);
+    // Inside a 3 px inset: half way along, at the height the signed scale gives.
+    const double height = 52 - 6;
+    const auto at = [&](double age, std::int64_t latenessNs) {
+        return QPointF(3 + (220 - 6) * (60 - age) / 60, 3 + height * (1 - status::signedLatenessLevel(latenessNs)));
+    };
+    EXPECT_EQ(chart.markText(at(30.0, 2'345)), QStringLiteral("08:30:01.000 UTC, edge: 2.3 µs after"));
+    EXPECT_EQ(chart.markText(at(30.0, 2'345) + QPointF(20, 0)), QString());
+    // Early is drawn below the middle line, as far below it as the same lateness late is above.
+    EXPECT_GT(at(15.0, -30'000).y(), 3 + height / 2 + 8);
+    EXPECT_EQ(chart.markText(at(15.0, -30'000)), QStringLiteral("08:30:01.000 UTC, edge: 30.0 µs before"));
+    EXPECT_EQ(chart.markText(at(15.0, 30'000)), QString()) << "nothing where the pulse would be late";
+    EXPECT_TRUE(chart.accessibleDescription().contains(QStringLiteral("above it a\npulse left late, below it early")));
     EXPECT_TRUE(chart.accessibleDescription().contains(QStringLiteral("past which a pulse is late")));
 }
 

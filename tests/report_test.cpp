@@ -1,6 +1,8 @@
 // The pulse log read back: the figures of a fixture with known values, the
 // refusal of what is no pulse log, and the picture, checked where the fixture
 // puts its marks (a few pixels, no golden image) and as SVG parsed as XML.
+#include <limits>
+
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QImage>
@@ -9,15 +11,19 @@
 #include <QXmlStreamReader>
 
 #include "os/UtcText.h"
+#include "report/ChartMarks.h"
 #include "report/PulseFigures.h"
 #include "report/ReportPicture.h"
 #include "report_fixture.h"
 #include "status/PulseLogFormat.h"
+#include "status/UtcTimeText.h"
+#include "support/DiskFiles.h"
 
 namespace ostrel::report {
 namespace {
 
-os::UtcSample utc(const char* text) { return parseUtcTime(text).value(); }
+// Any year, so that rows past what the log is read in can be made.
+os::UtcSample utc(const char* text) { return status::parseUtcTimeOfAnyYear(text).value(); }
 
 // The fixture's two days, given in the wrong order.
 PulsePeriod fixturePeriod(std::optional<os::UtcSample> from = {}, std::optional<os::UtcSample> to = {}) {
@@ -176,6 +182,49 @@ TEST(PulseReport, AUserTimePastWhatTheLogCountsIsRefused) {
         EXPECT_TRUE(parseUtcTime(text).has_value()) << text;
 }
 
+// Rows whose time or lateness a nanosecond count of 64 bits cannot hold: ordered,
+// kept in a period and counted as any other, and drawn at the edge of what the
+// picture can span, without any sum past the type.
+TEST(PulseReport, RowsAtTheTypesLimitsAreOrderedCountedAndDrawn) {
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    LogRead day;
+    day.rows = {{utc("2500-01-01"), RowKind::Edge, kMost},
+                {utc("1500-01-01"), RowKind::Edge, kLeast},
+                {utc("9999-12-31T23:59:59.999999999Z"), RowKind::PreTrigger, -5},
+                {utc("2026-12-16T00:00:00"), RowKind::Edge, 1'000},
+                {utc("0000-01-01"), RowKind::PreTrigger, kLeast, true}};
+    const PulsePeriod all = joinPeriod({day}, {}, {});
+    std::vector<std::string> order;
+    for (const LogRow& row : all.rows)
+        order.push_back(os::utcTimestampText(row.at).substr(0, 4));
+    EXPECT_EQ(order, (std::vector<std::string>{"0000", "1500", "2026", "2500", "9999"}));
+    EXPECT_EQ(joinPeriod({day}, utc("2026-01-01"), {}).rows.size(), 3u);
+    EXPECT_EQ(joinPeriod({day}, {}, utc("2026-01-01")).rows.size(), 2u);
+
+    const PulseFigures figures = pulseFigures(all);
+    EXPECT_EQ(figures.edge.count, 3);
+    EXPECT_EQ(figures.edge.p50Ns, 1'000);
+    EXPECT_EQ(figures.edge.maxNs, kMost);
+    EXPECT_EQ(figures.preTrigger.p50Ns, kLeast);
+    EXPECT_NE(figuresJson(figures).find("\"max_ns\": 9223372036854775807"), std::string::npos);
+    EXPECT_EQ(durationText(kLeast), "-9223372036854.78 ms");
+    EXPECT_EQ(durationText(kMost), "9223372036854.78 ms");
+
+    const ReportPicture picture = reportPicture(all, {}, {});
+    EXPECT_EQ(os::utcTimestampText(picture.span.start), "1677-09-22T00:00:00.000000Z");
+    EXPECT_EQ(os::utcTimestampText(picture.span.end), "2262-04-11T00:00:00.000000Z");
+    const QRectF plot(0, 0, 1000, 100);
+    EXPECT_EQ(timeX(utc("1500-01-01"), picture.span, plot), 0);
+    EXPECT_EQ(timeX(utc("9999-12-31"), picture.span, plot), 1000);
+    EXPECT_NEAR(timeX(utc("1970-01-01"), picture.span, plot), 500, 1);
+    for (const std::int64_t lateness : {kLeast, kMost})
+        EXPECT_GE(latenessY(lateness, plot), 0) << lateness;
+    const QImage image = pulseReportImage(QSize(kReportWidthPx, kReportHeightPx), picture);
+    EXPECT_FALSE(image.isNull());
+    EXPECT_FALSE(pulseReportBytes("limits.svg", picture).empty());
+}
+
 struct TimeCase {
     const char* text;
     const char* read;  // empty when refused
@@ -232,7 +281,11 @@ TEST(PulseReport, ThePictureHasItsMarksWhereTheFixturePutsThem) {
     };
     EXPECT_TRUE(anyPixelNear(image, at("2026-12-16T00:00:00", 2'000'000), 1, isInk)) << "the 2 ms edge";
     EXPECT_TRUE(anyPixelNear(image, at("2026-12-15T23:59:58", 1'000), 1, isInk)) << "the 1 µs edge";
-    EXPECT_TRUE(anyPixelNear(image, at("2026-12-16T00:00:01", 5'000), 2, isInk)) << "the early entry, hollow: its rim";
+    EXPECT_TRUE(anyPixelNear(image, at("2026-12-16T00:00:01", -5'000), 2, isInk)) << "the early entry, hollow: its rim";
+    // Early is told from late: below the target's line, and nothing at the same lateness late.
+    EXPECT_GT(latenessY(-5'000, plot), latenessY(0, plot) + 40);
+    EXPECT_LT(latenessY(5'000, plot), latenessY(0, plot) - 40);
+    EXPECT_TRUE(anyPixelNear(image, at("2026-12-16T00:00:01", 5'000), 3, isPaper)) << "no mark late";
     EXPECT_TRUE(anyPixelNear(image, at("2026-12-15T23:59:58", 30'000'000), 3, isPaper)) << "nothing drawn there";
     // The port was lost at 00:00:02: a line there, and hatching until it came back at 00:00:05.
     EXPECT_TRUE(anyPixelNear(image, at("2026-12-16T00:00:02", 300), 1, isTrouble));
@@ -254,11 +307,11 @@ TEST(PulseReport, SvgAndPngFilesAreWrittenWhole) {
     ASSERT_TRUE(folder.isValid());
     const ReportPicture picture = fixturePicture();
     const std::string png = folder.filePath(QStringLiteral("day.png")).toStdString();
-    ASSERT_EQ(savePulseReport(png, picture), std::nullopt);
+    ASSERT_EQ(savePulseReport(test::diskFiles(), png, picture), std::nullopt);
     EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(1600, 900));
 
     const QString svg = folder.filePath(QStringLiteral("day.svg"));
-    ASSERT_EQ(savePulseReport(svg.toStdString(), picture), std::nullopt);
+    ASSERT_EQ(savePulseReport(test::diskFiles(), svg.toStdString(), picture), std::nullopt);
     QFile file(svg);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
@@ -278,9 +331,98 @@ TEST(PulseReport, SvgAndPngFilesAreWrittenWhole) {
     EXPECT_TRUE(titled);
     EXPECT_GT(elements, 50);
 
-    const auto refused = savePulseReport(folder.filePath(QStringLiteral("no/such/day.png")).toStdString(), picture);
+    const auto refused =
+        savePulseReport(test::diskFiles(), folder.filePath(QStringLiteral("no/such/day.png")).toStdString(), picture);
     ASSERT_TRUE(refused.has_value());
     EXPECT_NE(refused->find("no/such/day.png: "), std::string::npos) << *refused;
+}
+
+// Names from outside, with markup, quotes and a control character: the SVG stays
+// well-formed and says them as they are, the control character as U+FFFD.
+TEST(PulseReport, TheSvgIsWellFormedWhateverTheNames) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ReportPicture picture = fixturePicture();
+    picture.sources = "a&b.csv, <desc>x</desc>\"'.csv, bell\x07.csv";
+    picture.host = "lab<7>&\x01";
+    const QString svg = folder.filePath(QStringLiteral("names.svg"));
+    ASSERT_EQ(savePulseReport(test::diskFiles(), svg.toStdString(), picture), std::nullopt);
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString description;
+    QString header;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("desc"))
+            description = xml.readElementText();
+        else if (xml.name() == QLatin1String("text"))
+            if (const QString line = xml.readElementText(); line.startsWith(QLatin1String("Host")))
+                header = line;
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber();
+    EXPECT_EQ(description, QStringLiteral("a&b.csv, <desc>x</desc>\"'.csv, bell\uFFFD.csv"));
+    EXPECT_EQ(header, QStringLiteral("Host lab<7>&\uFFFD   a&b.csv, <desc>x</desc>\"'.csv, bell\uFFFD.csv"));
+}
+
+// How the chart gathers marks: one per cell, a column of them one run, the port's
+// stretches that meet one stretch, and a loss without its return hatched to the end.
+TEST(PulseReport, TheChartGathersMarksIntoItsPixels) {
+    const ReportSpan span{utc("2026-12-16"), utc("2026-12-17")};
+    const ReportLayout layout = reportLayout(QSizeF(kReportWidthPx, kReportHeightPx));
+    const double secondPx = layout.timePlot.width() / os::UtcSample::kSecondsPerDay;
+    PulsePeriod period;
+    const std::int64_t noon = utc("2026-12-16T12:00").seconds;
+    for (int i = 0; i < 3; ++i)  // one cell: 1 ns apart in lateness, a second in time
+        period.rows.push_back({{noon + i, 0}, RowKind::Edge, 10'000 + i, true});
+    for (std::int64_t lateness = 100'000; lateness < 200'000; lateness += 5'000)  // one column, stacked
+        period.rows.push_back({{noon + 3'600, 0}, RowKind::Edge, lateness, true});
+    for (int i = 0; i < 2; ++i) {  // lost and back twice within a pixel: one stretch
+        period.rows.push_back({{noon + 7'200 + i * 10, 0}, RowKind::PortLost});
+        period.rows.push_back({{noon + 7'205 + i * 10, 0}, RowKind::PortBack});
+    }
+    period.rows.push_back({{noon + 10'800, 0}, RowKind::PortLost});
+    const ChartMarks marks = chartMarks(period, span, layout);
+    const auto& edges = marks.pulses[static_cast<std::size_t>(Mark::EdgeCompletion)];
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_EQ(edges[0].top, edges[0].bottom) << "three in one cell are one mark";
+    EXPECT_NEAR(edges[1].top, latenessY(195'000, layout.timePlot), kMarkCellPx);
+    EXPECT_NEAR(edges[1].bottom, latenessY(100'000, layout.timePlot), kMarkCellPx);
+    ASSERT_GT(secondPx * 20, 0.0);
+    ASSERT_LT(secondPx * 20, 1.0) << "the two losses lie within a pixel";
+    ASSERT_EQ(marks.portLost.size(), 2u);
+    EXPECT_EQ(marks.lossLines.size(), 2u);
+    EXPECT_EQ(marks.backLines.size(), 1u);
+    EXPECT_NEAR(marks.portLost[0].to - marks.portLost[0].from, 15 * secondPx, 1e-6);
+    EXPECT_EQ(marks.portLost[1].to, layout.timePlot.right()) << "lost to the end of the period";
+}
+
+// A day with a pulse and a pre-trigger each second, a miss, a held edge and a
+// failed call now and then, and the port lost and back `flapsPerSecond` times a second.
+PulsePeriod busyDay(int flapsPerSecond) {
+    PulsePeriod day;
+    const std::int64_t start = utc("2026-12-16").seconds;
+    for (std::int64_t s = 0; s < os::UtcSample::kSecondsPerDay; ++s) {
+        const os::UtcSample second{start + s, 0};
+        day.rows.push_back({{second.seconds - 1, 950'000'000}, RowKind::PreTrigger, 2'000 + s % 11 * 150, true});
+        const RowKind kind = s % 10 == 3 ? RowKind::MissedEdge : (s % 10 == 7 ? RowKind::HeldEdge : RowKind::Edge);
+        day.rows.push_back({second, kind, kind == RowKind::Edge ? 1'000 + s % 7 * 300 : 0, true, s % 100 == 1});
+        for (int flap = 0; flap < flapsPerSecond; ++flap) {
+            const os::UtcSample at{second.seconds, 1'000'000 + flap * (900'000'000 / flapsPerSecond)};
+            day.rows.push_back({at, flap % 2 == 0 ? RowKind::PortLost : RowKind::PortBack});
+        }
+    }
+    return day;
+}
+
+// What a picture costs is bounded by its pixels: a day of 1.9 million rows, most of
+// them the port lost and back, draws an SVG no larger than a day of a tenth of them.
+TEST(PulseReport, TheSvgIsBoundedByItsPixelsNotByTheRows) {
+    const std::size_t sparse = pulseReportBytes("day.svg", reportPicture(busyDay(2), {}, {})).size();
+    const std::size_t dense = pulseReportBytes("day.svg", reportPicture(busyDay(20), {}, {})).size();
+    EXPECT_LT(sparse, 1024u * 1024) << "bytes";
+    EXPECT_LE(dense, sparse + sparse / 10) << "bytes";
 }
 
 struct ProgramRun {
@@ -325,6 +467,13 @@ TEST(PulseReport, TheCommandLineDrawsAndCountsTheDayFiles) {
     const ProgramRun drawn = runProgram({"--report", first, second, "--output", picture});
     EXPECT_EQ(drawn.status, 0) << drawn.errors;
     EXPECT_GE(QImage(picture).width(), 1600);
+
+    const ProgramRun early = runProgram({"--report", first, "--json", "--from", "1600-01-01"});
+    EXPECT_EQ(early.status, 2);
+    EXPECT_NE(early.errors.find("ostrelo: --from: '1600-01-01' is outside the years the pulse log is read in, 1970 "
+                                "to 2199.\n"),
+              std::string::npos)
+        << early.errors;
 
     const ProgramRun refused = runProgram({"--report", first, settings, "--json"});
     EXPECT_EQ(refused.status, 1);

@@ -9,8 +9,10 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "os/UtcText.h"
 #include "report/PulseLogRows.h"
 #include "settings/PulseSettings.h"
+#include "status/UtcTimeText.h"
 
 namespace ostrel::app {
 namespace {
@@ -199,9 +201,14 @@ CommandLine parseReport(const QCommandLineParser& parser, CommandLine& result, c
             continue;
         const QString value = parser.value(nameOf(*row));
         *bound = report::parseUtcTime(value.toStdString());
-        if (!*bound)
+        if (!*bound && !status::parseUtcTimeOfAnyYear(value.toStdString()))
             return refuse(
                 QStringLiteral("--%1: '%2' is not a UTC time such as 2026-12-15T08:00.").arg(nameOf(*row), value));
+        if (!*bound)
+            return refuse(QStringLiteral("--%1: '%2' is outside the years the pulse log is read in, %3 to %4.")
+                              .arg(nameOf(*row), value)
+                              .arg(status::kFirstUtcYear)
+                              .arg(status::kLastUtcYear));
     }
     if (result.reportFrom && result.reportTo &&
         result.reportTo->totalNanoseconds() <= result.reportFrom->totalNanoseconds())

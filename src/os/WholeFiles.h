@@ -2,15 +2,35 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace ostrel::os {
 
+// Which file a name stands for, as the kernel tells files apart: every name, hard
+// link and symbolic link of one file gives the same identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct FileRead {
     enum class Outcome { Read, Missing, Failed };
     Outcome outcome = Outcome::Missing;
-    std::string bytes;   // when Read
-    std::string reason;  // when Failed: the system's text, e.g. "Permission denied"
+    std::string bytes;      // when Read
+    std::string reason;     // when Failed: the system's text, e.g. "Permission denied"
+    FileIdentity identity;  // when Read: the file that was read
+};
+
+// What a path names, following symbolic links.
+struct PathTarget {
+    enum class Kind { Missing, Regular, Other, Failed };
+    Kind kind = Kind::Missing;
+    FileIdentity identity;  // when Regular or Other
+    // When Other: what it is instead ("a folder", "a character device", "a FIFO", ...);
+    // when Failed: the system's text.
+    std::string what;
 };
 
 class WholeFiles {
@@ -29,6 +49,14 @@ public:
     // Replaces `target` with `bytes` in one step for every reader, keeping an
     // existing file's permissions. @return 0, or the errno of the step that failed.
     virtual int replace(const std::string& target, const std::string& bytes) = 0;
+
+    // As replace(), for a document the user names (a picture): a new file gets the
+    // permissions the user's umask leaves, as any program's new document does.
+    // @return 0, or the errno of the step that failed.
+    virtual int save(const std::string& target, const std::string& bytes) = 0;
+
+    // What is at `path`, following symbolic links; nothing is opened.
+    virtual PathTarget lookUp(const std::string& path) = 0;
 
     // Replaces the file at `path` with `bytes` in one step for every reader, as
     // replace() does but for figures other programs read and that are rewritten

@@ -1,6 +1,8 @@
 // Reads each named day file through the OS layer and parses it.
 #include "report/DayFiles.h"
 
+#include <algorithm>
+
 namespace ostrel::report {
 
 DayFilesRead readDayFiles(const std::vector<std::string>& paths, os::WholeFiles& files) {
@@ -15,12 +17,16 @@ DayFilesRead readDayFiles(const std::vector<std::string>& paths, os::WholeFiles&
             read.refusal = path + ": " + file.reason;
             return read;
         }
+        if (std::find(read.identities.begin(), read.identities.end(), file.identity) != read.identities.end())
+            continue;
         LogRead day = readPulseLog(file.bytes, path);
         if (day.refusal) {
             read.refusal = *day.refusal;
             return read;
         }
         read.days.push_back(std::move(day));
+        read.identities.push_back(file.identity);
+        read.names.push_back(path);
     }
     return read;
 }

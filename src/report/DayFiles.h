@@ -10,7 +10,11 @@
 namespace ostrel::report {
 
 struct DayFilesRead {
-    std::vector<LogRead> days;  // in the order given
+    std::vector<LogRead> days;  // in the order given, each file once
+    // The files read, by identity: a file named twice (under one name or two, through
+    // a link) is read once, where it was first named.
+    std::vector<os::FileIdentity> identities;
+    std::vector<std::string> names;  // of the files read, as given
     // The first file that could not be read or is no pulse log, with why: empty when all were read.
     std::string refusal;
 };

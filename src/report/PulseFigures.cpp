@@ -8,6 +8,7 @@
 #include <QJsonValue>
 
 #include "os/UtcText.h"
+#include "report/CountableTime.h"
 
 namespace ostrel::report {
 namespace {
@@ -50,14 +51,12 @@ PulsePeriod joinPeriod(const std::vector<LogRead>& days, const std::optional<os:
     for (const LogRead& day : days) {
         period.skippedRows += day.skippedRows;
         for (const LogRow& row : day.rows) {
-            const std::int64_t at = row.at.totalNanoseconds();
-            if ((!from || at >= from->totalNanoseconds()) && (!to || at < to->totalNanoseconds()))
+            if ((!from || !isEarlier(row.at, *from)) && (!to || isEarlier(row.at, *to)))
                 period.rows.push_back(row);
         }
     }
-    std::stable_sort(period.rows.begin(), period.rows.end(), [](const LogRow& a, const LogRow& b) {
-        return a.at.totalNanoseconds() < b.at.totalNanoseconds();
-    });
+    std::stable_sort(period.rows.begin(), period.rows.end(),
+                     [](const LogRow& a, const LogRow& b) { return isEarlier(a.at, b.at); });
     return period;
 }
 

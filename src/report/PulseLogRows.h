@@ -36,10 +36,10 @@ struct LogRow {
     // Edge and pre-trigger: the call failed (the result is an errno name such as "EIO").
     bool failed = false;
     // What the run asked for, in ns: none in a log of the six first columns.
-    std::optional<std::int64_t> periodNs;
-    std::optional<std::int64_t> setWidthNs;  // 0 for the instant pulse
+    std::optional<std::int64_t> periodNs{};
+    std::optional<std::int64_t> setWidthNs{};  // 0 for the instant pulse
     // A pulse sent with a width set: the width it had on the line.
-    std::optional<std::int64_t> wireWidthNs;
+    std::optional<std::int64_t> wireWidthNs{};
 };
 
 struct LogRead {

@@ -1,9 +1,12 @@
-// Where each part of the pulse log's picture goes, and where a pulse lands on
-// its time chart: shared by the drawing and by whoever checks it.
+// Where each part of the pulse log's picture goes, its faces, and where a pulse
+// lands on its time chart: shared by the drawing and by whoever checks it. The
+// parts are placed from the faces' line heights, so that the texts fit at any
+// size the picture is drawn at, the window's as the PNG's.
 #pragma once
 
 #include <cstdint>
 
+#include <QFont>
 #include <QRectF>
 #include <QSizeF>
 
@@ -18,10 +21,11 @@ struct ReportSpan {
 };
 
 struct ReportLayout {
+    QFont titleFont, bodyFont, axisFont;  // the header's first line, its others, the charts'
     QRectF header;
     // The strip above the time chart: one row each for misses, failed calls and held edges.
     QRectF missedRow, failedRow, heldRow;
-    QRectF timePlot;  // lateness over time, log scale
+    QRectF timePlot;  // lateness over time, signed log scale
     QRectF legend;
     QRectF edgeHistogram, preTriggerHistogram;
 };
@@ -32,10 +36,16 @@ inline constexpr int kReportHeightPx = 900;
 
 ReportLayout reportLayout(const QSizeF& size);
 
+// The height of a line of text in `font`: its line spacing, or its height where
+// the face's leading is negative, so that lines set one per step never meet.
+double lineStep(const QFont& font);
+
 // The horizontal place of `at` in `plot` over `span`.
 double timeX(const os::UtcSample& at, const ReportSpan& span, const QRectF& plot);
-// The vertical place of a lateness's magnitude on the log scale (0.1 µs at the
-// bottom, 50 ms at the top, as the window's chart).
+// The vertical place of a lateness on the signed log scale (status/LatenessScale):
+// late above the middle, early below, 50 ms either way at the top and the bottom.
 double latenessY(std::int64_t latenessNs, const QRectF& plot);
+// Its horizontal place on a histogram: early at the left, late at the right.
+double latenessX(std::int64_t latenessNs, const QRectF& plot);
 
 }  // namespace ostrel::report

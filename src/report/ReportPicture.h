@@ -5,10 +5,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QPainter>
 
+#include "os/WholeFiles.h"
 #include "report/PulseFigures.h"
 #include "report/ReportLayout.h"
 
@@ -20,6 +22,8 @@ struct ReportPicture {
     ReportSpan span;
     std::string host;     // the machine that draws it
     std::string sources;  // the files it was read from, as the header names them
+    // The files it was read from, by identity: the picture is never written over one.
+    std::vector<os::FileIdentity> inputs;
 };
 
 // The figures and the span of `period` over [from, to); a missing bound is the
@@ -27,14 +31,44 @@ struct ReportPicture {
 ReportPicture reportPicture(PulsePeriod period, const std::optional<os::UtcSample>& from,
                             const std::optional<os::UtcSample>& to);
 
+// A text of the picture and the rectangle it takes.
+struct DrawnText {
+    QString text;
+    QRectF rect;
+};
+
 // Draws the whole picture in (0, 0, size) on `painter`, white paper first.
-void drawPulseReport(QPainter& painter, const QSizeF& size, const ReportPicture& picture);
+// @return every text drawn, where it went: none leaves the picture or meets another.
+std::vector<DrawnText> drawPulseReport(QPainter& painter, const QSizeF& size, const ReportPicture& picture);
 
 QImage pulseReportImage(const QSize& size, const ReportPicture& picture);
 
-// Writes the picture to `path`: SVG when it ends in ".svg", else PNG, at
-// kReportWidthPx x kReportHeightPx. @return empty, or why it could not be written.
-std::optional<std::string> savePulseReport(const std::string& path, const ReportPicture& picture);
+// Why `path` cannot take a picture drawn from `inputs`: its name ends in neither
+// ".png" nor ".svg", something other than a regular file is there (a folder, a
+// device, a FIFO, also behind a symbolic link), or it is one of the inputs under
+// any name. @return empty when it can.
+std::optional<std::string> outputRefusal(os::WholeFiles& files, const std::string& path,
+                                         const std::vector<os::FileIdentity>& inputs);
+
+// The picture drawn whole as the file `path` names it: an SVG when it ends in
+// ".svg", else a PNG, at kReportWidthPx x kReportHeightPx. Empty when it could not be drawn.
+std::string pulseReportBytes(const std::string& path, const ReportPicture& picture);
+
+// Writes `bytes`, a picture drawn from `inputs`, to `path` after outputRefusal():
+// beside the file, flushed to the disk and renamed over it, so that a failure
+// leaves what was there. A symbolic link stays a link, the file it names replaced.
+// @return empty, or why it could not be written.
+std::optional<std::string> writePulseReport(os::WholeFiles& files, const std::string& path, const std::string& bytes,
+                                            const std::vector<os::FileIdentity>& inputs);
+
+// Both: the picture drawn for `path` and written there (refused before it is drawn).
+std::optional<std::string> savePulseReport(os::WholeFiles& files, const std::string& path,
+                                           const ReportPicture& picture);
+
+// `value`, text from outside (a file's name, the host's), with each character that
+// an XML document cannot hold, even escaped (control characters other than tab and
+// line ends, U+FFFE, U+FFFF), shown as U+FFFD.
+QString xmlCharacters(const std::string& value);
 
 // A lateness in the picture's and the header's words: "2.3 µs", "1.25 ms", "-0.4 µs".
 std::string durationText(std::int64_t ns);

@@ -29,11 +29,29 @@ bool readSeparator(std::string_view text, std::size_t& position, std::string_vie
     return true;
 }
 
+// The time `text` names in any year, and its year; none for a text of another form.
+std::optional<os::UtcSample> parseAnyYear(std::string_view text, int& year);
+
 }  // namespace
 
 std::optional<os::UtcSample> parseUtcTimeText(std::string_view text) {
+    int year = 0;
+    const std::optional<os::UtcSample> at = parseAnyYear(text, year);
+    if (!at || year < kFirstUtcYear || year > kLastUtcYear)
+        return std::nullopt;
+    return at;
+}
+
+std::optional<os::UtcSample> parseUtcTimeOfAnyYear(std::string_view text) {
+    int year = 0;
+    return parseAnyYear(text, year);
+}
+
+namespace {
+
+std::optional<os::UtcSample> parseAnyYear(std::string_view text, int& year) {
     std::size_t at = 0;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!readDigits(text, at, 4, year) || !readSeparator(text, at, "-") || !readDigits(text, at, 2, month) ||
         !readSeparator(text, at, "-") || !readDigits(text, at, 2, day))
         return std::nullopt;
@@ -67,11 +85,10 @@ std::optional<os::UtcSample> parseUtcTimeText(std::string_view text) {
     // 23:59:60 is a leap second, which the log never writes: the clock repeats :59.
     if (!date.ok() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    if (year < kFirstUtcYear || year > kLastUtcYear)
-        return std::nullopt;
     const std::int64_t days = sys_days{date}.time_since_epoch().count();
     const std::int64_t seconds = days * os::UtcSample::kSecondsPerDay + hour * 3600 + minute * 60 + second;
     return os::UtcSample{seconds, static_cast<std::int32_t>(nanoseconds)};
 }
 
+}  // namespace
 }  // namespace ostrel::status

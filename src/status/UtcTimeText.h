@@ -15,6 +15,10 @@ namespace ostrel::status {
 // date that does not exist, or one outside kFirstUtcYear to kLastUtcYear.
 std::optional<os::UtcSample> parseUtcTimeText(std::string_view text);
 
+// The same forms in any year from 0000 to 9999: what tells a time outside the
+// years read from text from a text that is no time at all.
+std::optional<os::UtcSample> parseUtcTimeOfAnyYear(std::string_view text);
+
 // The years a time is read in: from the Unix epoch, before which the system
 // clock does not go, to 2199, so that any such time in nanoseconds since the
 // epoch, the difference of any two and either moved by a day all fit in 64 bits

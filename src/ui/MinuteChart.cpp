@@ -13,6 +13,7 @@
 
 #include "os/DurationText.h"
 #include "os/UtcText.h"
+#include "status/LatenessScale.h"
 #include "status/LatenessWords.h"
 
 namespace ostrel::ui {
@@ -26,9 +27,8 @@ constexpr qreal kMarkRadius = 1.8;
 constexpr qreal kInset = 3;
 // A sprite's half side: the mark's radius and room for its antialiased rim.
 constexpr qreal kSpriteHalf = kMarkRadius + 1.5;
-// Faint lines at each decade of lateness; the first and the fourth are labelled.
+// Faint lines at each decade of lateness either side of the target's line.
 constexpr std::int64_t kDecadesNs[] = {1'000, 10'000, 100'000, 1'000'000, 10'000'000};
-constexpr std::pair<std::int64_t, const char*> kLabelledLines[] = {{1'000, "1 µs"}, {1'000'000, "1 ms"}};
 // How near the pointer must be to a mark for its tooltip, in pixels.
 constexpr qreal kPickRadius = 5;
 constexpr double kLabelScale = 0.75;
@@ -55,11 +55,12 @@ QString minuteToolTip(const status::MinuteSummary& summary) {
     const QString late = QString::fromStdString(
         os::millisecondsText(std::chrono::nanoseconds(status::PulseMinute::kLatePulse).count(), 0));
     QString text = QStringLiteral(
-                       "The last minute, newest at the right. Higher is farther from the second, early or late,\n"
-                       "on a log scale from 0.1 µs (bottom) to 50 ms (top), a faint line at each tenfold\n"
-                       "(labelled at 1 µs and 1 ms); the dashed line marks %1, past which a pulse is late.\n"
-                       "Disc: edge. Ring: pre-trigger. Cross at the top: missed or failed.\n"
-                       "Line from top to bottom: port lost. Point at a mark for its time and lateness.")
+                       "The last minute, newest at the right. The middle line is the second itself: above it a\n"
+                       "pulse left late, below it early, on a log scale either side from 0.1 µs (at the line)\n"
+                       "to 50 ms (the edge), a faint line at each tenfold; the dashed lines mark %1 either\n"
+                       "side, past which a pulse is late. Disc: edge. Ring: pre-trigger. Cross at the top:\n"
+                       "missed or failed. Line from top to bottom: port lost. Point at a mark for its time\n"
+                       "and lateness.")
                        .arg(late);
     text += QStringLiteral("\n\n%1 pulses, %2 more than %3 off, %4 missed, %5 failed line calls, %6 port losses.")
                 .arg(summary.pulses)
@@ -127,33 +128,39 @@ bool MinuteChart::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void MinuteChart::drawLabels(QPainter& painter, const QRectF& plot, qreal lateY) {
+void MinuteChart::drawLabels(QPainter& painter, const QRectF& plot, qreal lateY, qreal earlyY) {
     QFont font = painter.font();
     font.setPointSizeF(font.pointSizeF() * kLabelScale);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    // Over the marks, on the chart's own background, so that a mark never hides one.
-    const auto label = [&](const QString& text, qreal x, qreal lineY, const QColor& colour) {
-        const QPointF baseline(x, lineY - metrics.descent() - 1);
-        painter.fillRect(QRectF(baseline.x() - 1, baseline.y() - metrics.ascent(), metrics.horizontalAdvance(text) + 2,
-                                metrics.ascent() + 1),
-                         palette().base());
+    // Over the marks, on the chart's own background, so that a mark never hides one;
+    // between the dashed lines, where a small chart has room.
+    const auto label = [&](const QString& text, qreal x, qreal lineY, bool above, const QColor& colour) {
+        const qreal baseline = above ? lineY - metrics.descent() - 1 : lineY + metrics.ascent() + 1;
+        painter.fillRect(
+            QRectF(x - 1, baseline - metrics.ascent(), metrics.horizontalAdvance(text) + 2, metrics.ascent() + 1),
+            palette().base());
         painter.setPen(colour);
-        painter.drawText(baseline, text);
+        painter.drawText(QPointF(x, baseline), text);
     };
-    for (const auto& [ns, text] : kLabelledLines) {
-        const qreal y = plot.bottom() - status::latenessLevel(ns) * plot.height();
-        label(QString::fromUtf8(text), plot.left() + 1, y, palette().color(QPalette::Text));
-    }
+    const QString lateMs = QString::fromStdString(
+        os::millisecondsText(std::chrono::nanoseconds(status::PulseMinute::kLatePulse).count(), 0));
     const QString late = QStringLiteral("late");
-    label(late, plot.right() - metrics.horizontalAdvance(late) - 1, lateY, kTrouble);
+    const QString early = QStringLiteral("early");
+    label(QStringLiteral("+") + lateMs, plot.left() + 1, lateY, false, palette().color(QPalette::Text));
+    label(QStringLiteral("-") + lateMs, plot.left() + 1, earlyY, true, palette().color(QPalette::Text));
+    label(late, plot.right() - metrics.horizontalAdvance(late) - 1, lateY, false, kTrouble);
+    label(early, plot.right() - metrics.horizontalAdvance(early) - 1, earlyY, true, kTrouble);
 }
 
 QRectF MinuteChart::plotArea() const { return QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset); }
 
 QPointF MinuteChart::markPoint(const ChartMark& mark, const QRectF& plot) const {
     const double span = std::chrono::duration<double>(status::PulseMinute::kSpan).count();
-    return {plot.right() - mark.ageSeconds / span * plot.width(), plot.bottom() - mark.level * plot.height()};
+    // A pulse on the signed scale, late above the middle and early below; the other kinds at their level (the top).
+    const bool pulse = mark.kind == MarkKind::Edge || mark.kind == MarkKind::PreTrigger;
+    const double level = pulse ? status::signedLatenessLevel(mark.latenessNs) : mark.level;
+    return {plot.right() - mark.ageSeconds / span * plot.width(), plot.bottom() - level * plot.height()};
 }
 
 void MinuteChart::paintEvent(QPaintEvent*) {
@@ -169,15 +176,21 @@ void MinuteChart::paintEvent(QPaintEvent*) {
     const QColor base = palette().color(QPalette::Base);
     const auto mix = [](int a, int b) { return (a * 40 + b * 215) / 255; };
     painter.setPen(QColor(mix(text.red(), base.red()), mix(text.green(), base.green()), mix(text.blue(), base.blue())));
-    for (std::int64_t decade : kDecadesNs) {
-        const qreal y = plot.bottom() - status::latenessLevel(decade) * plot.height();
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+    const auto yOf = [&plot](std::int64_t ns) {
+        return plot.bottom() - status::signedLatenessLevel(ns) * plot.height();
+    };
+    for (const std::int64_t decade : kDecadesNs) {
+        for (const std::int64_t ns : {decade, -decade})
+            painter.drawLine(QPointF(plot.left(), yOf(ns)), QPointF(plot.right(), yOf(ns)));
     }
-    const qreal lateY =
-        plot.bottom() -
-        status::latenessLevel(std::chrono::nanoseconds(status::PulseMinute::kLatePulse).count()) * plot.height();
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(QPointF(plot.left(), yOf(0)), QPointF(plot.right(), yOf(0)));
+    const std::int64_t lateNs = std::chrono::nanoseconds(status::PulseMinute::kLatePulse).count();
+    const qreal lateY = yOf(lateNs);
+    const qreal earlyY = yOf(-lateNs);
     painter.setPen(QPen(kTrouble, 1, Qt::DashLine));
     painter.drawLine(QPointF(plot.left(), lateY), QPointF(plot.right(), lateY));
+    painter.drawLine(QPointF(plot.left(), earlyY), QPointF(plot.right(), earlyY));
 
     painter.setRenderHint(QPainter::Antialiasing);
     for (const ChartMark& mark : marks_) {
@@ -201,7 +214,7 @@ void MinuteChart::paintEvent(QPaintEvent*) {
                 break;
         }
     }
-    drawLabels(painter, plot, lateY);
+    drawLabels(painter, plot, lateY, earlyY);
 }
 
 void MinuteChart::changeEvent(QEvent* event) {

@@ -1,5 +1,6 @@
 // The last minute drawn: a strip chart with one mark per pulse, newest at the
-// right, higher for farther from the second on a log scale (0.1 µs to 50 ms).
+// right, late above the middle line and early below it, on the signed log scale
+// of status/LatenessScale (0.1 µs at the line to 50 ms at the edge).
 #pragma once
 
 #include <vector>
@@ -34,8 +35,8 @@ private:
     QPointF markPoint(const status::ChartMark& mark, const QRectF& plot) const;
     // A disc or ring drawn once, antialiased, then copied to each mark of its kind.
     const QPixmap& sprite(bool edge);
-    // The scale's labels and the dashed line's, in a face smaller than the window's.
-    void drawLabels(QPainter& painter, const QRectF& plot, qreal lateY);
+    // The dashed lines' labels, in a face smaller than the window's.
+    void drawLabels(QPainter& painter, const QRectF& plot, qreal lateY, qreal earlyY);
 
     std::vector<status::ChartMark> marks_;
     QString summaryText_;

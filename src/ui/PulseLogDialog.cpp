@@ -63,6 +63,7 @@ std::optional<std::string> loadTodaysLog(os::WholeFiles& files, const os::PulseL
     const os::UtcSample start = wholeDay ? midnight : os::UtcSample::fromNanoseconds(now.totalNanoseconds() - kHourNs);
     const os::UtcSample end = wholeDay ? os::UtcSample{midnight.seconds + os::UtcSample::kSecondsPerDay, 0} : now;
     std::vector<report::LogRead> days;
+    std::vector<os::FileIdentity> inputs;
     std::optional<std::string> failure;
     os::FileRead file = files.read(path, report::kDayFileLimitBytes);
     if (file.outcome == os::FileRead::Outcome::Failed)
@@ -74,9 +75,11 @@ std::optional<std::string> loadTodaysLog(os::WholeFiles& files, const os::PulseL
             failure = day.refusal;
         else
             days.push_back(std::move(day));
+        inputs.push_back(file.identity);
     }
     picture = report::reportPicture(report::joinPeriod(days, start, end), start, end);
     picture.sources = path;
+    picture.inputs = std::move(inputs);
     return failure;
 }
 
@@ -125,7 +128,7 @@ void PulseLogDialog::refresh() {
 }
 
 std::optional<std::string> PulseLogDialog::save(const std::string& path) {
-    const std::optional<std::string> failure = report::savePulseReport(path, view_->picture());
+    const std::optional<std::string> failure = report::savePulseReport(files_, path, view_->picture());
     status_->setText(QString::fromStdString(failure ? *failure : "saved " + path));
     return failure;
 }

@@ -15,6 +15,8 @@ public:
     os::FileRead read(const std::string&, std::size_t) override { return {}; }
     std::string replacementTarget(const std::string& path) override { return path; }
     int replace(const std::string&, const std::string&) override { return EPERM; }
+    int save(const std::string&, const std::string&) override { return EPERM; }
+    os::PathTarget lookUp(const std::string&) override { return {}; }
     int publish(const std::string& path, const std::string& bytes) override {
         if (error != 0)
             return error;

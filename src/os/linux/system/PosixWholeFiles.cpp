@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <random>
 
 namespace ostrel::os::linux_file {
 namespace {
@@ -73,6 +74,38 @@ int stageFile(int fd, const std::string& bytes, const struct stat* replaced) {
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+// A new file beside `target`, named `target` and a suffix, created with `mode` less the
+// umask, as open() does. @return its descriptor, or -1 with errno set.
+int createStaged(const std::string& target, mode_t mode, std::string& staged) {
+    constexpr int kAttempts = 100;
+    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        staged = target + '.';
+        for (int i = 0; i < 6; ++i)
+            staged += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+const char* kindWords(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
 // Makes the rename itself durable; a failure here loses nothing already written.
 void flushFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -80,6 +113,31 @@ void flushFolder(const std::string& folder) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// Stages `bytes` beside `target` and renames the staged file over it. A new file is
+// the owner's only, or for a `document` what the umask leaves of 0666.
+int writeWholeFile(const std::string& target, const std::string& bytes, bool document) {
+    struct stat replaced {};
+    const bool replacing = ::stat(target.c_str(), &replaced) == 0;
+    constexpr mode_t kDocument = 0666;        // less the umask, as open() applies it
+    std::string staged = target + ".XXXXXX";  // beside the target: the rename stays on one file system
+    const FileSizeSignalIgnored sizeSignalIgnored;
+    const int fd =
+        document && !replacing ? createStaged(target, kDocument, staged) : ::mkostemp(staged.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = stageFile(fd, bytes, replacing ? &replaced : nullptr);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(staged.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(staged.c_str());
+        return error;
+    }
+    flushFolder(folderOf(target));
+    return 0;
 }
 
 }  // namespace
@@ -107,6 +165,7 @@ FileRead readWholeFile(const std::string& path, std::size_t sizeLimit) {
         return fail(std::strerror(EISDIR));
     if (!S_ISREG(status.st_mode))
         return fail("Not a regular file");
+    result.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     std::string bytes;
     char buffer[4096];
     for (;;) {
@@ -147,26 +206,28 @@ std::string replacementTarget(const std::string& path) {
     return current;
 }
 
-int replaceWholeFile(const std::string& target, const std::string& bytes) {
-    struct stat replaced {};
-    const bool replacing = ::stat(target.c_str(), &replaced) == 0;
-    std::string staged = target + ".XXXXXX";  // beside the target: the rename stays on one file system
-    const FileSizeSignalIgnored sizeSignalIgnored;
-    const int fd = ::mkostemp(staged.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = stageFile(fd, bytes, replacing ? &replaced : nullptr);
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(staged.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(staged.c_str());
-        return error;
+PathTarget lookUpPath(const std::string& path) {
+    PathTarget result;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            result.kind = PathTarget::Kind::Failed;
+            result.what = std::strerror(errno);
+        }
+        return result;
     }
-    flushFolder(folderOf(target));
-    return 0;
+    result.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    result.kind = S_ISREG(status.st_mode) ? PathTarget::Kind::Regular : PathTarget::Kind::Other;
+    if (result.kind == PathTarget::Kind::Other)
+        result.what = kindWords(status.st_mode);
+    return result;
 }
+
+int replaceWholeFile(const std::string& target, const std::string& bytes) {
+    return writeWholeFile(target, bytes, false);
+}
+
+int saveWholeFile(const std::string& target, const std::string& bytes) { return writeWholeFile(target, bytes, true); }
 
 int publishWholeFile(const std::string& path, const std::string& bytes) {
     constexpr mode_t kReadableByAll = 0644;

@@ -11,7 +11,7 @@ namespace ostrel::os::linux_file {
 // Reads the file at `path`, following symbolic links. Missing: nothing there (ENOENT,
 // or a path that runs through a file). Failed: something is there but cannot be read,
 // or is not a regular file (never opened in a way that could wait, e.g. on a FIFO), or
-// is larger than `sizeLimit` bytes.
+// is larger than `sizeLimit` bytes. Read: its bytes and the identity of the file opened.
 FileRead readWholeFile(const std::string& path, std::size_t sizeLimit);
 
 // The file that writing `path` must replace so that a symbolic link stays a link: the
@@ -25,6 +25,13 @@ std::string replacementTarget(const std::string& path);
 // the file-size limit fails with EFBIG instead of ending the process, and the staged
 // file is removed on every failure. @return 0, or the errno of the step that failed.
 int replaceWholeFile(const std::string& target, const std::string& bytes);
+
+// As replaceWholeFile(), for a document the user names: a new file is created with
+// 0666 less the umask, as any program's new document is.
+int saveWholeFile(const std::string& target, const std::string& bytes);
+
+// What is at `path`, following symbolic links (stat): Missing for ENOENT and ENOTDIR.
+PathTarget lookUpPath(const std::string& path);
 
 // Writes `bytes` to a new file beside `path`, readable by everyone (0644), and renames
 // it over `path`, without flushing either to the disk: a reader sees the old file or
@@ -41,6 +48,8 @@ public:
         return replaceWholeFile(target, bytes);
     }
     int publish(const std::string& path, const std::string& bytes) override { return publishWholeFile(path, bytes); }
+    int save(const std::string& target, const std::string& bytes) override { return saveWholeFile(target, bytes); }
+    PathTarget lookUp(const std::string& path) override { return lookUpPath(path); }
 };
 
 }  // namespace ostrel::os::linux_file
