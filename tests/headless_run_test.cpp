@@ -2,6 +2,7 @@
 // and logs; SIGTERM or SIGINT end it with the port released for the next user,
 // the log written and status 0; SIGHUP reopens its log after a rotation. The
 // modem-line shim gives the pseudo-terminal the DTR line it lacks.
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -237,7 +238,8 @@ TEST_P(HeadlessStopTest, PulsesThenReleasesThePortAndWritesTheLog) {
     EXPECT_EQ(std::stoul(sent[1].str()), loggedEdges());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, HeadlessStopTest, testing::Values(SIGTERM, SIGINT),
+// SIGQUIT (the terminal's quit key) and SIGXCPU (the CPU time limit) ask to stop as well.
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessStopTest, testing::Values(SIGTERM, SIGINT, SIGQUIT, SIGXCPU),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(::sigabbrev_np(info.param));
                          });
@@ -430,6 +432,93 @@ TEST_F(HeadlessRunTest, RefusesAPortWithoutDtrAndReleasesIt) {
               "ostrelo: Unable to configure the serial port: " + pty_.slavePath() + ": not a serial port.\n");
     EXPECT_EQ(output(), "");
     EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port was left held or exclusive";
+}
+
+// `path`'s sample of ostrel_running, or "" when the file has none.
+std::string runningSample(const QString& path) {
+    std::smatch found;
+    const std::string text = fileText(path);
+    return std::regex_search(text, found, std::regex("\nostrel_running\\{[^}]*\\} (\\d)\n")) ? found[1].str() : "";
+}
+
+std::string nameOfSignal(int signalNumber) {
+    if (signalNumber >= SIGRTMIN && signalNumber <= SIGRTMAX)
+        return "SIGRTMIN+" + std::to_string(signalNumber - SIGRTMIN);
+    return std::string("SIG") + ::sigabbrev_np(signalNumber);
+}
+
+// Signals nobody sends to stop a service, each of whose default actions would end it:
+// each is set aside, said once, and the run pulses on; SIGTERM then ends it cleanly.
+TEST_F(HeadlessRunTest, PulsesOnThroughEverySignalThatDoesNotAskToStop) {
+    const QString metrics = home_.filePath(QStringLiteral("ostrelo.prom"));
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log", "--metrics", metrics});
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 1; })) << output();
+    const int setAside[] = {SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,      SIGIO,   SIGPWR,
+                            SIGSTKFLT, SIGXFSZ, SIGPIPE, SIGRTMIN,  SIGRTMIN + 5, SIGRTMAX};
+    for (const int signalNumber : setAside) {
+        const std::size_t before = loggedEdges();
+        for (int time = 0; time < 2; ++time)
+            ::kill(static_cast<pid_t>(program_.processId()), signalNumber);
+        EXPECT_TRUE(waitFor([&] { return loggedEdges() >= before + 1; }))
+            << "no pulse after " << nameOfSignal(signalNumber) << "; stdout: " << output();
+        ASSERT_EQ(program_.state(), QProcess::Running) << "ended by " << nameOfSignal(signalNumber);
+    }
+    for (const int signalNumber : {SIGUSR1, SIGALRM, SIGXFSZ})
+        EXPECT_EQ(countOf(output(), "Z " + nameOfSignal(signalNumber) + " ignored: "), 1u) << output();
+
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_NE(output().find("Z stopped (SIGTERM): "), std::string::npos) << output();
+    EXPECT_EQ(runningSample(metrics), "0");
+    EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port was left held or exclusive";
+}
+
+// Standard output closed by its reader (`... | head -1`): the lines it cannot take are
+// dropped and counted, and the run goes on until it is asked to stop.
+TEST_F(HeadlessRunTest, AClosedOutputDropsLinesAndTheRunGoesOn) {
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0) << std::strerror(errno);
+    const int writeEnd = output[1];
+    program_.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    const QString metrics = home_.filePath(QStringLiteral("ostrelo.prom"));
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log", "--metrics", metrics});
+    ::close(writeEnd);
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 1; }));
+    ::close(output[0]);
+    // A line for the closed output.
+    ::kill(static_cast<pid_t>(program_.processId()), SIGHUP);
+    const std::size_t before = loggedEdges();
+    EXPECT_TRUE(waitFor([&] { return loggedEdges() >= before + 2; })) << "no pulses after the output closed";
+    ASSERT_EQ(program_.state(), QProcess::Running) << "ended by its closed output";
+
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_EQ(runningSample(metrics), "0");
+    EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port was left held or exclusive";
+    const std::string errors = program_.readAllStandardError().toStdString();
+    EXPECT_TRUE(std::regex_search(
+        errors, std::regex("ostrelo: [1-9]\\d* status lines not written to standard output: Broken pipe \\(EPIPE\\)")))
+        << errors;
+}
+
+// A storm of SIGHUPs reopens the log each time but says so at most once a second.
+TEST_F(HeadlessRunTest, AStormOfHangupsIsSaidInAFewLines) {
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log"});
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 1; })) << output();
+    for (int time = 0; time < 300; ++time) {
+        ::kill(static_cast<pid_t>(program_.processId()), SIGHUP);
+        if (time % 10 == 0)
+            QTest::qWait(5);  // the loop reads between the bursts: not all of them merge into one
+    }
+    const std::size_t before = loggedEdges();
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= before + 2; })) << output();
+    ASSERT_TRUE(endWith(SIGTERM));
+    // Read between the bursts, the signals still add to more than one; the lines stay few.
+    const std::vector<std::string> said = linesWith(output(), "Z pulse log reopened");
+    EXPECT_GE(said.size(), 1u) << output();
+    EXPECT_LE(said.size(), 5u) << output();
 }
 
 }  // namespace

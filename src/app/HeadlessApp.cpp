@@ -66,8 +66,14 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
             runner.reopenLog();
             return;
         }
-        runner.stop(signalName(signalNumber));
-        QCoreApplication::exit(0);
+        if (os::linux_signals::asksToStop(signalNumber)) {
+            runner.stop(signalName(signalNumber));
+            QCoreApplication::exit(0);
+            return;
+        }
+        // A closed output is counted where it is written; saying so there would only close the loop.
+        if (signalNumber != SIGPIPE)
+            runner.setAsideSignal(signalName(signalNumber));
     });
     return QCoreApplication::exec();
 }

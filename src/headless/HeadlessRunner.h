@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "headless/HeadlessOptions.h"
@@ -54,8 +55,14 @@ public:
     void stop(const std::string& why);
 
     // Closes the pulse log so that its next write opens the file again by name, as
-    // after a rotation, and gives a stopped log another try.
+    // after a rotation, and gives a stopped log another try. "pulse log reopened" is
+    // said at most once per kReopenLineInterval: a storm of requests says how many.
     void reopenLog();
+
+    // A signal received that does not stop the run (`name`: "SIGUSR1"): said once per name.
+    void setAsideSignal(const std::string& name);
+
+    static constexpr std::chrono::seconds kReopenLineInterval{1};
 
 private:
     void poll();
@@ -68,8 +75,12 @@ private:
     void reportSoundFailure(const os::UtcSample& now);
     // Writes the metrics file when due (`now`: at once) and says once why it failed.
     void publishMetrics(bool now);
+    // Says the reopenings not yet said, when kReopenLineInterval has passed since the last such line.
+    void sayReopenings();
     // `priority`: how the journal files the line (kJournalInfo...), when it is the output.
-    void printStatus(const os::UtcSample& when, const std::string& text, int priority = kJournalInfo) const;
+    // A line that standard output does not take (a closed pipe, a full disk) is dropped
+    // and counted: the run goes on.
+    void printStatus(const os::UtcSample& when, const std::string& text, int priority = kJournalInfo);
     void printError(const std::string& text) const;
 
     HeadlessServices services_;
@@ -91,6 +102,11 @@ private:
     std::optional<LightWatch> lightWatch_;
     std::int64_t lightSecond_ = 0;  // the UTC second the light was last judged in
     std::chrono::steady_clock::time_point nextSummary_;
+    int unsaidReopenings_ = 0;
+    std::chrono::steady_clock::time_point nextReopeningLine_;
+    std::set<std::string> signalsSetAside_;  // those already said
+    std::uint64_t unwrittenLines_ = 0;       // lines standard output did not take
+    int unwrittenError_ = 0;                 // the errno of the last of them
 };
 
 }  // namespace ostrel::headless
