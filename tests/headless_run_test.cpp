@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -501,6 +502,30 @@ TEST_F(HeadlessRunTest, AClosedOutputDropsLinesAndTheRunGoesOn) {
     EXPECT_TRUE(std::regex_search(
         errors, std::regex("ostrelo: [1-9]\\d* status lines not written to standard output: Broken pipe \\(EPIPE\\)")))
         << errors;
+}
+
+// A start date that cannot be armed is refused at the door in one sentence, status 2,
+// before the port is touched: not armed "in 8529101 h" nor "in 0 s" and pulsed at once.
+TEST_F(HeadlessRunTest, RefusesAStartDateItCannotArmFor) {
+    const std::time_t anHourAgo = std::time(nullptr) - 3600;
+    char past[32];
+    std::strftime(past, sizeof past, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&anHourAgo));
+    const std::pair<std::string, std::string> refused[] = {
+        {"3000-01-01T00:00:00Z",
+         "3000-01-01T00:00:00Z is later than 2262-01-01T00:00:00Z, the latest start the "
+         "program can count to."},
+        {past, std::string(past) + " has already passed: name a time still to come, or a time of day for its "
+                                   "next occurrence."},
+    };
+    for (const auto& [start, refusal] : refused) {
+        this->start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--start-at",
+                     QString::fromStdString(start), "--count", "3"});
+        ASSERT_TRUE(program_.waitForFinished(kEndWaitMs)) << start << " was armed: " << output();
+        EXPECT_EQ(program_.exitCode(), 2) << start;
+        EXPECT_EQ(program_.readAllStandardError().toStdString(), "ostrelo: " + refusal + "\n");
+        EXPECT_EQ(output(), "") << start;
+        EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port was left held or exclusive";
+    }
 }
 
 // A storm of SIGHUPs reopens the log each time but says so at most once a second.

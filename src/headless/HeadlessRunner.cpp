@@ -48,6 +48,12 @@ HeadlessRunner::HeadlessRunner(const HeadlessServices& services, HeadlessSetup s
 HeadlessRunner::~HeadlessRunner() { wakeups_.stop(); }
 
 int HeadlessRunner::start() {
+    if (setup_.startAt) {
+        if (const auto refusal = timing::startTimeRefusal(*setup_.startAt, services_.run.clock.now())) {
+            printError(*refusal);
+            return kExitUsageError;
+        }
+    }
     if (!setup_.chosen.port.empty()) {
         using Failure = run::PulseRun::PortOpening::Failure;
         const run::PulseRun::PortOpening opening = run_.openPort(setup_.chosen.port);

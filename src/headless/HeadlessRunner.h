@@ -46,7 +46,8 @@ public:
     // once the engine's thread has its priority. Needs a running application
     // object for the wake-ups.
     // @return 0 when the run has begun; else, after one line on standard error and
-    // with the port closed, kExitPortOpenFailed or kExitPortSetupFailed.
+    // with the port closed, kExitPortOpenFailed or kExitPortSetupFailed, or
+    // kExitUsageError for a start date that is past or beyond what can be counted.
     int start();
 
     // Ends the run: the service manager told, the engine stopped, the port it holds
