@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -526,6 +528,84 @@ TEST_F(HeadlessRunTest, RefusesAStartDateItCannotArmFor) {
         EXPECT_EQ(output(), "") << start;
         EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port was left held or exclusive";
     }
+}
+
+// A metrics path where something other than a regular file stands is refused in one
+// sentence, status 2, by both faces (the window's before it looks for a display), and
+// what is there stays: each write would replace it with a file.
+TEST_F(HeadlessRunTest, RefusesAMetricsPathThatIsNotARegularFile) {
+    const std::string target = home_.filePath(QStringLiteral("target")).toStdString();
+    std::ofstream(target) << "the user's own\n";
+    struct Case {
+        const char* name;
+        const char* kind;
+        std::function<int(const std::string&)> make;
+    };
+    std::vector<Case> cases = {
+        {"fifo", "a FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644); }},
+        {"link", "a symbolic link",
+         [&target](const std::string& path) { return ::symlink(target.c_str(), path.c_str()); }},
+        {"folder", "a folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0755); }},
+    };
+    // As root, a device node of its own: the system's /dev/null would be the one replaced.
+    if (::geteuid() == 0)
+        cases.push_back({"null", "a device",
+                         [](const std::string& path) { return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)); }});
+    for (const Case& each : cases) {
+        const std::string path = home_.filePath(QString::fromLatin1(each.name)).toStdString();
+        ASSERT_EQ(each.make(path), 0) << each.name << ": " << std::strerror(errno);
+        struct stat made {};
+        ASSERT_EQ(::lstat(path.c_str(), &made), 0);
+        const std::string refusal = "ostrelo: --metrics " + path + " is " + each.kind +
+                                    ", not a regular file: name a file that holds the metrics alone.\n";
+        for (const bool headless : {true, false}) {
+            QStringList arguments{"--metrics", QString::fromStdString(path)};
+            if (headless)
+                arguments += QStringList{"--headless", "--no-settings", "--port", ptyName(), "--pps"};
+            start(arguments);
+            ASSERT_TRUE(program_.waitForFinished(kEndWaitMs)) << each.name << " taken: " << output();
+            EXPECT_EQ(program_.exitCode(), 2) << each.name << (headless ? " headless" : " window");
+            EXPECT_EQ(program_.readAllStandardError().toStdString().rfind(refusal, 0), 0u)
+                << each.name << (headless ? " headless" : " window");
+            struct stat after {};
+            ASSERT_EQ(::lstat(path.c_str(), &after), 0) << each.name;
+            EXPECT_EQ(after.st_mode, made.st_mode) << each.name << " was replaced";
+        }
+    }
+    EXPECT_EQ(fileText(QString::fromStdString(target)), "the user's own\n");
+    EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port was left held or exclusive";
+}
+
+// A metrics file whose name is as long as a name may be: the staged file beside it
+// is named apart, and fits.
+TEST_F(HeadlessRunTest, WritesAMetricsFileWithANameAtTheLengthLimit) {
+    const QString metrics = home_.filePath(QString(255 - 5, QLatin1Char('m')) + QStringLiteral(".prom"));
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--metrics", metrics});
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(metrics); })) << output();
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(runningSample(metrics), "0") << output();
+    EXPECT_EQ(output().find("not written"), std::string::npos) << output();
+    EXPECT_EQ(QDir(home_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".ostrel-"), QStringList{})
+        << "a staged file was left behind";
+}
+
+// The folder of the metrics file can no longer be written when the run stops: the file
+// cannot be replaced, but is rewritten in place rather than left saying it runs.
+TEST_F(HeadlessRunTest, AMetricsFileThatCannotBeReplacedAtTheEndStillSaysStopped) {
+    const QString folder = home_.filePath(QStringLiteral("metrics"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
+    const QString metrics = folder + QStringLiteral("/ostrelo.prom");
+    asNobody_ = ::geteuid() == 0;
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--metrics", metrics});
+    ASSERT_TRUE(waitFor([&] { return runningSample(metrics) == "1"; })) << output();
+    ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0555), 0);
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_EQ(runningSample(metrics), "0") << fileText(metrics);
+    EXPECT_NE(output().find("Z metrics file " + metrics.toStdString() + " not written: Permission denied"),
+              std::string::npos)
+        << output();
 }
 
 // A storm of SIGHUPs reopens the log each time but says so at most once a second.

@@ -25,6 +25,24 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A file made for staging beside `target`: a short name, not `target` and a suffix,
+// which would not fit beside a name at the file system's length limit. Made with
+// O_EXCL (mkostemp), its leading dot keeps it out of a collector's "*.prom" glob.
+// @return its descriptor, or -1 with errno set; `staged` is its path.
+int makeStagedFile(const std::string& target, std::string& staged) {
+    const std::string folder = folderOf(target);
+    staged = (folder == "/" ? std::string() : folder) + "/.ostrel-XXXXXX";
+    return ::mkostemp(staged.data(), O_CLOEXEC);
+}
+
+// 0 when nothing is at `path` or a regular file is; else EEXIST, or EISDIR for a folder.
+int refusalToReplace(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return 0;
+    return S_ISDIR(status.st_mode) ? EISDIR : EEXIST;
+}
+
 // SIGXFSZ is ignored while it lives: a write past RLIMIT_FSIZE then fails with EFBIG
 // instead of ending the process with the staged file left behind.
 class FileSizeSignalIgnored {
@@ -150,9 +168,11 @@ std::string replacementTarget(const std::string& path) {
 int replaceWholeFile(const std::string& target, const std::string& bytes) {
     struct stat replaced {};
     const bool replacing = ::stat(target.c_str(), &replaced) == 0;
-    std::string staged = target + ".XXXXXX";  // beside the target: the rename stays on one file system
+    if (replacing && !S_ISREG(replaced.st_mode))
+        return S_ISDIR(replaced.st_mode) ? EISDIR : EEXIST;
+    std::string staged;  // beside the target: the rename stays on one file system
     const FileSizeSignalIgnored sizeSignalIgnored;
-    const int fd = ::mkostemp(staged.data(), O_CLOEXEC);
+    const int fd = makeStagedFile(target, staged);
     if (fd < 0)
         return errno;
     int error = stageFile(fd, bytes, replacing ? &replaced : nullptr);
@@ -170,9 +190,11 @@ int replaceWholeFile(const std::string& target, const std::string& bytes) {
 
 int publishWholeFile(const std::string& path, const std::string& bytes) {
     constexpr mode_t kReadableByAll = 0644;
-    std::string staged = path + ".XXXXXX";  // beside the file: the rename stays on one file system
+    if (const int refusal = refusalToReplace(path); refusal != 0)
+        return refusal;
+    std::string staged;  // beside the file: the rename stays on one file system
     const FileSizeSignalIgnored sizeSignalIgnored;
-    const int fd = ::mkostemp(staged.data(), O_CLOEXEC);
+    const int fd = makeStagedFile(path, staged);
     if (fd < 0)
         return errno;
     int error = ::fchmod(fd, kReadableByAll) == 0 ? writeAll(fd, bytes) : errno;
@@ -182,6 +204,44 @@ int publishWholeFile(const std::string& path, const std::string& bytes) {
         error = errno;
     if (error != 0)
         ::unlink(staged.c_str());
+    return error;
+}
+
+std::string otherThanAFile(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return {};
+    if (S_ISLNK(status.st_mode))
+        return "a symbolic link";
+    if (S_ISDIR(status.st_mode))
+        return "a folder";
+    if (S_ISFIFO(status.st_mode))
+        return "a FIFO";
+    if (S_ISSOCK(status.st_mode))
+        return "a socket";
+    return "a device";
+}
+
+int overwriteWholeFile(const std::string& path, const std::string& bytes) {
+    // Never opened unless a regular file: opening a device can act on it.
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) != 0)
+        return errno;
+    if (!S_ISREG(before.st_mode))
+        return EEXIST;
+    // O_NONBLOCK: a FIFO put there meanwhile is opened without waiting for a reader, then refused.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP ? EEXIST : errno;
+    struct stat status {};
+    int error = ::fstat(fd, &status) != 0 ? errno : (S_ISREG(status.st_mode) ? 0 : EEXIST);
+    const FileSizeSignalIgnored sizeSignalIgnored;
+    if (error == 0 && ::ftruncate(fd, 0) != 0)
+        error = errno;
+    if (error == 0)
+        error = writeAll(fd, bytes);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
     return error;
 }
 
