@@ -608,6 +608,40 @@ TEST_F(HeadlessRunTest, AMetricsFileThatCannotBeReplacedAtTheEndStillSaysStopped
         << output();
 }
 
+// The log's folder removed while the run logs: within a second or two the folder and
+// the day's file are there again, written, and the output says so once.
+TEST_F(HeadlessRunTest, MakesTheLogAgainWhenItsFolderIsRemoved) {
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log"});
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 1; })) << output();
+    ASSERT_TRUE(QDir(logFolder()).removeRecursively());
+    EXPECT_TRUE(waitFor([&] { return loggedEdges() >= 2; })) << "nothing logged after the removal: " << output();
+    EXPECT_TRUE(waitFor([&] { return output().find(" was removed while open; made again") != std::string::npos; }))
+        << output();
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_EQ(countOf(output(), " was removed while open; made again"), 1u) << output();
+}
+
+// A FIFO where the day's log file goes: the log stops with one line, at once, and the
+// run pulses on and ends on SIGTERM; opened for writing, the FIFO would have held the
+// program until someone read it.
+TEST_F(HeadlessRunTest, AFifoInPlaceOfTheLogStopsTheLogAndNotTheRun) {
+    ASSERT_TRUE(QDir().mkpath(logFolder()));
+    const std::time_t now = std::time(nullptr);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&now));
+    const std::string fifo = logFolder().toStdString() + "/pulses-" + day + ".csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0) << std::strerror(errno);
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log"});
+    EXPECT_TRUE(waitFor([&] { return output().find("Z pulse log stopped: ") != std::string::npos; })) << output();
+    EXPECT_EQ(countOf(output(), "Z pulse log stopped: " + fifo + " is not a regular file\n"), 1u) << output();
+    ASSERT_TRUE(endWith(SIGTERM)) << "held by the FIFO";
+    EXPECT_EQ(program_.exitCode(), 0);
+    struct stat there {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &there), 0);
+    EXPECT_TRUE(S_ISFIFO(there.st_mode));
+}
+
 // A storm of SIGHUPs reopens the log each time but says so at most once a second.
 TEST_F(HeadlessRunTest, AStormOfHangupsIsSaidInAFewLines) {
     start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log"});

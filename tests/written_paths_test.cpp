@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "os/linux/system/PosixWholeFiles.h"
+#include "os/linux/system/PulseLogFile.h"
 
 namespace ostrel {
 namespace {
@@ -109,6 +111,54 @@ TEST(RegularFile, IsNamedAsNothingToRefuse) {
     EXPECT_EQ(otherThanAFile(path), "") << "nothing there";
     std::ofstream(path) << "x";
     EXPECT_EQ(otherThanAFile(path), "");
+}
+
+// The pulse log's day file, where something else stands at its name: the log stops
+// with one line naming it, at once (a FIFO would have held the program until someone
+// read it), and what is there is left as it was.
+TEST_P(NotARegularFile, StopsThePulseLogRatherThanWriteIntoIt) {
+    os::linux_log::PulseLogFile log(folder_.path().toStdString(), "header");
+    log.append({1'797'323'401, 0}, "row");  // 2026-12-15T08:30:01Z
+    ASSERT_EQ(log.currentFilePath(), folder_.filePath(QStringLiteral("pulses-2026-12-15.csv")).toStdString());
+    ASSERT_EQ(::rename(path_.c_str(), log.currentFilePath().c_str()), 0) << std::strerror(errno);
+    log.flush();
+    if (std::string(GetParam().name) == "Link") {
+        // A link to a regular file is appended through.
+        EXPECT_EQ(log.failure(), std::nullopt);
+        EXPECT_EQ(fileText(regularFile_), "the user's own\nrow\n");
+        return;
+    }
+    EXPECT_EQ(log.failure(), "pulse log stopped: " + log.currentFilePath() + " is not a regular file");
+    struct stat now {};
+    ASSERT_EQ(::lstat(log.currentFilePath().c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, made_.st_ino);
+}
+
+// The log's folder removed while the log is open (a clean-up, a mistaken rm -r): the
+// next write finds the file gone and makes the folder and the day's file again,
+// with their header, and says how often; the lines are not written into nothing.
+TEST(PulseLogFile, MakesItsFileAgainWhenItWasRemovedWhileOpen) {
+    QTemporaryDir temporary;
+    const std::string folder = temporary.filePath(QStringLiteral("state/ostrelo")).toStdString();
+    os::linux_log::PulseLogFile log(folder, "header");
+    const os::PulseLog::Clock::time_point start{};
+    log.append({1'797'323'401, 0}, "first");
+    log.flushIfDue(start);
+    ASSERT_EQ(fileText(log.currentFilePath()), "header\nfirst\n");
+
+    ASSERT_TRUE(QDir(QString::fromStdString(folder)).removeRecursively());
+    log.append({1'797'323'402, 0}, "second");
+    log.flushIfDue(start + os::linux_log::PulseLogFile::kFlushInterval);
+    EXPECT_EQ(log.failure(), std::nullopt);
+    EXPECT_EQ(fileText(log.currentFilePath()), "header\nsecond\n");
+    EXPECT_EQ(log.reopenedAfterRemoval(), 1);
+    EXPECT_EQ(log.openFilePath(), log.currentFilePath());
+
+    // Still there: nothing more to say.
+    log.append({1'797'323'403, 0}, "third");
+    log.flush();
+    EXPECT_EQ(log.reopenedAfterRemoval(), 1);
+    EXPECT_EQ(fileText(log.currentFilePath()), "header\nsecond\nthird\n");
 }
 
 // A name of 255 bytes, the usual limit: the staged file beside it has a short name of its own.

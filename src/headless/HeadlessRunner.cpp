@@ -234,6 +234,11 @@ void HeadlessRunner::reportSoundFailure(const os::UtcSample& now) {
 // The run goes on without a stopped log.
 void HeadlessRunner::reportLogState(const os::PulseLog& log) {
     const os::UtcSample now = services_.run.clock.now();
+    if (const int reopened = log.reopenedAfterRemoval(); reopened > logReopenedAfterRemoval_) {
+        logReopenedAfterRemoval_ = reopened;
+        printStatus(now, "pulse log: " + log.currentFilePath() + " was removed while open; made again",
+                    kJournalWarning);
+    }
     if (const std::string path = log.openFilePath(); !path.empty() && path != logPath_) {
         logPath_ = path;
         printStatus(now, "pulse log: " + logPath_);

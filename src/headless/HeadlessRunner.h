@@ -69,8 +69,8 @@ private:
     void poll();
     void takeEvent(const timing::EngineEvent& event);
     void announceStart(const os::PriorityGrant& grant, const os::UtcSample& now);
-    // Names the log's file once it is open (a new one each UTC day), or says once
-    // why the log stopped.
+    // Names the log's file once it is open (a new one each UTC day), says each time
+    // it was found removed and made again, or says once why the log stopped.
     void reportLogState(const os::PulseLog& log);
     // A sound device that fails during the run is said once, when it fails.
     void reportSoundFailure(const os::UtcSample& now);
@@ -94,7 +94,8 @@ private:
     bool toJournal_ = false;  // standard output is the journal: each line says its priority
     std::string logPath_;     // the file last announced
     bool logFailureShown_ = false;
-    bool soundProblemShown_ = false;  // said in the start line or since
+    int logReopenedAfterRemoval_ = 0;  // the removals already said
+    bool soundProblemShown_ = false;   // said in the start line or since
     RunWakeups wakeups_;
     bool announced_ = false;                // the start line is out and the service manager told
     std::optional<os::UtcSample> startAt_;  // an armed run's first place, while it is still to come
