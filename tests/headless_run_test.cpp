@@ -642,6 +642,24 @@ TEST_F(HeadlessRunTest, AFifoInPlaceOfTheLogStopsTheLogAndNotTheRun) {
     EXPECT_TRUE(S_ISFIFO(there.st_mode));
 }
 
+// Neither a port nor a sound chosen, by the command line or the settings: nothing to
+// send, refused in one sentence, status 2, rather than a run that does nothing for ever.
+TEST_F(HeadlessRunTest, RefusesARunWithNothingToSend) {
+    const QString settingsPath = home_.filePath(QStringLiteral("config/ostrelo/ostrelo.conf"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath).path()));
+    std::ofstream(settingsPath.toStdString()) << "[Initial]\nPort=\nTick=0\nClick=0\nLogPulses=1\n";
+    for (const QStringList& arguments : {QStringList{"--headless", "--no-settings"}, QStringList{"--headless"},
+                                         QStringList{"--headless", "--no-tick"}}) {
+        start(arguments);
+        ASSERT_TRUE(program_.waitForFinished(kEndWaitMs)) << arguments.join(' ').toStdString() << ": " << output();
+        EXPECT_EQ(program_.exitCode(), 2) << arguments.join(' ').toStdString();
+        EXPECT_EQ(program_.readAllStandardError().toStdString().rfind(
+                      "ostrelo: Nothing to send: name a port with --port, or choose --tick or --beep.\n", 0),
+                  0u);
+        EXPECT_EQ(output(), "");
+    }
+}
+
 // A storm of SIGHUPs reopens the log each time but says so at most once a second.
 TEST_F(HeadlessRunTest, AStormOfHangupsIsSaidInAFewLines) {
     start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log"});
