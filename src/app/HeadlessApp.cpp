@@ -48,16 +48,16 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
         std::fputs(refusalText(program, option + " needs a port: name one with --port.").c_str(), stderr);
         return kExitUsageError;
     }
+    // The run's door, before the port is touched, as the window asks it.
+    if (const auto refusal = run::admitRun(setup.chosen).refusal) {
+        std::fputs(refusalText(program, *refusal).c_str(), stderr);
+        return kExitUsageError;
+    }
     // The window may stand idle with nothing chosen; a service with nothing to send would run for ever.
     if (setup.chosen.port.empty() && setup.chosen.tick == 0 && setup.chosen.beep == 0) {
         std::fputs(
             refusalText(program, "Nothing to send: name a port with --port, or choose --tick or --beep.").c_str(),
             stderr);
-        return kExitUsageError;
-    }
-    // The run's door, before the port is touched, as the window asks it.
-    if (const auto refusal = run::admitRun(setup.chosen).refusal) {
-        std::fputs(refusalText(program, *refusal).c_str(), stderr);
         return kExitUsageError;
     }
     if (const std::string unreadable = settings::unreadableShapeText(setup.unreadableShape); !unreadable.empty())
