@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -658,6 +659,23 @@ TEST_F(HeadlessRunTest, RefusesARunWithNothingToSend) {
                   0u);
         EXPECT_EQ(output(), "");
     }
+}
+
+// The file-size limit (RLIMIT_FSIZE) reached by the pulse log: the write fails with
+// EFBIG and stops the log with one line, rather than SIGXFSZ ending the run.
+TEST_F(HeadlessRunTest, TheFileSizeLimitStopsTheLogAndNotTheRun) {
+    program_.setChildProcessModifier([] {
+        const rlimit small{300, 300};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log"});
+    EXPECT_TRUE(waitFor([&] { return output().find("Z pulse log stopped: ") != std::string::npos; })) << output();
+    EXPECT_EQ(countOf(output(), "Z pulse log stopped: File too large (EFBIG) writing "), 1u) << output();
+    ASSERT_EQ(program_.state(), QProcess::Running) << "ended by the file-size limit";
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_NE(output().find("Z stopped (SIGTERM): "), std::string::npos) << output();
 }
 
 // A storm of SIGHUPs reopens the log each time but says so at most once a second.
