@@ -2,16 +2,21 @@
 // and logs; SIGTERM or SIGINT end it with the port released for the next user,
 // the log written and status 0; SIGHUP reopens its log after a rotation. The
 // modem-line shim gives the pseudo-terminal the DTR line it lacks.
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -237,7 +242,8 @@ TEST_P(HeadlessStopTest, PulsesThenReleasesThePortAndWritesTheLog) {
     EXPECT_EQ(std::stoul(sent[1].str()), loggedEdges());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, HeadlessStopTest, testing::Values(SIGTERM, SIGINT),
+// SIGQUIT (the terminal's quit key) and SIGXCPU (the CPU time limit) ask to stop as well.
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessStopTest, testing::Values(SIGTERM, SIGINT, SIGQUIT, SIGXCPU),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(::sigabbrev_np(info.param));
                          });
@@ -432,6 +438,264 @@ TEST_F(HeadlessRunTest, RefusesAPortWithoutDtrAndReleasesIt) {
               "ostrelo: Unable to configure the serial port: " + pty_.slavePath() + ": not a serial port.\n");
     EXPECT_EQ(output(), "");
     EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port was left held or exclusive";
+}
+
+// `path`'s sample of ostrel_running, or "" when the file has none.
+std::string runningSample(const QString& path) {
+    std::smatch found;
+    const std::string text = fileText(path);
+    return std::regex_search(text, found, std::regex("\nostrel_running\\{[^}]*\\} (\\d)\n")) ? found[1].str() : "";
+}
+
+std::string nameOfSignal(int signalNumber) {
+    if (signalNumber >= SIGRTMIN && signalNumber <= SIGRTMAX)
+        return "SIGRTMIN+" + std::to_string(signalNumber - SIGRTMIN);
+    return std::string("SIG") + ::sigabbrev_np(signalNumber);
+}
+
+// Signals nobody sends to stop a service, each of whose default actions would end it:
+// each is set aside, said once, and the run pulses on; SIGTERM then ends it cleanly.
+TEST_F(HeadlessRunTest, PulsesOnThroughEverySignalThatDoesNotAskToStop) {
+    const QString metrics = home_.filePath(QStringLiteral("ostrelo.prom"));
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log", "--metrics", metrics});
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 1; })) << output();
+    const int setAside[] = {SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,      SIGIO,   SIGPWR,
+                            SIGSTKFLT, SIGXFSZ, SIGPIPE, SIGRTMIN,  SIGRTMIN + 5, SIGRTMAX};
+    for (const int signalNumber : setAside) {
+        const std::size_t before = loggedEdges();
+        for (int time = 0; time < 2; ++time)
+            ::kill(static_cast<pid_t>(program_.processId()), signalNumber);
+        EXPECT_TRUE(waitFor([&] { return loggedEdges() >= before + 1; }))
+            << "no pulse after " << nameOfSignal(signalNumber) << "; stdout: " << output();
+        ASSERT_EQ(program_.state(), QProcess::Running) << "ended by " << nameOfSignal(signalNumber);
+    }
+    for (const int signalNumber : {SIGUSR1, SIGALRM, SIGXFSZ})
+        EXPECT_EQ(countOf(output(), "Z " + nameOfSignal(signalNumber) + " ignored: "), 1u) << output();
+
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_NE(output().find("Z stopped (SIGTERM): "), std::string::npos) << output();
+    EXPECT_EQ(runningSample(metrics), "0");
+    EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port was left held or exclusive";
+}
+
+// Standard output closed by its reader (`... | head -1`): the lines it cannot take are
+// dropped and counted, and the run goes on until it is asked to stop.
+TEST_F(HeadlessRunTest, AClosedOutputDropsLinesAndTheRunGoesOn) {
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0) << std::strerror(errno);
+    const int writeEnd = output[1];
+    program_.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    const QString metrics = home_.filePath(QStringLiteral("ostrelo.prom"));
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log", "--metrics", metrics});
+    ::close(writeEnd);
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 1; }));
+    ::close(output[0]);
+    // A line for the closed output.
+    ::kill(static_cast<pid_t>(program_.processId()), SIGHUP);
+    const std::size_t before = loggedEdges();
+    EXPECT_TRUE(waitFor([&] { return loggedEdges() >= before + 2; })) << "no pulses after the output closed";
+    ASSERT_EQ(program_.state(), QProcess::Running) << "ended by its closed output";
+
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_EQ(runningSample(metrics), "0");
+    EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port was left held or exclusive";
+    const std::string errors = program_.readAllStandardError().toStdString();
+    EXPECT_TRUE(std::regex_search(
+        errors, std::regex("ostrelo: [1-9]\\d* status lines not written to standard output: Broken pipe \\(EPIPE\\)")))
+        << errors;
+}
+
+// A start date that cannot be armed is refused at the door in one sentence, status 2,
+// before the port is touched: not armed "in 8529101 h" nor "in 0 s" and pulsed at once.
+TEST_F(HeadlessRunTest, RefusesAStartDateItCannotArmFor) {
+    const std::time_t anHourAgo = std::time(nullptr) - 3600;
+    char past[32];
+    std::strftime(past, sizeof past, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&anHourAgo));
+    const std::pair<std::string, std::string> refused[] = {
+        {"3000-01-01T00:00:00Z",
+         "3000-01-01T00:00:00Z is later than 2262-01-01T00:00:00Z, the latest start the "
+         "program can count to."},
+        {past, std::string(past) + " has already passed: name a time still to come, or a time of day for its "
+                                   "next occurrence."},
+    };
+    for (const auto& [start, refusal] : refused) {
+        this->start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--start-at",
+                     QString::fromStdString(start), "--count", "3"});
+        ASSERT_TRUE(program_.waitForFinished(kEndWaitMs)) << start << " was armed: " << output();
+        EXPECT_EQ(program_.exitCode(), 2) << start;
+        EXPECT_EQ(program_.readAllStandardError().toStdString(), "ostrelo: " + refusal + "\n");
+        EXPECT_EQ(output(), "") << start;
+        EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port was left held or exclusive";
+    }
+}
+
+// A metrics path where something other than a regular file stands is refused in one
+// sentence, status 2, by both faces (the window's before it looks for a display), and
+// what is there stays: each write would replace it with a file.
+TEST_F(HeadlessRunTest, RefusesAMetricsPathThatIsNotARegularFile) {
+    const std::string target = home_.filePath(QStringLiteral("target")).toStdString();
+    std::ofstream(target) << "the user's own\n";
+    struct Case {
+        const char* name;
+        const char* kind;
+        std::function<int(const std::string&)> make;
+    };
+    std::vector<Case> cases = {
+        {"fifo", "a FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644); }},
+        {"link", "a symbolic link",
+         [&target](const std::string& path) { return ::symlink(target.c_str(), path.c_str()); }},
+        {"folder", "a folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0755); }},
+    };
+    // As root, a device node of its own: the system's /dev/null would be the one replaced.
+    if (::geteuid() == 0)
+        cases.push_back({"null", "a device",
+                         [](const std::string& path) { return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)); }});
+    for (const Case& each : cases) {
+        const std::string path = home_.filePath(QString::fromLatin1(each.name)).toStdString();
+        ASSERT_EQ(each.make(path), 0) << each.name << ": " << std::strerror(errno);
+        struct stat made {};
+        ASSERT_EQ(::lstat(path.c_str(), &made), 0);
+        const std::string refusal = "ostrelo: --metrics " + path + " is " + each.kind +
+                                    ", not a regular file: name a file that holds the metrics alone.\n";
+        for (const bool headless : {true, false}) {
+            QStringList arguments{"--metrics", QString::fromStdString(path)};
+            if (headless)
+                arguments += QStringList{"--headless", "--no-settings", "--port", ptyName(), "--pps"};
+            start(arguments);
+            ASSERT_TRUE(program_.waitForFinished(kEndWaitMs)) << each.name << " taken: " << output();
+            EXPECT_EQ(program_.exitCode(), 2) << each.name << (headless ? " headless" : " window");
+            EXPECT_EQ(program_.readAllStandardError().toStdString().rfind(refusal, 0), 0u)
+                << each.name << (headless ? " headless" : " window");
+            struct stat after {};
+            ASSERT_EQ(::lstat(path.c_str(), &after), 0) << each.name;
+            EXPECT_EQ(after.st_mode, made.st_mode) << each.name << " was replaced";
+        }
+    }
+    EXPECT_EQ(fileText(QString::fromStdString(target)), "the user's own\n");
+    EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port was left held or exclusive";
+}
+
+// A metrics file whose name is as long as a name may be: the staged file beside it
+// is named apart, and fits.
+TEST_F(HeadlessRunTest, WritesAMetricsFileWithANameAtTheLengthLimit) {
+    const QString metrics = home_.filePath(QString(255 - 5, QLatin1Char('m')) + QStringLiteral(".prom"));
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--metrics", metrics});
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(metrics); })) << output();
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(runningSample(metrics), "0") << output();
+    EXPECT_EQ(output().find("not written"), std::string::npos) << output();
+    EXPECT_EQ(QDir(home_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".ostrel-"), QStringList{})
+        << "a staged file was left behind";
+}
+
+// The folder of the metrics file can no longer be written when the run stops: the file
+// cannot be replaced, but is rewritten in place rather than left saying it runs.
+TEST_F(HeadlessRunTest, AMetricsFileThatCannotBeReplacedAtTheEndStillSaysStopped) {
+    const QString folder = home_.filePath(QStringLiteral("metrics"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
+    const QString metrics = folder + QStringLiteral("/ostrelo.prom");
+    asNobody_ = ::geteuid() == 0;
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--metrics", metrics});
+    ASSERT_TRUE(waitFor([&] { return runningSample(metrics) == "1"; })) << output();
+    ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0555), 0);
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_EQ(runningSample(metrics), "0") << fileText(metrics);
+    EXPECT_NE(output().find("Z metrics file " + metrics.toStdString() + " not written: Permission denied"),
+              std::string::npos)
+        << output();
+}
+
+// The log's folder removed while the run logs: within a second or two the folder and
+// the day's file are there again, written, and the output says so once.
+TEST_F(HeadlessRunTest, MakesTheLogAgainWhenItsFolderIsRemoved) {
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log"});
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 1; })) << output();
+    ASSERT_TRUE(QDir(logFolder()).removeRecursively());
+    EXPECT_TRUE(waitFor([&] { return loggedEdges() >= 2; })) << "nothing logged after the removal: " << output();
+    EXPECT_TRUE(waitFor([&] { return output().find(" was removed while open; made again") != std::string::npos; }))
+        << output();
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_EQ(countOf(output(), " was removed while open; made again"), 1u) << output();
+}
+
+// A FIFO where the day's log file goes: the log stops with one line, at once, and the
+// run pulses on and ends on SIGTERM; opened for writing, the FIFO would have held the
+// program until someone read it.
+TEST_F(HeadlessRunTest, AFifoInPlaceOfTheLogStopsTheLogAndNotTheRun) {
+    ASSERT_TRUE(QDir().mkpath(logFolder()));
+    const std::time_t now = std::time(nullptr);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&now));
+    const std::string fifo = logFolder().toStdString() + "/pulses-" + day + ".csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0) << std::strerror(errno);
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log"});
+    EXPECT_TRUE(waitFor([&] { return output().find("Z pulse log stopped: ") != std::string::npos; })) << output();
+    EXPECT_EQ(countOf(output(), "Z pulse log stopped: " + fifo + " is not a regular file\n"), 1u) << output();
+    ASSERT_TRUE(endWith(SIGTERM)) << "held by the FIFO";
+    EXPECT_EQ(program_.exitCode(), 0);
+    struct stat there {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &there), 0);
+    EXPECT_TRUE(S_ISFIFO(there.st_mode));
+}
+
+// Neither a port nor a sound chosen, by the command line or the settings: nothing to
+// send, refused in one sentence, status 2, rather than a run that does nothing for ever.
+TEST_F(HeadlessRunTest, RefusesARunWithNothingToSend) {
+    const QString settingsPath = home_.filePath(QStringLiteral("config/ostrelo/ostrelo.conf"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath).path()));
+    std::ofstream(settingsPath.toStdString()) << "[Initial]\nPort=\nTick=0\nClick=0\nLogPulses=1\n";
+    for (const QStringList& arguments : {QStringList{"--headless", "--no-settings"}, QStringList{"--headless"},
+                                         QStringList{"--headless", "--no-tick"}}) {
+        start(arguments);
+        ASSERT_TRUE(program_.waitForFinished(kEndWaitMs)) << arguments.join(' ').toStdString() << ": " << output();
+        EXPECT_EQ(program_.exitCode(), 2) << arguments.join(' ').toStdString();
+        EXPECT_EQ(program_.readAllStandardError().toStdString().rfind(
+                      "ostrelo: Nothing to send: name a port with --port, or choose --tick or --beep.\n", 0),
+                  0u);
+        EXPECT_EQ(output(), "");
+    }
+}
+
+// The file-size limit (RLIMIT_FSIZE) reached by the pulse log: the write fails with
+// EFBIG and stops the log with one line, rather than SIGXFSZ ending the run.
+TEST_F(HeadlessRunTest, TheFileSizeLimitStopsTheLogAndNotTheRun) {
+    program_.setChildProcessModifier([] {
+        const rlimit small{300, 300};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log"});
+    EXPECT_TRUE(waitFor([&] { return output().find("Z pulse log stopped: ") != std::string::npos; })) << output();
+    EXPECT_EQ(countOf(output(), "Z pulse log stopped: File too large (EFBIG) writing "), 1u) << output();
+    ASSERT_EQ(program_.state(), QProcess::Running) << "ended by the file-size limit";
+    ASSERT_TRUE(endWith(SIGTERM));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_NE(output().find("Z stopped (SIGTERM): "), std::string::npos) << output();
+}
+
+// A storm of SIGHUPs reopens the log each time but says so at most once a second.
+TEST_F(HeadlessRunTest, AStormOfHangupsIsSaidInAFewLines) {
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--log"});
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 1; })) << output();
+    for (int time = 0; time < 300; ++time) {
+        ::kill(static_cast<pid_t>(program_.processId()), SIGHUP);
+        if (time % 10 == 0)
+            QTest::qWait(5);  // the loop reads between the bursts: not all of them merge into one
+    }
+    const std::size_t before = loggedEdges();
+    ASSERT_TRUE(waitFor([&] { return loggedEdges() >= before + 2; })) << output();
+    ASSERT_TRUE(endWith(SIGTERM));
+    // Read between the bursts, the signals still add to more than one; the lines stay few.
+    const std::vector<std::string> said = linesWith(output(), "Z pulse log reopened");
+    EXPECT_GE(said.size(), 1u) << output();
+    EXPECT_LE(said.size(), 5u) << output();
 }
 
 }  // namespace

@@ -48,6 +48,70 @@ TEST(StartAtDialog, RefusesATimeThatDoesNotReadAndKeepsIt) {
     EXPECT_EQ(dialog.count(), 5u);
 }
 
+// A date past the latest start that can be counted, or one already past, is refused;
+// a time of day always means its next occurrence.
+struct RefusalCase {
+    const char* name;
+    const char* start;
+    const char* refusal;  // "" for none
+};
+
+class StartTimeRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(StartTimeRefusal, SaysWhyInOneSentence) {
+    // 2027-01-02T12:00:00.5Z
+    const os::UtcSample now{1'798'891'200, 500'000'000};
+    const std::optional<timing::StartTime> start = timing::parseStartTime(GetParam().start);
+    ASSERT_TRUE(start) << GetParam().start;
+    EXPECT_EQ(timing::startTimeRefusal(*start, now).value_or(""), GetParam().refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, StartTimeRefusal,
+    testing::Values(
+        RefusalCase{"InTheYear3000", "3000-01-01T00:00:00Z",
+                    "3000-01-01T00:00:00Z is later than 2262-01-01T00:00:00Z, the latest start the program can count "
+                    "to."},
+        RefusalCase{"PastTheNanosecondCount", "2262-04-12T00:00:00Z",
+                    "2262-04-12T00:00:00Z is later than 2262-01-01T00:00:00Z, the latest start the program can count "
+                    "to."},
+        RefusalCase{"TheLastYear", "9999-12-31T23:59:59Z",
+                    "9999-12-31T23:59:59Z is later than 2262-01-01T00:00:00Z, the latest start the program can count "
+                    "to."},
+        RefusalCase{"TheLatestCounted", "2262-01-01T00:00:00Z", ""},
+        RefusalCase{"AnHourAgo", "2027-01-02T11:00:00Z",
+                    "2027-01-02T11:00:00Z has already passed: name a time still to come, or a time of day for its "
+                    "next occurrence."},
+        RefusalCase{"ThisSecondHalfGone", "2027-01-02T12:00:00Z",
+                    "2027-01-02T12:00:00Z has already passed: name a time still to come, or a time of day for its "
+                    "next occurrence."},
+        RefusalCase{"TheNextSecond", "2027-01-02T12:00:01Z", ""},
+        RefusalCase{"ATimeOfDayAlreadyPassedToday", "11:00:00", ""}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// Its next occurrence, tomorrow: not "in 0 s".
+TEST(StartTimeRefusal, ATimeOfDayPassedTodayIsArmedForTomorrow) {
+    const os::UtcSample now{1'798'891'200, 500'000'000};
+    const os::UtcSample start = timing::startInstant(*timing::parseStartTime("11:00:00"), now);
+    EXPECT_EQ(start.seconds, now.seconds + 23 * 3600);
+}
+
+TEST(StartAtDialog, RefusesADateItCannotArmForAndSaysWhy) {
+    const os::UtcSample now{1'798'891'200, 500'000'000};
+    ui::StartAtDialog dialog(nullptr, [now] { return now; });
+    dialog.show();
+    auto* problem = dialog.findChild<QLabel*>(QStringLiteral("problem"));
+    for (const char* start : {"3000-01-01T00:00:00Z", "2027-01-02T11:00:00Z"}) {
+        fillIn(dialog, start, 3);
+        EXPECT_TRUE(dialog.isVisible()) << start;
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << start;
+        EXPECT_EQ(problem->text().toStdString(),
+                  timing::startTimeRefusal(*timing::parseStartTime(start), now).value_or("accepted"));
+    }
+    fillIn(dialog, "2027-01-02T13:00:00Z", 3);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
 // Runs as simulated up to `parkNs`, then stands there until the engine is stopped.
 class RunThenParkClock : public os::UtcClock {
 public:

@@ -52,7 +52,10 @@ TEST_P(TerminationSignalsTest, AForkedChildHasItUnblocked) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child would not end on this signal";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalsTest, testing::Values(SIGTERM, SIGINT, SIGHUP),
+// Those that ask to stop, SIGHUP, and every other whose default action would end the process.
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalsTest,
+                         testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGXCPU, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                                         SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGXFSZ),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 // A parent that ignores a signal (nohup, a background job) has it stay ignored.
@@ -71,6 +74,35 @@ TEST(BlockTerminationSignals, LeavesAnIgnoredSignalIgnored) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(AsksToStop, OnlyTheSignalsThatMeanStop) {
+    for (const int signal : {SIGTERM, SIGINT, SIGQUIT, SIGXCPU})
+        EXPECT_TRUE(asksToStop(signal)) << sigabbrev_np(signal);
+    for (const int signal : {SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ, SIGRTMIN})
+        EXPECT_FALSE(asksToStop(signal)) << sigabbrev_np(signal);
+}
+
+// A real-time signal nothing of ours handles does not end the process; one that is
+// handled keeps its handler.
+TEST(BlockTerminationSignals, KeepsTheRealtimeSignalsFromEndingTheProcess) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct sigaction own {};
+        own.sa_handler = [](int) { ::_exit(3); };
+        ::sigemptyset(&own.sa_mask);
+        ::sigaction(SIGRTMAX, &own, nullptr);
+        blockTerminationSignals();
+        ::raise(SIGRTMIN);
+        ::raise(SIGRTMIN + 3);
+        ::raise(SIGRTMAX);  // its own handler ends the child with 3
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The close command for a termination signal, run from the window's own event loop.
 #include "app/CloseOnTermination.h"
 
+#include <signal.h>
+
 #include <chrono>
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "os/linux/system/TerminationSignals.h"
 #include "ui/CPulseDlg.h"
 
 namespace ostrel::app {
@@ -23,7 +26,11 @@ int currentLoopLevel() { return QThread::currentThread()->loopLevel(); }
 
 CloseOnTermination::CloseOnTermination(CPulseDlg& window) : window_(window), windowLoopLevel_(currentLoopLevel() + 1) {}
 
-void CloseOnTermination::operator()(int /*signalNumber*/) const { closeOnceOnTop(window_, windowLoopLevel_); }
+void CloseOnTermination::operator()(int signalNumber) const {
+    // A hang-up is the end of the session the window was shown in.
+    if (os::linux_signals::asksToStop(signalNumber) || signalNumber == SIGHUP)
+        closeOnceOnTop(window_, windowLoopLevel_);
+}
 
 void CloseOnTermination::closeOnceOnTop(CPulseDlg& window, int windowLoopLevel) {
     if (currentLoopLevel() <= windowLoopLevel) {

@@ -14,6 +14,7 @@ public:
     // To be made just before the window's modal loop starts, on its thread.
     explicit CloseOnTermination(CPulseDlg& window);
 
+    // Closes for a signal that asks to stop and for SIGHUP; any other signal is set aside.
     void operator()(int signalNumber) const;
 
 private:

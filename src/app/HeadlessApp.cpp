@@ -53,6 +53,13 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
         std::fputs(refusalText(program, *refusal).c_str(), stderr);
         return kExitUsageError;
     }
+    // The window may stand idle with nothing chosen; a service with nothing to send would run for ever.
+    if (setup.chosen.port.empty() && setup.chosen.tick == 0 && setup.chosen.beep == 0) {
+        std::fputs(
+            refusalText(program, "Nothing to send: name a port with --port, or choose --tick or --beep.").c_str(),
+            stderr);
+        return kExitUsageError;
+    }
     if (const std::string unreadable = settings::unreadableShapeText(setup.unreadableShape); !unreadable.empty())
         std::fprintf(stderr, "%s: %s\n", program.c_str(), unreadable.c_str());
 
@@ -66,8 +73,14 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
             runner.reopenLog();
             return;
         }
-        runner.stop(signalName(signalNumber));
-        QCoreApplication::exit(0);
+        if (os::linux_signals::asksToStop(signalNumber)) {
+            runner.stop(signalName(signalNumber));
+            QCoreApplication::exit(0);
+            return;
+        }
+        // A closed output is counted where it is written; saying so there would only close the loop.
+        if (signalNumber != SIGPIPE)
+            runner.setAsideSignal(signalName(signalNumber));
     });
     return QCoreApplication::exec();
 }

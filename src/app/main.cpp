@@ -14,7 +14,9 @@
 #include "app/ReportCommand.h"
 #include "os/linux/desktop/DisplayConnection.h"
 #include "os/linux/desktop/DisplaySession.h"
+#include "os/linux/system/PosixWholeFiles.h"
 #include "os/linux/system/TerminationSignals.h"
+#include "run/MetricsPublisher.h"
 
 namespace {
 
@@ -42,6 +44,14 @@ int main(int argc, char** argv) {
     using namespace ostrel;
     const app::CommandLine commandLine =
         app::parseCommandLine(argumentList(argc, argv), QStringLiteral(OSTREL_VERSION));
+    // For either face, before anything runs: a path that is no file of its own would be replaced.
+    if (commandLine.metrics) {
+        os::linux_file::PosixWholeFiles files;
+        if (const auto refusal = run::metricsPathRefusal(files, *commandLine.metrics)) {
+            std::fputs(app::refusalText(commandLine.program, *refusal).c_str(), stderr);
+            return app::kExitUsageError;
+        }
+    }
     if (commandLine.action == app::CommandLine::Action::RunHeadless) {
         // Blocked before any thread starts, as for the window below.
         os::linux_signals::blockTerminationSignals();

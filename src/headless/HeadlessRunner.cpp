@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <QCoreApplication>
 
 #include "headless/ExitStatus.h"
+#include "os/ErrorName.h"
 #include "run/PortOpening.h"
 #include "status/PortFailureText.h"
 #include "status/RunNoticeText.h"
@@ -46,6 +48,12 @@ HeadlessRunner::HeadlessRunner(const HeadlessServices& services, HeadlessSetup s
 HeadlessRunner::~HeadlessRunner() { wakeups_.stop(); }
 
 int HeadlessRunner::start() {
+    if (setup_.startAt) {
+        if (const auto refusal = timing::startTimeRefusal(*setup_.startAt, services_.run.clock.now())) {
+            printError(*refusal);
+            return kExitUsageError;
+        }
+    }
     if (!setup_.chosen.port.empty()) {
         using Failure = run::PulseRun::PortOpening::Failure;
         const run::PulseRun::PortOpening opening = run_.openPort(setup_.chosen.port);
@@ -89,6 +97,9 @@ void HeadlessRunner::stop(const std::string& why) {
     printStatus(now, withSoundLine(stopLine(why, run_.health().snapshot(), run_.minute().summary(now), clock,
                                             run_.droppedEvents()),
                                    sound));
+    if (unwrittenLines_ > 0)
+        printError(std::to_string(unwrittenLines_) + " status lines not written to standard output: " +
+                   os::errnoText(unwrittenError_) + " (" + os::errnoName(unwrittenError_) + ")");
 }
 
 void HeadlessRunner::reopenLog() {
@@ -97,7 +108,25 @@ void HeadlessRunner::reopenLog() {
     run_.reopenLog();
     logFailureShown_ = false;
     logPath_.clear();
-    printStatus(services_.run.clock.now(), "pulse log reopened");
+    ++unsaidReopenings_;
+    sayReopenings();
+}
+
+void HeadlessRunner::sayReopenings() {
+    const auto steadyNow = std::chrono::steady_clock::now();
+    if (unsaidReopenings_ == 0 || steadyNow < nextReopeningLine_)
+        return;
+    printStatus(services_.run.clock.now(), unsaidReopenings_ == 1
+                                               ? std::string("pulse log reopened")
+                                               : "pulse log reopened " + std::to_string(unsaidReopenings_) + " times");
+    unsaidReopenings_ = 0;
+    nextReopeningLine_ = steadyNow + kReopenLineInterval;
+}
+
+void HeadlessRunner::setAsideSignal(const std::string& name) {
+    if (signalsSetAside_.insert(name).second)
+        printStatus(services_.run.clock.now(), name + " ignored: the run stops on SIGTERM, SIGINT or SIGQUIT",
+                    kJournalWarning);
 }
 
 void HeadlessRunner::poll() {
@@ -129,6 +158,7 @@ void HeadlessRunner::poll() {
             printStatus(now, *change, journalPriority(light.colour));
     }
     reportSoundFailure(now);
+    sayReopenings();
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
         const status::PulseLight light = run_.light(now);
@@ -204,6 +234,11 @@ void HeadlessRunner::reportSoundFailure(const os::UtcSample& now) {
 // The run goes on without a stopped log.
 void HeadlessRunner::reportLogState(const os::PulseLog& log) {
     const os::UtcSample now = services_.run.clock.now();
+    if (const int reopened = log.reopenedAfterRemoval(); reopened > logReopenedAfterRemoval_) {
+        logReopenedAfterRemoval_ = reopened;
+        printStatus(now, "pulse log: " + log.currentFilePath() + " was removed while open; made again",
+                    kJournalWarning);
+    }
     if (const std::string path = log.openFilePath(); !path.empty() && path != logPath_) {
         logPath_ = path;
         printStatus(now, "pulse log: " + logPath_);
@@ -214,11 +249,22 @@ void HeadlessRunner::reportLogState(const os::PulseLog& log) {
     }
 }
 
-void HeadlessRunner::printStatus(const os::UtcSample& when, const std::string& text, int priority) const {
-    const std::string line = statusTime(when) + ' ' + text;
-    std::fprintf(stdout, "%s\n", toJournal_ ? journalLine(priority, line).c_str() : line.c_str());
-    // A pipe to the journal would otherwise hold the lines back for minutes.
-    std::fflush(stdout);
+void HeadlessRunner::printStatus(const os::UtcSample& when, const std::string& text, int priority) {
+    const std::string timed = statusTime(when) + ' ' + text;
+    const std::string line = (toJournal_ ? journalLine(priority, timed) : timed) + '\n';
+    // One write per line, unbuffered: a pipe to the journal would otherwise hold the
+    // lines back for minutes, and a failed write leaves nothing behind to retry.
+    for (std::size_t written = 0; written < line.size();) {
+        const ssize_t count = ::write(STDOUT_FILENO, line.data() + written, line.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            ++unwrittenLines_;
+            unwrittenError_ = count < 0 ? errno : EIO;
+            return;
+        }
+        written += static_cast<std::size_t>(count);
+    }
 }
 
 void HeadlessRunner::printError(const std::string& text) const {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "headless/HeadlessOptions.h"
@@ -45,7 +46,8 @@ public:
     // once the engine's thread has its priority. Needs a running application
     // object for the wake-ups.
     // @return 0 when the run has begun; else, after one line on standard error and
-    // with the port closed, kExitPortOpenFailed or kExitPortSetupFailed.
+    // with the port closed, kExitPortOpenFailed or kExitPortSetupFailed, or
+    // kExitUsageError for a start date that is past or beyond what can be counted.
     int start();
 
     // Ends the run: the service manager told, the engine stopped, the port it holds
@@ -54,22 +56,32 @@ public:
     void stop(const std::string& why);
 
     // Closes the pulse log so that its next write opens the file again by name, as
-    // after a rotation, and gives a stopped log another try.
+    // after a rotation, and gives a stopped log another try. "pulse log reopened" is
+    // said at most once per kReopenLineInterval: a storm of requests says how many.
     void reopenLog();
+
+    // A signal received that does not stop the run (`name`: "SIGUSR1"): said once per name.
+    void setAsideSignal(const std::string& name);
+
+    static constexpr std::chrono::seconds kReopenLineInterval{1};
 
 private:
     void poll();
     void takeEvent(const timing::EngineEvent& event);
     void announceStart(const os::PriorityGrant& grant, const os::UtcSample& now);
-    // Names the log's file once it is open (a new one each UTC day), or says once
-    // why the log stopped.
+    // Names the log's file once it is open (a new one each UTC day), says each time
+    // it was found removed and made again, or says once why the log stopped.
     void reportLogState(const os::PulseLog& log);
     // A sound device that fails during the run is said once, when it fails.
     void reportSoundFailure(const os::UtcSample& now);
     // Writes the metrics file when due (`now`: at once) and says once why it failed.
     void publishMetrics(bool now);
+    // Says the reopenings not yet said, when kReopenLineInterval has passed since the last such line.
+    void sayReopenings();
     // `priority`: how the journal files the line (kJournalInfo...), when it is the output.
-    void printStatus(const os::UtcSample& when, const std::string& text, int priority = kJournalInfo) const;
+    // A line that standard output does not take (a closed pipe, a full disk) is dropped
+    // and counted: the run goes on.
+    void printStatus(const os::UtcSample& when, const std::string& text, int priority = kJournalInfo);
     void printError(const std::string& text) const;
 
     HeadlessServices services_;
@@ -82,7 +94,8 @@ private:
     bool toJournal_ = false;  // standard output is the journal: each line says its priority
     std::string logPath_;     // the file last announced
     bool logFailureShown_ = false;
-    bool soundProblemShown_ = false;  // said in the start line or since
+    int logReopenedAfterRemoval_ = 0;  // the removals already said
+    bool soundProblemShown_ = false;   // said in the start line or since
     RunWakeups wakeups_;
     bool announced_ = false;                // the start line is out and the service manager told
     std::optional<os::UtcSample> startAt_;  // an armed run's first place, while it is still to come
@@ -91,6 +104,11 @@ private:
     std::optional<LightWatch> lightWatch_;
     std::int64_t lightSecond_ = 0;  // the UTC second the light was last judged in
     std::chrono::steady_clock::time_point nextSummary_;
+    int unsaidReopenings_ = 0;
+    std::chrono::steady_clock::time_point nextReopeningLine_;
+    std::set<std::string> signalsSetAside_;  // those already said
+    std::uint64_t unwrittenLines_ = 0;       // lines standard output did not take
+    int unwrittenError_ = 0;                 // the errno of the last of them
 };
 
 }  // namespace ostrel::headless

@@ -32,6 +32,10 @@ public:
     virtual std::string currentFilePath() const = 0;
     // The file open for writing; empty while none is (before the first write, after a failure).
     virtual std::string openFilePath() const = 0;
+    // How many times the open file was found removed (its folder deleted, the file
+    // unlinked) as lines were written, and made again by name: lines written into a
+    // removed file would be lost without a word.
+    virtual int reopenedAfterRemoval() const { return 0; }
 };
 
 // Where new pulse logs are made: the user's state folder.

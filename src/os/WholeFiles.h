@@ -1,6 +1,7 @@
 // Small files read whole and replaced whole, so that no reader ever sees one half-written.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,9 +62,22 @@ public:
     // Replaces the file at `path` with `bytes` in one step for every reader, as
     // replace() does but for figures other programs read and that are rewritten
     // often: the file is readable by everyone (0644) and the write does not wait
-    // for the disk. A symbolic link at `path` is replaced, not followed.
+    // for the disk. Anything at `path` but a regular file (a FIFO, a device, a
+    // symbolic link, a folder) is left as it is: EEXIST.
     // @return 0, or the errno of the step that failed.
     virtual int publish(const std::string& path, const std::string& bytes) = 0;
+
+    // What stands at `path` when it is not a regular file, a final symbolic link
+    // not followed: "a FIFO", "a device", "a symbolic link", "a folder", "a socket";
+    // empty when nothing is there or a regular file is.
+    virtual std::string otherThanAFile(const std::string& /*path*/) { return {}; }
+
+    // Rewrites the regular file at `path` in place, for a last word when publish()
+    // cannot stage a file beside it (a full disk, a folder no longer writable): a
+    // reader may see it half-written, and a write that fails leaves it empty or cut,
+    // never with the old text. Creates nothing; anything but a regular file: EEXIST.
+    // @return 0, or the errno of the step that failed.
+    virtual int overwrite(const std::string& /*path*/, const std::string& /*bytes*/) { return ENOSYS; }
 };
 
 }  // namespace ostrel::os

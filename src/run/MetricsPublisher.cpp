@@ -5,6 +5,12 @@
 
 namespace ostrel::run {
 
+std::optional<std::string> metricsPathRefusal(os::WholeFiles& files, const std::string& path) {
+    if (const std::string other = files.otherThanAFile(path); !other.empty())
+        return "--metrics " + path + " is " + other + ", not a regular file: name a file that holds the metrics alone.";
+    return std::nullopt;
+}
+
 MetricsPublisher::MetricsPublisher(os::WholeFiles& files, std::string path, std::string version)
     : files_(files), path_(std::move(path)), version_(std::move(version)) {}
 
@@ -13,10 +19,14 @@ void MetricsPublisher::publish(status::RunFigures figures, Clock::time_point now
         return;
     figures.version = version_;
     lastWrite_ = now;
-    if (const int error = files_.publish(path_, status::metricsText(figures)); error != 0)
+    const std::string text = status::metricsText(figures);
+    if (const int error = files_.publish(path_, text); error != 0) {
         failure_ = "metrics file " + path_ + " not written: " + std::strerror(error);
-    else
+        if (!figures.running)
+            (void)files_.overwrite(path_, text);
+    } else {
         failure_.reset();
+    }
 }
 
 void MetricsPublisher::publishIfDue(const status::RunFigures& figures, Clock::time_point now) {

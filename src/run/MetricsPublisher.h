@@ -12,6 +12,11 @@
 
 namespace ostrel::run {
 
+// Why `path` cannot take the metrics, in one sentence, when something other than a
+// regular file is there (a FIFO, a device, a symbolic link, a folder): each write
+// replaces what is at the path, which must be a file of the program's own.
+std::optional<std::string> metricsPathRefusal(os::WholeFiles& files, const std::string& path);
+
 class MetricsPublisher {
 public:
     using Clock = std::chrono::steady_clock;
@@ -23,7 +28,9 @@ public:
     bool enabled() const { return !path_.empty(); }
     const std::string& path() const { return path_; }
 
-    // Writes `figures` now: at the start of a run and as it stops.
+    // Writes `figures` now: at the start of a run and as it stops. A stopped run's
+    // file that cannot be replaced is rewritten in place, so that it never goes on
+    // saying the run is running.
     void publish(status::RunFigures figures, Clock::time_point now = Clock::now());
     // Writes `figures` when kInterval has passed since the last write.
     void publishIfDue(const status::RunFigures& figures, Clock::time_point now = Clock::now());

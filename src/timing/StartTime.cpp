@@ -18,7 +18,38 @@ std::optional<std::int64_t> timeOfDayIn(const std::string& text) {
     return hour * 3600 + minute * 60 + second;
 }
 
+// The latest start taken: well before the nanosecond count of a UtcSample overflows
+// (2262-04-11T23:47:16Z), so that a run armed for it still counts its seconds after.
+constexpr std::int64_t kLatestStartSeconds =
+    std::chrono::sys_days{std::chrono::year{2262} / 1 / 1}.time_since_epoch().count() * os::UtcSample::kSecondsPerDay;
+
+// "2262-01-01T00:00:00Z", for any date parseStartTime reads.
+std::string dateTimeText(std::int64_t secondsSinceEpoch) {
+    using namespace std::chrono;
+    const std::int64_t days = secondsSinceEpoch / os::UtcSample::kSecondsPerDay;
+    const std::int64_t secondOfDay = secondsSinceEpoch % os::UtcSample::kSecondsPerDay;
+    const year_month_day date{sys_days{std::chrono::days{days}}};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
+                  static_cast<int>(secondOfDay % 60));
+    return text;
+}
+
 }  // namespace
+
+std::optional<std::string> startTimeRefusal(const StartTime& start, const os::UtcSample& now) {
+    if (start.timeOfDay)
+        return std::nullopt;
+    if (start.seconds > kLatestStartSeconds)
+        return dateTimeText(start.seconds) + " is later than " + dateTimeText(kLatestStartSeconds) +
+               ", the latest start the program can count to.";
+    if (start.seconds < now.seconds || (start.seconds == now.seconds && now.nanoseconds > 0))
+        return dateTimeText(start.seconds) +
+               " has already passed: name a time still to come, or a time of day for its next occurrence.";
+    return std::nullopt;
+}
 
 std::optional<StartTime> parseStartTime(const std::string& text) {
     if (const std::optional<std::int64_t> secondOfDay = timeOfDayIn(text))

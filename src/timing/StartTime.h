@@ -23,6 +23,12 @@ std::optional<StartTime> parseStartTime(const std::string& text);
 // "a UTC time such as 2026-12-16T12:00:00Z or 12:00:00": what parseStartTime takes, for the user.
 std::string startTimeWords();
 
+// Why `start` cannot arm a run as of `now`, in one sentence: a date later than the
+// latest start the program can count to (its nanoseconds since the epoch fit 64 bits
+// until 2262), or a date already past. Nothing for a date still to come, or for a
+// time of day, which always has a next occurrence.
+std::optional<std::string> startTimeRefusal(const StartTime& start, const os::UtcSample& now);
+
 // The instant `start` names as of `now`: a time of day at or after now, today or tomorrow (UTC).
 os::UtcSample startInstant(const StartTime& start, const os::UtcSample& now);
 

@@ -40,7 +40,7 @@ void CPulseDlg::OnStartStop() {
 void CPulseDlg::OnStartAt() {
     if (run_.running())
         return;
-    ui::StartAtDialog dialog(this);
+    ui::StartAtDialog dialog(this, [this] { return services_.run.clock.now(); });
     if (dialog.exec() == QDialog::Accepted && !run_.running())
         startRun(dialog.start(), dialog.count());
 }

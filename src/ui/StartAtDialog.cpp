@@ -16,7 +16,8 @@ constexpr int kMostPulses = 999'999'999;
 
 }  // namespace
 
-StartAtDialog::StartAtDialog(QWidget* parent) : QDialog(parent) {
+StartAtDialog::StartAtDialog(QWidget* parent, std::function<os::UtcSample()> now)
+    : QDialog(parent), now_(std::move(now)) {
     setWindowTitle(tr("Start at"));
 
     time_ = new QLineEdit(this);
@@ -62,6 +63,13 @@ void StartAtDialog::accept() {
     if (!start()) {
         problem_->setText(
             tr("'%1' is not %2.").arg(time_->text().trimmed(), QString::fromStdString(timing::startTimeWords())));
+        problem_->show();
+        return;
+    }
+    // Without a clock, nothing is past: the epoch comes before every date that reads.
+    if (const std::optional<std::string> refusal =
+            timing::startTimeRefusal(*start(), now_ ? now_() : os::UtcSample{})) {
+        problem_->setText(QString::fromStdString(*refusal));
         problem_->show();
         return;
     }

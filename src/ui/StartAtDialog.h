@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <QDialog>
@@ -17,7 +18,8 @@ namespace ostrel::ui {
 
 class StartAtDialog : public QDialog {
 public:
-    explicit StartAtDialog(QWidget* parent = nullptr);
+    // `now`, when given, tells the time a date must still be to come.
+    explicit StartAtDialog(QWidget* parent = nullptr, std::function<os::UtcSample()> now = {});
 
     // The start time typed, as the command line's --start-at reads it; after
     // exec() returned Accepted, one that reads.
@@ -25,14 +27,16 @@ public:
     // The pulses until the run ends by itself; 0 for no end.
     std::uint64_t count() const;
 
-    // Closes with Accepted only when the start time reads; otherwise the
-    // message says what it takes and the dialog stays open, the text kept.
+    // Closes with Accepted only when the start time reads and can arm a run
+    // (timing::startTimeRefusal); otherwise the message says what it takes or
+    // why not, and the dialog stays open, the text kept.
     void accept() override;
 
 private:
     QLineEdit* time_;
     QSpinBox* count_;
     QLabel* problem_;
+    std::function<os::UtcSample()> now_;
 };
 
 }  // namespace ostrel::ui

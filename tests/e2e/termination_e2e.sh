@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SIGTERM, SIGINT and SIGHUP end the real program as its close command does: the port it
 # holds on a pseudo-terminal is released for the next user and the settings are saved.
+# Signals that do not ask to stop (SIGUSR1, SIGALRM, SIGPIPE, a real-time one) leave it running.
 # Usage: termination_e2e.sh <ostrelo executable> <folder for the screenshots>
 set -euo pipefail
 
@@ -34,6 +35,13 @@ scenario_signal_while_holding_the_port() {
     wait_until "$wait_limit_s" window_shown ostrelo || fail "no message box after Start on $pty"
     screenshot "port-held-$scenario"
     ! opens_unprivileged "$pty" || fail "the program does not hold $pty exclusively"
+
+    local other
+    for other in USR1 USR2 ALRM PIPE RTMIN; do
+        kill -s "$other" "$program_pid"
+    done
+    ! wait_until 1 has_ended "$program_pid" || fail "the program ended on a signal that does not ask to stop"
+    window_shown Ostrel || fail "the main window closed on a signal that does not ask to stop"
 
     kill -s "$signal" "$program_pid"
     expect_program_end "SIG$signal"

@@ -26,6 +26,60 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A file made for staging beside `target`: a short name, not `target` and a suffix,
+// which would not fit beside a name at the file system's length limit. Made with
+// O_EXCL (mkostemp), its leading dot keeps it out of a collector's "*.prom" glob.
+// @return its descriptor, or -1 with errno set; `staged` is its path.
+int makeStagedFile(const std::string& target, std::string& staged) {
+    const std::string folder = folderOf(target);
+    staged = (folder == "/" ? std::string() : folder) + "/.ostrel-XXXXXX";
+    return ::mkostemp(staged.data(), O_CLOEXEC);
+}
+
+// As makeStagedFile(), but created with `mode` less the umask, as open() does.
+// @return its descriptor, or -1 with errno set.
+int createStaged(const std::string& target, mode_t mode, std::string& staged) {
+    constexpr int kAttempts = 100;
+    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string folder = folderOf(target);
+    std::random_device random;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        staged = (folder == "/" ? std::string() : folder) + "/.ostrel-";
+        for (int i = 0; i < 6; ++i)
+            staged += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// What is at a path instead of a regular file, in words.
+const char* kindWords(mode_t mode) {
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// 0 when nothing is at `path` or a regular file is; else EEXIST, or EISDIR for a folder.
+int refusalToReplace(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return 0;
+    return S_ISDIR(status.st_mode) ? EISDIR : EEXIST;
+}
+
 // SIGXFSZ is ignored while it lives: a write past RLIMIT_FSIZE then fails with EFBIG
 // instead of ending the process with the staged file left behind.
 class FileSizeSignalIgnored {
@@ -74,38 +128,6 @@ int stageFile(int fd, const std::string& bytes, const struct stat* replaced) {
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-// A new file beside `target`, named `target` and a suffix, created with `mode` less the
-// umask, as open() does. @return its descriptor, or -1 with errno set.
-int createStaged(const std::string& target, mode_t mode, std::string& staged) {
-    constexpr int kAttempts = 100;
-    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device random;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        staged = target + '.';
-        for (int i = 0; i < 6; ++i)
-            staged += kLetters[random() % (sizeof kLetters - 1)];
-        const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-const char* kindWords(mode_t mode) {
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
-}
-
 // Makes the rename itself durable; a failure here loses nothing already written.
 void flushFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -116,15 +138,17 @@ void flushFolder(const std::string& folder) {
 }
 
 // Stages `bytes` beside `target` and renames the staged file over it. A new file is
-// the owner's only, or for a `document` what the umask leaves of 0666.
+// the owner's only, or for a `document` what the umask leaves of 0666. A target that
+// exists but is no regular file is left as it is.
 int writeWholeFile(const std::string& target, const std::string& bytes, bool document) {
     struct stat replaced {};
     const bool replacing = ::stat(target.c_str(), &replaced) == 0;
-    constexpr mode_t kDocument = 0666;        // less the umask, as open() applies it
-    std::string staged = target + ".XXXXXX";  // beside the target: the rename stays on one file system
+    if (replacing && !S_ISREG(replaced.st_mode))
+        return S_ISDIR(replaced.st_mode) ? EISDIR : EEXIST;
+    constexpr mode_t kDocument = 0666;  // less the umask, as open() applies it
+    std::string staged;                 // beside the target: the rename stays on one file system
     const FileSizeSignalIgnored sizeSignalIgnored;
-    const int fd =
-        document && !replacing ? createStaged(target, kDocument, staged) : ::mkostemp(staged.data(), O_CLOEXEC);
+    const int fd = document && !replacing ? createStaged(target, kDocument, staged) : makeStagedFile(target, staged);
     if (fd < 0)
         return errno;
     int error = stageFile(fd, bytes, replacing ? &replaced : nullptr);
@@ -231,9 +255,11 @@ int saveWholeFile(const std::string& target, const std::string& bytes) { return 
 
 int publishWholeFile(const std::string& path, const std::string& bytes) {
     constexpr mode_t kReadableByAll = 0644;
-    std::string staged = path + ".XXXXXX";  // beside the file: the rename stays on one file system
+    if (const int refusal = refusalToReplace(path); refusal != 0)
+        return refusal;
+    std::string staged;  // beside the file: the rename stays on one file system
     const FileSizeSignalIgnored sizeSignalIgnored;
-    const int fd = ::mkostemp(staged.data(), O_CLOEXEC);
+    const int fd = makeStagedFile(path, staged);
     if (fd < 0)
         return errno;
     int error = ::fchmod(fd, kReadableByAll) == 0 ? writeAll(fd, bytes) : errno;
@@ -243,6 +269,38 @@ int publishWholeFile(const std::string& path, const std::string& bytes) {
         error = errno;
     if (error != 0)
         ::unlink(staged.c_str());
+    return error;
+}
+
+std::string otherThanAFile(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return {};
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return "a device";
+    return kindWords(status.st_mode);
+}
+
+int overwriteWholeFile(const std::string& path, const std::string& bytes) {
+    // Never opened unless a regular file: opening a device can act on it.
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) != 0)
+        return errno;
+    if (!S_ISREG(before.st_mode))
+        return EEXIST;
+    // O_NONBLOCK: a FIFO put there meanwhile is opened without waiting for a reader, then refused.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP ? EEXIST : errno;
+    struct stat status {};
+    int error = ::fstat(fd, &status) != 0 ? errno : (S_ISREG(status.st_mode) ? 0 : EEXIST);
+    const FileSizeSignalIgnored sizeSignalIgnored;
+    if (error == 0 && ::ftruncate(fd, 0) != 0)
+        error = errno;
+    if (error == 0)
+        error = writeAll(fd, bytes);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
     return error;
 }
 

@@ -131,6 +131,9 @@ void PulseLogFile::flush() {
     if (failure_ || buffer_.empty()) {
         return;
     }
+    if (closeRemovedFile()) {
+        ++reopenedAfterRemoval_;
+    }
     if (fd_ < 0 && !openCurrentFile()) {
         return;
     }
@@ -163,13 +166,25 @@ bool PulseLogFile::openCurrentFile() {
         stop(error, "creating the folder " + failedFolder);
         return false;
     }
-    fd_ = ::open(currentFilePath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, kFileMode);
+    // Appended through a link, but only to a regular file: a device would swallow the
+    // lines and a FIFO would hold the program until someone reads it.
+    struct stat there {};
+    if (::stat(currentFilePath().c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+        stop(currentFilePath() + " is not a regular file");
+        return false;
+    }
+    fd_ =
+        ::open(currentFilePath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, kFileMode);
     if (fd_ < 0) {
         stop(errno, "opening " + currentFilePath());
         return false;
     }
     struct stat info {};
-    if (::fstat(fd_, &info) == 0 && info.st_size == 0 && !headerLine_.empty()) {
+    if (::fstat(fd_, &info) == 0 && !S_ISREG(info.st_mode)) {
+        stop(currentFilePath() + " is not a regular file");
+        return false;
+    }
+    if (info.st_size == 0 && !headerLine_.empty()) {
         buffer_.insert(0, headerLine_ + '\n');
     }
     return true;
@@ -179,6 +194,21 @@ void PulseLogFile::stop(int error, const std::string& step) {
     failure_ = "pulse log stopped: " + errnoText(error) + " (" + errnoName(error) + ") " + step;
     buffer_.clear();
     closeFile();
+}
+
+void PulseLogFile::stop(const std::string& reason) {
+    failure_ = "pulse log stopped: " + reason;
+    buffer_.clear();
+    closeFile();
+}
+
+bool PulseLogFile::closeRemovedFile() {
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_nlink > 0) {
+        return false;
+    }
+    closeFile();
+    return true;
 }
 
 void PulseLogFile::closeFile() {

@@ -35,7 +35,9 @@ public:
     void append(const UtcSample& when, std::string_view line) override;
 
     // Writes the buffered lines when a second or more has passed since the last
-    // flush (the first call always flushes); the caller calls it often.
+    // flush (the first call always flushes); the caller calls it often. Each write
+    // first checks that the open file still has a name: one removed (its folder
+    // deleted) is closed and made again by name, its folder too, as at the start.
     void flushIfDue(Clock::time_point now) override;
     void flush() override;
 
@@ -52,11 +54,16 @@ public:
     // The file that the buffered lines go to.
     std::string currentFilePath() const override;
     std::string openFilePath() const override;
+    int reopenedAfterRemoval() const override { return reopenedAfterRemoval_; }
 
 private:
     bool openCurrentFile();
     // `step`: what failed, "creating the folder <path>", "opening <path>", "writing <path>".
     void stop(int error, const std::string& step);
+    // Stops with `reason` as the whole text after "pulse log stopped: ".
+    void stop(const std::string& reason);
+    // Closes the open file when it no longer has a name. @return whether it did.
+    bool closeRemovedFile();
     void closeFile();
 
     std::string folder_;
@@ -66,6 +73,7 @@ private:
     int fd_ = -1;
     Clock::time_point lastFlush_{};
     std::optional<std::string> failure_;
+    int reopenedAfterRemoval_ = 0;
 };
 
 // Pulse logs in one folder, as PulseLogFile writes them.

@@ -1,4 +1,4 @@
-// The termination signals through a signalfd that the event loop watches.
+// The signals that would end the process, through a signalfd that the event loop watches.
 #include "os/linux/system/TerminationSignals.h"
 
 #include <pthread.h>
@@ -11,9 +11,32 @@
 namespace ostrel::os::linux_signals {
 namespace {
 
-constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGXCPU};
 
-// Those of the three that the calling thread blocks.
+// Every signal whose default action ends the process and that is neither a fault of
+// the process itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT: those
+// must still end it) nor uncatchable (SIGKILL).
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT,    SIGQUIT, SIGXCPU, SIGHUP, SIGPIPE,   SIGUSR1, SIGUSR2,
+                                       SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR, SIGSTKFLT, SIGXFSZ};
+
+// Its only work is to keep the default action (the end of the process) away.
+void ignoreRealtimeSignal(int) {}
+
+// A real-time signal that nothing of ours handles yet gets a handler that does nothing.
+void keepRealtimeSignalsFromEnding() {
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = ignoreRealtimeSignal;
+        ::sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+// Those of them that the calling thread blocks.
 sigset_t blockedTerminationSignals() {
     sigset_t blocked;
     ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
@@ -34,6 +57,14 @@ void unblockInForkedChild() {
 
 }  // namespace
 
+bool asksToStop(int signalNumber) {
+    for (const int signal : kStopSignals) {
+        if (signal == signalNumber)
+            return true;
+    }
+    return false;
+}
+
 void blockTerminationSignals() {
     sigset_t toBlock;
     ::sigemptyset(&toBlock);
@@ -43,6 +74,7 @@ void blockTerminationSignals() {
             ::sigaddset(&toBlock, signal);
     }
     ::pthread_sigmask(SIG_BLOCK, &toBlock, nullptr);
+    keepRealtimeSignalsFromEnding();
     static const bool forkHandlerInstalled = ::pthread_atfork(nullptr, nullptr, &unblockInForkedChild) == 0;
     (void)forkHandlerInstalled;
 }
