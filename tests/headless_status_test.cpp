@@ -133,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     States, JournalPriorityTest,
     testing::Values(JournalCase{"Stopped", status::LightColour::Off, "<6>2026-12-15T08:30:01Z state"},
                     JournalCase{"OnTime", status::LightColour::Green, "<6>2026-12-15T08:30:01Z state"},
+                    JournalCase{"Armed", status::LightColour::Blue, "<6>2026-12-15T08:30:01Z state"},
                     JournalCase{"Warning", status::LightColour::Amber, "<4>2026-12-15T08:30:01Z state"},
                     JournalCase{"NotPulsing", status::LightColour::Red, "<3>2026-12-15T08:30:01Z state"}),
     [](const testing::TestParamInfo<JournalCase>& info) { return std::string(info.param.name); });

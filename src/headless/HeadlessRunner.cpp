@@ -116,8 +116,6 @@ void HeadlessRunner::poll() {
         QCoreApplication::exit(0);
         return;
     }
-    if (startAt_ && now.totalNanoseconds() >= startAt_->totalNanoseconds())
-        startAt_.reset();
     for (const std::string& change : clockWatch_->changes(clock))
         printStatus(now, change, clock.unsynchronized ? kJournalWarning : kJournalInfo);
     // Only the engine's events and the turn of the second (the last minute moves
@@ -132,14 +130,10 @@ void HeadlessRunner::poll() {
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
         const status::PulseLight light = run_.light(now);
-        const std::string summary =
-            startAt_ ? timing::armedWords(*startAt_, now) + "; " +
-                           withSoundLine(summaryLine(run_.health().snapshot(), run_.minute().summary(now), clock,
-                                                     run_.droppedEvents()),
-                                         run_.soundReport())
-                     : withSoundLine(minuteLine(light, run_.health().snapshot(), run_.minute().summary(now), clock,
-                                                run_.droppedEvents()),
-                                     run_.soundReport());
+        // An armed run's light says so first ("Armed: first pulse at …").
+        const std::string summary = withSoundLine(
+            minuteLine(light, run_.health().snapshot(), run_.minute().summary(now), clock, run_.droppedEvents()),
+            run_.soundReport());
         printStatus(now, summary, journalPriority(light.colour));
         services_.serviceManager.notify("STATUS=" + summary);
     }
@@ -177,8 +171,8 @@ void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::Utc
     const std::string line = startLine(setup_, devicePath_, grant, clock, soundProblem);
     printStatus(now, line, journalPriority(run_.light(now).colour));
     services_.serviceManager.notify("READY=1\nSTATUS=" + line);
-    if (startAt_)
-        printStatus(now, timing::armedWords(*startAt_, now));
+    if (const std::optional<os::UtcSample> first = run_.firstPulse(now))
+        printStatus(now, "armed: " + status::firstPulseWords(*first, now));
 }
 
 // Health and log have the event already; here it is told.

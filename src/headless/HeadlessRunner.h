@@ -85,7 +85,7 @@ private:
     bool soundProblemShown_ = false;  // said in the start line or since
     RunWakeups wakeups_;
     bool announced_ = false;                // the start line is out and the service manager told
-    std::optional<os::UtcSample> startAt_;  // an armed run's first place, while it is still to come
+    std::optional<os::UtcSample> startAt_;  // an armed run's start, as asked
     bool countDone_ = false;                // the engine has sent the run's count of pulses
     std::optional<ClockWatch> clockWatch_;
     std::optional<LightWatch> lightWatch_;

@@ -125,6 +125,7 @@ int journalPriority(status::LightColour colour) {
             return kJournalWarning;
         case status::LightColour::Off:
         case status::LightColour::Green:
+        case status::LightColour::Blue:
             break;
     }
     return kJournalInfo;

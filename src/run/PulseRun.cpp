@@ -4,8 +4,21 @@
 #include "run/RunDoor.h"
 
 #include "status/PulseLogLine.h"
+#include "timing/PulseGrid.h"
 
 namespace ostrel::run {
+namespace {
+
+// Where the engine's first edge goes when armed for `startAt` at `now`: the first
+// place of the grid at or after the start (the places are counted on the grid, the
+// offset then added), and never one already past.
+os::UtcSample firstPlace(const timing::PulseGrid& grid, const os::UtcSample& startAt, const os::UtcSample& now) {
+    const std::int64_t beforeStart = grid.slotAt(startAt.totalNanoseconds() - 1 + grid.offsetNs);
+    const std::int64_t slot = std::max(grid.slotAt(now.totalNanoseconds()), beforeStart) + 1;
+    return os::UtcSample::fromNanoseconds(grid.targetNs(slot));
+}
+
+}  // namespace
 
 PulseRun::PulseRun(const RunServices& services) : services_(services), engine_(services.engine) {}
 
@@ -58,6 +71,12 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     compensate_ = options.compensate;
     wantsSound_ = options.tick || options.beep;
     schedule_ = options.schedule;
+    firstPulse_.reset();
+    if (startAt) {
+        const std::int64_t taiOffset =
+            options.schedule.scale == timing::TimeScale::Utc ? 0 : services_.kernelClock.read().taiOffsetSeconds;
+        firstPulse_ = firstPlace(timing::PulseGrid::of(options.schedule, taiOffset), *startAt, services_.clock.now());
+    }
     portAbsence_.reset();
     if (port_ == os::INVALID_HANDLE_VALUE)
         portAbsence_ = failedOpening_.value_or(status::PortAbsence{});
@@ -180,7 +199,14 @@ status::RunFigures PulseRun::figures(const os::UtcSample& now) {
     figures.portUp = running_ && !portAbsence_ && !portLost_;
     figures.priority = priorityGrant();
     figures.sound = running_ ? engine_.soundReport() : soundAtStop_;
+    figures.armed = firstPulse(now).has_value();
     return figures;
+}
+
+std::optional<os::UtcSample> PulseRun::firstPulse(const os::UtcSample& now) const {
+    if (!running_ || !firstPulse_ || now.totalNanoseconds() >= firstPulse_->totalNanoseconds())
+        return std::nullopt;
+    return firstPulse_;
 }
 
 std::string PulseRun::soundProblem() const {
@@ -204,6 +230,8 @@ status::PulseLight PulseRun::light(const os::UtcSample& now) {
         light.word = "Holding";
         light.reasons.insert(light.reasons.begin(), *reason + ": no pulse leaves until the clock is trusted");
     }
+    if (const std::optional<os::UtcSample> first = firstPulse(now))
+        light = status::armedLight(light, status::firstPulseWords(*first, now));
     return light;
 }
 
@@ -219,6 +247,8 @@ status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::str
     }
     if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock))
         pulses.value = "holding: " + *reason + "; " + pulses.value;
+    if (const std::optional<os::UtcSample> first = firstPulse(now))
+        pulses.value = "armed: " + status::firstPulseWords(*first, now) + "; " + pulses.value;
     return grid;
 }
 

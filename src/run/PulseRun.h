@@ -88,6 +88,10 @@ public:
     std::optional<std::string> stop(const EventSink& onEvent = {}, const LogSink& onLogWritten = {});
     // Between start() and stop().
     bool running() const { return running_; }
+    // While a run armed by start()'s `startAt` waits for its first pulse: when the
+    // first pulse leaves, the edge's first place on the grid at or after the start.
+    // Nothing once it has left, when not armed, or not running.
+    std::optional<os::UtcSample> firstPulse(const os::UtcSample& now) const;
     // The device this run drives (or, while it is lost, reopens); "" when not
     // running or driving no port.
     std::string drivenDevice() const;
@@ -155,6 +159,7 @@ private:
     bool compensate_ = true;
     bool wantsSound_ = false;                           // Tick or Beep is on
     timing::PulseSchedule schedule_{};                  // when the pulses leave, and whether they are held
+    std::optional<os::UtcSample> firstPulse_;           // an armed run's first pulse
     std::optional<status::PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
     std::optional<status::PortAbsence> portAbsence_;
     status::PulseHealth health_;

@@ -164,7 +164,6 @@ private:
     std::unique_ptr<ostrel::ui::WindowGlance> glance_;
     std::string runPort_;                             // the port the run was given at Start; empty when it has none
     std::int64_t statusSecond_ = 0;                   // the UTC second the status was last shown in
-    std::optional<ostrel::os::UtcSample> armedFor_;   // an armed run's start, while it is still to come
     std::uint64_t runCount_ = 0;                      // the pulses the run ends after; 0: no end
     ostrel::ui::PulseLogDialog* pulseLog_ = nullptr;  // a child of the window, made when first asked for
 };
