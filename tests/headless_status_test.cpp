@@ -159,6 +159,26 @@ TEST(HeadlessStatus, MinuteLineNamesTheClockOnce) {
               "On time: running, nothing amiss; Pulses: none yet; no failures; Clock: synchronized, ±0.5 ms");
 }
 
+// A run that holds while the clock is not synchronized sends nothing that follows
+// it: its start, change and stop lines say that it holds.
+TEST(HeadlessStatus, AHeldRunSaysItHoldsWhereItWouldSayPulsesFollowTheClock) {
+    const std::string holding = "holding: the clock is not synchronized";
+    const KernelClockState unsynchronized = clockOf(true, Leap::None);
+    HeadlessSetup setup;
+    setup.chosen.pps = 1;
+    setup.chosen.holdUnsynchronized = 1;
+    const os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
+    const std::string start = startLine(setup, "", grant, unsynchronized);
+    EXPECT_TRUE(start.ends_with("; " + holding)) << start;
+
+    ClockWatch watch(kSynchronized, true);
+    EXPECT_EQ(watch.changes(unsynchronized), std::vector<std::string>{holding});
+
+    const std::string stop = stopLine("SIGTERM", status::PulseHealthSnapshot{}, {}, unsynchronized, 0, true);
+    EXPECT_TRUE(stop.ends_with("; " + holding)) << stop;
+    EXPECT_EQ(stop.find("pulses follow"), std::string::npos) << stop;
+}
+
 TEST(HeadlessStatus, StopLineAfterAPortLossCountsWhatFailed) {
     status::PulseHealthSnapshot health;
     health.pulsesSent = 300;

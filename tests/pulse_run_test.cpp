@@ -235,6 +235,8 @@ TEST_F(PulseRunTest, AHeldRunSaysWhyInItsLightAndItsPulsesRow) {
     EXPECT_EQ(light.colour, status::LightColour::Amber);
     EXPECT_EQ(status::lightSummary(light),
               "Holding: clock not synchronized: no pulse leaves until the clock is trusted");
+    for (const std::string& reason : light.reasons)
+        EXPECT_EQ(reason.find("pulses follow"), std::string::npos) << reason;
     EXPECT_EQ(
         run.statusGrid(now, "").rows[0].value.rfind("holding: clock not synchronized; every 100 ms, \u22121.5 ms; ", 0),
         0u)

@@ -87,7 +87,7 @@ void HeadlessRunner::stop(const std::string& why) {
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
     printStatus(now, withSoundLine(stopLine(why, run_.health().snapshot(), run_.minute().summary(now), clock,
-                                            run_.droppedEvents()),
+                                            run_.droppedEvents(), holdsUnsynchronized()),
                                    sound));
 }
 
@@ -131,9 +131,10 @@ void HeadlessRunner::poll() {
         nextSummary_ = steadyNow + kSummaryInterval;
         const status::PulseLight light = run_.light(now);
         // An armed run's light says so first ("Armed: first pulse at …").
-        const std::string summary = withSoundLine(
-            minuteLine(light, run_.health().snapshot(), run_.minute().summary(now), clock, run_.droppedEvents()),
-            run_.soundReport());
+        const std::string summary =
+            withSoundLine(minuteLine(light, run_.health().snapshot(), run_.minute().summary(now), clock,
+                                     run_.droppedEvents(), holdsUnsynchronized()),
+                          run_.soundReport());
         printStatus(now, summary, journalPriority(light.colour));
         services_.serviceManager.notify("STATUS=" + summary);
     }
@@ -163,7 +164,7 @@ void HeadlessRunner::publishMetrics(bool now) {
 void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::UtcSample& now) {
     announced_ = true;
     const os::KernelClockState& clock = run_.clockState(now);
-    clockWatch_.emplace(clock);
+    clockWatch_.emplace(clock, holdsUnsynchronized());
     lightWatch_.emplace(run_.light(now));
     nextSummary_ = std::chrono::steady_clock::now() + kSummaryInterval;
     const std::string soundProblem = run_.soundProblem();

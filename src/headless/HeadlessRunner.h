@@ -58,6 +58,8 @@ public:
     void reopenLog();
 
 private:
+    // The clock's words then say that the run holds, not that it follows the clock.
+    bool holdsUnsynchronized() const { return setup_.chosen.holdUnsynchronized != 0; }
     void poll();
     void takeEvent(const timing::EngineEvent& event);
     void announceStart(const os::PriorityGrant& grant, const os::UtcSample& now);

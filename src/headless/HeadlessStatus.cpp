@@ -10,8 +10,8 @@
 namespace ostrel::headless {
 namespace {
 
-std::string clockText(const os::KernelClockState& clock) {
-    return status::joinedText(status::clockLines(clock).inOrder(), "; ");
+std::string clockText(const os::KernelClockState& clock, bool holdsUnsynchronized) {
+    return status::joinedText(status::clockLines(clock, holdsUnsynchronized).inOrder(), "; ");
 }
 
 std::string portText(const HeadlessSetup& setup, const std::string& devicePath) {
@@ -37,12 +37,12 @@ std::string optionsText(const HeadlessSetup& setup) {
 
 // The pulses, the failures, the clock unless it is null, and the events dropped.
 std::string summaryText(const status::PulseHealthSnapshot& health, const status::MinuteSummary& minute,
-                        const os::KernelClockState* clock, std::uint64_t droppedEvents) {
+                        const os::KernelClockState* clock, std::uint64_t droppedEvents, bool holdsUnsynchronized) {
     const std::vector<std::string> failures = status::portLines(health);
     std::string text = status::pulsesLine(health, minute) + "; " +
                        (failures.empty() ? "no failures" : status::joinedText(failures, "; "));
     if (clock)
-        text += "; " + clockText(*clock);
+        text += "; " + clockText(*clock, holdsUnsynchronized);
     if (droppedEvents > 0)
         text += "; " + std::to_string(droppedEvents) + " events dropped unread";
     return text;
@@ -71,29 +71,32 @@ std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
         line += "; " + status::noSoundLine(soundProblem);
     return line + "; port-delay compensation " + (setup.chosen.compensate != 0 ? "on" : "off") + "; pulse log " +
            (setup.chosen.logPulses != 0 ? "on" : "off") + "; " + status::priorityGrantText(priority) + "; " +
-           clockText(clock);
+           clockText(clock, schedule.holdUnsynchronized);
 }
 
 bool wantsSound(const HeadlessSetup& setup) { return setup.chosen.tick != 0 || setup.chosen.beep != 0; }
 
 std::string summaryLine(const status::PulseHealthSnapshot& health, const status::MinuteSummary& minute,
-                        const os::KernelClockState& clock, std::uint64_t droppedEvents) {
-    return summaryText(health, minute, &clock, droppedEvents);
+                        const os::KernelClockState& clock, std::uint64_t droppedEvents, bool holdsUnsynchronized) {
+    return summaryText(health, minute, &clock, droppedEvents, holdsUnsynchronized);
 }
 
 std::string minuteLine(const status::PulseLight& light, const status::PulseHealthSnapshot& health,
                        const status::MinuteSummary& minute, const os::KernelClockState& clock,
-                       std::uint64_t droppedEvents) {
+                       std::uint64_t droppedEvents, bool holdsUnsynchronized) {
     const std::string lightText = status::lightSummary(light);
     // The light may name the clock already, in the same words: said once.
-    const bool lightNamesClock = lightText.find(status::clockLines(clock).synchronization) != std::string::npos;
-    return lightText + "; " + summaryText(health, minute, lightNamesClock ? nullptr : &clock, droppedEvents);
+    const bool lightNamesClock =
+        lightText.find(status::clockLines(clock, holdsUnsynchronized).synchronization) != std::string::npos;
+    return lightText + "; " +
+           summaryText(health, minute, lightNamesClock ? nullptr : &clock, droppedEvents, holdsUnsynchronized);
 }
 
 std::string stopLine(const std::string& why, const status::PulseHealthSnapshot& health,
                      const status::MinuteSummary& minute, const os::KernelClockState& clock,
-                     std::uint64_t droppedEvents) {
-    std::string line = "stopped (" + why + "): " + summaryLine(health, minute, clock, droppedEvents);
+                     std::uint64_t droppedEvents, bool holdsUnsynchronized) {
+    std::string line =
+        "stopped (" + why + "): " + summaryLine(health, minute, clock, droppedEvents, holdsUnsynchronized);
     if (const std::string account = status::lostPortAccount(health); !account.empty())
         line += "; " + account;
     return line;
@@ -108,7 +111,7 @@ std::optional<std::string> LightWatch::change(const status::PulseLight& now) {
 
 std::vector<std::string> ClockWatch::changes(const os::KernelClockState& now) {
     std::vector<std::string> lines;
-    const status::ClockLines clock = status::clockLines(now);
+    const status::ClockLines clock = status::clockLines(now, holdsUnsynchronized_);
     if (now.unsynchronized != last_.unsynchronized)
         lines.push_back(clock.synchronization);
     if (now.leap != last_.leap)

@@ -4,6 +4,8 @@
 #include "run/RunDoor.h"
 
 #include "status/PulseLogLine.h"
+#include "status/StatusText.h"
+#include "status/StatusWords.h"
 #include "timing/PulseGrid.h"
 
 namespace ostrel::run {
@@ -228,6 +230,8 @@ status::PulseLight PulseRun::light(const os::UtcSample& now) {
         reason && light.colour != status::LightColour::Red) {
         light.colour = status::LightColour::Amber;
         light.word = "Holding";
+        // No pulse follows the clock while held: the warning that pulses do is not true.
+        std::erase(light.reasons, std::string(status::kClockUnsynchronized));
         light.reasons.insert(light.reasons.begin(), *reason + ": no pulse leaves until the clock is trusted");
     }
     if (const std::optional<os::UtcSample> first = firstPulse(now))
@@ -245,8 +249,11 @@ status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::str
         pulses.value = words + "; " + pulses.value;
         pulses.toolTip = "Schedule: " + words + "\n" + pulses.toolTip;
     }
-    if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock))
+    if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock)) {
         pulses.value = "holding: " + *reason + "; " + pulses.value;
+        if (clock.unsynchronized)
+            grid.rows[1].toolTip = status::joinedText(status::clockLines(clock, true).inOrder(), "\n");
+    }
     if (const std::optional<os::UtcSample> first = firstPulse(now))
         pulses.value = "armed: " + status::firstPulseWords(*first, now) + "; " + pulses.value;
     return grid;
