@@ -159,6 +159,23 @@ TEST(HeadlessStatus, MinuteLineNamesTheClockOnce) {
               "On time: running, nothing amiss; Pulses: none yet; no failures; Clock: synchronized, ±0.5 ms");
 }
 
+// The pulse option is said by the rate that leaves, not "1 PPS" whatever the period.
+TEST(HeadlessStatus, StartLineSaysThePulsesRate) {
+    const os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
+    const std::pair<std::chrono::milliseconds, const char*> rates[] = {
+        {std::chrono::milliseconds{100}, "started: No port: tick and beep only; 10 pulses a second; every 100 ms; "},
+        {std::chrono::milliseconds{20}, "started: No port: tick and beep only; 50 pulses a second; every 20 ms; "},
+        {std::chrono::seconds{1}, "started: No port: tick and beep only; 1 PPS; port-delay"},
+        {std::chrono::minutes{1}, "started: No port: tick and beep only; 1 pulse every minute; every minute; "}};
+    for (const auto& [period, expected] : rates) {
+        HeadlessSetup setup;
+        setup.chosen.pps = 1;
+        setup.chosen.schedule.period = period;
+        const std::string line = startLine(setup, "", grant, kSynchronized);
+        EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
+    }
+}
+
 // A run that holds while the clock is not synchronized sends nothing that follows
 // it: its start, change and stop lines say that it holds.
 TEST(HeadlessStatus, AHeldRunSaysItHoldsWhereItWouldSayPulsesFollowTheClock) {

@@ -21,10 +21,23 @@ std::string portText(const HeadlessSetup& setup, const std::string& devicePath) 
     return devicePath == port ? "port " + devicePath : "port " + port + " (" + devicePath + ")";
 }
 
+// The pulse option by the rate that leaves: the window's "1 PPS" is one a second.
+std::string pulseRateText(std::chrono::milliseconds period) {
+    using namespace std::chrono_literals;
+    if (period == 1s)
+        return "1 PPS";
+    if (period < 1s)
+        return std::to_string(1000 / period.count()) + " pulses a second";
+    timing::PulseSchedule every;
+    every.period = period;
+    return "1 pulse " + timing::scheduleWords(every);
+}
+
 // The options by the window's captions.
 std::string optionsText(const HeadlessSetup& setup) {
     std::vector<std::string> chosen;
-    const std::pair<bool, const char*> captions[] = {{setup.chosen.pps != 0, "1 PPS"},
+    const std::string pulses = pulseRateText(setup.chosen.schedule.period);
+    const std::pair<bool, const char*> captions[] = {{setup.chosen.pps != 0, pulses.c_str()},
                                                      {setup.chosen.preTrigger != 0, "Pre-trig"},
                                                      {setup.chosen.tick != 0, "Tick"},
                                                      {setup.chosen.beep != 0, "Beep"}};
