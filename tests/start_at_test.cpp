@@ -44,6 +44,11 @@ TEST(StartAtDialog, RefusesATimeThatDoesNotReadAndKeepsIt) {
     EXPECT_EQ(problem->text().toStdString(), "'12:60:00' is not " + timing::startTimeWords() + ".");
     EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("time"))->text(), QStringLiteral("12:60:00"));
 
+    // The field shows its own hint whole.
+    auto* time = dialog.findChild<QLineEdit*>(QStringLiteral("time"));
+    EXPECT_GT(time->contentsRect().width(), time->fontMetrics().horizontalAdvance(time->placeholderText()))
+        << time->placeholderText().toStdString();
+
     fillIn(dialog, "2026-12-16T12:00:00Z", 5);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.start(), timing::parseStartTime("2026-12-16T12:00:00Z"));
