@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "check/FixFacts.h"
 #include "run/PulseRun.h"
 #include "support/FakePlatform.h"
 
@@ -156,6 +157,27 @@ TEST_F(PulseRunTest, TheSoundProblemIsSaidWhileTheRunWantsSound) {
     EXPECT_EQ(run.soundProblem(), "") << "nothing to play, nothing to say";
     run.stop();
     EXPECT_EQ(run.soundProblem(), "");
+}
+
+// The kernel's refusal of GPS time advises a command fitted to the machine, as the
+// setup check's fix lines are: root is not told to use sudo.
+TEST_F(PulseRunTest, TheTimeScalesRefusalAdvisesACommandFittedToTheMachine) {
+    settings::PulseSettings chosen = chosenFor("");
+    chosen.tick = 1;
+    chosen.schedule.scale = timing::TimeScale::Gps;
+    check::FixFacts root;
+    root.root = true;
+    PulseRun run(fake.runServices());
+    const std::optional<std::string> asGiven = run.admit(chosen);
+    ASSERT_TRUE(asGiven.has_value());
+    EXPECT_NE(asGiven->find("sudo apt-get install chrony"), std::string::npos) << *asGiven;
+
+    run.setFixFitter([&root](const std::string& refusal) { return check::fittedFix(refusal, root); });
+    const std::optional<std::string> refusal = run.start(chosen);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_NE(refusal->find("(apt-get install chrony;"), std::string::npos) << *refusal;
+    EXPECT_EQ(refusal->find("sudo"), std::string::npos) << *refusal;
+    EXPECT_FALSE(run.running());
 }
 
 // An armed run is a state of its own until its first pulse leaves: the first

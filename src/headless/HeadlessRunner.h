@@ -38,6 +38,8 @@ public:
     // Stops a run still going, without a last line.
     ~HeadlessRunner();
     HeadlessRunner(const HeadlessRunner&) = delete;
+    // Before start(): see run::PulseRun::setFixFitter.
+    void setFixFitter(run::PulseRun::FixFitter fit) { run_.setFixFitter(std::move(fit)); }
     HeadlessRunner& operator=(const HeadlessRunner&) = delete;
 
     // Opens the port and asserts DTR, then starts the engine and the wake-ups (at

@@ -60,7 +60,11 @@ std::optional<std::string> PulseRun::admit(const settings::PulseSettings& chosen
     // The kernel is asked only when the scale needs its TAI offset.
     if (chosen.schedule.scale == timing::TimeScale::Utc)
         return std::nullopt;
-    return timing::timeScaleProblem(chosen.schedule.scale, services_.kernelClock.read().taiOffsetSeconds);
+    std::optional<std::string> problem =
+        timing::timeScaleProblem(chosen.schedule.scale, services_.kernelClock.read().taiOffsetSeconds);
+    if (problem && fitFix_)
+        problem = fitFix_(*problem);
+    return problem;
 }
 
 std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen, std::optional<os::UtcSample> startAt,

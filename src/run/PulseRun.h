@@ -74,6 +74,11 @@ public:
                                      std::optional<os::UtcSample> startAt = std::nullopt, std::uint64_t count = 0);
     // The door's refusal and the kernel's, as start() would give them, without starting.
     std::optional<std::string> admit(const settings::PulseSettings& chosen);
+    // Fits the command a refusal of the kernel's advises to this machine and its
+    // user (no sudo for root, or where it is missing), as the setup check's fix
+    // lines are; unset, the refusal is left as it is.
+    using FixFitter = std::function<std::string(const std::string& refusal)>;
+    void setFixFitter(FixFitter fit) { fitFix_ = std::move(fit); }
     // The same door for a running engine's options: a refusal leaves the run as
     // it was. The health figures follow `compensate`.
     std::optional<std::string> setOptions(const settings::PulseSettings& chosen);
@@ -153,6 +158,7 @@ private:
     void take(const timing::EngineEvent& event, const EventSink& onEvent);
 
     RunServices services_;
+    FixFitter fitFix_;
     timing::PulseEngine engine_;
     os::PortHandle port_ = os::INVALID_HANDLE_VALUE;
     bool running_ = false;

@@ -82,6 +82,8 @@ public:
     void setSetupCheck(SetupCheck check) { setupCheck_ = std::move(check); }
     // Where each run writes its metrics file (--metrics); without one, nowhere.
     void setMetrics(ostrel::run::MetricsPublisher metrics) { metrics_.emplace(std::move(metrics)); }
+    // See run::PulseRun::setFixFitter.
+    void setFixFitter(ostrel::run::PulseRun::FixFitter fit) { run_.setFixFitter(std::move(fit)); }
 
     // Reads the values of section "Initial", each falling back to the field's current value.
     void LoadSettings();
