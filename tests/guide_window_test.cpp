@@ -57,6 +57,10 @@ TEST(GuideWindow, BelongsToTheModalWindowThatAskedAndOutlivesIt) {
     ASSERT_NE(guide.window(), nullptr) << "went with the window that asked";
     EXPECT_EQ(guide.window()->parentWidget(), &mainWindow);
     EXPECT_TRUE(guide.window()->isVisible());
+
+    mainWindow.hide();
+    ASSERT_NE(guide.window(), nullptr);
+    EXPECT_FALSE(guide.window()->isVisible()) << "outlived the program's main window on screen";
 }
 
 // A link names a heading as the guide's Markdown writes it.

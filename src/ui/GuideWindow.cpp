@@ -83,6 +83,9 @@ bool GuideWindow::scrollToHeading(const QString& anchor) {
 bool GuideWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Hide && !event->spontaneous() && window_ && watched == window_->parentWidget()) {
         QWidget* next = window_->parentWidget()->parentWidget();
+        // The main window's end is the program's: the guide goes with it.
+        if (!next)
+            window_->hide();
         moveTo(next ? next->window() : nullptr);
     }
     return false;
