@@ -11,21 +11,41 @@ function(ostrel_gzip input output)
                      COMMENT "Compressing ${output}")
 endfunction()
 
-# The user's guide is the README's sections for users: everything before its first
-# section for developers ("## Accuracy" on), so that the two never part.
+# The user's guide is the README's sections for users, for the person who installed
+# the program: from "## Where it runs" up to the first section for developers
+# ("## Accuracy"), without "## Installing", which builds the package; an opening of
+# its own (doc/user-guide-intro.md) comes first, so that the two never part.
 set(readme ${PROJECT_SOURCE_DIR}/README.md)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
-file(READ ${readme} readme_text)
-string(FIND "${readme_text}" "\n## Accuracy" developers_start)
-if(developers_start LESS 0)
-  message(FATAL_ERROR "README.md has no '## Accuracy' section: the user's guide would hold the developers' part")
-endif()
-string(SUBSTRING "${readme_text}" 0 ${developers_start} guide_text)
-# The parts a user looks up rather than reads through follow it, from docs/REFERENCE.md.
+set(intro ${PROJECT_SOURCE_DIR}/doc/user-guide-intro.md)
 set(reference ${PROJECT_SOURCE_DIR}/docs/REFERENCE.md)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${reference})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme} ${intro} ${reference})
+file(READ ${readme} readme_text)
+function(ostrel_readme_section_start heading out)
+  string(FIND "${readme_text}" "\n## ${heading}\n" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "README.md has no '## ${heading}' section, which the user's guide is cut at")
+  endif()
+  set(${out} ${at} PARENT_SCOPE)
+endfunction()
+ostrel_readme_section_start("Where it runs" users_start)
+ostrel_readme_section_start("Installing" installing_start)
+ostrel_readme_section_start("Help" help_start)
+ostrel_readme_section_start("Accuracy" developers_start)
+math(EXPR before_installing "${installing_start} - ${users_start}")
+math(EXPR after_installing "${developers_start} - ${help_start}")
+string(SUBSTRING "${readme_text}" ${users_start} ${before_installing} users_text)
+string(SUBSTRING "${readme_text}" ${help_start} ${after_installing} help_text)
+file(READ ${intro} intro_text)
+# The parts a user looks up rather than reads through follow it, from docs/REFERENCE.md.
 file(READ ${reference} reference_text)
-file(WRITE ${OSTREL_DOC_BUILD_DIR}/user-guide.md "${guide_text}\n${reference_text}")
+set(guide_text "${intro_text}${users_text}${help_text}\n${reference_text}")
+# docs/REFERENCE.md is part of the guide: its links lead within it.
+string(REPLACE "](docs/REFERENCE.md#" "](#" guide_text "${guide_text}")
+string(REPLACE "](docs/REFERENCE.md)" "](#ostrel-in-detail)" guide_text "${guide_text}")
+# A table cell's "|" inside code is written "\|"; Qt's Markdown would show the
+# backslash, so the pipe is set outside the code there.
+string(REPLACE "\\|" "`\\|`" guide_text "${guide_text}")
+file(WRITE ${OSTREL_DOC_BUILD_DIR}/user-guide.md "${guide_text}")
 
 configure_file(${PROJECT_SOURCE_DIR}/doc/changelog.in ${OSTREL_DOC_BUILD_DIR}/changelog @ONLY)
 ostrel_gzip(${PROJECT_SOURCE_DIR}/doc/ostrelo.1 ${OSTREL_DOC_BUILD_DIR}/ostrelo.1.gz)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -399,7 +400,15 @@ TEST(CountedRun, EndsByItselfWithStatusZero) {
     const std::string out = program.readAllStandardOutput().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    EXPECT_NE(out.find(" armed for " + start.mid(11, 8).toStdString() + " UTC, in "), std::string::npos) << out;
+    EXPECT_NE(out.find(" armed: first pulse at " + start.mid(11, 8).toStdString() + " UTC, in "), std::string::npos)
+        << out;
+    // A machine without sound hardware is told in the setup check's words.
+    if (!QFileInfo::exists(QStringLiteral("/dev/snd"))) {
+        EXPECT_NE(out.find("; no sound: this machine has no sound device (/dev/snd is absent); "), std::string::npos)
+            << out;
+    }
+    // The first pulse ends the armed state, and a line says so.
+    EXPECT_NE(out.find(" state "), std::string::npos) << out;
     EXPECT_NE(out.find(" stopped (count reached): "), std::string::npos) << out;
 }
 

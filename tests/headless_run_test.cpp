@@ -355,9 +355,11 @@ TEST_F(HeadlessRunTest, NoSoundDeviceIsSaidInTheStartLine) {
 
     ASSERT_TRUE(waitFor([&] { return output().find(" started: ") != std::string::npos; })) << output();
     const std::string started = linesWith(output(), " started: ").front();
-    EXPECT_NE(started.find("started: No port: tick and beep only; Tick; no sound: device \"default\" could not be "
-                           "opened: No such file or directory (ENOENT); "),
-              std::string::npos)
+    // Without sound hardware at all, the device's own error is not the reason worth telling.
+    const std::string why = QFileInfo::exists(QStringLiteral("/dev/snd"))
+                                ? "device \"default\" could not be opened: No such file or directory (ENOENT)"
+                                : "this machine has no sound device (/dev/snd is absent)";
+    EXPECT_NE(started.find("started: No port: tick and beep only; Tick; no sound: " + why + "; "), std::string::npos)
         << started;
     ASSERT_TRUE(endWith(SIGTERM));
     EXPECT_EQ(program_.exitCode(), 0);

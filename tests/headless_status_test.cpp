@@ -133,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     States, JournalPriorityTest,
     testing::Values(JournalCase{"Stopped", status::LightColour::Off, "<6>2026-12-15T08:30:01Z state"},
                     JournalCase{"OnTime", status::LightColour::Green, "<6>2026-12-15T08:30:01Z state"},
+                    JournalCase{"Armed", status::LightColour::Blue, "<6>2026-12-15T08:30:01Z state"},
                     JournalCase{"Warning", status::LightColour::Amber, "<4>2026-12-15T08:30:01Z state"},
                     JournalCase{"NotPulsing", status::LightColour::Red, "<3>2026-12-15T08:30:01Z state"}),
     [](const testing::TestParamInfo<JournalCase>& info) { return std::string(info.param.name); });
@@ -156,6 +157,43 @@ TEST(HeadlessStatus, MinuteLineNamesTheClockOnce) {
     const status::PulseLight green{status::LightColour::Green, "On time", {"running, nothing amiss"}};
     EXPECT_EQ(minuteLine(green, status::PulseHealthSnapshot{}, {}, kSynchronized, 0),
               "On time: running, nothing amiss; Pulses: none yet; no failures; Clock: synchronized, ±0.5 ms");
+}
+
+// The pulse option is said by the rate that leaves, not "1 PPS" whatever the period.
+TEST(HeadlessStatus, StartLineSaysThePulsesRate) {
+    const os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
+    const std::pair<std::chrono::milliseconds, const char*> rates[] = {
+        {std::chrono::milliseconds{100}, "started: No port: tick and beep only; 10 pulses a second; every 100 ms; "},
+        {std::chrono::milliseconds{20}, "started: No port: tick and beep only; 50 pulses a second; every 20 ms; "},
+        {std::chrono::seconds{1}, "started: No port: tick and beep only; 1 PPS; port-delay"},
+        {std::chrono::minutes{1}, "started: No port: tick and beep only; 1 pulse every minute; every minute; "}};
+    for (const auto& [period, expected] : rates) {
+        HeadlessSetup setup;
+        setup.chosen.pps = 1;
+        setup.chosen.schedule.period = period;
+        const std::string line = startLine(setup, "", grant, kSynchronized);
+        EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
+    }
+}
+
+// A run that holds while the clock is not synchronized sends nothing that follows
+// it: its start, change and stop lines say that it holds.
+TEST(HeadlessStatus, AHeldRunSaysItHoldsWhereItWouldSayPulsesFollowTheClock) {
+    const std::string holding = "holding: the clock is not synchronized";
+    const KernelClockState unsynchronized = clockOf(true, Leap::None);
+    HeadlessSetup setup;
+    setup.chosen.pps = 1;
+    setup.chosen.holdUnsynchronized = 1;
+    const os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
+    const std::string start = startLine(setup, "", grant, unsynchronized);
+    EXPECT_TRUE(start.ends_with("; " + holding)) << start;
+
+    ClockWatch watch(kSynchronized, true);
+    EXPECT_EQ(watch.changes(unsynchronized), std::vector<std::string>{holding});
+
+    const std::string stop = stopLine("SIGTERM", status::PulseHealthSnapshot{}, {}, unsynchronized, 0, true);
+    EXPECT_TRUE(stop.ends_with("; " + holding)) << stop;
+    EXPECT_EQ(stop.find("pulses follow"), std::string::npos) << stop;
 }
 
 TEST(HeadlessStatus, StopLineAfterAPortLossCountsWhatFailed) {

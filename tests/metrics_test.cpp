@@ -218,6 +218,18 @@ TEST(MetricsText, SaysWhatIsNotKnownOrNotSoAndEscapesThePort) {
     EXPECT_EQ(status::labelValue("a\nb"), "a\\nb");
 }
 
+// A run armed for a later start says so, so that no alert takes its wait for a silence.
+TEST(MetricsText, SaysWhetherTheRunWaitsForItsFirstPulse) {
+    status::PulseCounts counts;
+    status::RunFigures figures = someFigures(counts);
+    for (const bool armed : {false, true}) {
+        figures.armed = armed;
+        const std::string text = status::metricsText(figures);
+        EXPECT_TRUE(hasLine(text, "# TYPE ostrel_armed gauge")) << text;
+        EXPECT_TRUE(hasLine(text, std::string("ostrel_armed{port=\"ttyUSB0\"} ") + (armed ? "1" : "0"))) << text;
+    }
+}
+
 TEST(MetricsPublisher, WritesAtOnceThenEveryTenSecondsAndSaysAFailureUntilAWriteSucceeds) {
     using namespace std::chrono_literals;
     FilesSeen files;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "check/FixFacts.h"
 #include "run/PulseRun.h"
 #include "support/FakePlatform.h"
 
@@ -158,6 +159,87 @@ TEST_F(PulseRunTest, TheSoundProblemIsSaidWhileTheRunWantsSound) {
     EXPECT_EQ(run.soundProblem(), "");
 }
 
+// The kernel's refusal of GPS time advises a command fitted to the machine, as the
+// setup check's fix lines are: root is not told to use sudo.
+TEST_F(PulseRunTest, TheTimeScalesRefusalAdvisesACommandFittedToTheMachine) {
+    settings::PulseSettings chosen = chosenFor("");
+    chosen.tick = 1;
+    chosen.schedule.scale = timing::TimeScale::Gps;
+    check::FixFacts root;
+    root.root = true;
+    PulseRun run(fake.runServices());
+    const std::optional<std::string> asGiven = run.admit(chosen);
+    ASSERT_TRUE(asGiven.has_value());
+    EXPECT_NE(asGiven->find("sudo apt-get install chrony"), std::string::npos) << *asGiven;
+
+    run.setFixFitter([&root](const std::string& refusal) { return check::fittedFix(refusal, root); });
+    const std::optional<std::string> refusal = run.start(chosen);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_NE(refusal->find("(apt-get install chrony;"), std::string::npos) << *refusal;
+    EXPECT_EQ(refusal->find("sudo"), std::string::npos) << *refusal;
+    EXPECT_FALSE(run.running());
+}
+
+// An armed run is a state of its own until its first pulse leaves: the first
+// pulse's own time (the grid's first place from the start on, the offset added)
+// in the light, the Pulses row and the metrics; then it is a running run.
+struct ArmedCase {
+    const char* name;
+    std::chrono::milliseconds period;
+    std::chrono::microseconds offset;
+    os::UtcSample startAt;
+    const char* armedWords;  // at 18:12:14.300
+    os::UtcSample firstPulse;
+};
+
+class ArmedRunTest : public PulseRunTest, public testing::WithParamInterface<ArmedCase> {};
+
+TEST_P(ArmedRunTest, SaysArmedWithTheFirstPulsesTimeUntilItLeaves) {
+    const ArmedCase& armed = GetParam();
+    const os::UtcSample now = test::FakePlatform::at(18, 12, 14, 300);
+    settings::PulseSettings chosen = chosenFor("");
+    chosen.tick = 1;
+    chosen.schedule.period = armed.period;
+    chosen.schedule.offset = armed.offset;
+    fake.scriptClock({now});
+    PulseRun run(fake.runServices());
+    ASSERT_FALSE(run.start(chosen, armed.startAt));
+
+    EXPECT_EQ(run.firstPulse(now), armed.firstPulse);
+    const status::PulseLight light = run.light(now);
+    EXPECT_EQ(light.colour, status::LightColour::Blue);
+    EXPECT_EQ(status::lightSummary(light), std::string("Armed: ") + armed.armedWords);
+    EXPECT_EQ(run.statusGrid(now, "").rows[0].value.rfind(std::string("armed: ") + armed.armedWords + "; ", 0), 0u)
+        << run.statusGrid(now, "").rows[0].value;
+    EXPECT_TRUE(run.figures(now).armed);
+
+    const os::UtcSample left = armed.firstPulse;
+    EXPECT_EQ(run.firstPulse(left), std::nullopt);
+    EXPECT_NE(run.light(left).colour, status::LightColour::Blue);
+    EXPECT_FALSE(run.figures(left).armed);
+    run.stop();
+    EXPECT_FALSE(run.figures(now).armed) << "a stopped run waits for nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, ArmedRunTest,
+    testing::Values(ArmedCase{"AMinuteFromASecondInsideIt",
+                              std::chrono::minutes{1},
+                              {},
+                              test::FakePlatform::at(18, 12, 18, 0),
+                              "first pulse at 18:13:00 UTC, in 46 s",
+                              test::FakePlatform::at(18, 13, 0, 0)},
+                    ArmedCase{"EachSecondAtTheStartItself",
+                              std::chrono::seconds{1},
+                              {},
+                              test::FakePlatform::at(18, 12, 18, 0),
+                              "first pulse at 18:12:18 UTC, in 4 s",
+                              test::FakePlatform::at(18, 12, 18, 0)},
+                    ArmedCase{"TwoSecondsLeavingEarly", std::chrono::seconds{2}, std::chrono::microseconds{-1'500},
+                              test::FakePlatform::at(18, 12, 19, 0), "first pulse at 18:12:19 UTC, in 6 s",
+                              os::UtcSample{test::FakePlatform::at(18, 12, 20, 0).seconds - 1, 998'500'000}}),
+    [](const testing::TestParamInfo<ArmedCase>& info) { return info.param.name; });
+
 // A run that holds while the clock is not trusted says so, with the reason, in
 // its light and its Pulses row, which also names the schedule.
 TEST_F(PulseRunTest, AHeldRunSaysWhyInItsLightAndItsPulsesRow) {
@@ -175,6 +257,8 @@ TEST_F(PulseRunTest, AHeldRunSaysWhyInItsLightAndItsPulsesRow) {
     EXPECT_EQ(light.colour, status::LightColour::Amber);
     EXPECT_EQ(status::lightSummary(light),
               "Holding: clock not synchronized: no pulse leaves until the clock is trusted");
+    for (const std::string& reason : light.reasons)
+        EXPECT_EQ(reason.find("pulses follow"), std::string::npos) << reason;
     EXPECT_EQ(
         run.statusGrid(now, "").rows[0].value.rfind("holding: clock not synchronized; every 100 ms, \u22121.5 ms; ", 0),
         0u)

@@ -16,6 +16,8 @@
 #include "res/DialogTemplates.h"
 #include "support/DialogFixture.h"
 #include "ui/StartAtDialog.h"
+#include "ui/StateLight.h"
+#include "ui/WindowGlance.h"
 
 using namespace ostrel;
 using namespace ostrel::res;
@@ -41,6 +43,11 @@ TEST(StartAtDialog, RefusesATimeThatDoesNotReadAndKeepsIt) {
     EXPECT_TRUE(problem->isVisibleTo(&dialog));
     EXPECT_EQ(problem->text().toStdString(), "'12:60:00' is not " + timing::startTimeWords() + ".");
     EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("time"))->text(), QStringLiteral("12:60:00"));
+
+    // The field shows its own hint whole.
+    auto* time = dialog.findChild<QLineEdit*>(QStringLiteral("time"));
+    EXPECT_GT(time->contentsRect().width(), time->fontMetrics().horizontalAdvance(time->placeholderText()))
+        << time->placeholderText().toStdString();
 
     fillIn(dialog, "2026-12-16T12:00:00Z", 5);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -160,8 +167,10 @@ TEST_F(StartAtTest, ArmsTheRunSaysSoAndStopDisarms) {
     EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Stop");
     EXPECT_FALSE(window.isSystemMenuItemEnabled(CPulseDlg::IDM_STARTAT));
     window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
-    EXPECT_NE(statusLine(window).find("armed for 12:02:00 UTC, in 1 min 52 s"), std::string::npos)
+    // Armed is its own state, said first in the status line and shown by its own light.
+    EXPECT_EQ(statusLine(window).rfind("Armed: first pulse at 12:02:00 UTC, in 1 min 53 s", 0), 0u)
         << statusLine(window);
+    EXPECT_EQ(window.glance().light().colour(), status::LightColour::Blue);
 
     window.OnStartStop();
     EXPECT_EQ(statusLine(window), "Stopped");

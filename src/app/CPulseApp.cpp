@@ -31,6 +31,7 @@ bool CPulseApp::InitInstance() {
     dialog.setSetupCheck(
         [](const std::string& port, const std::string& runDevice) { return app::checkThisMachine(port, runDevice); });
     dialog.setMetrics(run::MetricsPublisher(system_.files, metricsFile_, OSTREL_VERSION));
+    dialog.setFixFitter(app::fittedToThisMachine);
     // SIGTERM, SIGINT and SIGHUP are the close command: the port is released and the settings saved.
     const os::linux_signals::TerminationSignals termination{app::CloseOnTermination(dialog)};
     dialog.runModal();

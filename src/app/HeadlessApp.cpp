@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include "app/LinuxSystem.h"
+#include "app/MachineSetupCheck.h"
 #include "headless/HeadlessRunner.h"
 #include "os/linux/system/TerminationSignals.h"
 #include "run/RunDoor.h"
@@ -66,6 +67,7 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
     headless::HeadlessRunner runner(
         {system.runServices(), system.serviceManager, system.engineEvents}, setup, program,
         run::MetricsPublisher(system.files, commandLine.metrics.value_or(std::string()), OSTREL_VERSION));
+    runner.setFixFitter(fittedToThisMachine);
     if (const int status = runner.start(); status != 0)
         return status;
     const os::linux_signals::TerminationSignals termination([&runner](int signalNumber) {

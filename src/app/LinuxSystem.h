@@ -6,7 +6,6 @@
 
 #include "os/linux/clock/AdjtimexClock.h"
 #include "os/linux/clock/LinuxUtcClock.h"
-#include "os/linux/desktop/DesktopHelpViewer.h"
 #include "os/linux/scheduling/LinuxRealtimePriority.h"
 #include "os/linux/serial/LinuxSerialLine.h"
 #include "os/linux/serial/QtPortList.h"
@@ -37,7 +36,6 @@ public:
     os::linux_sound::AlsaSound sound;
     os::linux_log::PulseLogFiles pulseLogs;
     os::linux_ports::QtPortList ports;
-    os::linux_help::DesktopHelpViewer helpViewer;
     os::linux_service::SystemdServiceManager serviceManager;
     os::linux_file::PosixWholeFiles files;
     // The headless run sleeps until the engine raises it.

@@ -103,4 +103,6 @@ check::CheckReport checkThisMachine(const std::string& portName, const std::stri
     return check::runSetupCheck(portName, sources);
 }
 
+std::string fittedToThisMachine(const std::string& text) { return check::fittedFix(text, fixFacts()); }
+
 }  // namespace ostrel::app

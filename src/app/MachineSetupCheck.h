@@ -14,4 +14,8 @@ namespace ostrel::app {
 // for about two seconds; any thread.
 check::CheckReport checkThisMachine(const std::string& portName, const std::string& runDevice = {});
 
+// `text` (a refusal that names a command) with its command fitted to this machine
+// and its user, as the check's fix lines are (check::fittedFix).
+std::string fittedToThisMachine(const std::string& text);
+
 }  // namespace ostrel::app

@@ -1,6 +1,8 @@
 // Whether the tick's sound device opens and the window has a desktop to open on.
 #include "check/DeviceChecks.h"
 
+#include "os/SoundOutput.h"
+
 namespace ostrel::check {
 
 CheckLine soundCheck(bool opened, const std::string& deviceName, const FixFacts& facts) {
@@ -8,9 +10,7 @@ CheckLine soundCheck(bool opened, const std::string& deviceName, const FixFacts&
         return {"sound", Verdict::Ok, "the sound device \"" + deviceName + "\" opens for the tick and beep", {}};
     CheckLine line{"sound", Verdict::Warn, "the sound device \"" + deviceName + "\" does not open", {}};
     if (!facts.soundHardware) {
-        line.found +=
-            ": this machine has no sound device (/dev/snd is absent): no tick or beep (the pulses do "
-            "not need them)";
+        line.found += std::string(": ") + os::kNoSoundHardware + ": no tick or beep (the pulses do not need them)";
         line.fix = "add a sound card (for a virtual machine, a virtual one), or turn Tick and Beep off";
         return line;
     }

@@ -45,24 +45,27 @@ std::string withoutSudo(std::string fix) {
 
 }  // namespace
 
-void fitFixes(CheckReport& report, const FixFacts& facts) {
+std::string fittedFix(const std::string& fix, const FixFacts& facts) {
+    if (fix.empty())
+        return fix;
     const bool sudoMissing = !facts.root && !facts.hasCommand("sudo");
-    for (CheckLine& line : report.lines) {
-        if (line.fix.empty())
-            continue;
-        std::string missing;
-        for (const Provider& provider : kProviders)
-            if (names(line.fix, provider.command) && !facts.hasCommand(std::string(provider.command)))
-                missing += (missing.empty() ? "" : " ") + std::string(provider.package);
-        const bool needsRoot = line.fix.find(kSudo) != std::string::npos || !missing.empty();
-        if (facts.root || sudoMissing)
-            line.fix = withoutSudo(line.fix);
-        if (!missing.empty())
-            line.fix = std::string(facts.root || sudoMissing ? "" : "sudo ") + "apt-get install " + missing +
-                       "; then: " + line.fix;
-        if (sudoMissing && needsRoot)
-            line.fix += "   (as root: sudo is not installed)";
-    }
+    std::string missing;
+    for (const Provider& provider : kProviders)
+        if (names(fix, provider.command) && !facts.hasCommand(std::string(provider.command)))
+            missing += (missing.empty() ? "" : " ") + std::string(provider.package);
+    const bool needsRoot = fix.find(kSudo) != std::string::npos || !missing.empty();
+    std::string fitted = facts.root || sudoMissing ? withoutSudo(fix) : fix;
+    if (!missing.empty())
+        fitted =
+            std::string(facts.root || sudoMissing ? "" : "sudo ") + "apt-get install " + missing + "; then: " + fitted;
+    if (sudoMissing && needsRoot)
+        fitted += "   (as root: sudo is not installed)";
+    return fitted;
+}
+
+void fitFixes(CheckReport& report, const FixFacts& facts) {
+    for (CheckLine& line : report.lines)
+        line.fix = fittedFix(line.fix, facts);
 }
 
 }  // namespace ostrel::check

@@ -21,5 +21,7 @@ struct FixFacts {
 // where sudo is missing the command is given to be run as root; a command that is
 // not installed is preceded by the apt-get line that installs it.
 void fitFixes(CheckReport& report, const FixFacts& facts);
+// One fix line (or a sentence that holds one) fitted so.
+std::string fittedFix(const std::string& fix, const FixFacts& facts);
 
 }  // namespace ostrel::check

@@ -95,7 +95,7 @@ void HeadlessRunner::stop(const std::string& why) {
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
     printStatus(now, withSoundLine(stopLine(why, run_.health().snapshot(), run_.minute().summary(now), clock,
-                                            run_.droppedEvents()),
+                                            run_.droppedEvents(), holdsUnsynchronized()),
                                    sound));
     if (unwrittenLines_ > 0)
         printError(std::to_string(unwrittenLines_) + " status lines not written to standard output: " +
@@ -145,8 +145,6 @@ void HeadlessRunner::poll() {
         QCoreApplication::exit(0);
         return;
     }
-    if (startAt_ && now.totalNanoseconds() >= startAt_->totalNanoseconds())
-        startAt_.reset();
     for (const std::string& change : clockWatch_->changes(clock))
         printStatus(now, change, clock.unsynchronized ? kJournalWarning : kJournalInfo);
     // Only the engine's events and the turn of the second (the last minute moves
@@ -162,14 +160,11 @@ void HeadlessRunner::poll() {
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
         const status::PulseLight light = run_.light(now);
+        // An armed run's light says so first ("Armed: first pulse at …").
         const std::string summary =
-            startAt_ ? timing::armedWords(*startAt_, now) + "; " +
-                           withSoundLine(summaryLine(run_.health().snapshot(), run_.minute().summary(now), clock,
-                                                     run_.droppedEvents()),
-                                         run_.soundReport())
-                     : withSoundLine(minuteLine(light, run_.health().snapshot(), run_.minute().summary(now), clock,
-                                                run_.droppedEvents()),
-                                     run_.soundReport());
+            withSoundLine(minuteLine(light, run_.health().snapshot(), run_.minute().summary(now), clock,
+                                     run_.droppedEvents(), holdsUnsynchronized()),
+                          run_.soundReport());
         printStatus(now, summary, journalPriority(light.colour));
         services_.serviceManager.notify("STATUS=" + summary);
     }
@@ -199,7 +194,7 @@ void HeadlessRunner::publishMetrics(bool now) {
 void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::UtcSample& now) {
     announced_ = true;
     const os::KernelClockState& clock = run_.clockState(now);
-    clockWatch_.emplace(clock);
+    clockWatch_.emplace(clock, holdsUnsynchronized());
     lightWatch_.emplace(run_.light(now));
     nextSummary_ = std::chrono::steady_clock::now() + kSummaryInterval;
     const std::string soundProblem = run_.soundProblem();
@@ -207,8 +202,8 @@ void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::Utc
     const std::string line = startLine(setup_, devicePath_, grant, clock, soundProblem);
     printStatus(now, line, journalPriority(run_.light(now).colour));
     services_.serviceManager.notify("READY=1\nSTATUS=" + line);
-    if (startAt_)
-        printStatus(now, timing::armedWords(*startAt_, now));
+    if (const std::optional<os::UtcSample> first = run_.firstPulse(now))
+        printStatus(now, "armed: " + status::firstPulseWords(*first, now));
 }
 
 // Health and log have the event already; here it is told.

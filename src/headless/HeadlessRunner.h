@@ -39,6 +39,8 @@ public:
     // Stops a run still going, without a last line.
     ~HeadlessRunner();
     HeadlessRunner(const HeadlessRunner&) = delete;
+    // Before start(): see run::PulseRun::setFixFitter.
+    void setFixFitter(run::PulseRun::FixFitter fit) { run_.setFixFitter(std::move(fit)); }
     HeadlessRunner& operator=(const HeadlessRunner&) = delete;
 
     // Opens the port and asserts DTR, then starts the engine and the wake-ups (at
@@ -66,6 +68,8 @@ public:
     static constexpr std::chrono::seconds kReopenLineInterval{1};
 
 private:
+    // The clock's words then say that the run holds, not that it follows the clock.
+    bool holdsUnsynchronized() const { return setup_.chosen.holdUnsynchronized != 0; }
     void poll();
     void takeEvent(const timing::EngineEvent& event);
     void announceStart(const os::PriorityGrant& grant, const os::UtcSample& now);
@@ -98,7 +102,7 @@ private:
     bool soundProblemShown_ = false;   // said in the start line or since
     RunWakeups wakeups_;
     bool announced_ = false;                // the start line is out and the service manager told
-    std::optional<os::UtcSample> startAt_;  // an armed run's first place, while it is still to come
+    std::optional<os::UtcSample> startAt_;  // an armed run's start, as asked
     bool countDone_ = false;                // the engine has sent the run's count of pulses
     std::optional<ClockWatch> clockWatch_;
     std::optional<LightWatch> lightWatch_;

@@ -10,8 +10,8 @@
 namespace ostrel::headless {
 namespace {
 
-std::string clockText(const os::KernelClockState& clock) {
-    return status::joinedText(status::clockLines(clock).inOrder(), "; ");
+std::string clockText(const os::KernelClockState& clock, bool holdsUnsynchronized) {
+    return status::joinedText(status::clockLines(clock, holdsUnsynchronized).inOrder(), "; ");
 }
 
 std::string portText(const HeadlessSetup& setup, const std::string& devicePath) {
@@ -21,10 +21,23 @@ std::string portText(const HeadlessSetup& setup, const std::string& devicePath) 
     return devicePath == port ? "port " + devicePath : "port " + port + " (" + devicePath + ")";
 }
 
+// The pulse option by the rate that leaves: the window's "1 PPS" is one a second.
+std::string pulseRateText(std::chrono::milliseconds period) {
+    using namespace std::chrono_literals;
+    if (period == 1s)
+        return "1 PPS";
+    if (period < 1s)
+        return std::to_string(1000 / period.count()) + " pulses a second";
+    timing::PulseSchedule every;
+    every.period = period;
+    return "1 pulse " + timing::scheduleWords(every);
+}
+
 // The options by the window's captions.
 std::string optionsText(const HeadlessSetup& setup) {
     std::vector<std::string> chosen;
-    const std::pair<bool, const char*> captions[] = {{setup.chosen.pps != 0, "1 PPS"},
+    const std::string pulses = pulseRateText(setup.chosen.schedule.period);
+    const std::pair<bool, const char*> captions[] = {{setup.chosen.pps != 0, pulses.c_str()},
                                                      {setup.chosen.preTrigger != 0, "Pre-trig"},
                                                      {setup.chosen.tick != 0, "Tick"},
                                                      {setup.chosen.beep != 0, "Beep"}};
@@ -37,12 +50,12 @@ std::string optionsText(const HeadlessSetup& setup) {
 
 // The pulses, the failures, the clock unless it is null, and the events dropped.
 std::string summaryText(const status::PulseHealthSnapshot& health, const status::MinuteSummary& minute,
-                        const os::KernelClockState* clock, std::uint64_t droppedEvents) {
+                        const os::KernelClockState* clock, std::uint64_t droppedEvents, bool holdsUnsynchronized) {
     const std::vector<std::string> failures = status::portLines(health);
     std::string text = status::pulsesLine(health, minute) + "; " +
                        (failures.empty() ? "no failures" : status::joinedText(failures, "; "));
     if (clock)
-        text += "; " + clockText(*clock);
+        text += "; " + clockText(*clock, holdsUnsynchronized);
     if (droppedEvents > 0)
         text += "; " + std::to_string(droppedEvents) + " events dropped unread";
     return text;
@@ -71,29 +84,32 @@ std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
         line += "; " + status::noSoundLine(soundProblem);
     return line + "; port-delay compensation " + (setup.chosen.compensate != 0 ? "on" : "off") + "; pulse log " +
            (setup.chosen.logPulses != 0 ? "on" : "off") + "; " + status::priorityGrantText(priority) + "; " +
-           clockText(clock);
+           clockText(clock, schedule.holdUnsynchronized);
 }
 
 bool wantsSound(const HeadlessSetup& setup) { return setup.chosen.tick != 0 || setup.chosen.beep != 0; }
 
 std::string summaryLine(const status::PulseHealthSnapshot& health, const status::MinuteSummary& minute,
-                        const os::KernelClockState& clock, std::uint64_t droppedEvents) {
-    return summaryText(health, minute, &clock, droppedEvents);
+                        const os::KernelClockState& clock, std::uint64_t droppedEvents, bool holdsUnsynchronized) {
+    return summaryText(health, minute, &clock, droppedEvents, holdsUnsynchronized);
 }
 
 std::string minuteLine(const status::PulseLight& light, const status::PulseHealthSnapshot& health,
                        const status::MinuteSummary& minute, const os::KernelClockState& clock,
-                       std::uint64_t droppedEvents) {
+                       std::uint64_t droppedEvents, bool holdsUnsynchronized) {
     const std::string lightText = status::lightSummary(light);
     // The light may name the clock already, in the same words: said once.
-    const bool lightNamesClock = lightText.find(status::clockLines(clock).synchronization) != std::string::npos;
-    return lightText + "; " + summaryText(health, minute, lightNamesClock ? nullptr : &clock, droppedEvents);
+    const bool lightNamesClock =
+        lightText.find(status::clockLines(clock, holdsUnsynchronized).synchronization) != std::string::npos;
+    return lightText + "; " +
+           summaryText(health, minute, lightNamesClock ? nullptr : &clock, droppedEvents, holdsUnsynchronized);
 }
 
 std::string stopLine(const std::string& why, const status::PulseHealthSnapshot& health,
                      const status::MinuteSummary& minute, const os::KernelClockState& clock,
-                     std::uint64_t droppedEvents) {
-    std::string line = "stopped (" + why + "): " + summaryLine(health, minute, clock, droppedEvents);
+                     std::uint64_t droppedEvents, bool holdsUnsynchronized) {
+    std::string line =
+        "stopped (" + why + "): " + summaryLine(health, minute, clock, droppedEvents, holdsUnsynchronized);
     if (const std::string account = status::lostPortAccount(health); !account.empty())
         line += "; " + account;
     return line;
@@ -108,7 +124,7 @@ std::optional<std::string> LightWatch::change(const status::PulseLight& now) {
 
 std::vector<std::string> ClockWatch::changes(const os::KernelClockState& now) {
     std::vector<std::string> lines;
-    const status::ClockLines clock = status::clockLines(now);
+    const status::ClockLines clock = status::clockLines(now, holdsUnsynchronized_);
     if (now.unsynchronized != last_.unsynchronized)
         lines.push_back(clock.synchronization);
     if (now.leap != last_.leap)
@@ -125,6 +141,7 @@ int journalPriority(status::LightColour colour) {
             return kJournalWarning;
         case status::LightColour::Off:
         case status::LightColour::Green:
+        case status::LightColour::Blue:
             break;
     }
     return kJournalInfo;

@@ -35,8 +35,11 @@ bool wantsSound(const HeadlessSetup& setup);
 // synchronized, ±0.5 ms": the pulse figures (the worst is the last minute's), the failures
 // (missed pulses, failed DTR calls, the port lost or back, failed reopens) and the clock,
 // with the events dropped when there were any.
+// `holdsUnsynchronized`: the run holds its pulses while the clock is not synchronized,
+// and the clock's words say so (here and in the lines below).
 std::string summaryLine(const status::PulseHealthSnapshot& health, const status::MinuteSummary& minute,
-                        const os::KernelClockState& clock, std::uint64_t droppedEvents);
+                        const os::KernelClockState& clock, std::uint64_t droppedEvents,
+                        bool holdsUnsynchronized = false);
 
 // Syslog priorities, as the journal reads them from a line's "<N>" prefix.
 inline constexpr int kJournalError = 3;
@@ -53,13 +56,13 @@ std::string journalLine(int priority, const std::string& text);
 // clock left out when the light has named it already.
 std::string minuteLine(const status::PulseLight& light, const status::PulseHealthSnapshot& health,
                        const status::MinuteSummary& minute, const os::KernelClockState& clock,
-                       std::uint64_t droppedEvents);
+                       std::uint64_t droppedEvents, bool holdsUnsynchronized = false);
 
 // "stopped (SIGTERM): <summary line>", and the run's account of lost ports
 // (status::lostPortAccount) when it lost one.
 std::string stopLine(const std::string& why, const status::PulseHealthSnapshot& health,
                      const status::MinuteSummary& minute, const os::KernelClockState& clock,
-                     std::uint64_t droppedEvents);
+                     std::uint64_t droppedEvents, bool holdsUnsynchronized = false);
 
 // The state light as last seen, and a line when its colour changes:
 // "state Not pulsing: port lost (ENXIO)".
@@ -76,7 +79,8 @@ private:
 // The kernel's clock state as last seen, and what changed since.
 class ClockWatch {
 public:
-    explicit ClockWatch(const os::KernelClockState& initial) : last_(initial) {}
+    explicit ClockWatch(const os::KernelClockState& initial, bool holdsUnsynchronized = false)
+        : last_(initial), holdsUnsynchronized_(holdsUnsynchronized) {}
 
     // One line for each change since the last look: the clock synchronized or not
     // any more, a leap second armed, in progress, or no longer pending.
@@ -84,6 +88,7 @@ public:
 
 private:
     os::KernelClockState last_;
+    bool holdsUnsynchronized_;
 };
 
 }  // namespace ostrel::headless

@@ -70,4 +70,9 @@ public:
     virtual std::string problem() const { return {}; }
 };
 
+// problem()'s words on a machine without sound hardware, where a device's own
+// error (a sound server's "Host is down") says nothing a user can act on; the
+// setup check says the same.
+inline constexpr const char* kNoSoundHardware = "this machine has no sound device (/dev/snd is absent)";
+
 }  // namespace ostrel::os

@@ -4,8 +4,23 @@
 #include "run/RunDoor.h"
 
 #include "status/PulseLogLine.h"
+#include "status/StatusText.h"
+#include "status/StatusWords.h"
+#include "timing/PulseGrid.h"
 
 namespace ostrel::run {
+namespace {
+
+// Where the engine's first edge goes when armed for `startAt` at `now`: the first
+// place of the grid at or after the start (the places are counted on the grid, the
+// offset then added), and never one already past.
+os::UtcSample firstPlace(const timing::PulseGrid& grid, const os::UtcSample& startAt, const os::UtcSample& now) {
+    const std::int64_t beforeStart = grid.slotAt(startAt.totalNanoseconds() - 1 + grid.offsetNs);
+    const std::int64_t slot = std::max(grid.slotAt(now.totalNanoseconds()), beforeStart) + 1;
+    return os::UtcSample::fromNanoseconds(grid.targetNs(slot));
+}
+
+}  // namespace
 
 PulseRun::PulseRun(const RunServices& services) : services_(services), engine_(services.engine) {}
 
@@ -45,7 +60,11 @@ std::optional<std::string> PulseRun::admit(const settings::PulseSettings& chosen
     // The kernel is asked only when the scale needs its TAI offset.
     if (chosen.schedule.scale == timing::TimeScale::Utc)
         return std::nullopt;
-    return timing::timeScaleProblem(chosen.schedule.scale, services_.kernelClock.read().taiOffsetSeconds);
+    std::optional<std::string> problem =
+        timing::timeScaleProblem(chosen.schedule.scale, services_.kernelClock.read().taiOffsetSeconds);
+    if (problem && fitFix_)
+        problem = fitFix_(*problem);
+    return problem;
 }
 
 std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen, std::optional<os::UtcSample> startAt,
@@ -58,6 +77,12 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     compensate_ = options.compensate;
     wantsSound_ = options.tick || options.beep;
     schedule_ = options.schedule;
+    firstPulse_.reset();
+    if (startAt) {
+        const std::int64_t taiOffset =
+            options.schedule.scale == timing::TimeScale::Utc ? 0 : services_.kernelClock.read().taiOffsetSeconds;
+        firstPulse_ = firstPlace(timing::PulseGrid::of(options.schedule, taiOffset), *startAt, services_.clock.now());
+    }
     portAbsence_.reset();
     if (port_ == os::INVALID_HANDLE_VALUE)
         portAbsence_ = failedOpening_.value_or(status::PortAbsence{});
@@ -184,7 +209,14 @@ status::RunFigures PulseRun::figures(const os::UtcSample& now) {
     figures.portUp = running_ && !portAbsence_ && !portLost_;
     figures.priority = priorityGrant();
     figures.sound = running_ ? engine_.soundReport() : soundAtStop_;
+    figures.armed = firstPulse(now).has_value();
     return figures;
+}
+
+std::optional<os::UtcSample> PulseRun::firstPulse(const os::UtcSample& now) const {
+    if (!running_ || !firstPulse_ || now.totalNanoseconds() >= firstPulse_->totalNanoseconds())
+        return std::nullopt;
+    return firstPulse_;
 }
 
 std::string PulseRun::soundProblem() const {
@@ -206,8 +238,12 @@ status::PulseLight PulseRun::light(const os::UtcSample& now) {
         reason && light.colour != status::LightColour::Red) {
         light.colour = status::LightColour::Amber;
         light.word = "Holding";
+        // No pulse follows the clock while held: the warning that pulses do is not true.
+        std::erase(light.reasons, std::string(status::kClockUnsynchronized));
         light.reasons.insert(light.reasons.begin(), *reason + ": no pulse leaves until the clock is trusted");
     }
+    if (const std::optional<os::UtcSample> first = firstPulse(now))
+        light = status::armedLight(light, status::firstPulseWords(*first, now));
     return light;
 }
 
@@ -221,8 +257,13 @@ status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::str
         pulses.value = words + "; " + pulses.value;
         pulses.toolTip = "Schedule: " + words + "\n" + pulses.toolTip;
     }
-    if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock))
+    if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock)) {
         pulses.value = "holding: " + *reason + "; " + pulses.value;
+        if (clock.unsynchronized)
+            grid.rows[1].toolTip = status::joinedText(status::clockLines(clock, true).inOrder(), "\n");
+    }
+    if (const std::optional<os::UtcSample> first = firstPulse(now))
+        pulses.value = "armed: " + status::firstPulseWords(*first, now) + "; " + pulses.value;
     return grid;
 }
 

@@ -75,6 +75,11 @@ public:
                                      std::optional<os::UtcSample> startAt = std::nullopt, std::uint64_t count = 0);
     // The door's refusal and the kernel's, as start() would give them, without starting.
     std::optional<std::string> admit(const settings::PulseSettings& chosen);
+    // Fits the command a refusal of the kernel's advises to this machine and its
+    // user (no sudo for root, or where it is missing), as the setup check's fix
+    // lines are; unset, the refusal is left as it is.
+    using FixFitter = std::function<std::string(const std::string& refusal)>;
+    void setFixFitter(FixFitter fit) { fitFix_ = std::move(fit); }
     // The same door for a running engine's options: a refusal leaves the run as
     // it was. The health figures follow `compensate`.
     std::optional<std::string> setOptions(const settings::PulseSettings& chosen);
@@ -89,6 +94,10 @@ public:
     std::optional<std::string> stop(const EventSink& onEvent = {}, const LogSink& onLogWritten = {});
     // Between start() and stop().
     bool running() const { return running_; }
+    // While a run armed by start()'s `startAt` waits for its first pulse: when the
+    // first pulse leaves, the edge's first place on the grid at or after the start.
+    // Nothing once it has left, when not armed, or not running.
+    std::optional<os::UtcSample> firstPulse(const os::UtcSample& now) const;
     // The device this run drives (or, while it is lost, reopens); "" when not
     // running or driving no port.
     std::string drivenDevice() const;
@@ -150,12 +159,14 @@ private:
     void take(const timing::EngineEvent& event, const EventSink& onEvent);
 
     RunServices services_;
+    FixFitter fitFix_;
     timing::PulseEngine engine_;
     os::PortHandle port_ = os::INVALID_HANDLE_VALUE;
     bool running_ = false;
     bool compensate_ = true;
     bool wantsSound_ = false;                           // Tick or Beep is on
     timing::PulseSchedule schedule_{};                  // when the pulses leave, and whether they are held
+    std::optional<os::UtcSample> firstPulse_;           // an armed run's first pulse
     std::optional<status::PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
     std::optional<status::PortAbsence> portAbsence_;
     status::PulseHealth health_;

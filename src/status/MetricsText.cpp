@@ -119,6 +119,8 @@ std::string metricsText(const RunFigures& figures) {
 
     out.family("ostrel_running", "gauge", "1 while the run pulses; 0 in the file left when it stopped.");
     out.sample("ostrel_running", "", figures.running ? "1" : "0");
+    out.family("ostrel_armed", "gauge", "1 while the run waits for its first pulse, armed for a later start.");
+    out.sample("ostrel_armed", "", figures.armed ? "1" : "0");
     const bool synchronized = figures.clock && !figures.clock->unsynchronized;
     out.family("ostrel_clock_synchronized", "gauge", "1 when the kernel says the system clock is synchronized.");
     out.sample("ostrel_clock_synchronized", "", synchronized ? "1" : "0");

@@ -29,6 +29,7 @@ struct RunFigures {
     bool portUp = false;                        // the run drives its port now
     std::optional<os::PriorityGrant> priority;  // none until the pulse thread runs
     os::SoundReport sound;
+    bool armed = false;  // running, waiting for its first pulse
 };
 
 // The whole file, ending in a newline.

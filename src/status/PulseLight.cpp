@@ -22,6 +22,20 @@ std::string lightSummary(const PulseLight& light) {
     return light.reasons.empty() ? light.word : light.word + ": " + light.reasons.front();
 }
 
+PulseLight armedLight(PulseLight light, const std::string& firstPulse) {
+    if (light.colour == LightColour::Red) {
+        light.reasons.push_back("armed: " + firstPulse);
+        return light;
+    }
+    // Nothing of the last minute has left yet: "nothing amiss" would be said of no pulse.
+    if (light.colour == LightColour::Green)
+        light.reasons.clear();
+    light.colour = LightColour::Blue;
+    light.word = "Armed";
+    light.reasons.insert(light.reasons.begin(), firstPulse);
+    return light;
+}
+
 PulseLight pulseLight(const PulseHealthSnapshot& health, const MinuteSummary& minute,
                       const std::optional<os::KernelClockState>& clock,
                       const std::optional<os::PriorityGrant>& priority,

@@ -18,6 +18,7 @@ enum class LightColour {
     Green,  // pulsing on time
     Amber,  // pulsing, with a warning
     Red,    // not pulsing as asked
+    Blue,   // armed: running, waiting for its first pulse
 };
 
 struct PulseLight {
@@ -40,6 +41,11 @@ std::string lightSummary(const PulseLight& light);
 // unsynchronized clock, a pulse late (PulseMinute::kLatePulse) or missed in the last
 // minute, a port lost and back within it, or a priority below real time; else green.
 // A clock state or priority not known yet counts as no warning.
+// `light` of a run that waits for its first pulse (`firstPulse`: "first pulse at
+// 18:13:00 UTC, in 46 s"): blue, "Armed", said first, unless it is red, which
+// goes on saying why first.
+PulseLight armedLight(PulseLight light, const std::string& firstPulse);
+
 PulseLight pulseLight(const PulseHealthSnapshot& health, const MinuteSummary& minute,
                       const std::optional<os::KernelClockState>& clock,
                       const std::optional<os::PriorityGrant>& priority,

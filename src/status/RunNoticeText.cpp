@@ -1,6 +1,10 @@
 // Words of the lines that say what a run goes without.
 #include "status/RunNoticeText.h"
 
+#include <cstdio>
+
+#include "os/DurationText.h"
+
 #include "status/StatusText.h"
 #include "status/StatusWords.h"
 
@@ -19,5 +23,14 @@ std::string noPortLine(const PortAbsence& absence) {
 }
 
 std::string noSoundLine(const std::string& problem) { return "no sound: " + problem; }
+
+std::string firstPulseWords(const os::UtcSample& firstPulse, const os::UtcSample& now) {
+    constexpr std::int64_t kSecond = os::UtcSample::kNanosecondsPerSecond;
+    const std::int64_t leftNs = firstPulse.totalNanoseconds() - now.totalNanoseconds();
+    const std::int64_t left = leftNs <= 0 ? 0 : (leftNs + kSecond - 1) / kSecond;
+    char at[16];
+    std::snprintf(at, sizeof at, "%02d:%02d:%02d", firstPulse.hour(), firstPulse.minute(), firstPulse.second());
+    return std::string("first pulse at ") + at + " UTC, in " + os::countdownText(left);
+}
 
 }  // namespace ostrel::status

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "os/UtcSample.h"
+
 namespace ostrel::status {
 
 // Why a run drives no port.
@@ -30,5 +32,10 @@ std::string portAbsenceWords(const PortAbsence& absence);
 // "no sound: <problem>", for the sound device's `problem` as the sound output words
 // it ("device "default" could not be opened: No such file or directory (ENOENT)").
 std::string noSoundLine(const std::string& problem);
+
+// "first pulse at 18:13:00 UTC, in 46 s": an armed run's first pulse, at
+// `firstPulse`, as of `now`; the seconds left counted up, so that a waiting run
+// never says "in 0 s".
+std::string firstPulseWords(const os::UtcSample& firstPulse, const os::UtcSample& now);
 
 }  // namespace ostrel::status

@@ -168,9 +168,11 @@ std::vector<std::string> ClockLines::inOrder() const {
     return lines;
 }
 
-ClockLines clockLines(const os::KernelClockState& clock) {
+ClockLines clockLines(const os::KernelClockState& clock, bool holdsUnsynchronized) {
     ClockLines lines;
-    lines.synchronization = clock.unsynchronized ? kClockUnsynchronized : "Clock: " + clockStateText(clock);
+    lines.synchronization = !clock.unsynchronized ? "Clock: " + clockStateText(clock)
+                            : holdsUnsynchronized ? kClockHolding
+                                                  : kClockUnsynchronized;
     using Leap = os::KernelClockState::Leap;
     if (clock.leap == Leap::InsertArmed || clock.leap == Leap::DeleteArmed) {
         lines.leapSecond = "leap second at midnight UTC";

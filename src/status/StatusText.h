@@ -65,7 +65,9 @@ struct ClockLines {
     // As the status shows them: synchronization, then the leap second.
     std::vector<std::string> inOrder() const;
 };
-ClockLines clockLines(const os::KernelClockState& clock);
+// `holdsUnsynchronized`: the run holds its pulses while the clock is not
+// synchronized, so the warning says it holds (kClockHolding).
+ClockLines clockLines(const os::KernelClockState& clock, bool holdsUnsynchronized = false);
 
 // "device removed (ENODEV)": a short form for the usual ways a serial port goes away,
 // the C library's text, in lower case, for the rest.

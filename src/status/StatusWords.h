@@ -9,6 +9,8 @@ namespace ostrel::status {
 
 // The clock's warning, in the status lines, the light's reasons and the headless output.
 inline constexpr const char* kClockUnsynchronized = "clock not synchronized: pulses follow an unsynchronized clock";
+// The same while the run holds its pulses for it: none follows the clock.
+inline constexpr const char* kClockHolding = "holding: the clock is not synchronized";
 // The grid's short form of the same.
 inline constexpr const char* kClockNotSynchronized = "not synchronized";
 

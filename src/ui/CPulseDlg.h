@@ -82,6 +82,8 @@ public:
     void setSetupCheck(SetupCheck check) { setupCheck_ = std::move(check); }
     // Where each run writes its metrics file (--metrics); without one, nowhere.
     void setMetrics(ostrel::run::MetricsPublisher metrics) { metrics_.emplace(std::move(metrics)); }
+    // See run::PulseRun::setFixFitter.
+    void setFixFitter(ostrel::run::PulseRun::FixFitter fit) { run_.setFixFitter(std::move(fit)); }
 
     // Reads the values of section "Initial", each falling back to the field's current value.
     void LoadSettings();
@@ -164,7 +166,6 @@ private:
     std::unique_ptr<ostrel::ui::WindowGlance> glance_;
     std::string runPort_;                             // the port the run was given at Start; empty when it has none
     std::int64_t statusSecond_ = 0;                   // the UTC second the status was last shown in
-    std::optional<ostrel::os::UtcSample> armedFor_;   // an armed run's start, while it is still to come
     std::uint64_t runCount_ = 0;                      // the pulses the run ends after; 0: no end
     ostrel::ui::PulseLogDialog* pulseLog_ = nullptr;  // a child of the window, made when first asked for
 };

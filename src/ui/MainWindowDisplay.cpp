@@ -9,7 +9,6 @@
 #include "status/SoundStatusText.h"
 #include "status/TimeText.h"
 #include "timing/PulseGrid.h"
-#include "timing/StartTime.h"
 #include "ui/CPulseDlg.h"
 #include "ui/WindowGlance.h"
 
@@ -96,11 +95,6 @@ void CPulseDlg::refreshStatus(const os::UtcSample& now) {
     state.marks = run_.minute().marks(now);
     // The port's state, a port that was not opened included, is the grid's Port row.
     state.grid = run_.statusGrid(now, runPort_);
-    // Armed, as the headless run says it, until the start has come.
-    if (armedFor_ && now.totalNanoseconds() >= armedFor_->totalNanoseconds())
-        armedFor_.reset();
-    if (armedFor_)
-        state.notes.push_back(timing::armedWords(*armedFor_, now));
     if (const std::string problem = run_.soundProblem(); !problem.empty())
         state.notes.push_back(status::noSoundLine(problem));
     if (run_.log() && run_.log()->failure())

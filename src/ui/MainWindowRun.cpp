@@ -48,7 +48,6 @@ void CPulseDlg::OnStartAt() {
 void CPulseDlg::stopRun(const std::string& why) {
     services_.timers.kill(*this, ID_SECOND_TIMER);
     releasePort();
-    armedFor_.reset();
     stopStatus(why);
     setItemText(IDC_STARTSTOP, kStartCaption);
     setItemText(IDC_TIME, "");
@@ -88,14 +87,14 @@ void CPulseDlg::startRun(const std::optional<timing::StartTime>& start, std::uin
     enableSystemMenuItem(IDM_PULSESHAPE, false);
     enableSystemMenuItem(IDM_STARTAT, false);
     // A time of day is its next occurrence from now, after any message was answered.
-    armedFor_.reset();
+    std::optional<os::UtcSample> startAt;
     if (start)
-        armedFor_ = timing::startInstant(*start, services_.run.clock.now());
+        startAt = timing::startInstant(*start, services_.run.clock.now());
     runCount_ = count;
     // From here the run owns the port until Stop or the close command. The door
     // was asked above: nothing it judges has changed since but what a failed
     // opening turned off.
-    run_.start(settingsFromFields(), armedFor_, count);
+    run_.start(settingsFromFields(), startAt, count);
     publishMetrics(true);
     startStatus();
     services_.timers.set(*this, ID_SECOND_TIMER, kDisplayInterval);

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace ostrel::ui {
@@ -23,6 +25,19 @@ StartAtDialog::StartAtDialog(QWidget* parent, std::function<os::UtcSample()> now
     time_ = new QLineEdit(this);
     time_->setObjectName(QStringLiteral("time"));
     time_->setPlaceholderText(tr("12:00:00 or 2026-12-16T12:00:00Z"));
+    // A line edit's size hint is a fixed count of characters, narrower than the
+    // hint: the field is made wide enough to show it whole, in any font.
+    QStyleOptionFrame frame;
+    frame.initFrom(time_);
+    frame.lineWidth = time_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, time_);
+    const QMargins margins = time_->textMargins();
+    constexpr int kLineEditSideMargins = 4;  // QLineEdit's own 2 px on either side of the text
+    const int hintWidth = time_->fontMetrics().horizontalAdvance(time_->placeholderText()) + kLineEditSideMargins +
+                          margins.left() + margins.right();
+    time_->setMinimumWidth(
+        time_->style()
+            ->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(hintWidth, time_->fontMetrics().height()), time_)
+            .width());
     time_->setToolTip(
         tr("UTC. A time of day means its next occurrence; the first pulse leaves at the first place "
            "of the schedule at or after it."));

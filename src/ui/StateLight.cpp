@@ -15,6 +15,7 @@ using status::LightColour;
 const QColor kGreen(0x26, 0xa2, 0x69);
 const QColor kAmber(0xe5, 0xa5, 0x0a);
 const QColor kRed(0xc0, 0x1c, 0x28);
+const QColor kBlue(0x1c, 0x71, 0xd8);
 
 }  // namespace
 
@@ -66,6 +67,13 @@ void paintLight(QWidget& widget, status::LightColour colour) {
         case LightColour::Red:
             painter.fillRect(box.adjusted(1, 1, -1, -1), kRed);
             return;
+        case LightColour::Blue: {
+            // A ring, not a disc: waiting, and told from green by its shape too.
+            const qreal ring = side / 4.0;
+            painter.setPen(QPen(kBlue, ring));
+            painter.drawEllipse(box.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
+            return;
+        }
     }
 }
 

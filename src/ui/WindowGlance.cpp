@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QLabel>
+#include <QToolTip>
 
 #include "res/DialogTemplates.h"
 
@@ -49,6 +50,8 @@ void WindowGlance::showStopped(const std::string& why) {
     const std::string word = status::stoppedLight().word;
     setStatusLine(QString::fromStdString(why.empty() ? word : word + ": " + why),
                   QString::fromStdString(status::stoppedLight().reasons.front()));
+    // A tooltip of the part that goes away would stay on screen, over nothing.
+    QToolTip::hideText();
     window_.item(res::IDC_CHART)->hide();
     window_.item(res::IDC_GRID)->hide();
     chart_->showMinute({}, {});

@@ -2,6 +2,7 @@
 #include "os/linux/sound/AlsaSound.h"
 
 #include <alsa/asoundlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -72,7 +73,8 @@ AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t
     if (const int opened = snd_pcm_open(&pcm_, deviceName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         opened != 0) {
         pcm_ = nullptr;
-        openProblem_ = device + " could not be opened: " + alsaErrorText(opened);
+        openProblem_ = ::access("/dev/snd", F_OK) != 0 ? std::string(kNoSoundHardware)
+                                                       : device + " could not be opened: " + alsaErrorText(opened);
         return;
     }
     int setUp = snd_pcm_set_params(pcm_, sampleFormat(format_.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
