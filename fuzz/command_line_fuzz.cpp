@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const run::RunAdmission admission = run::admitRun(setup.chosen);
         if (admission.refusal && admission.refusal->empty())
             std::abort();
-        (void)headless::dtrOptionWithoutPort(line.headless, setup);
+        if (const auto problem = headless::requestProblem(line.headless, setup); problem && problem->empty())
+            std::abort();
     }
     return 0;
 }

@@ -1,8 +1,8 @@
 // The load-save round trip of the settings file, as the window saves it: read
 // section "Initial", write it back, commit. Whatever the decoder accepted is kept:
 // every key the save does not write stays byte for byte, the section reads back
-// the same values, a damaged file is kept whole as "<name>.bak", and a second save
-// changes nothing.
+// the same values, a stored switch reads alike in both faces and keeps its text,
+// a damaged file is kept whole as "<name>.bak", and a second save changes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::string> written{settings::kPortKey};
     for (const settings::SwitchKey& key : settings::switchKeys())
         written.insert(key.name);
-    for (const settings::ShapeKey& key : settings::shapeKeys())
+    for (const settings::ValueKey& key : settings::valueKeys())
         written.insert(key.name);
     for (const auto& [section, keys] : before.values) {
         for (const auto& [key, value] : keys) {
@@ -86,6 +86,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (sectionOf(files) != sectionBefore)
         std::abort();
+    // A switch reads alike whichever face reads it, and a save that turned none
+    // keeps its text as the user wrote it.
+    const settings::SettingsStore store(kPath, files);
+    const settings::PulseSettings window =
+        settings::switchesOnOrOff(settings::readPulseSettings(store, settings::windowDefaults()));
+    const settings::PulseSettings headless =
+        settings::switchesOnOrOff(settings::readPulseSettings(store, settings::headlessDefaults()));
+    const auto pulseKeys = before.values.find(settings::kPulseSection);
+    for (const settings::SwitchKey& key : settings::switchKeys()) {
+        if (pulseKeys == before.values.end() || !pulseKeys->second.contains(key.name))
+            continue;
+        if (window.*key.field != headless.*key.field ||
+            after.values.at(settings::kPulseSection).at(key.name) != pulseKeys->second.at(key.name))
+            std::abort();
+    }
     const auto backup = files.files.find(kPath + ".bak");
     if (before.damaged != (backup != files.files.end()) || (before.damaged && backup->second != original))
         std::abort();

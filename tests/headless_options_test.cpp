@@ -213,6 +213,17 @@ INSTANTIATE_TEST_SUITE_P(
                            kSavedSchedule,
                            {1min, 250us, timing::TimeScale::Tai, false, 5ms},
                            {}},
+        // As the program writes microseconds in its own words.
+        ScheduleOptionCase{"AnOffsetInMicroseconds",
+                           {"--offset", "250\u00b5s"},
+                           "[Initial]\nOffset=-3\u03bcs\n",
+                           {1s, 250us, timing::TimeScale::Utc, false, 10ms},
+                           {}},
+        ScheduleOptionCase{"SavedOffsetInMicroseconds",
+                           {},
+                           "[Initial]\nOffset=-3\u03bcs\n",
+                           {1s, -3us, timing::TimeScale::Utc, false, 10ms},
+                           {}},
         ScheduleOptionCase{"UnreadableSavedValuesAreTheirDefaults",
                            {},
                            "[Initial]\nPeriod=7s\nOffset=1.5\nTimeScale=local\nHoldAboveErrorMs=0\n",
@@ -229,6 +240,50 @@ TEST(HeadlessSchedule, StartAndCountGoToTheSetupAsGiven) {
 
     EXPECT_EQ(setup.startAt, (timing::StartTime{1'797'422'400, false}));
     EXPECT_EQ(setup.count, 5u);
+}
+
+}  // namespace
+}  // namespace ostrel::app
+
+namespace ostrel::app {
+namespace {
+
+// A value of `key` away from its default: the last of its choices, the top of
+// its range, or for an open value one the row reads.
+std::string otherValueOf(const settings::ValueKey& key) {
+    if (key.choices)
+        return key.choices().back();
+    if (key.range)
+        return std::to_string(key.range->maximum);
+    return "+250us";
+}
+
+// Each value setting is one row: its option is offered with its help, and a
+// value given on the command line reads as the same value saved in the file.
+TEST(ValueKeys, EachIsTakenAlikeFromTheFileAndTheCommandLine) {
+    const std::string help = parseCommandLine({"ostrelo", "--help"}, "1").text;
+    for (const settings::ValueKey& key : settings::valueKeys()) {
+        SCOPED_TRACE(key.name);
+        const std::string text = otherValueOf(key);
+        settings::PulseSettings probe;
+        ASSERT_TRUE(key.read(text, probe)) << text;
+        ASSERT_NE(key.write(probe), key.write(settings::PulseSettings{})) << text;
+        EXPECT_NE(help.find(std::string("--") + key.option + " <" + key.valueName + ">"), std::string::npos) << help;
+
+        const std::optional<HeadlessSetup> fromFile =
+            headlessSetup({}, "[Initial]\n" + std::string(key.name) + "=" + text + "\n");
+        const std::optional<HeadlessSetup> fromOption =
+            headlessSetup({QStringLiteral("--%1").arg(key.option), QString::fromStdString(text)}, "");
+        ASSERT_TRUE(fromFile && fromOption);
+        EXPECT_EQ(key.write(fromFile->chosen), text);
+        EXPECT_EQ(fromOption->chosen, fromFile->chosen);
+
+        const CommandLine refused =
+            parseCommandLine({"ostrelo", "--headless", QStringLiteral("--%1").arg(key.option), "x?"}, "1");
+        EXPECT_EQ(refused.action, CommandLine::Action::Refuse);
+        EXPECT_NE(refused.text.find("'x?' is not " + settings::optionWords(key) + "."), std::string::npos)
+            << refused.text;
+    }
 }
 
 }  // namespace

@@ -120,10 +120,11 @@ TEST_P(StoredOptionTest, LoadsIntoTheBoxAndSavesBackAtClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MainDialog, StoredOptionTest,
+                         // Any value but 0 is on, as the headless run takes it, and is saved as it was.
                          testing::Values(StoredOptionCase{"Clear", 0, 0, 0}, StoredOptionCase{"Checked", 1, 1, 1},
-                                         StoredOptionCase{"ThirdStateCountsAsOn", 2, 2, 2},
-                                         StoredOptionCase{"FiveBecomesClear", 5, 0, 0},
-                                         StoredOptionCase{"AllBitsSetBecomesClear", -1, 0, 0}),
+                                         StoredOptionCase{"TwoIsCheckedNotThirdState", 2, 1, 2},
+                                         StoredOptionCase{"FiveIsChecked", 5, 1, 5},
+                                         StoredOptionCase{"AllBitsSetIsChecked", -1, 1, -1}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(MainDialogTest, StoredSettingsAreLoadedUnderTheirOwnKeys) {
@@ -155,14 +156,18 @@ TEST_F(MainDialogTest, ClickingAnOptionTakesEffectAtOnceAndCopiesThePortField) {
     EXPECT_EQ(reopenSettings()->readString("Initial", "Port", "?"), "ttyUSB0");
 }
 
-TEST_F(MainDialogTest, AClickOnTheThirdStateChecksTheBox) {
+TEST_F(MainDialogTest, AStoredTwoIsCheckedAndAClickClearsIt) {
     storeOption("Tick", 2);
     CPulseDlg& window = openWindow();
+    EXPECT_EQ(window.checkState(IDC_TICK), 1);
 
     QTest::mouseClick(window.item(IDC_TICK), Qt::LeftButton);
 
-    EXPECT_EQ(window.checkState(IDC_TICK), 1);
-    EXPECT_EQ(window.m_bTick, 1);
+    EXPECT_EQ(window.checkState(IDC_TICK), 0);
+    EXPECT_EQ(window.m_bTick, 0);
+    window.close();
+    drainEvents();
+    EXPECT_EQ(reopenSettings()->readInt("Initial", "Tick", -99), 0);
 }
 
 TEST_F(MainDialogTest, TheCloseCommandSavesWhatTheControlsShow) {

@@ -92,7 +92,7 @@ TEST(ManualPage, NamesEveryKeyOfTheSettingsFile) {
     const std::string files = section(manualPage(), "FILES");
     for (const auto& key : ostrel::settings::switchKeys())
         EXPECT_NE(files.find(key.name), std::string::npos) << key.name;
-    for (const auto& key : ostrel::settings::shapeKeys())
+    for (const auto& key : ostrel::settings::valueKeys())
         EXPECT_NE(files.find(key.name), std::string::npos) << key.name;
     EXPECT_NE(files.find("Port"), std::string::npos);
 }

@@ -96,6 +96,16 @@ TEST(PulseShapeDialog, StartsAtTheScheduleGivenAndReturnsTheOneChosen) {
     EXPECT_EQ(shown.dialog.schedule(), chosen);
 }
 
+// An offset in microseconds as the program's own words write them is taken as the file's.
+TEST(PulseShapeDialog, TakesAnOffsetInMicroseconds) {
+    ShownDialog shown({}, false);
+    shown.chooseSchedule("1s", "-250\u00b5s", 0, false, 10);
+    shown.clickOk();
+
+    ASSERT_EQ(shown.dialog.result(), QDialog::Accepted) << shown.problem()->text().toStdString();
+    EXPECT_EQ(shown.dialog.schedule().offset, -250us);
+}
+
 // A choice the run would refuse is refused here in the same sentence, and the
 // fields keep what the user chose, to be mended.
 struct ScheduleRefusedCase {

@@ -119,7 +119,7 @@ TEST_F(ShapeForBothFaces, WindowAndHeadlessRunTakeTheShapeAlike) {
     const PulseShape stored{100ms, ModemLines::Rts, PulseRest::Deasserted};
     PulseSettings values;
     values.shape = stored;
-    for (const ShapeKey& key : shapeKeys())
+    for (const ValueKey& key : valueKeys())
         fake.settings().writeString("Initial", key.name, key.write(values));
     ASSERT_TRUE(fake.settings().commit());
 

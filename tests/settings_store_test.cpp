@@ -278,6 +278,82 @@ TEST_F(SettingsStoreTest, AKeyThatOpensWithAByteOrderMarkSurvivesASave) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(configPath() + ".bak"))) << "the saved file reads as damaged";
 }
 
+// ---- What the user wrote --------------------------------------------------------------
+
+struct EditCase {
+    const char* name;
+    std::string before;
+    std::vector<std::pair<std::string, std::string>> written;  // "Section/Key", value
+    std::string after;
+};
+
+class SavedInPlace : public SettingsStoreTest, public testing::WithParamInterface<EditCase> {};
+
+// A save changes the lines of the values that changed and adds the new keys;
+// every other byte stays as the user wrote it.
+TEST_P(SavedInPlace, KeepsEveryOtherByte) {
+    const EditCase& row = GetParam();
+    writeFile(configPath(), row.before);
+    SettingsStore store(configPath(), test::diskFiles());
+    for (const auto& [name, value] : row.written) {
+        const std::size_t slash = name.find('/');
+        store.writeString(name.substr(0, slash), name.substr(slash + 1), value);
+    }
+    ASSERT_TRUE(store.commit());
+    EXPECT_EQ(readFile(configPath()), row.after);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(configPath() + ".bak")));
+    for (const auto& [name, value] : row.written) {
+        const std::size_t slash = name.find('/');
+        EXPECT_EQ(SettingsStore(configPath(), test::diskFiles())
+                      .readString(name.substr(0, slash), name.substr(slash + 1), STRING_FALLBACK),
+                  value)
+            << name;
+    }
+}
+
+const std::string kLongValue(40'000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SavedInPlace,
+    testing::Values(
+        EditCase{"CommentsOrderAndSpacingKept",
+                 "; mine\n[Other]\nZ=1\nA=2\n\n[Initial]\n# the port\n  Port = COM1   ;was COM0\nUnknown=x\nTick=1\n",
+                 {{"Initial/Port", "COM2"}, {"Initial/Tick", "1"}},
+                 "; mine\n[Other]\nZ=1\nA=2\n\n[Initial]\n# the port\n  Port = COM2   ;was COM0\nUnknown=x\nTick=1\n"},
+        EditCase{"ANewKeyAfterItsSectionsLastKey",
+                 "[Initial]\nPort=COM1\n\n; the next one\n[Other]\nA=1\n",
+                 {{"Initial/Tick", "0"}},
+                 "[Initial]\nPort=COM1\nTick=0\n\n; the next one\n[Other]\nA=1\n"},
+        EditCase{"ANewSectionAtTheEnd",
+                 "; only a comment",
+                 {{"Initial/Port", "COM1"}, {"Initial/1PPS", "1"}},
+                 "; only a comment\n\n[Initial]\n1PPS=1\nPort=COM1\n"},
+        EditCase{"WindowsLineEndsKept",
+                 "[Initial]\r\nPort=COM1\r\n",
+                 {{"Initial/Port", "COM2"}, {"Initial/Tick", "1"}},
+                 "[Initial]\r\nPort=COM2\r\nTick=1\r\n"},
+        EditCase{"TheLastOfARepeatedKeyIsTheOneChanged",
+                 "[Initial]\nPort=A\nPort=B\n",
+                 {{"Initial/Port", "C"}},
+                 "[Initial]\nPort=A\nPort=C\n"},
+        EditCase{"ARepeatedSectionGetsTheKeyInItsLastPart",
+                 "[Initial]\nA=1\n[Other]\nB=1\n[Initial]\nC=1\n",
+                 {{"Initial/D", "1"}},
+                 "[Initial]\nA=1\n[Other]\nB=1\n[Initial]\nC=1\nD=1\n"},
+        EditCase{"AnUnchangedValueKeepsItsSpelling",
+                 "[Initial]\nPort=\"COM1\"\nTick = 1\n",
+                 {{"Initial/Port", "COM1"}, {"Initial/Tick", "1"}},
+                 "[Initial]\nPort=\"COM1\"\nTick = 1\n"},
+        EditCase{"AQuotedValueBeforeBlanksIsUnchanged",
+                 "[Initial]\nPort=\"COM1\" \t\n",
+                 {{"Initial/Port", "COM1"}},
+                 "[Initial]\nPort=\"COM1\" \t\n"},
+        EditCase{"ALongValueIsKeptWhole",
+                 "[Initial]\nPort=" + kLongValue + "\nTick=1\n",
+                 {{"Initial/Tick", "0"}},
+                 "[Initial]\nPort=" + kLongValue + "\nTick=0\n"}),
+    caseName<EditCase>);
+
 // ---- Damaged files --------------------------------------------------------------------
 
 struct DamagedFileCase {
@@ -479,7 +555,7 @@ TEST_P(LinkedFile, IsWrittenThroughTheLink) {
     EXPECT_TRUE(QFileInfo(QString::fromStdString(configPath())).isSymLink()) << "the link was replaced";
     EXPECT_EQ(QFile::symLinkTarget(QString::fromStdString(configPath())), QString::fromStdString(target));
     EXPECT_EQ(readFile(target),
-              row.targetExists ? "[Initial]\nPort=COM3\n\n[Other]\nKeep=yes\n" : "[Initial]\nPort=COM3\n");
+              row.targetExists ? "[Other]\nKeep=yes\n\n[Initial]\nPort=COM3\n" : "[Initial]\nPort=COM3\n");
     EXPECT_EQ(folderEntries(), entriesBefore) << "a staged file was left beside the link";
     QStringList targetFolderAfter = targetFolderBefore;
     if (!row.targetExists)

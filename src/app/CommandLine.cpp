@@ -21,7 +21,8 @@ struct OptionRow {
     std::string description;
 };
 
-// Every option the program knows; a new one is a new row and its handling below.
+// Every option the program knows but the settings' own (valueRows(),
+// switchRows()); a new one is a new row and its handling below.
 const OptionRow kHelpOption{"help", nullptr, "Shows this help and exits."};
 const OptionRow kVersionOption{"version", nullptr, "Shows the program's name and version and exits."};
 const OptionRow kHeadlessOption{
@@ -30,24 +31,6 @@ const OptionRow kHeadlessOption{
 const OptionRow kPortOption{"port", "name",
                             "With --headless or --check: the serial port, named as in the window (COM1, ttyUSB0, "
                             "/dev/serial/by-id/...); an empty name for none."};
-const OptionRow kWidthOption{"width", "ms",
-                             "With --headless: how long each pulse lasts, " + timing::pulseWidthLimitsWords() + "."};
-const OptionRow kLineOption{"line", "line", "With --headless: the line(s) that carry the pulse: dtr, rts or both."};
-const OptionRow kRestOption{"rest", "rest",
-                            "With --headless: the lines' level between pulses, asserted or deasserted; the "
-                            "pulse goes to the other."};
-const OptionRow kPeriodOption{"period", "period",
-                              "With --headless: the time between pulses, on the time grid: " + timing::periodList() +
-                                  " (1s is one pulse at each turn of the second)."};
-const OptionRow kOffsetOption{"offset", "offset",
-                              "With --headless: added to every pulse's place on the grid, " + timing::offsetWords() +
-                                  "; less than half the period."};
-const OptionRow kScaleOption{"scale", "scale",
-                             "With --headless: the time scale of the grid and of the time shown: utc, tai or gps."};
-const OptionRow kHoldAboveOption{"hold-above", "ms",
-                                 "With --headless and --hold-unsynchronized: the kernel's error bound above which "
-                                 "no pulse leaves, " +
-                                     timing::holdAboveErrorWords() + " (10 unless saved)."};
 const OptionRow kStartAtOption{"start-at", "time",
                                "With --headless: the first pulse at the first place on the grid at or after TIME, "
                                "2026-12-16T12:00:00Z (UTC) or 12:00:00 (its next occurrence, UTC)."};
@@ -75,6 +58,20 @@ const OptionRow kToOption{"to", "time", "With --report: the moment the picture e
 const OptionRow kMetricsOption{"metrics", "file",
                                "With --headless or the window: writes the run's figures for Prometheus (text "
                                "format) to the file, whole, every 10 s and when the run stops."};
+
+// The headless run's value options, from the one table of the settings: each
+// read by its row's parser, as the settings file is.
+struct ValueRow {
+    OptionRow option;
+    const settings::ValueKey* key;
+};
+
+std::vector<ValueRow> valueRows() {
+    std::vector<ValueRow> rows;
+    for (const settings::ValueKey& key : settings::valueKeys())
+        rows.push_back({{key.option, key.valueName, key.help()}, &key});
+    return rows;
+}
 
 // The headless run's switches, from the one table of the settings: each with
 // its "--no-" form that turns off what the settings have on.
@@ -134,9 +131,12 @@ QString helpText(const QCommandLineParser& parser, const QString& program) {
 // The first option given that only a headless run takes, as "--name"; empty when none.
 // `countPort`: whether --port is one of them.
 QString headlessOnlyOptionGiven(const QCommandLineParser& parser, bool countPort) {
-    for (const OptionRow* row :
-         {&kPortOption, &kNoSettingsOption, &kWidthOption, &kLineOption, &kRestOption, &kPeriodOption, &kOffsetOption,
-          &kScaleOption, &kHoldAboveOption, &kStartAtOption, &kCountOption}) {
+    std::vector<const OptionRow*> rows{&kPortOption, &kNoSettingsOption};
+    const std::vector<ValueRow> values = valueRows();
+    for (const ValueRow& row : values)
+        rows.push_back(&row.option);
+    rows.insert(rows.end(), {&kStartAtOption, &kCountOption});
+    for (const OptionRow* row : rows) {
         if ((countPort || row != &kPortOption) && parser.isSet(nameOf(*row)))
             return QStringLiteral("--") + nameOf(*row);
     }
@@ -223,11 +223,14 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     // "-platform" reads as one unknown option, not as eight unknown letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const OptionRow* row : {&kHelpOption, &kVersionOption, &kHeadlessOption, &kCheckOption, &kJsonOption,
+                                 &kMetricsOption, &kPortOption, &kNoSettingsOption})
+        parser.addOption(optionOf(*row));
+    const std::vector<ValueRow> values = valueRows();
+    for (const ValueRow& row : values)
+        parser.addOption(optionOf(row.option));
     for (const OptionRow* row :
-         {&kHelpOption,   &kVersionOption,    &kHeadlessOption,  &kCheckOption,   &kJsonOption,  &kMetricsOption,
-          &kPortOption,   &kNoSettingsOption, &kWidthOption,     &kLineOption,    &kRestOption,  &kPeriodOption,
-          &kOffsetOption, &kScaleOption,      &kHoldAboveOption, &kStartAtOption, &kCountOption, &kReportOption,
-          &kOutputOption, &kFromOption,       &kToOption})
+         {&kStartAtOption, &kCountOption, &kReportOption, &kOutputOption, &kFromOption, &kToOption})
         parser.addOption(optionOf(*row));
     const std::vector<SwitchRow> switches = switchRows();
     for (const SwitchRow& row : switches) {
@@ -314,21 +317,14 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         return refuse(QStringLiteral("--%1: '%2' is not %3.")
                           .arg(nameOf(row), QString::fromStdString(valueOf(row)), QString::fromStdString(expected)));
     };
-    if (parser.isSet(nameOf(kWidthOption)) && !(request.width = timing::parsePulseWidth(valueOf(kWidthOption))))
-        return badValue(kWidthOption, timing::pulseWidthWords());
-    if (parser.isSet(nameOf(kLineOption)) && !(request.lines = timing::parsePulseLines(valueOf(kLineOption))))
-        return badValue(kLineOption, "dtr, rts or both");
-    if (parser.isSet(nameOf(kRestOption)) && !(request.rest = timing::parsePulseRest(valueOf(kRestOption))))
-        return badValue(kRestOption, "asserted or deasserted");
-    if (parser.isSet(nameOf(kPeriodOption)) && !(request.period = timing::parsePeriod(valueOf(kPeriodOption))))
-        return badValue(kPeriodOption, "one of " + timing::periodList());
-    if (parser.isSet(nameOf(kOffsetOption)) && !(request.offset = timing::parseOffset(valueOf(kOffsetOption))))
-        return badValue(kOffsetOption, timing::offsetWords());
-    if (parser.isSet(nameOf(kScaleOption)) && !(request.scale = timing::parseTimeScale(valueOf(kScaleOption))))
-        return badValue(kScaleOption, "utc, tai or gps");
-    if (parser.isSet(nameOf(kHoldAboveOption)) &&
-        !(request.holdAbove = timing::parseHoldAboveError(valueOf(kHoldAboveOption))))
-        return badValue(kHoldAboveOption, timing::holdAboveErrorWords());
+    for (const ValueRow& row : values) {
+        if (!parser.isSet(nameOf(row.option)))
+            continue;
+        settings::PulseSettings read;
+        if (!row.key->read(valueOf(row.option), read))
+            return badValue(row.option, settings::optionWords(*row.key));
+        request.values.emplace_back(row.key, valueOf(row.option));
+    }
     if (parser.isSet(nameOf(kStartAtOption)) && !(request.startAt = timing::parseStartTime(valueOf(kStartAtOption))))
         return badValue(kStartAtOption, timing::startTimeWords());
     if (parser.isSet(nameOf(kCountOption))) {

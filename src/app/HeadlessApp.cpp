@@ -44,8 +44,8 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
         std::fprintf(stderr, "%s: unable to read the settings file %s; the command line alone counts\n",
                      program.c_str(), problem->c_str());
     const headless::HeadlessSetup setup = headless::resolveHeadlessSetup(commandLine.headless, &settings);
-    if (const std::string option = headless::dtrOptionWithoutPort(commandLine.headless, setup); !option.empty()) {
-        std::fputs(refusalText(program, option + " needs a port: name one with --port.").c_str(), stderr);
+    if (const auto problem = headless::requestProblem(commandLine.headless, setup)) {
+        std::fputs(refusalText(program, *problem).c_str(), stderr);
         return kExitUsageError;
     }
     // The run's door, before the port is touched, as the window asks it.

@@ -3,6 +3,8 @@
 
 #include "dialog/MiddleElidedEdit.h"
 
+#include <limits>
+
 #include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -17,6 +19,8 @@ DropDownEdit::DropDownEdit(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     // A long device path keeps its start and its distinctive end in view.
     setLineEdit(new MiddleElidedEdit(this));
+    // The text whole, however long: a line edit cuts it at 32767 characters unless told.
+    lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     // Typing stays plain typing: no completion from the list, and Enter adds
     // nothing to it.
     setCompleter(nullptr);

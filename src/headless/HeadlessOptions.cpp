@@ -1,6 +1,8 @@
 // The headless run's options: the command line over the window's saved settings.
 #include "headless/HeadlessOptions.h"
 
+#include <algorithm>
+
 #include "settings/PulseSettings.h"
 #include "settings/SettingsStore.h"
 
@@ -24,21 +26,15 @@ HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const setting
         chosen.port = *request.port;
     for (const auto& [field, on] : request.switches)
         chosen.*field = on ? 1 : 0;
-    // As read, a switch keeps its stored value (any non-zero is on); the run
-    // takes it as on or off.
-    for (const settings::SwitchKey& key : settings::switchKeys())
-        chosen.*key.field = chosen.*key.field != 0 ? 1 : 0;
+    // As read, a switch keeps its stored value; the run takes it as on or off.
+    chosen = settings::switchesOnOrOff(chosen);
     if (chosen.port.empty()) {
         chosen.pps = 0;
         chosen.preTrigger = 0;
     }
-    chosen.shape.width = request.width.value_or(chosen.shape.width);
-    chosen.shape.lines = request.lines.value_or(chosen.shape.lines);
-    chosen.shape.rest = request.rest.value_or(chosen.shape.rest);
-    chosen.schedule.period = request.period.value_or(chosen.schedule.period);
-    chosen.schedule.offset = request.offset.value_or(chosen.schedule.offset);
-    chosen.schedule.scale = request.scale.value_or(chosen.schedule.scale);
-    chosen.schedule.holdAboveError = request.holdAbove.value_or(chosen.schedule.holdAboveError);
+    // Each one read when the command line was: it reads the same here.
+    for (const auto& [key, text] : request.values)
+        key->read(text, chosen);
     setup.startAt = request.startAt;
     setup.count = request.count;
     return setup;
@@ -54,6 +50,19 @@ std::string dtrOptionWithoutPort(const HeadlessRequest& request, const HeadlessS
             return std::string("--") + key.option;
     }
     return {};
+}
+
+std::optional<std::string> requestProblem(const HeadlessRequest& request, const HeadlessSetup& setup) {
+    if (const std::string option = dtrOptionWithoutPort(request, setup); !option.empty())
+        return option + " needs a port: name one with --port.";
+    const bool holdAbove = std::any_of(request.values.begin(), request.values.end(), [](const auto& value) {
+        return value.first == settings::valueKeyNamed("HoldAboveErrorMs");
+    });
+    if (!holdAbove || setup.chosen.holdUnsynchronized != 0)
+        return std::nullopt;
+    if (request.given(&settings::PulseSettings::holdUnsynchronized).has_value())
+        return "--hold-above and --no-hold-unsynchronized contradict each other.";
+    return "--hold-above needs the hold on: add --hold-unsynchronized.";
 }
 
 }  // namespace ostrel::headless

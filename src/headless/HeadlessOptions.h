@@ -26,15 +26,10 @@ struct HeadlessRequest {
     // Each switch given (settings::switchKeys(): --pps / --no-pps and the rest),
     // by its field, the last one given counting: on or off.
     std::vector<std::pair<Switch, bool>> switches;
-    // --width MS, --line dtr|rts|both, --rest asserted|deasserted.
-    std::optional<std::chrono::milliseconds> width;
-    std::optional<os::ModemLines> lines;
-    std::optional<timing::PulseRest> rest;
-    // --period, --offset, --scale utc|tai|gps, --hold-above MS.
-    std::optional<std::chrono::milliseconds> period;
-    std::optional<std::chrono::microseconds> offset;
-    std::optional<timing::TimeScale> scale;
-    std::optional<std::chrono::milliseconds> holdAbove;
+    // Each value setting given (settings::valueKeys(): --width MS and the rest),
+    // by its row, as the text given, which the row's parser reads; in the order
+    // given, so that the last one counts.
+    std::vector<std::pair<const settings::ValueKey*, std::string>> values;
     // --start-at TIME and --count N: this run's own, never saved.
     std::optional<timing::StartTime> startAt;
     std::uint64_t count = 0;
@@ -67,5 +62,11 @@ HeadlessSetup resolveHeadlessSetup(const HeadlessRequest& request, const setting
 // The line's option that the command line asks for although no port is named:
 // "--pps" or "--pretrig"; empty when there is none.
 std::string dtrOptionWithoutPort(const HeadlessRequest& request, const HeadlessSetup& setup);
+
+// Why the command line asks for what the setup it resolved to cannot do, as one
+// sentence: a line's option without a port, or --hold-above while the hold is
+// off (given off, or neither given nor saved on), which would otherwise go
+// unused without a word. None when it asks for nothing of the kind.
+std::optional<std::string> requestProblem(const HeadlessRequest& request, const HeadlessSetup& setup);
 
 }  // namespace ostrel::headless

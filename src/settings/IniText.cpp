@@ -1,7 +1,10 @@
 // The INI text line by line: sections, keys and the lines that are damaged.
 #include "settings/IniText.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "settings/IniValue.h"
 
@@ -59,7 +62,128 @@ bool isCleanLine(std::string_view line) {
     return true;
 }
 
+// One line of a file being edited: where it is, and what it holds.
+struct EditedLine {
+    std::string_view text;       // without its line break
+    std::string_view lineBreak;  // "\n", "\r\n", "\r", or none on a last line without one
+    std::string section;         // the section it belongs to (a header belongs to its own)
+    std::string key;             // empty for anything but a key=value line
+    bool header = false;         // a [section] line
+};
+
+std::vector<EditedLine> linesOf(std::string_view text) {
+    std::vector<EditedLine> lines;
+    std::string section;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::size_t breakLength = end == text.size() ? 0 : (text.substr(end, 2) == "\r\n" ? 2 : 1);
+        EditedLine line{text.substr(start, end - start), text.substr(end, breakLength), section, {}};
+        const std::string_view content = trimmed(line.text);
+        if (content.starts_with('[')) {
+            const std::size_t close = content.find(']');
+            section = trimmed(content.substr(1, close == std::string_view::npos ? content.npos : close - 1));
+            line.section = section;
+            line.header = true;
+        } else if (!content.empty() && content.front() != ';' && content.front() != '#') {
+            const std::size_t equals = content.find('=');
+            if (equals != std::string_view::npos)
+                line.key = trimmed(content.substr(0, equals));
+        }
+        lines.push_back(std::move(line));
+        start = end + breakLength;
+    }
+    return lines;
+}
+
 }  // namespace
+
+std::string editIni(std::string_view text, const IniValues& changes) {
+    const bool byteOrderMark = text.starts_with(kByteOrderMark);
+    if (byteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
+    std::vector<EditedLine> lines = linesOf(text);
+    // The file's own line break, for the lines added.
+    const auto firstBreak =
+        std::find_if(lines.begin(), lines.end(), [](const EditedLine& line) { return !line.lineBreak.empty(); });
+    const std::string newline(firstBreak == lines.end() ? std::string_view("\n") : firstBreak->lineBreak);
+
+    // Each line's own text, replaced where a value changes, and the lines added after it.
+    std::vector<std::string> replaced(lines.size());
+    std::vector<std::string> added(lines.size());
+    std::string addedFirst;  // before the first line: new keys above the first section
+    std::string addedLast;   // new sections
+    for (const auto& [section, keys] : changes) {
+        // The section's last line: its last key's, or its header's.
+        std::optional<std::size_t> sectionEnd;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].section == section && (!lines[i].key.empty() || lines[i].header))
+                sectionEnd = i;
+        std::string newKeys;
+        for (const auto& [key, value] : keys) {
+            std::optional<std::size_t> last;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (lines[i].section == section && lines[i].key == key)
+                    last = i;
+            if (!last) {
+                newKeys += key + '=' + encodeIniValue(value) + newline;
+                continue;
+            }
+            const std::string_view line = lines[*last].text;
+            std::size_t valueStart = line.find('=') + 1;
+            while (valueStart < line.size() && isBlank(line[valueStart]))
+                ++valueStart;
+            // Read as parseIni() reads it: without the blanks that end the line.
+            const DecodedIniValue old = decodeIniValue(trimmed(line.substr(valueStart)));
+            if (old.text == value)
+                continue;
+            // The key and the blanks around '=' as the user spaced them.
+            std::string edited = std::string(line.substr(0, valueStart)) + encodeIniValue(value);
+            if (old.commentAt != std::string_view::npos) {
+                // The comment, with the blanks before it.
+                std::size_t comment = valueStart + old.commentAt;
+                while (comment > valueStart && isBlank(line[comment - 1]))
+                    --comment;
+                edited += line.substr(comment);
+            }
+            replaced[*last] = std::move(edited);
+        }
+        if (newKeys.empty())
+            continue;
+        if (sectionEnd)
+            added[*sectionEnd] += newKeys;
+        else if (section.empty())
+            addedFirst += newKeys;
+        else
+            addedLast += (addedLast.empty() ? "" : newline) + '[' + section + ']' + newline + newKeys;
+    }
+
+    std::string out;
+    if (byteOrderMark)
+        out += kByteOrderMark;
+    out += addedFirst;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += replaced[i].empty() ? std::string(lines[i].text) : replaced[i];
+        if (!added[i].empty())
+            out += (lines[i].lineBreak.empty() ? newline : std::string(lines[i].lineBreak)) + added[i];
+        else
+            out += lines[i].lineBreak;
+    }
+    if (!addedLast.empty()) {
+        const bool ended = out.empty() || out.ends_with('\n') || out.ends_with('\r');
+        if (!ended)
+            out += newline;
+        if (!lines.empty())
+            out += newline;
+        out += addedLast;
+    }
+    // As formatIni(): a key that opens with a mark, written first, gets one of the file's before it.
+    if (!byteOrderMark && out.starts_with(kByteOrderMark))
+        out.insert(0, kByteOrderMark);
+    return out;
+}
 
 ParsedIni parseIni(std::string_view text) {
     ParsedIni parsed;

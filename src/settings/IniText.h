@@ -25,6 +25,13 @@ struct ParsedIni {
 // same section and key.
 ParsedIni parseIni(std::string_view text);
 
+// `text`, a file that parseIni() reads as not damaged, with each of `changes` set and
+// every other byte as it was: comments, blank lines, order, spelling and line ends.
+// A key already there has the value on its last line replaced, keeping the line's
+// key, spaces and comment, and only where the value differs; a new key goes after
+// the last line of its section, a new section at the end, after a blank line.
+std::string editIni(std::string_view text, const IniValues& changes);
+
 // The whole file: sections and keys in byte order, one blank line between sections,
 // each value escaped and quoted so that parseIni() gives it back exactly.
 std::string formatIni(const IniValues& values);

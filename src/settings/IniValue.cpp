@@ -78,6 +78,7 @@ DecodedIniValue decodeIniValue(std::string_view raw) {
     bool currentIsQuoted = false;
     std::size_t chopLimit = 0;  // escaped and quoted text is never chopped
     std::size_t i = 0;
+    std::size_t commentAt = std::string_view::npos;
 
     const auto skipBlanks = [&] {
         while (i < raw.size() && isBlank(raw[i]))
@@ -127,6 +128,7 @@ DecodedIniValue decodeIniValue(std::string_view raw) {
             if (!inQuotes)
                 skipBlanks();
         } else if (c == ';' && !inQuotes) {
+            commentAt = i;
             break;  // the rest of the line is a comment
         } else if (c == ',' && !inQuotes) {
             if (!currentIsQuoted)
@@ -151,6 +153,7 @@ DecodedIniValue decodeIniValue(std::string_view raw) {
 
     DecodedIniValue decoded;
     decoded.quoteLeftOpen = inQuotes;
+    decoded.commentAt = commentAt;
     if (!isList) {
         decoded.text = withoutAtMark(std::move(current));
         return decoded;

@@ -9,6 +9,8 @@ namespace ostrel::settings {
 struct DecodedIniValue {
     std::string text;
     bool quoteLeftOpen = false;  // the line ended inside quotes
+    // Where the comment after the value starts in the text given, at its ';'; npos for none.
+    std::size_t commentAt = std::string_view::npos;
 };
 
 // The text after '=' on one line: spaces around an unquoted value are dropped;

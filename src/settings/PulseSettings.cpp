@@ -1,7 +1,13 @@
-// The keys of section "Initial" with their defaults, and their reading and writing.
+// The keys of section "Initial" with their defaults, options and words, and their reading and writing.
 #include "settings/PulseSettings.h"
 
 #include <array>
+#include <cctype>
+#include <chrono>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "settings/SettingsStore.h"
 
@@ -28,92 +34,141 @@ constexpr std::array kSwitchKeys{
 };
 // clang-format on
 
-// Its own range only: a width too long for Pre-trig is refused at Start, and kept.
-bool readWidth(const std::string& text, PulseSettings& values) {
-    const std::optional<std::chrono::milliseconds> width = timing::parsePulseWidth(text);
-    if (width)
-        values.shape.width = *width;
-    return width.has_value();
+// Each value key's field, for the templates below.
+constexpr auto kWidth = [](auto& values) -> auto& { return values.shape.width; };
+constexpr auto kLines = [](auto& values) -> auto& { return values.shape.lines; };
+constexpr auto kRest = [](auto& values) -> auto& { return values.shape.rest; };
+constexpr auto kPeriod = [](auto& values) -> auto& { return values.schedule.period; };
+constexpr auto kOffset = [](auto& values) -> auto& { return values.schedule.offset; };
+constexpr auto kScale = [](auto& values) -> auto& { return values.schedule.scale; };
+constexpr auto kHoldAbove = [](auto& values) -> auto& { return values.schedule.holdAboveError; };
+
+// `parse` into `field`, or nothing when it does not read.
+template <auto field, auto parse>
+bool readInto(const std::string& text, PulseSettings& values) {
+    const auto value = parse(text);
+    if (value)
+        field(values) = *value;
+    return value.has_value();
 }
 
-bool readLines(const std::string& text, PulseSettings& values) {
-    const std::optional<os::ModemLines> lines = timing::parsePulseLines(text);
-    if (lines)
-        values.shape.lines = *lines;
-    return lines.has_value();
+template <auto field, auto name>
+std::string writeOf(const PulseSettings& values) {
+    return std::string(name(field(values)));
 }
 
-bool readRest(const std::string& text, PulseSettings& values) {
-    const std::optional<timing::PulseRest> rest = timing::parsePulseRest(text);
-    if (rest)
-        values.shape.rest = *rest;
-    return rest.has_value();
+template <typename Duration>
+std::string countOf(Duration duration) {
+    return std::to_string(duration.count());
 }
 
-bool readPeriod(const std::string& text, PulseSettings& values) {
-    const std::optional<std::chrono::milliseconds> period = timing::parsePeriod(text);
-    if (period)
-        values.schedule.period = *period;
-    return period.has_value();
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
-bool readOffset(const std::string& text, PulseSettings& values) {
-    const std::optional<std::chrono::microseconds> offset = timing::parseOffset(text);
-    if (offset)
-        values.schedule.offset = *offset;
-    return offset.has_value();
+// A closed list: `values` in the order offered, each written as `name` gives
+// it. An enumerated setting is its list and one row of these.
+template <auto name, const auto& values>
+std::vector<std::string> namesOf() {
+    std::vector<std::string> names;
+    for (const auto value : values)
+        names.emplace_back(name(value));
+    return names;
 }
 
-bool readScale(const std::string& text, PulseSettings& values) {
-    const std::optional<timing::TimeScale> scale = timing::parseTimeScale(text);
-    if (scale)
-        values.schedule.scale = *scale;
-    return scale.has_value();
+// The value whose name `text` is, in any case.
+template <auto name, const auto& values>
+auto parseNamed(const std::string& text) -> std::optional<std::remove_cvref_t<decltype(values[0])>> {
+    for (const auto value : values)
+        if (lowerCase(name(value)) == lowerCase(text))
+            return value;
+    return std::nullopt;
 }
 
-bool readHoldAbove(const std::string& text, PulseSettings& values) {
-    const std::optional<std::chrono::milliseconds> bound = timing::parseHoldAboveError(text);
-    if (bound)
-        values.schedule.holdAboveError = *bound;
-    return bound.has_value();
+// "UTC, TAI or GPS", or in lower case "utc, tai or gps".
+template <auto name, const auto& values, bool lower = false>
+std::string namedList() {
+    const std::vector<std::string> names = namesOf<name, values>();
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + (lower ? lowerCase(names[i]) : names[i]);
+    return list;
 }
 
-constexpr std::array kShapeKeys{
-    ShapeKey{"PulseWidth", readWidth,
-             [](const PulseSettings& values) { return std::to_string(values.shape.width.count()); },
-             [] { return timing::pulseWidthWords(); }},
-    ShapeKey{"PulseLine", readLines,
-             [](const PulseSettings& values) { return std::string(timing::pulseLinesName(values.shape.lines)); },
-             [] { return std::string("DTR, RTS or DTR+RTS"); }},
-    ShapeKey{"PulseRest", readRest,
-             [](const PulseSettings& values) { return std::string(timing::pulseRestName(values.shape.rest)); },
-             [] { return std::string("asserted or deasserted"); }},
-    ShapeKey{"Period", readPeriod,
-             [](const PulseSettings& values) { return timing::periodName(values.schedule.period); },
-             [] { return "one of " + timing::periodList(); }},
-    ShapeKey{"Offset", readOffset,
-             [](const PulseSettings& values) { return timing::offsetName(values.schedule.offset); },
-             [] { return timing::offsetWords(); }},
-    ShapeKey{"TimeScale", readScale,
-             [](const PulseSettings& values) { return std::string(timing::timeScaleName(values.schedule.scale)); },
-             [] { return std::string("UTC, TAI or GPS"); }},
-    ShapeKey{"HoldAboveErrorMs", readHoldAbove,
-             [](const PulseSettings& values) { return std::to_string(values.schedule.holdAboveError.count()); },
-             [] { return timing::holdAboveErrorWords(); }},
+constexpr os::ModemLines kLineValues[] = {os::ModemLines::Dtr, os::ModemLines::Rts, os::ModemLines::DtrAndRts};
+constexpr timing::PulseRest kRestValues[] = {timing::PulseRest::Asserted, timing::PulseRest::Deasserted};
+constexpr timing::TimeScale kScaleValues[] = {timing::TimeScale::Utc, timing::TimeScale::Tai, timing::TimeScale::Gps};
+
+// An offset as the file writes it, or in µs as the program's own words write it.
+std::optional<std::chrono::microseconds> parseOffsetWritten(const std::string& text) {
+    for (const std::string_view micro : {"\u00b5s", "\u03bcs"})  // the micro sign, and the Greek letter mu
+        if (text.ends_with(micro))
+            return timing::parseOffset(text.substr(0, text.size() - micro.size()) + "us");
+    return timing::parseOffset(text);
+}
+
+// clang-format off
+const std::array kValueKeys{
+    ValueKey{"PulseWidth", "width", "ms",
+             readInto<kWidth, timing::parsePulseWidth>, writeOf<kWidth, countOf<std::chrono::milliseconds>>,
+             [] { return timing::pulseWidthWords(); }, nullptr,
+             [] { return "With --headless: how long each pulse lasts, " + timing::pulseWidthLimitsWords() + "."; },
+             ValueRange{0, timing::kMaxPulseWidth.count()}, nullptr},
+    ValueKey{"PulseLine", "line", "line",
+             readInto<kLines, timing::parsePulseLines>, writeOf<kLines, timing::pulseLinesName>,
+             namedList<timing::pulseLinesName, kLineValues>, [] { return std::string("dtr, rts or both"); },
+             [] { return std::string("With --headless: the line(s) that carry the pulse: dtr, rts or both."); },
+             std::nullopt, namesOf<timing::pulseLinesName, kLineValues>},
+    ValueKey{"PulseRest", "rest", "rest",
+             readInto<kRest, parseNamed<timing::pulseRestName, kRestValues>>, writeOf<kRest, timing::pulseRestName>,
+             namedList<timing::pulseRestName, kRestValues>, nullptr,
+             [] { return "With --headless: the lines' level between pulses, " +
+                         namedList<timing::pulseRestName, kRestValues>() + "; the pulse goes to the other."; },
+             std::nullopt, namesOf<timing::pulseRestName, kRestValues>},
+    ValueKey{"Period", "period", "period",
+             readInto<kPeriod, timing::parsePeriod>, writeOf<kPeriod, timing::periodName>,
+             [] { return "one of " + timing::periodList(); }, nullptr,
+             [] { return "With --headless: the time between pulses, on the time grid: " + timing::periodList() +
+                         " (1s is one pulse at each turn of the second)."; },
+             std::nullopt, namesOf<timing::periodName, timing::kPulsePeriods>},
+    ValueKey{"Offset", "offset", "offset",
+             readInto<kOffset, parseOffsetWritten>, writeOf<kOffset, timing::offsetName>,
+             [] { return timing::offsetWords(); }, nullptr,
+             [] { return "With --headless: added to every pulse's place on the grid, " + timing::offsetWords() +
+                         "; less than half the period."; },
+             std::nullopt, nullptr},
+    ValueKey{"TimeScale", "scale", "scale",
+             readInto<kScale, parseNamed<timing::timeScaleName, kScaleValues>>, writeOf<kScale, timing::timeScaleName>,
+             namedList<timing::timeScaleName, kScaleValues>, namedList<timing::timeScaleName, kScaleValues, true>,
+             [] { return "With --headless: the time scale of the grid and of the time shown: " +
+                         namedList<timing::timeScaleName, kScaleValues, true>() + "."; },
+             std::nullopt, namesOf<timing::timeScaleName, kScaleValues>},
+    ValueKey{"HoldAboveErrorMs", "hold-above", "ms",
+             readInto<kHoldAbove, timing::parseHoldAboveError>, writeOf<kHoldAbove, countOf<std::chrono::milliseconds>>,
+             [] { return timing::holdAboveErrorWords(); }, nullptr,
+             [] { return "With --headless and --hold-unsynchronized: the kernel's error bound above which no pulse "
+                         "leaves, " + timing::holdAboveErrorWords() + " (10 unless saved)."; },
+             ValueRange{1, timing::kMaxHoldAboveError.count()}, nullptr},
 };
+// clang-format on
 
 // Stands for a key that is not stored: no stored value can hold a line break.
 const std::string kAbsent = "\n";
 
-const ShapeKey* shapeKeyNamed(const std::string& name) {
-    for (const ShapeKey& key : kShapeKeys)
+const SwitchKey* switchKeyNamed(std::string_view name) {
+    for (const SwitchKey& key : kSwitchKeys)
         if (name == key.name)
             return &key;
     return nullptr;
 }
 
-bool anyShapeKeyStored(const SettingsStore& store) {
-    for (const ShapeKey& key : kShapeKeys)
+// What a switch's stored text reads as: off when it cannot be read.
+std::int32_t storedSwitch(const std::string& stored) { return parseSwitch(stored).value_or(0); }
+
+bool anyValueKeyStored(const SettingsStore& store) {
+    for (const ValueKey& key : kValueKeys)
         if (store.readString(kPulseSection, key.name, kAbsent) != kAbsent)
             return true;
     return false;
@@ -123,7 +178,43 @@ bool anyShapeKeyStored(const SettingsStore& store) {
 
 std::span<const SwitchKey> switchKeys() { return kSwitchKeys; }
 
-std::span<const ShapeKey> shapeKeys() { return kShapeKeys; }
+std::optional<std::int32_t> parseSwitch(const std::string& text) {
+    const std::string word = lowerCase(text);
+    if (word == "true" || word == "yes" || word == "on")
+        return 1;
+    if (word == "false" || word == "no" || word == "off")
+        return 0;
+    const bool negative = word.starts_with('-');
+    const std::string digits = negative ? word.substr(1) : word;
+    // Ten digits at most: no overflow on the way.
+    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::int64_t number = std::stoll(digits);
+    if (negative ? number > std::int64_t{1} << 31 : number > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(negative ? -number : number));
+}
+
+std::string switchWords() {
+    return "0 for off or 1 for on (any other whole number is on), true or false, yes or no, on or off";
+}
+
+PulseSettings switchesOnOrOff(PulseSettings values) {
+    for (const SwitchKey& key : kSwitchKeys)
+        values.*key.field = values.*key.field != 0 ? 1 : 0;
+    return values;
+}
+
+std::span<const ValueKey> valueKeys() { return kValueKeys; }
+
+const ValueKey* valueKeyNamed(std::string_view name) {
+    for (const ValueKey& key : kValueKeys)
+        if (name == key.name)
+            return &key;
+    return nullptr;
+}
+
+std::string optionWords(const ValueKey& key) { return (key.optionAccepted ? key.optionAccepted : key.accepted)(); }
 
 PulseSettings windowDefaults() {
     PulseSettings values;
@@ -145,11 +236,16 @@ PulseSettings readPulseSettings(const SettingsStore& store, const PulseSettings&
                                 std::vector<std::string>* unreadableShape) {
     PulseSettings values;
     values.port = store.readString(kPulseSection, kPortKey, fallback.port);
-    for (const SwitchKey& key : kSwitchKeys)
-        values.*key.field = store.readInt(kPulseSection, key.name, fallback.*key.field);
+    for (const SwitchKey& key : kSwitchKeys) {
+        const std::string text = store.readString(kPulseSection, key.name, kAbsent);
+        const std::optional<std::int32_t> value = text == kAbsent ? fallback.*key.field : parseSwitch(text);
+        values.*key.field = value.value_or(0);
+        if (!value && unreadableShape)
+            unreadableShape->push_back(std::string(key.name) + "=" + text);
+    }
     // After the switches: the width's limit depends on PreTick.
     values.shape = fallback.shape;
-    for (const ShapeKey& key : kShapeKeys) {
+    for (const ValueKey& key : kValueKeys) {
         const std::string text = store.readString(kPulseSection, key.name, kAbsent);
         if (text != kAbsent && !key.read(text, values) && unreadableShape)
             unreadableShape->push_back(std::string(key.name) + "=" + text);
@@ -160,13 +256,15 @@ PulseSettings readPulseSettings(const SettingsStore& store, const PulseSettings&
 void writePulseSettings(SettingsStore& store, const PulseSettings& values) {
     store.writeString(kPulseSection, kPortKey, values.port);
     for (const SwitchKey& key : kSwitchKeys) {
-        const bool stored = store.readString(kPulseSection, key.name, kAbsent) != kAbsent;
-        if (!key.writtenOnceChosen || stored || values.*key.field != key.windowDefault)
+        const std::string stored = store.readString(kPulseSection, key.name, kAbsent);
+        const bool on = values.*key.field != 0;
+        if (stored != kAbsent ? on != (storedSwitch(stored) != 0)
+                              : !key.writtenOnceChosen || values.*key.field != key.windowDefault)
             store.writeInt(kPulseSection, key.name, values.*key.field);
     }
-    if (values.shape == timing::PulseShape{} && values.schedule == timing::PulseSchedule{} && !anyShapeKeyStored(store))
+    if (values.shape == timing::PulseShape{} && values.schedule == timing::PulseSchedule{} && !anyValueKeyStored(store))
         return;
-    for (const ShapeKey& key : kShapeKeys) {
+    for (const ValueKey& key : kValueKeys) {
         const std::string text = key.write(values);
         const std::string stored = store.readString(kPulseSection, key.name, kAbsent);
         PulseSettings probe;
@@ -180,12 +278,18 @@ std::string unreadableShapeText(const std::vector<std::string>& unreadable) {
     std::string text;
     for (const std::string& value : unreadable) {
         const std::string name = value.substr(0, value.find('='));
-        const ShapeKey* key = shapeKeyNamed(name);
-        if (key == nullptr)
+        std::string accepted, used;
+        if (switchKeyNamed(name) != nullptr) {
+            accepted = switchWords();
+            used = "off";
+        } else if (const ValueKey* key = valueKeyNamed(name)) {
+            accepted = key->accepted();
+            used = key->write(PulseSettings{});
+        } else {
             continue;
+        }
         text += (text.empty() ? "" : "\n") + std::string("The saved setting ") + value + " cannot be used (" +
-                key->accepted() + "): " + key->write(PulseSettings{}) +
-                " is used in its place until another is chosen; the file keeps it as it is.";
+                accepted + "): " + used + " is used in its place until another is chosen; the file keeps it as it is.";
     }
     return text;
 }

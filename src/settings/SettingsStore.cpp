@@ -106,12 +106,18 @@ bool SettingsStore::commit() {
         return false;
     }
     ParsedIni current = parseIni(file.bytes);
-    for (const auto& [section, keys] : unsaved_) {
-        for (const auto& [key, value] : keys) {
-            current.values[section][key] = value;
-        }
+    // What the user wrote stays as written, each changed value in its place; a
+    // damaged file is written anew from what could be read, its old text kept beside it.
+    std::string text;
+    if (current.damaged) {
+        for (const auto& [section, keys] : unsaved_)
+            for (const auto& [key, value] : keys)
+                current.values[section][key] = value;
+        text = formatIni(current.values);
+    } else {
+        text = editIni(file.bytes, unsaved_);
+        current = parseIni(text);
     }
-
     const std::string target = files_.replacementTarget(filePath_);
     if (!QDir().mkpath(QFileInfo(QString::fromStdString(target)).absolutePath())) {
         return false;
@@ -120,7 +126,7 @@ bool SettingsStore::commit() {
     if (current.damaged && files_.replace(target + ".bak", file.bytes) != 0) {
         return false;
     }
-    if (files_.replace(target, formatIni(current.values)) != 0) {
+    if (files_.replace(target, text) != 0) {
         return false;
     }
     stored_ = std::move(current.values);

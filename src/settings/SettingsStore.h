@@ -1,4 +1,5 @@
-// The per-user settings file: an INI file that is only ever replaced whole.
+// The per-user settings file: an INI file that is only ever replaced whole, and
+// in which a save changes only the values that changed.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,10 @@ public:
     void writeString(const std::string& section, const std::string& key, const std::string& value);
 
     // Replaces the file atomically with what it holds now plus everything written so
-    // far, so that a crash or a full disk leaves the old file whole. A symbolic link
+    // far, so that a crash or a full disk leaves the old file whole. Each value
+    // written that differs from the file's is changed on its own line, a new key
+    // added to its section, and every other byte (comments, order, spacing,
+    // unknown keys and sections) kept as the user wrote it. A symbolic link
     // stays a link: its target is replaced. A file that exists but cannot be read is
     // never replaced. A damaged file is first kept beside the new one as "<name>.bak".
     // An unwritable store is skipped silently. @return true when the file now holds the values.

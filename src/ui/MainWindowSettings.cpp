@@ -15,7 +15,10 @@ PulseSettings CPulseDlg::settingsFromFields() const {
         m_schedule};
 }
 
-void CPulseDlg::setFieldsFromSettings(const PulseSettings& values) {
+// Each switch as on or off, as the headless run takes it: a check box shows no
+// third state for a stored 2, and SaveSettings keeps the file's "5" or "true".
+void CPulseDlg::setFieldsFromSettings(const PulseSettings& read) {
+    const PulseSettings values = ostrel::settings::switchesOnOrOff(read);
     m_strPort = values.port;
     m_b1PPS = values.pps;
     m_bTick = values.tick;

@@ -1,6 +1,9 @@
 // Builds the pulse schedule and shape dialog and keeps its picture and message in step.
 #include "ui/PulseShapeDialog.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -10,21 +13,41 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "settings/PulseSettings.h"
 #include "ui/PulseWaveform.h"
 
 namespace ostrel::ui {
 namespace {
 
-constexpr os::ModemLines kLineChoices[] = {os::ModemLines::Dtr, os::ModemLines::Rts, os::ModemLines::DtrAndRts};
-constexpr timing::PulseRest kRestChoices[] = {timing::PulseRest::Asserted, timing::PulseRest::Deasserted};
-constexpr timing::TimeScale kScaleChoices[] = {timing::TimeScale::Utc, timing::TimeScale::Tai, timing::TimeScale::Gps};
+const settings::ValueKey& keyNamed(const char* name) { return *settings::valueKeyNamed(name); }
 
-template <typename T, std::size_t N>
-int indexOf(const T (&choices)[N], T value) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (choices[i] == value)
-            return static_cast<int>(i);
-    return 0;
+// A field for a whole number of `key`'s: one past each end of its range (but
+// none below 0), so that a value out of range can be typed and explained
+// rather than cut silently.
+QSpinBox* numberField(const settings::ValueKey& key, QWidget* parent) {
+    auto* field = new QSpinBox(parent);
+    const settings::ValueRange range = key.range.value_or(settings::ValueRange{});
+    field->setRange(static_cast<int>(std::max<std::int64_t>(range.minimum - 1, 0)),
+                    static_cast<int>(range.maximum + 1));
+    return field;
+}
+
+// A list of `key`'s choices, each carrying its text in the file and shown by
+// it, or by its caption where `captions` gives one; the one `values` holds is
+// current, added when it is none of them, to be kept as given for the door to explain.
+QComboBox* choiceBox(const settings::ValueKey& key, const settings::PulseSettings& values, QWidget* parent,
+                     const QStringList& captions = {}) {
+    auto* box = new QComboBox(parent);
+    const std::vector<std::string> choices = key.choices();
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const QString word = QString::fromStdString(choices[i]);
+        box->addItem(i < static_cast<std::size_t>(captions.size()) ? captions[static_cast<qsizetype>(i)] : word, word);
+    }
+    const QString current = QString::fromStdString(key.write(values));
+    if (box->findData(current) < 0)
+        box->addItem(current, current);
+    box->setCurrentIndex(box->findData(current));
+    return box;
 }
 
 }  // namespace
@@ -34,57 +57,39 @@ PulseShapeDialog::PulseShapeDialog(const timing::PulseShape& shape, const timing
     : QDialog(parent), preTrigger_(preTrigger), taiOffsetSeconds_(taiOffsetSeconds), given_(schedule) {
     setWindowTitle(tr("Pulse schedule and shape"));
 
-    width_ = new QSpinBox(this);
+    settings::PulseSettings given;
+    given.shape = shape;
+    given.schedule = schedule;
+
+    width_ = numberField(keyNamed("PulseWidth"), this);
     width_->setObjectName(QStringLiteral("width"));
-    // One past the limit, so that a width too long can be typed and explained rather than cut silently.
-    width_->setRange(0, static_cast<int>(timing::kMaxPulseWidth.count()) + 1);
     width_->setSuffix(tr(" ms"));
     width_->setSpecialValueText(tr("instant (0 ms)"));
     width_->setValue(static_cast<int>(shape.width.count()));
 
-    lines_ = new QComboBox(this);
+    lines_ = choiceBox(keyNamed("PulseLine"), given, this);
     lines_->setObjectName(QStringLiteral("line"));
-    for (const os::ModemLines lines : kLineChoices)
-        lines_->addItem(QString::fromLatin1(timing::pulseLinesName(lines)));
-    lines_->setCurrentIndex(indexOf(kLineChoices, shape.lines));
 
-    rest_ = new QComboBox(this);
+    rest_ = choiceBox(keyNamed("PulseRest"), given, this,
+                      {tr("asserted: the pulse de-asserts the line"), tr("de-asserted: the pulse asserts the line")});
     rest_->setObjectName(QStringLiteral("rest"));
-    rest_->addItem(tr("asserted: the pulse de-asserts the line"));
-    rest_->addItem(tr("de-asserted: the pulse asserts the line"));
-    rest_->setCurrentIndex(indexOf(kRestChoices, shape.rest));
 
-    // Each period is listed by its name in the settings file, and carries its length.
-    period_ = new QComboBox(this);
+    // Each period is listed by its name in the settings file.
+    period_ = choiceBox(keyNamed("Period"), given, this);
     period_->setObjectName(QStringLiteral("period"));
-    for (const std::chrono::milliseconds period : timing::kPulsePeriods)
-        period_->addItem(QString::fromStdString(timing::periodName(period)), QVariant::fromValue(period.count()));
-    int periodIndex = period_->findData(QVariant::fromValue(schedule.period.count()));
-    if (periodIndex < 0) {
-        // Kept as given, for the door to explain, rather than replaced by another.
-        period_->addItem(QString::fromStdString(timing::periodName(schedule.period)),
-                         QVariant::fromValue(schedule.period.count()));
-        periodIndex = period_->count() - 1;
-    }
-    period_->setCurrentIndex(periodIndex);
 
-    offset_ = new QLineEdit(QString::fromStdString(timing::offsetName(schedule.offset)), this);
+    offset_ = new QLineEdit(QString::fromStdString(keyNamed("Offset").write(given)), this);
     offset_->setObjectName(QStringLiteral("offset"));
-    offset_->setToolTip(QString::fromStdString(timing::offsetWords()));
+    offset_->setToolTip(QString::fromStdString(keyNamed("Offset").accepted()));
 
-    scale_ = new QComboBox(this);
+    scale_ = choiceBox(keyNamed("TimeScale"), given, this);
     scale_->setObjectName(QStringLiteral("scale"));
-    for (const timing::TimeScale scale : kScaleChoices)
-        scale_->addItem(QString::fromLatin1(timing::timeScaleName(scale)));
-    scale_->setCurrentIndex(indexOf(kScaleChoices, schedule.scale));
 
     hold_ = new QCheckBox(tr("&Hold while the clock is not trusted"), this);
     hold_->setObjectName(QStringLiteral("hold"));
     hold_->setChecked(schedule.holdUnsynchronized);
-    holdAbove_ = new QSpinBox(this);
+    holdAbove_ = numberField(keyNamed("HoldAboveErrorMs"), this);
     holdAbove_->setObjectName(QStringLiteral("holdAbove"));
-    // One past each end, as the width: a bound out of range is explained, not cut.
-    holdAbove_->setRange(0, static_cast<int>(timing::kMaxHoldAboveError.count()) + 1);
     holdAbove_->setSuffix(tr(" ms"));
     holdAbove_->setValue(static_cast<int>(schedule.holdAboveError.count()));
 
@@ -121,24 +126,30 @@ PulseShapeDialog::PulseShapeDialog(const timing::PulseShape& shape, const timing
     showChoice();
 }
 
-timing::PulseShape PulseShapeDialog::shape() const {
-    return {std::chrono::milliseconds{width_->value()}, kLineChoices[lines_->currentIndex()],
-            kRestChoices[rest_->currentIndex()]};
-}
-
-std::optional<std::chrono::microseconds> PulseShapeDialog::offset() const {
-    return timing::parseOffset(offset_->text().trimmed().toStdString());
-}
-
-timing::PulseSchedule PulseShapeDialog::schedule() const {
-    timing::PulseSchedule chosen = given_;
-    chosen.period = std::chrono::milliseconds{period_->currentData().toLongLong()};
-    chosen.offset = offset().value_or(given_.offset);
-    chosen.scale = kScaleChoices[scale_->currentIndex()];
-    chosen.holdUnsynchronized = hold_->isChecked();
-    chosen.holdAboveError = std::chrono::milliseconds{holdAbove_->value()};
+// Each list's choice read by its key's row, over what was given.
+settings::PulseSettings PulseShapeDialog::choice() const {
+    settings::PulseSettings chosen;
+    chosen.schedule = given_;
+    for (const auto& [box, key] : {std::pair{lines_, "PulseLine"}, std::pair{rest_, "PulseRest"},
+                                   std::pair{period_, "Period"}, std::pair{scale_, "TimeScale"}})
+        keyNamed(key).read(box->currentData().toString().toStdString(), chosen);
+    chosen.shape.width = std::chrono::milliseconds{width_->value()};
+    chosen.schedule.offset = offset().value_or(given_.offset);
+    chosen.schedule.holdUnsynchronized = hold_->isChecked();
+    chosen.schedule.holdAboveError = std::chrono::milliseconds{holdAbove_->value()};
     return chosen;
 }
+
+timing::PulseShape PulseShapeDialog::shape() const { return choice().shape; }
+
+std::optional<std::chrono::microseconds> PulseShapeDialog::offset() const {
+    settings::PulseSettings read;
+    if (!keyNamed("Offset").read(offset_->text().trimmed().toStdString(), read))
+        return std::nullopt;
+    return read.schedule.offset;
+}
+
+timing::PulseSchedule PulseShapeDialog::schedule() const { return choice().schedule; }
 
 // The door's checks in the door's order: the shape, the schedule with it, then
 // the time scale with the kernel's TAI offset.
@@ -146,7 +157,7 @@ std::optional<std::string> PulseShapeDialog::problem() const {
     if (auto problem = timing::pulseShapeProblem(shape(), preTrigger_))
         return problem;
     if (!offset())
-        return "The offset must be " + timing::offsetWords() + ".";
+        return "The offset must be " + keyNamed("Offset").accepted() + ".";
     if (auto problem = timing::scheduleProblem(schedule(), shape(), preTrigger_))
         return problem;
     return timing::timeScaleProblem(schedule().scale, taiOffsetSeconds_);

@@ -18,6 +18,10 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 
+namespace ostrel::settings {
+struct PulseSettings;
+}
+
 namespace ostrel::ui {
 
 class PulseWaveform;
@@ -38,6 +42,7 @@ public:
     void accept() override;
 
 private:
+    settings::PulseSettings choice() const;
     void showChoice();
     // Why the choice cannot run, as the run's door says it; nothing when it can.
     std::optional<std::string> problem() const;
