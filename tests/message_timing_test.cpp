@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "message/MessageTiming.h"
+#include "message/SpeedRefusal.h"
 #include "message/TimeSentences.h"
 
 namespace ostrel::message {
@@ -106,6 +107,26 @@ TEST(MessageTiming, Words) {
     EXPECT_EQ(parseMessageDelay("250"), milliseconds{250});
     for (const char* refused : {"", "ms", "-1ms", "59001ms", "1.5ms", "100 ms", "1s"})
         EXPECT_EQ(parseMessageDelay(refused), std::nullopt) << refused;
+}
+
+TEST(SpeedRefusal, OneSentenceForEachWayAPortRefuses) {
+    struct Case {
+        os::SpeedResult result;
+        std::optional<std::string> refusal;
+    } const cases[] = {
+        {{0, 115200}, std::nullopt},
+        {{EINVAL, 0},
+         "The port /dev/ttyUSB0 refused 115200 Bd (Invalid argument); choose another speed for the time message."},
+        {{0, 57600},
+         "The port /dev/ttyUSB0 was set to 115200 Bd but reads back 57600 Bd; choose another speed for the time "
+         "message."},
+        {{0, 0},
+         "The port /dev/ttyUSB0 was set to 115200 Bd but reads back a speed that is not a standard one; choose "
+         "another speed for the time message."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(speedRefusal("/dev/ttyUSB0", 115200, c.result), c.refusal)
+            << c.result.error << " " << c.result.readBack;
 }
 
 }  // namespace
