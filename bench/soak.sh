@@ -176,7 +176,7 @@ readonly row='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{6}Z,
 files=("$logs"/pulses-*)
 damaged=0
 for file in "${files[@]}"; do
-    [[ $(head -n 1 "$file") == "utc_time,kind,lateness_ns,lateness_of,ioctl_ns,result,period_ns,set_width_ns,wire_width_ns" ]] || fail "no header in $file"
+    [[ $(head -n 1 "$file") == "utc_time,kind,lateness_ns,lateness_of,ioctl_ns,result,period_ns,set_width_ns,wire_width_ns,message_ns" ]] || fail "no header in $file"
     damaged=$((damaged + $(tail -n +2 "$file" | grep -cEv "$row" || true)))
 done
 cat "${files[@]}" | awk -F, '$2 == "edge" && $6 == "ok" { print substr($1, 1, 19) "Z" }' >"$work/log-stamps"

@@ -25,6 +25,7 @@ struct MessagePlan {
     std::chrono::milliseconds delay = kDefaultMessageDelay;
     std::int64_t offsetNs = 0;          // the schedule's offset: a pulse's place is its target without it
     std::int64_t holdBoundUs = 10'000;  // RMC says A while the kernel's error bound is within this
+    bool operator==(const MessagePlan&) const = default;
 };
 
 enum class MessageOutcome : std::uint8_t {

@@ -299,6 +299,7 @@ void drawTimeChart(QPainter& painter, const ReportLayout& layout, const ReportPi
             case RowKind::PortBack:
             case RowKind::HeldPreTrigger:
             case RowKind::Done:
+            case RowKind::Message:
                 break;
         }
     }
