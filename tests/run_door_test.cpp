@@ -85,7 +85,19 @@ INSTANTIATE_TEST_SUITE_P(
                     DoorCase{"WidthPastHalfThePeriod", "Period=100ms\nPulseWidth=51\n",
                              "With a period of 100ms, the pulse width can be at most 50 ms"},
                     DoorCase{"OffsetOfHalfThePeriod", "Period=20ms\nOffset=-10ms\n",
-                             "With a period of 20ms, the offset must be less than half"}),
+                             "With a period of 20ms, the offset must be less than half"},
+                    DoorCase{"MessageWithoutAPort", "Port=\n1PPS=1\nTimeMessage=zda\n",
+                             "A time message is written on a port's data line"},
+                    DoorCase{"MessageWithout1Pps", "TimeMessage=rmc\n", "A time message follows each second's pulse"},
+                    DoorCase{"MessageBeforeThePulseEnds", "1PPS=1\nTimeMessage=zda\nPulseWidth=200\nMessageDelay=100\n",
+                             "The time message's delay of 100 ms ends before the pulse's width"},
+                    DoorCase{"MessageIntoTheNextPulsesGuard",
+                             "1PPS=1\nTimeMessage=zda+rmc\nBaud=4800\nMessageDelay=900\n",
+                             "The time message's 78 bytes take"},
+                    DoorCase{"MessageIntoThePreTriggersGuard",
+                             "1PPS=1\nPreTick=1\nTimeMessage=zda+rmc\nMessageDelay=870\n", "The time message's"},
+                    DoorCase{"MessageTooLongForTheShortPeriod", "1PPS=1\nPeriod=100ms\nTimeMessage=zda+rmc\n",
+                             "The time message's"}),
     [](const auto& info) { return info.param.name; });
 
 class SavedCombination : public DoorTest {};

@@ -10,9 +10,11 @@
 using ostrel::settings::PulseSettings;
 
 PulseSettings CPulseDlg::settingsFromFields() const {
-    return {
-        m_strPort, m_b1PPS, m_bTick, m_bBeep, m_bPreTrig, m_bLogPulses, m_bCompensate, m_shape, m_bHoldUnsynchronized,
-        m_schedule};
+    return {m_strPort,     m_b1PPS,       m_bTick,
+            m_bBeep,       m_bPreTrig,    m_bLogPulses,
+            m_bCompensate, m_shape,       m_bHoldUnsynchronized,
+            m_schedule,    m_timeMessage, m_baud,
+            m_messageDelay};
 }
 
 // Each switch as on or off, as the headless run takes it: a check box shows no
@@ -29,6 +31,9 @@ void CPulseDlg::setFieldsFromSettings(const PulseSettings& read) {
     m_shape = values.shape;
     m_bHoldUnsynchronized = values.holdUnsynchronized;
     m_schedule = values.schedule;
+    m_timeMessage = values.timeMessage;
+    m_baud = values.baud;
+    m_messageDelay = values.messageDelay;
 }
 
 // Each value falls back to the field's current value.
