@@ -172,7 +172,7 @@ echo "wire: $(wc -l <"$work/wire-seconds") pulses; $checked seconds outside the 
 ((checked > 0 && missing == 0 && doubled == 0)) || fail "not one pulse per second on the wire outside the faults"
 
 # The log: every file opens with its header; every row is whole.
-readonly row='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{6}Z,(edge|pretrig|missed-edge|missed-pretrig|held-edge|held-pretrig|port-lost|reopen|port-back|done),-?[0-9]*,(completion|entry)?,[0-9]*,[A-Za-z0-9]+,[0-9]*,[0-9]*,[0-9]*$'
+readonly row='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{6}Z,(edge|pretrig|missed-edge|missed-pretrig|held-edge|held-pretrig|port-lost|reopen|port-back|done),-?[0-9]*,(completion|entry)?,[0-9]*,[A-Za-z0-9]+,[0-9]*,[0-9]*,[0-9]*,-?[0-9]*$'
 files=("$logs"/pulses-*)
 damaged=0
 for file in "${files[@]}"; do
