@@ -69,11 +69,16 @@ void CPulseDlg::OnPulseShape() {
     ostrel::timing::PulseSchedule schedule = m_schedule;
     schedule.holdUnsynchronized = m_bHoldUnsynchronized != 0;
     ostrel::ui::PulseShapeDialog dialog(m_shape, schedule, m_bPreTrig != 0,
-                                        services_.run.kernelClock.read().taiOffsetSeconds, this);
+                                        services_.run.kernelClock.read().taiOffsetSeconds, this,
+                                        {m_timeMessage, m_baud, m_messageDelay});
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_shape = dialog.shape();
     m_schedule = dialog.schedule();
+    const ostrel::ui::TimeMessageChoice message = dialog.timeMessage();
+    m_timeMessage = message.format;
+    m_baud = message.baud;
+    m_messageDelay = message.delay;
     // The switch keeps its saved value unless the user turned it.
     if (m_schedule.holdUnsynchronized != (m_bHoldUnsynchronized != 0))
         m_bHoldUnsynchronized = m_schedule.holdUnsynchronized ? 1 : 0;
