@@ -269,6 +269,47 @@ TEST(PulseLogRoundTrip, EveryKindWrittenIsReadBackAsItWasWritten) {
         << "the reader knows a log by the start of its header";
 }
 
+// Each time message's result is a row of kind "message" after its pulse's,
+// with its message_ns where a write began, read back by the report as a
+// message and never as a pulse.
+TEST(PulseLogRoundTrip, EachMessageResultIsARowOfItsOwn) {
+    using message::MessageOutcome;
+    struct Case {
+        MessageOutcome outcome;
+        int error;
+        const char* line;
+    };
+    const Case cases[] = {
+        {MessageOutcome::Sent, 0, "2026-12-15T08:30:01.000000Z,message,,,,message-sent,,,,100020000"},
+        {MessageOutcome::Late, 0, "2026-12-15T08:30:01.000000Z,message,,,,message-late,,,,100020000"},
+        {MessageOutcome::Skipped, 0, "2026-12-15T08:30:01.000000Z,message,,,,message-skipped,,,,"},
+        {MessageOutcome::WriteFailed, EIO, "2026-12-15T08:30:01.000000Z,message,,,,EIO,,,,100020000"},
+        {MessageOutcome::SpeedRefused, EINVAL, "2026-12-15T08:30:01.000000Z,message,,,,message-speed-refused,,,,"},
+    };
+    std::string text = status::kPulseLogHeader + "\n";
+    for (const Case& c : cases) {
+        message::MessageResult result;
+        result.outcome = c.outcome;
+        result.error = c.error;
+        result.target = os::UtcSample{kDecember15At083001, 0};
+        result.messageNs = 100'020'000;
+        const std::string line = status::pulseLogMessageLine(result);
+        EXPECT_EQ(line, c.line);
+        text += line + "\n";
+    }
+    const report::LogRead read = report::readPulseLog(text, "day.csv");
+    ASSERT_FALSE(read.refusal.has_value()) << *read.refusal;
+    EXPECT_EQ(read.skippedRows, 0) << text;
+    ASSERT_EQ(read.rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < read.rows.size(); ++i) {
+        EXPECT_EQ(read.rows[i].kind, report::RowKind::Message) << cases[i].line;
+        EXPECT_EQ(read.rows[i].at, (os::UtcSample{kDecember15At083001, 0})) << cases[i].line;
+        const bool written = std::string_view(cases[i].line).ends_with("100020000");
+        EXPECT_EQ(read.rows[i].messageNs, written ? std::optional<std::int64_t>(100'020'000) : std::nullopt)
+            << cases[i].line;
+    }
+}
+
 // The window's menu switches compensation during a run: the day's file then holds
 // both measures, and each line says which it holds.
 TEST_F(PulseLogTest, CompensationSwitchedMidDayIsToldApartLineByLine) {
