@@ -21,7 +21,7 @@ stop_all() {
         pid=${entry%% *}
         name=${entry#* }
         # Only the process started here: its pid may have been reused once it ended.
-        if [[ -r /proc/$pid/cmdline ]] && [[ $(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n1) == *"$name" ]]; then
+        if [[ -r /proc/$pid/cmdline ]] && [[ $(tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" | head -n1) == *"$name" ]]; then
             kill "$pid" 2>/dev/null || true
         fi
     done
@@ -115,4 +115,16 @@ done
 last=${#seen[@]}
 expected=("${messages[@]: -$last}")
 [[ "${seen[*]}" == "${expected[*]}" ]] || fail "gpsd's TPV seconds ${seen[*]} are not the last messages' ${expected[*]}"
+# RMC's status follows the kernel's trust in the clock: V, gpsd's no fix
+# (mode 1) without a position, while this machine's clock is not synchronized;
+# A with the fixed position otherwise.
+tpvs=$(grep '"class":"TPV"' "$work/gpspipe.log")
+if grep -q 'clock not synchronized' "$work/ostrelo.log"; then
+    [[ $(grep -c '"mode":1,' <<<"$tpvs") -eq ${#seen[@]} ]] || fail "a fix was reported for an unsynchronized clock: $tpvs"
+    ! grep -q '"lat":' <<<"$tpvs" || fail "a position was reported without a fix: $tpvs"
+    echo "ok: the clock is not synchronized here, and gpsd reported no fix (RMC status V)"
+else
+    ! grep '"mode":[23],' <<<"$tpvs" | grep -vq '"lat":52.2053.*"lon":0.1218' ||
+        fail "a fix without the fixed position: $tpvs"
+fi
 echo "ok: gpsd reported the TPV of each of ${#seen[@]} pulses' seconds, ${seen[0]} to ${seen[-1]}, from ostrelo's own messages"
