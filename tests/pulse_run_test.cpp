@@ -89,6 +89,35 @@ TEST_F(PulseRunTest, AMessageRunsFromStartToStopOnAHandleOfItsOwn) {
     EXPECT_EQ(run.port(), os::INVALID_HANDLE_VALUE);
 }
 
+// The message is the run's from its Start: a run that writes none, its port
+// not opened, takes other options as without one; a run that writes one keeps
+// what it needs.
+TEST_F(PulseRunTest, TheMessageIsFixedAtStartAndJudgedOnlyWhereItIsWritten) {
+    {
+        PulseRun run(fake.runServices());
+        ASSERT_EQ(run.openPort("COM9").failure, Failure::Open);
+        ASSERT_FALSE(run.start(withMessage("COM9")));
+        EXPECT_FALSE(run.messagePlan()) << "no port to write it on";
+        settings::PulseSettings changed = withMessage("COM9");
+        changed.pps = 0;  // as the window clears the line's options without a port
+        changed.tick = 1;
+        EXPECT_EQ(run.setOptions(changed), std::nullopt);
+        run.stop();
+    }
+    PulseRun run(fake.runServices());
+    ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+    ASSERT_FALSE(run.start(withMessage("COM4")));
+    settings::PulseSettings changed = withMessage("COM4");
+    changed.pps = 0;
+    const std::optional<std::string> refusal = run.setOptions(changed);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->rfind("A time message follows each second's pulse", 0), 0u) << *refusal;
+    changed = withMessage("COM4");
+    changed.baud = 4800;
+    EXPECT_EQ(run.setOptions(changed), "The time message is set at Start: stop the run to change it.");
+    run.stop();
+}
+
 // A port that cannot take DTR stays held while the failure is told, so no one
 // else takes it meanwhile; only releasePort lets it go.
 TEST_F(PulseRunTest, APortThatRefusesDtrIsHeldUntilReleased) {

@@ -114,11 +114,15 @@ std::optional<std::string> PulseRun::setMessageSpeed(const message::MessagePlan&
 }
 
 std::optional<std::string> PulseRun::setOptions(const settings::PulseSettings& chosen) {
-    if (const std::optional<std::string> refusal = admit(chosen))
+    // The message's thread, speed and aim are the run's from its start: a run
+    // that writes none (none chosen, or no port held) is judged without one.
+    settings::PulseSettings asked = chosen;
+    if (running_ && !messagePlan_)
+        asked.timeMessage.sentences = message::Sentences::None;
+    if (const std::optional<std::string> refusal = admit(asked))
         return refusal;
-    const RunAdmission admission = admitRun(chosen);
-    // The message's thread, speed and aim are the run's from its start.
-    if (running_ && admission.message != messagePlan_ && (messagePlan_ || port_ != os::INVALID_HANDLE_VALUE))
+    const RunAdmission admission = admitRun(asked);
+    if (running_ && admission.message != messagePlan_)
         return std::string("The time message is set at Start: stop the run to change it.");
     apply(admission.engine);
     return std::nullopt;
