@@ -255,7 +255,7 @@ std::string otherValueOf(const settings::ValueKey& key) {
         return key.choices().back();
     if (key.range)
         return std::to_string(key.range->maximum);
-    return "+250us";
+    return key.name == std::string_view("Position") ? "-33.9,-70.65" : "+250us";
 }
 
 // Each value setting is one row: its option is offered with its help, and a

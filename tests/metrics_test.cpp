@@ -194,6 +194,27 @@ TEST(MetricsText, OpensEachFamilyWithHelpAndTypeAndLabelsEverySampleWithThePort)
 }
 
 // A stopped run, an unknown clock and priority, a width on a slow schedule, and a port name that needs escaping.
+// A run with a time message counts each message by its result; a run without
+// one has no such family.
+TEST(MetricsText, CountsTheTimeMessagesByResultWhenARunHasThem) {
+    status::PulseCounts counts;
+    for (const message::MessageOutcome outcome : {message::MessageOutcome::Sent, message::MessageOutcome::Sent,
+                                                  message::MessageOutcome::Late, message::MessageOutcome::WriteFailed})
+        counts.recordMessage(outcome);
+    status::RunFigures figures = someFigures(counts);
+    EXPECT_EQ(status::metricsText(figures).find("ostrel_messages_total"), std::string::npos);
+    figures.timeMessage = true;
+    const std::string text = status::metricsText(figures);
+    const std::string port = "{port=\"" + figures.port + "\",";
+    for (const std::string& line : std::vector<std::string>{
+             "# TYPE ostrel_messages_total counter", "ostrel_messages_total" + port + "result=\"sent\"} 2",
+             "ostrel_messages_total" + port + "result=\"late\"} 1",
+             "ostrel_messages_total" + port + "result=\"skipped\"} 0",
+             "ostrel_messages_total" + port + "result=\"failed\"} 1",
+             "ostrel_messages_total" + port + "result=\"speed_refused\"} 0"})
+        EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
+}
+
 TEST(MetricsText, SaysWhatIsNotKnownOrNotSoAndEscapesThePort) {
     status::PulseCounts counts;
     status::RunFigures figures = someFigures(counts);

@@ -101,8 +101,8 @@ std::vector<std::vector<std::string>> csvRows(const std::string& path) {
 }
 
 // The six first columns, where every version of the log has written them, then the later ones.
-const std::vector<std::string> kHeader = {"utc_time", "kind",      "lateness_ns",  "lateness_of",  "ioctl_ns",
-                                          "result",   "period_ns", "set_width_ns", "wire_width_ns"};
+const std::vector<std::string> kHeader = {"utc_time", "kind",      "lateness_ns",  "lateness_of",   "ioctl_ns",
+                                          "result",   "period_ns", "set_width_ns", "wire_width_ns", "message_ns"};
 
 // XDG_STATE_HOME points into a fresh temporary folder for each test.
 class PulseLogTest : public testing::Test {
@@ -147,52 +147,53 @@ const std::vector<LogLineCase> kLogLines = {
     {"EdgeWithCompensationLogsCompletion",
      sentPulse(Kind::EdgePulse, kDecember15At083001, 0),
      {true},
-     {"2026-12-15T08:30:01.000000Z", "edge", "2300", "completion", "41000", "ok", "1000000000", "0", ""}},
+     {"2026-12-15T08:30:01.000000Z", "edge", "2300", "completion", "41000", "ok", "1000000000", "0", "", ""}},
     {"PreTriggerWithoutCompensationLogsEntry",
      sentPulse(Kind::PreTriggerPulse, kDecember15At083001, 950'000'000),
      {false},
-     {"2026-12-15T08:30:01.950000Z", "pretrig", "1500", "entry", "41000", "ok", "1000000000", "0", ""}},
+     {"2026-12-15T08:30:01.950000Z", "pretrig", "1500", "entry", "41000", "ok", "1000000000", "0", "", ""}},
     {"TickWithoutPortHasNoIoctlTime",
      event(Kind::EdgePulse, kDecember15At083001 + 1, 0),
      {true},
-     {"2026-12-15T08:30:02.000000Z", "edge", "0", "entry", "", "ok", "1000000000", "0", ""}},
+     {"2026-12-15T08:30:02.000000Z", "edge", "0", "entry", "", "ok", "1000000000", "0", "", ""}},
     {"MissedEdge",
      event(Kind::EdgeMissed, kDecember15At083001 + 2, 0),
      {true},
-     {"2026-12-15T08:30:03.000000Z", "missed-edge", "", "", "", "missed", "1000000000", "0", ""}},
+     {"2026-12-15T08:30:03.000000Z", "missed-edge", "", "", "", "missed", "1000000000", "0", "", ""}},
     {"MissedPreTrigger",
      event(Kind::PreTriggerMissed, kDecember15At083001 + 2, 950'000'000),
      {true},
-     {"2026-12-15T08:30:03.950000Z", "missed-pretrig", "", "", "", "missed", "1000000000", "0", ""}},
+     {"2026-12-15T08:30:03.950000Z", "missed-pretrig", "", "", "", "missed", "1000000000", "0", "", ""}},
     {"PortLostNamesItsErrno",
      event(Kind::PortLost, kDecember15At083001 + 3, 123'456'789, EIO),
      {true},
-     {"2026-12-15T08:30:04.123456Z", "port-lost", "", "", "", "EIO", "1000000000", "0", ""}},
+     {"2026-12-15T08:30:04.123456Z", "port-lost", "", "", "", "EIO", "1000000000", "0", "", ""}},
     {"ReopenRefused",
      event(Kind::PortReopenFailed, kDecember15At083001 + 4, 0, ENOENT),
      {true},
-     {"2026-12-15T08:30:05.000000Z", "reopen", "", "", "", "ENOENT", "1000000000", "0", ""}},
+     {"2026-12-15T08:30:05.000000Z", "reopen", "", "", "", "ENOENT", "1000000000", "0", "", ""}},
     {"PortBack",
      event(Kind::PortBack, kDecember15At083001 + 5, 0),
      {true},
-     {"2026-12-15T08:30:06.000000Z", "port-back", "", "", "", "ok", "1000000000", "0", ""}},
+     {"2026-12-15T08:30:06.000000Z", "port-back", "", "", "", "ok", "1000000000", "0", "", ""}},
     {"WidthOnASlowScheduleSaysTheWidthSetAndTheOneOnTheWire",
      widePulse(kDecember15At083001 + 300, 0),
      {true, 5min, 100ms},
      {"2026-12-15T08:35:01.000000Z", "edge", "2300", "completion", "41000", "ok", "300000000000", "100000000",
-      "100020000"}},
+      "100020000", ""}},
     {"FailedWidePulseHasNoWidthOnTheWire",
      widePulse(kDecember15At083001 + 600, EIO),
      {true, 5min, 100ms},
-     {"2026-12-15T08:40:01.000000Z", "edge", "2300", "completion", "41000", "EIO", "300000000000", "100000000", ""}},
+     {"2026-12-15T08:40:01.000000Z", "edge", "2300", "completion", "41000", "EIO", "300000000000", "100000000", "",
+      ""}},
     {"HeldPreTrigger",
      event(Kind::PreTriggerHeld, kDecember15At083001 + 601, 900'000'000),
      {true, 100ms, 40ms},
-     {"2026-12-15T08:40:02.900000Z", "held-pretrig", "", "", "", "ok", "100000000", "40000000", ""}},
+     {"2026-12-15T08:40:02.900000Z", "held-pretrig", "", "", "", "ok", "100000000", "40000000", "", ""}},
     {"ScheduleDone",
      event(Kind::ScheduleDone, kDecember15At083001 + 602, 0),
      {true},
-     {"2026-12-15T08:40:03.000000Z", "done", "", "", "", "ok", "1000000000", "0", ""}},
+     {"2026-12-15T08:40:03.000000Z", "done", "", "", "", "ok", "1000000000", "0", "", ""}},
 };
 
 TEST_F(PulseLogTest, WritesAHeaderThenOneCsvLinePerEvent) {
@@ -266,6 +267,47 @@ TEST(PulseLogRoundTrip, EveryKindWrittenIsReadBackAsItWasWritten) {
     }
     EXPECT_EQ(status::kPulseLogHeader.rfind(status::kPulseLogHeaderStart, 0), 0u)
         << "the reader knows a log by the start of its header";
+}
+
+// Each time message's result is a row of kind "message" after its pulse's,
+// with its message_ns where a write began, read back by the report as a
+// message and never as a pulse.
+TEST(PulseLogRoundTrip, EachMessageResultIsARowOfItsOwn) {
+    using message::MessageOutcome;
+    struct Case {
+        MessageOutcome outcome;
+        int error;
+        const char* line;
+    };
+    const Case cases[] = {
+        {MessageOutcome::Sent, 0, "2026-12-15T08:30:01.000000Z,message,,,,message-sent,,,,100020000"},
+        {MessageOutcome::Late, 0, "2026-12-15T08:30:01.000000Z,message,,,,message-late,,,,100020000"},
+        {MessageOutcome::Skipped, 0, "2026-12-15T08:30:01.000000Z,message,,,,message-skipped,,,,"},
+        {MessageOutcome::WriteFailed, EIO, "2026-12-15T08:30:01.000000Z,message,,,,EIO,,,,100020000"},
+        {MessageOutcome::SpeedRefused, EINVAL, "2026-12-15T08:30:01.000000Z,message,,,,message-speed-refused,,,,"},
+    };
+    std::string text = status::kPulseLogHeader + "\n";
+    for (const Case& c : cases) {
+        message::MessageResult result;
+        result.outcome = c.outcome;
+        result.error = c.error;
+        result.target = os::UtcSample{kDecember15At083001, 0};
+        result.messageNs = 100'020'000;
+        const std::string line = status::pulseLogMessageLine(result);
+        EXPECT_EQ(line, c.line);
+        text += line + "\n";
+    }
+    const report::LogRead read = report::readPulseLog(text, "day.csv");
+    ASSERT_FALSE(read.refusal.has_value()) << *read.refusal;
+    EXPECT_EQ(read.skippedRows, 0) << text;
+    ASSERT_EQ(read.rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < read.rows.size(); ++i) {
+        EXPECT_EQ(read.rows[i].kind, report::RowKind::Message) << cases[i].line;
+        EXPECT_EQ(read.rows[i].at, (os::UtcSample{kDecember15At083001, 0})) << cases[i].line;
+        const bool written = std::string_view(cases[i].line).ends_with("100020000");
+        EXPECT_EQ(read.rows[i].messageNs, written ? std::optional<std::int64_t>(100'020'000) : std::nullopt)
+            << cases[i].line;
+    }
 }
 
 // The window's menu switches compensation during a run: the day's file then holds

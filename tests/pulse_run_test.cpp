@@ -29,6 +29,96 @@ protected:
     test::FakePlatform fake;
 };
 
+settings::PulseSettings withMessage(const std::string& port) {
+    settings::PulseSettings chosen = chosenFor(port);
+    chosen.pps = 1;
+    chosen.timeMessage.sentences = message::Sentences::ZdaAndRmc;
+    chosen.baud = 19200;
+    return chosen;
+}
+
+struct SpeedCase {
+    const char* name;
+    os::SpeedResult result;
+    const char* sentence;
+};
+
+class PulseRunSpeedTest : public PulseRunTest, public testing::WithParamInterface<SpeedCase> {};
+
+// A port that does not take the message's speed is refused at Start in one
+// sentence: no engine, no message thread, no handle of its own on the port.
+TEST_P(PulseRunSpeedTest, APortThatDoesNotTakeTheSpeedIsRefusedAndNothingStarts) {
+    fake.messageWriter.speeds.push_back(GetParam().result);
+    PulseRun run(fake.runServices());
+    ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+
+    const std::optional<std::string> refusal = run.start(withMessage("COM4"));
+
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(*refusal, GetParam().sentence);
+    EXPECT_FALSE(run.running());
+    EXPECT_EQ(fake.messageWriter.trace(), (Trace{"speed 7 19200"}));
+    EXPECT_EQ(run.port(), 7) << "held, for the face to release as after any refusal";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PulseRunSpeedTest,
+    testing::Values(SpeedCase{"Refused",
+                              {EINVAL, 0},
+                              "The port /dev/ttyS3 refused 19200 Bd (Invalid argument); choose another speed for the "
+                              "time message."},
+                    SpeedCase{"ReadBackOther",
+                              {0, 9600},
+                              "The port /dev/ttyS3 was set to 19200 Bd but reads back 9600 Bd; choose another speed "
+                              "for the time message."}),
+    [](const auto& info) { return info.param.name; });
+
+// A run with a message sets the speed on the port it holds, gives the message
+// thread a handle of its own, and takes it back at Stop, after the pulse thread.
+TEST_F(PulseRunTest, AMessageRunsFromStartToStopOnAHandleOfItsOwn) {
+    PulseRun run(fake.runServices());
+    ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+    ASSERT_FALSE(run.start(withMessage("COM4")));
+    ASSERT_TRUE(run.messagePlan());
+    EXPECT_EQ(run.messagePlan()->baud, 19200u);
+    run.stop();
+    const Trace trace = fake.messageWriter.trace();
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_EQ(trace[0], "speed 7 19200");
+    EXPECT_EQ(trace[1].rfind("share 7 -> ", 0), 0u) << trace[1];
+    EXPECT_EQ(fake.messageWriter.openShares(), 0);
+    EXPECT_EQ(run.port(), os::INVALID_HANDLE_VALUE);
+}
+
+// The message is the run's from its Start: a run that writes none, its port
+// not opened, takes other options as without one; a run that writes one keeps
+// what it needs.
+TEST_F(PulseRunTest, TheMessageIsFixedAtStartAndJudgedOnlyWhereItIsWritten) {
+    {
+        PulseRun run(fake.runServices());
+        ASSERT_EQ(run.openPort("COM9").failure, Failure::Open);
+        ASSERT_FALSE(run.start(withMessage("COM9")));
+        EXPECT_FALSE(run.messagePlan()) << "no port to write it on";
+        settings::PulseSettings changed = withMessage("COM9");
+        changed.pps = 0;  // as the window clears the line's options without a port
+        changed.tick = 1;
+        EXPECT_EQ(run.setOptions(changed), std::nullopt);
+        run.stop();
+    }
+    PulseRun run(fake.runServices());
+    ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+    ASSERT_FALSE(run.start(withMessage("COM4")));
+    settings::PulseSettings changed = withMessage("COM4");
+    changed.pps = 0;
+    const std::optional<std::string> refusal = run.setOptions(changed);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->rfind("A time message follows each second's pulse", 0), 0u) << *refusal;
+    changed = withMessage("COM4");
+    changed.baud = 4800;
+    EXPECT_EQ(run.setOptions(changed), "The time message is set at Start: stop the run to change it.");
+    run.stop();
+}
+
 // A port that cannot take DTR stays held while the failure is told, so no one
 // else takes it meanwhile; only releasePort lets it go.
 TEST_F(PulseRunTest, APortThatRefusesDtrIsHeldUntilReleased) {

@@ -106,6 +106,67 @@ TEST(PulseShapeDialog, TakesAnOffsetInMicroseconds) {
     EXPECT_EQ(shown.dialog.schedule().offset, -250us);
 }
 
+// The time message's controls: given as saved, returned as chosen.
+TEST(PulseShapeDialog, StartsAtTheTimeMessageGivenAndReturnsTheOneChosen) {
+    const TimeMessageChoice given{
+        {message::Sentences::Rmc, message::Talker::Gn, message::Position{52.2053, 0.1218}}, 19200, 250ms};
+    PulseShapeDialog dialog({}, {}, false, 37, nullptr, given);
+    dialog.show();
+    EXPECT_EQ(dialog.timeMessage(), given);
+
+    auto* sentences = dialog.findChild<QComboBox*>(QStringLiteral("message"));
+    sentences->setCurrentIndex(sentences->findText(QStringLiteral("zda+rmc")));
+    auto* baud = dialog.findChild<QComboBox*>(QStringLiteral("baud"));
+    baud->setCurrentIndex(baud->findText(QStringLiteral("4800")));
+    dialog.findChild<QSpinBox*>(QStringLiteral("messageDelay"))->setValue(300);
+    dialog.findChild<QLineEdit*>(QStringLiteral("position"))->setText(QString());
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+
+    ASSERT_EQ(dialog.result(), QDialog::Accepted)
+        << dialog.findChild<QLabel*>(QStringLiteral("problem"))->text().toStdString();
+    const TimeMessageChoice chosen{{message::Sentences::ZdaAndRmc, message::Talker::Gn, std::nullopt}, 4800, 300ms};
+    EXPECT_EQ(dialog.timeMessage(), chosen);
+}
+
+struct MessageRefusalCase {
+    const char* name;
+    const char* sentences;
+    const char* baud;
+    int delayMs;
+    const char* position;
+    bool preTrigger;
+    const char* messagePart;  // what the door's sentence says
+};
+
+class PulseShapeDialogRefusesMessage : public testing::TestWithParam<MessageRefusalCase> {};
+
+// A message that the run's door would refuse is refused here in its sentence, before OK, and OK keeps it open.
+TEST_P(PulseShapeDialogRefusesMessage, WithTheDoorsSentenceAndStaysOpen) {
+    const MessageRefusalCase& row = GetParam();
+    PulseShapeDialog dialog({}, {}, row.preTrigger, 37);
+    dialog.show();
+    auto* sentences = dialog.findChild<QComboBox*>(QStringLiteral("message"));
+    sentences->setCurrentIndex(sentences->findText(QString::fromLatin1(row.sentences)));
+    auto* baud = dialog.findChild<QComboBox*>(QStringLiteral("baud"));
+    baud->setCurrentIndex(baud->findText(QString::fromLatin1(row.baud)));
+    dialog.findChild<QSpinBox*>(QStringLiteral("messageDelay"))->setValue(row.delayMs);
+    dialog.findChild<QLineEdit*>(QStringLiteral("position"))->setText(QString::fromLatin1(row.position));
+    auto* problem = dialog.findChild<QLabel*>(QStringLiteral("problem"));
+    EXPECT_TRUE(problem->text().contains(QString::fromUtf8(row.messagePart))) << problem->text().toStdString();
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PulseShapeDialogRefusesMessage,
+    testing::Values(
+        MessageRefusalCase{"IntoTheNextPulse", "zda+rmc", "4800", 900, "", false, "not before the next pulse's guard"},
+        MessageRefusalCase{"IntoThePreTrigger", "zda+rmc", "9600", 870, "", true, "not before the next pulse's guard"},
+        MessageRefusalCase{"LatitudePast90", "rmc", "9600", 100, "90.5,0", false, "The position must be"},
+        MessageRefusalCase{"NotAPosition", "rmc", "9600", 100, "52.2", false, "The position must be"}),
+    [](const auto& info) { return info.param.name; });
+
 // A choice the run would refuse is refused here in the same sentence, and the
 // fields keep what the user chose, to be mended.
 struct ScheduleRefusedCase {

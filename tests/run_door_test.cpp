@@ -1,6 +1,7 @@
 // The run's one door: the same settings refused alike by the window and the
 // headless run, in one sentence, and a saved combination that cannot run kept
 // as the user left it.
+#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -85,7 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
                     DoorCase{"WidthPastHalfThePeriod", "Period=100ms\nPulseWidth=51\n",
                              "With a period of 100ms, the pulse width can be at most 50 ms"},
                     DoorCase{"OffsetOfHalfThePeriod", "Period=20ms\nOffset=-10ms\n",
-                             "With a period of 20ms, the offset must be less than half"}),
+                             "With a period of 20ms, the offset must be less than half"},
+                    DoorCase{"MessageWithoutAPort", "Port=\n1PPS=1\nTimeMessage=zda\n",
+                             "A time message is written on a port's data line"},
+                    DoorCase{"MessageWithout1Pps", "TimeMessage=rmc\n", "A time message follows each second's pulse"},
+                    DoorCase{"MessageBeforeThePulseEnds", "1PPS=1\nTimeMessage=zda\nPulseWidth=200\nMessageDelay=100\n",
+                             "The time message's delay of 100 ms ends before the pulse's width"},
+                    DoorCase{"MessageIntoTheNextPulsesGuard",
+                             "1PPS=1\nTimeMessage=zda+rmc\nBaud=4800\nMessageDelay=900\n",
+                             "The time message's 78 bytes take"},
+                    DoorCase{"MessageIntoThePreTriggersGuard",
+                             "1PPS=1\nPreTick=1\nTimeMessage=zda+rmc\nMessageDelay=870\n", "The time message's"},
+                    DoorCase{"MessageTooLongForTheShortPeriod", "1PPS=1\nPeriod=100ms\nTimeMessage=zda+rmc\n",
+                             "The time message's"}),
     [](const auto& info) { return info.param.name; });
 
 class SavedCombination : public DoorTest {};
@@ -149,6 +162,31 @@ TEST_F(SavedCombination, GpsWithoutTheKernelsTaiOffsetIsRefusedAtStart) {
     EXPECT_TRUE(fake.messages.empty()) << fake.messages[0];
     EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Stop");
     window.OnStartStop();
+}
+
+// The port's refusal of the message's speed comes after it is opened: the
+// window says it, closes the port and stays stopped; at a speed the port takes
+// the same saved settings start.
+TEST_F(SavedCombination, APortThatRefusesTheMessagesSpeedIsClosedAndTheWindowStaysStopped) {
+    save("1PPS=1\nTimeMessage=zda+rmc\nBaud=115200\n");
+    fake.messageWriter.speeds.push_back({EINVAL, 0});
+    CPulseDlg& window = openWindow();
+    drainEvents();
+    fake.messages.clear();
+    window.OnStartStop();
+
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].rfind("The port /dev/ttyS3 refused 115200 Bd (Invalid argument)", 0), 0u)
+        << fake.messages[0];
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
+    EXPECT_TRUE(fake.openPorts.empty()) << "the port was left open";
+
+    fake.messages.clear();
+    window.OnStartStop();
+    EXPECT_TRUE(fake.messages.empty()) << fake.messages[0];
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Stop");
+    window.OnStartStop();
+    EXPECT_EQ(fake.messageWriter.openShares(), 0);
 }
 
 // A value that cannot be read at all stays in the file while the default stands

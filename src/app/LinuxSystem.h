@@ -8,6 +8,7 @@
 #include "os/linux/clock/LinuxUtcClock.h"
 #include "os/linux/scheduling/LinuxRealtimePriority.h"
 #include "os/linux/serial/LinuxSerialLine.h"
+#include "os/linux/serial/LinuxSerialWriter.h"
 #include "os/linux/serial/QtPortList.h"
 #include "os/linux/sound/AlsaSound.h"
 #include "os/linux/system/EventFdSignal.h"
@@ -27,10 +28,16 @@ public:
     LinuxSystem& operator=(const LinuxSystem&) = delete;
 
     timing::EngineServices engineServices() { return {clock, line, sound, priority, kernelClock}; }
-    run::RunServices runServices() { return {line, clock, kernelClock, pulseLogs, engineServices()}; }
+    run::RunServices runServices() {
+        return {line, clock, kernelClock, pulseLogs, engineServices(), &writer, &messageClock};
+    }
 
     os::linux_clock::LinuxUtcClock clock;
     os::linux_serial::LinuxSerialLine line;
+    // The time message's thread sleeps on a clock of its own, so that waking
+    // it never wakes the pulse thread; its writes are timed on it.
+    os::linux_clock::LinuxUtcClock messageClock;
+    os::linux_serial::LinuxSerialWriter writer{messageClock};
     os::linux_priority::LinuxRealtimePriority priority;
     os::linux_clock::AdjtimexClock kernelClock;  // before the sound, whose thread reads it
     os::linux_sound::AlsaSound sound;

@@ -4,6 +4,7 @@
 #include "os/UtcText.h"
 #include "status/PriorityGrantText.h"
 #include "status/RunNoticeText.h"
+#include "status/StatusGrid.h"
 #include "status/StatusText.h"
 #include "status/StatusWords.h"
 
@@ -80,6 +81,9 @@ std::string startLine(const HeadlessSetup& setup, const std::string& devicePath,
     if (schedule.holdUnsynchronized)
         line += "; held while the clock is not trusted (error bound above " +
                 std::to_string(schedule.holdAboveError.count()) + " ms)";
+    if (setup.chosen.timeMessage.sentences != message::Sentences::None)
+        line +=
+            "; " + status::timeMessageLine({setup.chosen.timeMessage, setup.chosen.baud, setup.chosen.messageDelay});
     if (wantsSound(setup) && !soundProblem.empty())
         line += "; " + status::noSoundLine(soundProblem);
     return line + "; port-delay compensation " + (setup.chosen.compensate != 0 ? "on" : "off") + "; pulse log " +

@@ -124,6 +124,7 @@ ChartMarks chartMarks(const PulsePeriod& period, const ReportSpan& span, const R
             case RowKind::Reopen:
             case RowKind::HeldPreTrigger:
             case RowKind::Done:
+            case RowKind::Message:
                 break;
         }
     }

@@ -98,6 +98,7 @@ PulseFigures pulseFigures(const PulsePeriod& period) {
             case RowKind::PortBack:
             case RowKind::HeldPreTrigger:
             case RowKind::Done:
+            case RowKind::Message:
                 break;
         }
     }

@@ -39,7 +39,10 @@ std::optional<LogRow> readRow(std::string_view line) {
         return std::nullopt;
     LogRow row{};
     row.at = record->at;
-    row.kind = rowKind(record->kind);
+    row.kind = record->timeMessage ? RowKind::Message : rowKind(record->kind);
+    row.messageNs = record->messageNs;
+    if (record->timeMessage)
+        row.result = record->result;
     row.periodNs = record->periodNs;
     row.setWidthNs = record->setWidthNs;
     row.wireWidthNs = record->wireWidthNs;

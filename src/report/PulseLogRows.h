@@ -24,6 +24,7 @@ enum class RowKind : std::uint8_t {
     Reopen,            // "reopen": one attempt to open the lost port again
     PortBack,          // "port-back"
     Done,              // "done": the run's count of edges has passed
+    Message,           // "message": the time message after a second's pulse
 };
 
 struct LogRow {
@@ -40,6 +41,9 @@ struct LogRow {
     std::optional<std::int64_t> setWidthNs{};  // 0 for the instant pulse
     // A pulse sent with a width set: the width it had on the line.
     std::optional<std::int64_t> wireWidthNs{};
+    // Message: its write's start after the pulse's target, and its result's word.
+    std::optional<std::int64_t> messageNs{};
+    std::string result{};
 };
 
 struct LogRead {

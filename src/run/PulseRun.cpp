@@ -3,6 +3,8 @@
 
 #include "run/RunDoor.h"
 
+#include "message/SpeedRefusal.h"
+
 #include "status/PulseLogLine.h"
 #include "status/StatusText.h"
 #include "status/StatusWords.h"
@@ -22,11 +24,20 @@ os::UtcSample firstPlace(const timing::PulseGrid& grid, const os::UtcSample& sta
 
 }  // namespace
 
-PulseRun::PulseRun(const RunServices& services) : services_(services), engine_(services.engine) {}
+PulseRun::PulseRun(const RunServices& services) : services_(services), engine_(services.engine) {
+    if (services.writer != nullptr && services.messageClock != nullptr) {
+        messages_ = std::make_unique<message::MessageThread>(
+            message::MessageServices{*services.messageClock, services.kernelClock, *services.writer},
+            &services.engine.priority);
+        follower_ = std::make_unique<MessageFollower>(*messages_);
+    }
+}
 
 PulseRun::~PulseRun() {
     if (engine_.running())
         port_ = engine_.stop();
+    if (messages_)
+        messages_->stop();
     releasePort();
 }
 
@@ -71,7 +82,15 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
                                            std::uint64_t count) {
     if (const std::optional<std::string> refusal = admit(chosen))
         return refusal;
-    timing::EngineOptions options = admitRun(chosen).engine;
+    const RunAdmission admission = admitRun(chosen);
+    if (admission.message && !messages_)
+        return std::string("This build cannot write a time message: choose no time message.");
+    // A port that did not open leaves the run to its sounds, as without a message.
+    const bool writesMessage = admission.message && port_ != os::INVALID_HANDLE_VALUE;
+    if (writesMessage)
+        if (std::optional<std::string> refusal = setMessageSpeed(*admission.message, chosen.port))
+            return refusal;
+    timing::EngineOptions options = admission.engine;
     options.startAt = startAt;
     options.count = count;
     compensate_ = options.compensate;
@@ -101,15 +120,36 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     clockSecond_ = 0;
     if (chosen.logPulses != 0)
         log_ = services_.pulseLogs.create(status::kPulseLogHeader);
+    messagePlan_ = writesMessage ? admission.message : std::nullopt;
+    engine_.followEdges(messagePlan_ ? follower_.get() : nullptr);
+    if (messagePlan_)
+        messages_->start(*messagePlan_, port_, [this](const message::MessageResult& result) {
+            messageResults_.push(result);
+            if (signal_ != nullptr)
+                signal_->raise();
+        });
     engine_.start(options, port_, chosen.port);
     running_ = true;
     return std::nullopt;
 }
 
+std::optional<std::string> PulseRun::setMessageSpeed(const message::MessagePlan& plan, const std::string& portName) {
+    const os::SpeedResult speed = services_.writer->setSpeed(port_, plan.baud);
+    return message::speedRefusal(devicePath(portName), plan.baud, speed);
+}
+
 std::optional<std::string> PulseRun::setOptions(const settings::PulseSettings& chosen) {
-    if (const std::optional<std::string> refusal = admit(chosen))
+    // The message's thread, speed and aim are the run's from its start: a run
+    // that writes none (none chosen, or no port held) is judged without one.
+    settings::PulseSettings asked = chosen;
+    if (running_ && !messagePlan_)
+        asked.timeMessage.sentences = message::Sentences::None;
+    if (const std::optional<std::string> refusal = admit(asked))
         return refusal;
-    apply(admitRun(chosen).engine);
+    const RunAdmission admission = admitRun(asked);
+    if (running_ && admission.message != messagePlan_)
+        return std::string("The time message is set at Start: stop the run to change it.");
+    apply(admission.engine);
     return std::nullopt;
 }
 
@@ -142,6 +182,10 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
     drivenDevice_.clear();
     if (engine_.running())
         port_ = engine_.stop();
+    // After the pulse thread: nothing follows an edge any more.
+    if (messages_)
+        messages_->stop();
+    engine_.followEdges(nullptr);
     releasePort();
     takeEvents(onEvent);
     std::optional<std::string> failure;
@@ -169,7 +213,20 @@ bool PulseRun::takeEvents(const EventSink& onEvent) {
         take(event, onEvent);
         any = true;
     }
+    message::MessageResult result;
+    while (messageResults_.pop(result)) {
+        takeMessage(result);
+        any = true;
+    }
     return any;
+}
+
+void PulseRun::takeMessage(const message::MessageResult& result) {
+    counts_.recordMessage(result.outcome);
+    if (log_)
+        log_->append(result.target, status::pulseLogMessageLine(result));
+    if (onMessage_)
+        onMessage_(result);
 }
 
 void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) {
@@ -203,6 +260,7 @@ status::RunFigures PulseRun::figures(const os::UtcSample& now) {
     figures.startTimeSeconds = startSeconds_.value_or(now.seconds);
     figures.pulses = &counts_;
     figures.widthSet = widthSet_;
+    figures.timeMessage = messagePlan_.has_value();
     figures.period = schedule_.period;
     figures.width = width_;
     figures.clock = clock_;
@@ -264,6 +322,8 @@ status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::str
     }
     if (const std::optional<os::UtcSample> first = firstPulse(now))
         pulses.value = "armed: " + status::firstPulseWords(*first, now) + "; " + pulses.value;
+    if (running_ && messagePlan_)
+        status::addTimeMessage(grid, *messagePlan_);
     return grid;
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "message/MessageLoop.h"
+#include "message/MessageThread.h"
 #include "os/EventSignal.h"
 #include "os/KernelClockState.h"
 #include "os/PortHandle.h"
@@ -30,6 +32,7 @@
 #include "status/StatusGrid.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
+#include "timing/EventQueue.h"
 #include "timing/PulseEngine.h"
 
 namespace ostrel::run {
@@ -38,6 +41,8 @@ class PulseRun {
 public:
     // Called with each event after the health figures and the log have it.
     using EventSink = std::function<void(const timing::EngineEvent& event)>;
+    // Called with each time message's result after the counts and the log have it.
+    using MessageSink = std::function<void(const message::MessageResult& result)>;
     // Called with the pulse log once its last lines are written, before it closes.
     using LogSink = std::function<void(const os::PulseLog& log)>;
 
@@ -104,9 +109,17 @@ public:
 
     // Raises `signal` whenever the engine has queued an event or made its
     // priority known, so that the caller may sleep until then; before start().
-    void wakeOnEvents(os::EventSignal& signal) { engine_.wakeOnEvents(&signal); }
-    // Takes in the engine's queued events. @return whether there were any.
+    void wakeOnEvents(os::EventSignal& signal) {
+        engine_.wakeOnEvents(&signal);
+        signal_ = &signal;
+    }
+    // Takes in the engine's queued events and the time messages' results.
+    // @return whether there were any.
     bool takeEvents(const EventSink& onEvent = {});
+    void onMessages(MessageSink sink) { onMessage_ = std::move(sink); }
+    // The time message this run (or the last) writes after each whole
+    // second's pulse, or none: none chosen, or no port held at Start.
+    const std::optional<message::MessagePlan>& messagePlan() const { return messagePlan_; }
     // Writes out the log's lines once a second.
     void flushLogIfDue();
     // Closes the log so that its next write opens the file again by name, as
@@ -155,12 +168,33 @@ public:
     status::StatusGrid statusGrid(const os::UtcSample& now, const std::string& portName);
 
 private:
+    // Hands each edge sent to the message thread, on the pulse thread.
+    class MessageFollower final : public timing::EdgeFollower {
+    public:
+        explicit MessageFollower(message::MessageThread& thread) : thread_(thread) {}
+        void edgeSent(std::int64_t targetNs) override { thread_.follow(targetNs); }
+        void portLost() override { thread_.usePort(os::INVALID_HANDLE_VALUE); }
+
+    private:
+        message::MessageThread& thread_;
+    };
+    static constexpr std::size_t kMessageQueueCapacity = 256;
+
+    // Sets the port held to the message's speed; the refusal's sentence when it did not take it.
+    std::optional<std::string> setMessageSpeed(const message::MessagePlan& plan, const std::string& portName);
+    void takeMessage(const message::MessageResult& result);
     void apply(const timing::EngineOptions& options);
     void take(const timing::EngineEvent& event, const EventSink& onEvent);
 
     RunServices services_;
     FixFitter fitFix_;
     timing::PulseEngine engine_;
+    std::unique_ptr<message::MessageThread> messages_;  // null without a writer
+    std::unique_ptr<MessageFollower> follower_;
+    timing::EventQueue<message::MessageResult, kMessageQueueCapacity> messageResults_;
+    std::optional<message::MessagePlan> messagePlan_;
+    MessageSink onMessage_;
+    os::EventSignal* signal_ = nullptr;
     os::PortHandle port_ = os::INVALID_HANDLE_VALUE;
     bool running_ = false;
     bool compensate_ = true;

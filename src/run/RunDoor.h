@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "message/MessageLoop.h"
 #include "settings/PulseSettings.h"
 #include "timing/EngineOptions.h"
 
@@ -17,6 +18,9 @@ struct RunAdmission {
     // What the engine does, when there is no refusal. Without a port the line's
     // options (1 PPS, Pre-trig) are off: there is nothing for them to drive.
     timing::EngineOptions engine;
+    // The time message after each whole second's pulse, when one is chosen; it
+    // needs a port, and must end before the next pulse's guard.
+    std::optional<message::MessagePlan> message;
 };
 
 // `chosen`: the saved settings with the face's own choices over them. Nothing

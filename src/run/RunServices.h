@@ -4,6 +4,7 @@
 #include "os/KernelClockState.h"
 #include "os/PulseLog.h"
 #include "os/SerialLine.h"
+#include "os/SerialWriter.h"
 #include "os/UtcClock.h"
 #include "timing/EngineServices.h"
 
@@ -17,6 +18,10 @@ struct RunServices {
     os::KernelClock& kernelClock;
     os::PulseLogFolder& pulseLogs;
     timing::EngineServices engine;
+    // The time message's writer on the port's data line, and a clock that only
+    // its thread sleeps on; without them a run refuses a time message.
+    os::SerialWriter* writer = nullptr;
+    os::UtcClock* messageClock = nullptr;
 };
 
 }  // namespace ostrel::run

@@ -42,6 +42,11 @@ constexpr auto kPeriod = [](auto& values) -> auto& { return values.schedule.peri
 constexpr auto kOffset = [](auto& values) -> auto& { return values.schedule.offset; };
 constexpr auto kScale = [](auto& values) -> auto& { return values.schedule.scale; };
 constexpr auto kHoldAbove = [](auto& values) -> auto& { return values.schedule.holdAboveError; };
+constexpr auto kSentences = [](auto& values) -> auto& { return values.timeMessage.sentences; };
+constexpr auto kTalker = [](auto& values) -> auto& { return values.timeMessage.talker; };
+constexpr auto kPosition = [](auto& values) -> auto& { return values.timeMessage.position; };
+constexpr auto kBaud = [](auto& values) -> auto& { return values.baud; };
+constexpr auto kMessageDelay = [](auto& values) -> auto& { return values.messageDelay; };
 
 // `parse` into `field`, or nothing when it does not read.
 template <auto field, auto parse>
@@ -100,6 +105,31 @@ std::string namedList() {
 constexpr os::ModemLines kLineValues[] = {os::ModemLines::Dtr, os::ModemLines::Rts, os::ModemLines::DtrAndRts};
 constexpr timing::PulseRest kRestValues[] = {timing::PulseRest::Asserted, timing::PulseRest::Deasserted};
 constexpr timing::TimeScale kScaleValues[] = {timing::TimeScale::Utc, timing::TimeScale::Tai, timing::TimeScale::Gps};
+constexpr message::Sentences kSentenceValues[] = {message::Sentences::None, message::Sentences::Zda,
+                                                  message::Sentences::Rmc, message::Sentences::ZdaAndRmc};
+constexpr message::Talker kTalkerValues[] = {message::Talker::Gp, message::Talker::Gn};
+
+// A position, or none for the empty text: RMC's position fields are then empty.
+std::optional<std::optional<message::Position>> parsePositionOrNone(const std::string& text) {
+    if (text.empty())
+        return std::optional<message::Position>{};
+    if (const std::optional<message::Position> position = message::parsePosition(text))
+        return position;
+    return std::nullopt;
+}
+
+std::string positionOrNoneName(const std::optional<message::Position>& position) {
+    return position ? message::positionName(*position) : std::string();
+}
+
+std::string baudName(std::uint32_t baud) { return std::to_string(baud); }
+
+std::vector<std::string> baudChoices() {
+    std::vector<std::string> names;
+    for (const std::uint32_t baud : message::kMessageBauds)
+        names.push_back(baudName(baud));
+    return names;
+}
 
 // An offset as the file writes it, or in µs as the program's own words write it.
 std::optional<std::chrono::microseconds> parseOffsetWritten(const std::string& text) {
@@ -151,6 +181,37 @@ const std::array kValueKeys{
              [] { return "With --headless and --hold-unsynchronized: the kernel's error bound above which no pulse "
                          "leaves, " + timing::holdAboveErrorWords() + " (10 unless saved)."; },
              ValueRange{1, timing::kMaxHoldAboveError.count()}, nullptr},
+    ValueKey{"TimeMessage", "message", "sentences",
+             readInto<kSentences, message::parseSentences>, writeOf<kSentences, message::sentencesName>,
+             [] { return message::sentencesList(); }, nullptr,
+             [] { return "With --headless and a port: the NMEA time sentences written on the port's data line "
+                         "after each whole second's pulse, naming its UTC second: " + message::sentencesList() +
+                         " (none unless saved)."; },
+             std::nullopt, namesOf<message::sentencesName, kSentenceValues>},
+    ValueKey{"Baud", "baud", "baud",
+             readInto<kBaud, message::parseBaud>, writeOf<kBaud, baudName>,
+             [] { return "one of " + message::baudList(); }, nullptr,
+             [] { return "With --message: the port's speed for the time message, 8N1, one of " +
+                         message::baudList() + " (9600 unless saved)."; },
+             std::nullopt, baudChoices},
+    ValueKey{"MessageDelay", "message-delay", "ms",
+             readInto<kMessageDelay, message::parseMessageDelay>, writeOf<kMessageDelay, countOf<std::chrono::milliseconds>>,
+             [] { return message::messageDelayWords(); }, nullptr,
+             [] { return "With --message: after the pulse's target, when the message's first character leaves, " +
+                         message::messageDelayWords() + "; it must end before the next pulse."; },
+             ValueRange{0, message::kMaxMessageDelay.count()}, nullptr},
+    ValueKey{"Talker", "talker", "talker",
+             readInto<kTalker, message::parseTalker>, writeOf<kTalker, message::talkerName>,
+             namedList<message::talkerName, kTalkerValues>, nullptr,
+             [] { return "With --message: the talker of the sentences, " +
+                         namedList<message::talkerName, kTalkerValues>() + " (GP unless saved)."; },
+             std::nullopt, namesOf<message::talkerName, kTalkerValues>},
+    ValueKey{"Position", "position", "LAT,LON",
+             readInto<kPosition, parsePositionOrNone>, writeOf<kPosition, positionOrNoneName>,
+             [] { return message::positionWords() + ", or nothing for none"; }, nullptr,
+             [] { return "With --message rmc: the fixed place RMC reports, " + message::positionWords() +
+                         "; without one its position fields are empty."; },
+             std::nullopt, nullptr},
 };
 // clang-format on
 
@@ -262,7 +323,10 @@ void writePulseSettings(SettingsStore& store, const PulseSettings& values) {
                               : !key.writtenOnceChosen || values.*key.field != key.windowDefault)
             store.writeInt(kPulseSection, key.name, values.*key.field);
     }
-    if (values.shape == timing::PulseShape{} && values.schedule == timing::PulseSchedule{} && !anyValueKeyStored(store))
+    const PulseSettings defaults;
+    if (values.shape == defaults.shape && values.schedule == defaults.schedule &&
+        values.timeMessage == defaults.timeMessage && values.baud == defaults.baud &&
+        values.messageDelay == defaults.messageDelay && !anyValueKeyStored(store))
         return;
     for (const ValueKey& key : kValueKeys) {
         const std::string text = key.write(values);

@@ -2,6 +2,7 @@
 // once, with its type and default, read and written here and nowhere else.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "message/MessageFormat.h"
+#include "message/MessageTiming.h"
 #include "timing/PulseSchedule.h"
 #include "timing/PulseShape.h"
 
@@ -32,6 +35,11 @@ struct PulseSettings {
     // "Period", "Offset", "TimeScale", "HoldAboveErrorMs", see valueKeys(); its
     // hold is the switch above, not its own holdUnsynchronized.
     timing::PulseSchedule schedule{};
+    // The time message after each whole second's pulse: "TimeMessage", "Talker"
+    // and "Position", its speed "Baud" and "MessageDelay", see valueKeys().
+    message::MessageFormat timeMessage{};
+    std::uint32_t baud = message::kDefaultBaud;
+    std::chrono::milliseconds messageDelay = message::kDefaultMessageDelay;
 
     bool operator==(const PulseSettings&) const = default;
 };

@@ -10,6 +10,22 @@ constexpr double kSecondsPerMicrosecond = 1e-6;
 
 const char* kindLabel(PulseKind kind) { return kind == PulseKind::Edge ? "edge" : "pretrigger"; }
 
+const char* messageLabel(message::MessageOutcome outcome) {
+    switch (outcome) {
+        case message::MessageOutcome::Sent:
+            return "sent";
+        case message::MessageOutcome::Late:
+            return "late";
+        case message::MessageOutcome::Skipped:
+            return "skipped";
+        case message::MessageOutcome::WriteFailed:
+            return "failed";
+        case message::MessageOutcome::SpeedRefused:
+            return "speed_refused";
+    }
+    return "unknown";
+}
+
 const char* resultLabel(PulseResult result) {
     switch (result) {
         case PulseResult::Sent:
@@ -110,6 +126,17 @@ std::string metricsText(const RunFigures& figures) {
         out.family("ostrel_pulse_width_error_seconds", "histogram",
                    "How far the width each pulse sent had was from the width set.");
         out.histogram("ostrel_pulse_width_error_seconds", "", pulses.widthError());
+    }
+
+    if (figures.timeMessage) {
+        out.family("ostrel_messages_total", "counter",
+                   "Time messages after the pulses, by what became of them: sent at their delay, late (begun more "
+                   "than a character time after it), skipped, failed, or not written at the port's speed.");
+        for (std::size_t outcome = 0; outcome < kMessageOutcomes; ++outcome) {
+            const auto result = static_cast<message::MessageOutcome>(outcome);
+            out.sample("ostrel_messages_total", std::string("result=\"") + messageLabel(result) + '"',
+                       pulses.messages(result));
+        }
     }
 
     out.family("ostrel_pulse_period_seconds", "gauge", "The schedule's period: one pulse leaves each period.");

@@ -23,6 +23,7 @@ struct RunFigures {
     std::int64_t startTimeSeconds = 0;  // when the run started, in seconds since the Unix epoch
     const PulseCounts* pulses = nullptr;
     bool widthSet = false;                      // the pulse has a width: its error is a figure too
+    bool timeMessage = false;                   // a time message follows the pulses: its results are figures
     std::chrono::milliseconds period{1000};     // the schedule's, so that an alert knows when a pulse is due
     std::chrono::milliseconds width{0};         // the width set, 0 for the instant pulse
     std::optional<os::KernelClockState> clock;  // none when not read yet

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "message/MessageLoop.h"
 #include "timing/EngineEvent.h"
 
 namespace ostrel::status {
@@ -48,6 +49,9 @@ enum class PulseResult : std::uint8_t {
 };
 inline constexpr std::size_t kPulseResults = 4;
 
+// Every message::MessageOutcome, for the counts and the metrics' labels.
+inline constexpr std::size_t kMessageOutcomes = 5;
+
 class PulseCounts {
 public:
     // `compensated`: the lateness is of the DTR-low call's completion, else of its entry.
@@ -70,11 +74,18 @@ public:
     // Of the pulses sent with a width set: how far the width they had was from it.
     const Histogram& widthError() const { return widthError_; }
 
+    // Takes one time message's result.
+    void recordMessage(message::MessageOutcome outcome) { ++messages_[static_cast<std::size_t>(outcome)]; }
+    std::uint64_t messages(message::MessageOutcome outcome) const {
+        return messages_[static_cast<std::size_t>(outcome)];
+    }
+
 private:
     bool compensated_;
     std::array<std::array<std::uint64_t, kPulseResults>, kPulseKinds> counts_{};
     std::array<std::array<Histogram, kPulseSides>, kPulseKinds> offset_{};
     Histogram widthError_;
+    std::array<std::uint64_t, kMessageOutcomes> messages_{};
 };
 
 }  // namespace ostrel::status

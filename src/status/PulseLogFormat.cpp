@@ -59,9 +59,14 @@ bool readTime(std::string_view text, PulseLogRecord& record) {
     return true;
 }
 
-void writeKind(const PulseLogRecord& record, std::string& out) { out += pulseLogKindWord(record.kind); }
+void writeKind(const PulseLogRecord& record, std::string& out) {
+    out += record.timeMessage ? kPulseLogMessageKind : pulseLogKindWord(record.kind);
+}
 
 bool readKind(std::string_view text, PulseLogRecord& record) {
+    record.timeMessage = text == kPulseLogMessageKind;
+    if (record.timeMessage)
+        return true;
     const std::optional<timing::EngineEventKind> kind = pulseLogKindOf(text);
     if (kind)
         record.kind = *kind;
@@ -103,6 +108,7 @@ bool readResult(std::string_view text, PulseLogRecord& record) {
 //   set_width_ns   the pulse width asked for, 0 for the instant pulse
 //   wire_width_ns  a pulse sent on a port with a width set: the width it had,
 //                  from the leading call's completion to the trailing one's
+//   message_ns     a time message: its write's start after the pulse's target
 constexpr PulseLogColumn kColumns[] = {
     {"utc_time", writeTime, readTime},
     {"kind", writeKind, readKind},
@@ -113,6 +119,7 @@ constexpr PulseLogColumn kColumns[] = {
     {"period_ns", writeCount<&PulseLogRecord::periodNs>, readCount<&PulseLogRecord::periodNs>},
     {"set_width_ns", writeCount<&PulseLogRecord::setWidthNs>, readCount<&PulseLogRecord::setWidthNs>},
     {"wire_width_ns", writeCount<&PulseLogRecord::wireWidthNs>, readCount<&PulseLogRecord::wireWidthNs>},
+    {"message_ns", writeCount<&PulseLogRecord::messageNs>, readCount<&PulseLogRecord::messageNs>},
 };
 static_assert(std::size(kColumns) >= kFirstColumns);
 
@@ -175,7 +182,7 @@ std::optional<PulseLogRecord> readPulseLogText(std::string_view line) {
     }
     if (column + 1 < kFirstColumns)
         return std::nullopt;
-    if (isPulse(record.kind) && (!record.latenessNs || record.latenessOf == LatenessOf::None))
+    if (!record.timeMessage && isPulse(record.kind) && (!record.latenessNs || record.latenessOf == LatenessOf::None))
         return std::nullopt;
     return record;
 }

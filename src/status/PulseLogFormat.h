@@ -77,6 +77,13 @@ std::optional<timing::EngineEventKind> pulseLogKindOf(std::string_view word);
 // passed, or the errno's name of a failed call ("EIO").
 inline constexpr std::string_view kPulseLogOk = "ok";
 inline constexpr std::string_view kPulseLogMissed = "missed";
+// A time message's kind, and its results.
+inline constexpr std::string_view kPulseLogMessageKind = "message";
+inline constexpr std::string_view kPulseLogMessageSent = "message-sent";
+inline constexpr std::string_view kPulseLogMessageLate = "message-late";
+inline constexpr std::string_view kPulseLogMessageSkipped = "message-skipped";
+inline constexpr std::string_view kPulseLogMessageFailed = "message-failed";
+inline constexpr std::string_view kPulseLogMessageSpeedRefused = "message-speed-refused";
 // Whether a result word is an errno's name: "E" and capitals or digits.
 bool isPulseLogErrnoName(std::string_view word);
 
@@ -97,6 +104,10 @@ struct PulseLogRecord {
     std::optional<std::int64_t> periodNs;
     std::optional<std::int64_t> setWidthNs;
     std::optional<std::int64_t> wireWidthNs;
+    // A time message's row (kind "message", `kind` left as EdgePulse): its
+    // write's start minus the pulse's target; none in older logs and other rows.
+    bool timeMessage = false;
+    std::optional<std::int64_t> messageNs;
 
     bool operator==(const PulseLogRecord&) const = default;
 };

@@ -33,4 +33,36 @@ std::string pulseLogLine(const timing::EngineEvent& event, const PulseLogContext
     return pulseLogText(pulseLogRecord(event, context));
 }
 
+PulseLogRecord pulseLogMessageRecord(const message::MessageResult& result) {
+    using message::MessageOutcome;
+    PulseLogRecord record;
+    record.at = result.target;
+    record.timeMessage = true;
+    switch (result.outcome) {
+        case MessageOutcome::Sent:
+            record.result = kPulseLogMessageSent;
+            break;
+        case MessageOutcome::Late:
+            record.result = kPulseLogMessageLate;
+            break;
+        case MessageOutcome::Skipped:
+            record.result = kPulseLogMessageSkipped;
+            break;
+        case MessageOutcome::WriteFailed:
+            record.result = result.error != 0 ? os::errnoName(result.error) : std::string(kPulseLogMessageFailed);
+            break;
+        case MessageOutcome::SpeedRefused:
+            record.result = kPulseLogMessageSpeedRefused;
+            break;
+    }
+    if (result.outcome == MessageOutcome::Sent || result.outcome == MessageOutcome::Late ||
+        result.outcome == MessageOutcome::WriteFailed)
+        record.messageNs = result.messageNs;
+    return record;
+}
+
+std::string pulseLogMessageLine(const message::MessageResult& result) {
+    return pulseLogText(pulseLogMessageRecord(result));
+}
+
 }  // namespace ostrel::status

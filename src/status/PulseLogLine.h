@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "message/MessageLoop.h"
 #include "status/PulseLogFormat.h"
 #include "timing/EngineEvent.h"
 
@@ -27,5 +28,10 @@ PulseLogRecord pulseLogRecord(const timing::EngineEvent& event, const PulseLogCo
 
 // "2026-12-15T08:30:01.000000Z,edge,2345,completion,41000,ok,1000000000,0,", without a line end.
 std::string pulseLogLine(const timing::EngineEvent& event, const PulseLogContext& context);
+
+// A time message's row: at its pulse's target, kind "message", the result's
+// word ("message-late", or for a failed write its errno's name) and message_ns.
+PulseLogRecord pulseLogMessageRecord(const message::MessageResult& result);
+std::string pulseLogMessageLine(const message::MessageResult& result);
 
 }  // namespace ostrel::status

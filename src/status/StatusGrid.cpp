@@ -3,11 +3,23 @@
 
 #include <vector>
 
+#include "message/MessageTiming.h"
 #include "status/PriorityGrantText.h"
 #include "status/StatusText.h"
 #include "status/StatusWords.h"
 
 namespace ostrel::status {
+
+std::string timeMessageLine(const message::MessagePlan& plan) {
+    return "time message: " + message::timeMessageWords(plan.format.sentences, plan.baud, plan.delay);
+}
+
+void addTimeMessage(StatusGrid& grid, const message::MessagePlan& plan) {
+    StatusRow& port = grid.rows[2];
+    const std::string line = timeMessageLine(plan);
+    port.value += "; " + line;
+    port.toolTip += "\n" + line + " after each whole second's pulse";
+}
 namespace {
 
 const char* const kNotKnownYet = "…";

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "message/MessageLoop.h"
 #include "os/KernelClockState.h"
 #include "os/RealtimePriority.h"
 #include "status/PulseHealth.h"
@@ -31,5 +32,11 @@ StatusGrid statusGrid(const PulseHealthSnapshot& health, const MinuteSummary& mi
                       const std::optional<os::KernelClockState>& clock,
                       const std::optional<os::PriorityGrant>& priority, const std::string& portName,
                       const std::optional<PortAbsence>& portNotDriven = std::nullopt);
+
+// "time message: ZDA+RMC at 9600 Bd, +100 ms", for the Port row and the headless lines.
+std::string timeMessageLine(const message::MessagePlan& plan);
+
+// The Port row says the time message written after the pulses.
+void addTimeMessage(StatusGrid& grid, const message::MessagePlan& plan);
 
 }  // namespace ostrel::status

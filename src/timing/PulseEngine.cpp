@@ -35,6 +35,12 @@ void PulseEngine::start(const EngineOptions& options, os::PortHandle port, const
         events_.push(event);
         if (eventSignal_ != nullptr)
             eventSignal_->raise();
+        if (follower_ == nullptr)
+            return;
+        if (event.kind == EngineEventKind::EdgePulse && event.lineSent && event.error == 0)
+            follower_->edgeSent(event.target.totalNanoseconds());
+        else if (event.kind == EngineEventKind::PortLost)
+            follower_->portLost();
     });
     loop_->setOptions(options);
     loop_->arm(options);
@@ -81,6 +87,11 @@ os::PortHandle PulseEngine::stop() {
 void PulseEngine::wakeOnEvents(os::EventSignal* signal) {
     if (!running())
         eventSignal_ = signal;
+}
+
+void PulseEngine::followEdges(EdgeFollower* follower) {
+    if (!running())
+        follower_ = follower;
 }
 
 void PulseEngine::setOptions(const EngineOptions& options) {

@@ -45,6 +45,9 @@ public:
     // the priority is known, so that the consumer can sleep until then. Only
     // while not running.
     void wakeOnEvents(os::EventSignal* signal);
+    // Tells `follower` (or nobody, when null) of each edge sent and of a port
+    // lost, on the pulse thread. Only while not running.
+    void followEdges(EdgeFollower* follower);
 
     // Takes effect from the next target on.
     void setOptions(const EngineOptions& options);
@@ -74,6 +77,7 @@ private:
     mutable std::mutex grantMutex_;
     std::optional<os::PriorityGrant> grant_;
     os::EventSignal* eventSignal_ = nullptr;
+    EdgeFollower* follower_ = nullptr;
     std::optional<os::UtcSample> startAt_;  // the run's armed start, for the sounds' places
 };
 

@@ -76,6 +76,10 @@ public:
     // When the pulses leave, kept from the settings file and saved back as read.
     std::int32_t m_bHoldUnsynchronized = 0;
     ostrel::timing::PulseSchedule m_schedule;
+    // The time message, as saved: started with the run, kept by a save.
+    ostrel::message::MessageFormat m_timeMessage;
+    std::uint32_t m_baud = ostrel::message::kDefaultBaud;
+    std::chrono::milliseconds m_messageDelay = ostrel::message::kDefaultMessageDelay;
 
     // Where "Check setup…" gets its report; without one the menu has no such entry.
     // Set before the window is created.

@@ -82,10 +82,6 @@ void CPulseDlg::startRun(const std::optional<timing::StartTime>& start, std::uin
         }
         m_hPort = run_.port();
     }
-    setItemText(IDC_STARTSTOP, kStopCaption);
-    enableItem(IDC_PORT, false);
-    enableSystemMenuItem(IDM_PULSESHAPE, false);
-    enableSystemMenuItem(IDM_STARTAT, false);
     // A time of day is its next occurrence from now, after any message was answered.
     std::optional<os::UtcSample> startAt;
     if (start)
@@ -93,8 +89,21 @@ void CPulseDlg::startRun(const std::optional<timing::StartTime>& start, std::uin
     runCount_ = count;
     // From here the run owns the port until Stop or the close command. The door
     // was asked above: nothing it judges has changed since but what a failed
-    // opening turned off.
-    run_.start(settingsFromFields(), startAt, count);
+    // opening turned off, and without a port there is nothing to write a time
+    // message on. Only the port's own refusal of the message's speed is left.
+    ostrel::settings::PulseSettings chosen = settingsFromFields();
+    if (m_hPort == os::INVALID_HANDLE_VALUE)
+        chosen.timeMessage.sentences = ostrel::message::Sentences::None;
+    if (const auto refusal = run_.start(chosen, startAt, count)) {
+        run_.releasePort();
+        m_hPort = os::INVALID_HANDLE_VALUE;
+        services_.messages.show(*this, *refusal + kRefusalPointer);
+        return;
+    }
+    setItemText(IDC_STARTSTOP, kStopCaption);
+    enableItem(IDC_PORT, false);
+    enableSystemMenuItem(IDM_PULSESHAPE, false);
+    enableSystemMenuItem(IDM_STARTAT, false);
     publishMetrics(true);
     startStatus();
     services_.timers.set(*this, ID_SECOND_TIMER, kDisplayInterval);

@@ -10,9 +10,11 @@
 using ostrel::settings::PulseSettings;
 
 PulseSettings CPulseDlg::settingsFromFields() const {
-    return {
-        m_strPort, m_b1PPS, m_bTick, m_bBeep, m_bPreTrig, m_bLogPulses, m_bCompensate, m_shape, m_bHoldUnsynchronized,
-        m_schedule};
+    return {m_strPort,     m_b1PPS,       m_bTick,
+            m_bBeep,       m_bPreTrig,    m_bLogPulses,
+            m_bCompensate, m_shape,       m_bHoldUnsynchronized,
+            m_schedule,    m_timeMessage, m_baud,
+            m_messageDelay};
 }
 
 // Each switch as on or off, as the headless run takes it: a check box shows no
@@ -29,6 +31,9 @@ void CPulseDlg::setFieldsFromSettings(const PulseSettings& read) {
     m_shape = values.shape;
     m_bHoldUnsynchronized = values.holdUnsynchronized;
     m_schedule = values.schedule;
+    m_timeMessage = values.timeMessage;
+    m_baud = values.baud;
+    m_messageDelay = values.messageDelay;
 }
 
 // Each value falls back to the field's current value.
@@ -64,11 +69,16 @@ void CPulseDlg::OnPulseShape() {
     ostrel::timing::PulseSchedule schedule = m_schedule;
     schedule.holdUnsynchronized = m_bHoldUnsynchronized != 0;
     ostrel::ui::PulseShapeDialog dialog(m_shape, schedule, m_bPreTrig != 0,
-                                        services_.run.kernelClock.read().taiOffsetSeconds, this);
+                                        services_.run.kernelClock.read().taiOffsetSeconds, this,
+                                        {m_timeMessage, m_baud, m_messageDelay});
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_shape = dialog.shape();
     m_schedule = dialog.schedule();
+    const ostrel::ui::TimeMessageChoice message = dialog.timeMessage();
+    m_timeMessage = message.format;
+    m_baud = message.baud;
+    m_messageDelay = message.delay;
     // The switch keeps its saved value unless the user turned it.
     if (m_schedule.holdUnsynchronized != (m_bHoldUnsynchronized != 0))
         m_bHoldUnsynchronized = m_schedule.holdUnsynchronized ? 1 : 0;

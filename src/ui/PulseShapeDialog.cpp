@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "run/RunDoor.h"
 #include "settings/PulseSettings.h"
 #include "ui/PulseWaveform.h"
 
@@ -53,13 +54,21 @@ QComboBox* choiceBox(const settings::ValueKey& key, const settings::PulseSetting
 }  // namespace
 
 PulseShapeDialog::PulseShapeDialog(const timing::PulseShape& shape, const timing::PulseSchedule& schedule,
-                                   bool preTrigger, std::int64_t taiOffsetSeconds, QWidget* parent)
-    : QDialog(parent), preTrigger_(preTrigger), taiOffsetSeconds_(taiOffsetSeconds), given_(schedule) {
+                                   bool preTrigger, std::int64_t taiOffsetSeconds, QWidget* parent,
+                                   const TimeMessageChoice& timeMessage)
+    : QDialog(parent),
+      preTrigger_(preTrigger),
+      taiOffsetSeconds_(taiOffsetSeconds),
+      given_(schedule),
+      givenMessage_(timeMessage) {
     setWindowTitle(tr("Pulse schedule and shape"));
 
     settings::PulseSettings given;
     given.shape = shape;
     given.schedule = schedule;
+    given.timeMessage = timeMessage.format;
+    given.baud = timeMessage.baud;
+    given.messageDelay = timeMessage.delay;
 
     width_ = numberField(keyNamed("PulseWidth"), this);
     width_->setObjectName(QStringLiteral("width"));
@@ -93,6 +102,21 @@ PulseShapeDialog::PulseShapeDialog(const timing::PulseShape& shape, const timing
     holdAbove_->setSuffix(tr(" ms"));
     holdAbove_->setValue(static_cast<int>(schedule.holdAboveError.count()));
 
+    sentences_ = choiceBox(keyNamed("TimeMessage"), given, this);
+    sentences_->setObjectName(QStringLiteral("message"));
+    sentences_->setToolTip(tr("The NMEA sentences written on the port's data line after each whole second's pulse"));
+    baud_ = choiceBox(keyNamed("Baud"), given, this);
+    baud_->setObjectName(QStringLiteral("baud"));
+    messageDelay_ = numberField(keyNamed("MessageDelay"), this);
+    messageDelay_->setObjectName(QStringLiteral("messageDelay"));
+    messageDelay_->setSuffix(tr(" ms"));
+    messageDelay_->setValue(static_cast<int>(timeMessage.delay.count()));
+    talker_ = choiceBox(keyNamed("Talker"), given, this);
+    talker_->setObjectName(QStringLiteral("talker"));
+    position_ = new QLineEdit(QString::fromStdString(keyNamed("Position").write(given)), this);
+    position_->setObjectName(QStringLiteral("position"));
+    position_->setToolTip(QString::fromStdString(keyNamed("Position").accepted()));
+
     waveform_ = new PulseWaveform(this);
     waveform_->setObjectName(QStringLiteral("waveform"));
     problem_ = new QLabel(this);
@@ -109,6 +133,11 @@ PulseShapeDialog::PulseShapeDialog(const timing::PulseShape& shape, const timing
     form->addRow(tr("Time &scale:"), scale_);
     form->addRow(hold_);
     form->addRow(tr("...or its &error bound is above:"), holdAbove_);
+    form->addRow(tr("Time &message:"), sentences_);
+    form->addRow(tr("&Baud:"), baud_);
+    form->addRow(tr("Message &delay:"), messageDelay_);
+    form->addRow(tr("&Talker:"), talker_);
+    form->addRow(tr("Posit&ion:"), position_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(waveform_);
@@ -117,7 +146,9 @@ PulseShapeDialog::PulseShapeDialog(const timing::PulseShape& shape, const timing
 
     connect(width_, &QSpinBox::valueChanged, this, [this] { showChoice(); });
     connect(holdAbove_, &QSpinBox::valueChanged, this, [this] { showChoice(); });
-    for (QComboBox* choice : {lines_, rest_, period_, scale_})
+    connect(messageDelay_, &QSpinBox::valueChanged, this, [this] { showChoice(); });
+    connect(position_, &QLineEdit::textChanged, this, [this] { showChoice(); });
+    for (QComboBox* choice : {lines_, rest_, period_, scale_, sentences_, baud_, talker_})
         connect(choice, &QComboBox::currentIndexChanged, this, [this] { showChoice(); });
     connect(offset_, &QLineEdit::textChanged, this, [this] { showChoice(); });
     connect(hold_, &QCheckBox::toggled, this, [this] { showChoice(); });
@@ -130,13 +161,17 @@ PulseShapeDialog::PulseShapeDialog(const timing::PulseShape& shape, const timing
 settings::PulseSettings PulseShapeDialog::choice() const {
     settings::PulseSettings chosen;
     chosen.schedule = given_;
-    for (const auto& [box, key] : {std::pair{lines_, "PulseLine"}, std::pair{rest_, "PulseRest"},
-                                   std::pair{period_, "Period"}, std::pair{scale_, "TimeScale"}})
+    for (const auto& [box, key] :
+         {std::pair{lines_, "PulseLine"}, std::pair{rest_, "PulseRest"}, std::pair{period_, "Period"},
+          std::pair{scale_, "TimeScale"}, std::pair{sentences_, "TimeMessage"}, std::pair{baud_, "Baud"},
+          std::pair{talker_, "Talker"}})
         keyNamed(key).read(box->currentData().toString().toStdString(), chosen);
     chosen.shape.width = std::chrono::milliseconds{width_->value()};
     chosen.schedule.offset = offset().value_or(given_.offset);
     chosen.schedule.holdUnsynchronized = hold_->isChecked();
     chosen.schedule.holdAboveError = std::chrono::milliseconds{holdAbove_->value()};
+    chosen.messageDelay = std::chrono::milliseconds{messageDelay_->value()};
+    chosen.timeMessage.position = position().value_or(givenMessage_.format.position);
     return chosen;
 }
 
@@ -151,6 +186,18 @@ std::optional<std::chrono::microseconds> PulseShapeDialog::offset() const {
 
 timing::PulseSchedule PulseShapeDialog::schedule() const { return choice().schedule; }
 
+TimeMessageChoice PulseShapeDialog::timeMessage() const {
+    const settings::PulseSettings chosen = choice();
+    return {chosen.timeMessage, chosen.baud, chosen.messageDelay};
+}
+
+std::optional<std::optional<message::Position>> PulseShapeDialog::position() const {
+    settings::PulseSettings read;
+    if (!keyNamed("Position").read(position_->text().trimmed().toStdString(), read))
+        return std::nullopt;
+    return read.timeMessage.position;
+}
+
 // The door's checks in the door's order: the shape, the schedule with it, then
 // the time scale with the kernel's TAI offset.
 std::optional<std::string> PulseShapeDialog::problem() const {
@@ -160,7 +207,24 @@ std::optional<std::string> PulseShapeDialog::problem() const {
         return "The offset must be " + keyNamed("Offset").accepted() + ".";
     if (auto problem = timing::scheduleProblem(schedule(), shape(), preTrigger_))
         return problem;
-    return timing::timeScaleProblem(schedule().scale, taiOffsetSeconds_);
+    if (auto problem = timing::timeScaleProblem(schedule().scale, taiOffsetSeconds_))
+        return problem;
+    return timeMessageProblem();
+}
+
+// The door's check of the message against the schedule and the shape; the
+// port and 1 PPS that it needs are the window's, checked at Start.
+std::optional<std::string> PulseShapeDialog::timeMessageProblem() const {
+    const settings::PulseSettings chosen = choice();
+    if (chosen.timeMessage.sentences == message::Sentences::None)
+        return std::nullopt;
+    if (!position())
+        return "The position must be " + keyNamed("Position").accepted() + ".";
+    settings::PulseSettings run = chosen;
+    run.port = "port";
+    run.pps = 1;
+    run.preTrigger = preTrigger_ ? 1 : 0;
+    return run::admitRun(run).refusal;
 }
 
 void PulseShapeDialog::accept() {
@@ -173,6 +237,9 @@ void PulseShapeDialog::accept() {
 
 void PulseShapeDialog::showChoice() {
     holdAbove_->setEnabled(hold_->isChecked());
+    const bool message = choice().timeMessage.sentences != message::Sentences::None;
+    for (QWidget* field : std::initializer_list<QWidget*>{baud_, messageDelay_, talker_, position_})
+        field->setEnabled(message);
     waveform_->setChoice({shape(), schedule(), preTrigger_});
     const auto problem = this->problem();
     problem_->setText(problem ? QString::fromStdString(*problem) : QString());

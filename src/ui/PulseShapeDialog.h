@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include "message/MessageFormat.h"
+#include "message/MessageTiming.h"
 #include "timing/PulseSchedule.h"
 #include "timing/PulseShape.h"
 
@@ -26,16 +28,27 @@ namespace ostrel::ui {
 
 class PulseWaveform;
 
+// The time message after the pulses, as the dialog offers it.
+struct TimeMessageChoice {
+    message::MessageFormat format{};
+    std::uint32_t baud = message::kDefaultBaud;
+    std::chrono::milliseconds delay = message::kDefaultMessageDelay;
+    bool operator==(const TimeMessageChoice&) const = default;
+};
+
 class PulseShapeDialog : public QDialog {
 public:
     // `preTrigger`: whether Pre-trig is on, which limits the width and the period.
     // `taiOffsetSeconds`: the kernel's TAI offset now, without which TAI and GPS cannot run.
     PulseShapeDialog(const timing::PulseShape& shape, const timing::PulseSchedule& schedule, bool preTrigger,
-                     std::int64_t taiOffsetSeconds, QWidget* parent = nullptr);
+                     std::int64_t taiOffsetSeconds, QWidget* parent = nullptr,
+                     const TimeMessageChoice& timeMessage = {});
 
     // The shape and schedule chosen; after exec() returned Accepted, ones that can run.
     timing::PulseShape shape() const;
     timing::PulseSchedule schedule() const;
+    // The time message chosen; after Accepted, one that fits the schedule.
+    TimeMessageChoice timeMessage() const;
 
     // Closes with Accepted only when the choice can run; otherwise the
     // message says why and the dialog stays open.
@@ -46,7 +59,10 @@ private:
     void showChoice();
     // Why the choice cannot run, as the run's door says it; nothing when it can.
     std::optional<std::string> problem() const;
+    std::optional<std::string> timeMessageProblem() const;
     std::optional<std::chrono::microseconds> offset() const;
+    // The position typed: none for an empty field; nothing when it does not read.
+    std::optional<std::optional<message::Position>> position() const;
 
     bool preTrigger_;
     std::int64_t taiOffsetSeconds_;
@@ -59,6 +75,12 @@ private:
     QComboBox* scale_;
     QCheckBox* hold_;
     QSpinBox* holdAbove_;
+    TimeMessageChoice givenMessage_;
+    QComboBox* sentences_;
+    QComboBox* baud_;
+    QSpinBox* messageDelay_;
+    QComboBox* talker_;
+    QLineEdit* position_;
     PulseWaveform* waveform_;
     QLabel* problem_;
 };

@@ -24,6 +24,7 @@
 #include "settings/SettingsStore.h"
 #include "support/EngineFakes.h"
 #include "support/FakePortList.h"
+#include "support/RecordingWriter.h"
 #include "ui/WindowServices.h"
 
 namespace ostrel::test {
@@ -104,6 +105,9 @@ public:
     RecordingSound engineSound{engineClock, engineTrace};
     FakePriority enginePriority;
     ScriptedKernelClock kernelClock;
+    // The time message's thread parks on a clock of its own; its writer records.
+    ParkedClock messageClock{simNs(12, 0, 0, 500)};
+    RecordingWriter messageWriter{messageClock};
 
 private:
     // Each interface forwards to the recording methods above.
