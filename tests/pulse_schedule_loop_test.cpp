@@ -263,8 +263,6 @@ INSTANTIATE_TEST_SUITE_P(Periods, FastSchedules,
                                          FastCase{"FiftyASecond", 20ms, 120, 110'000}),
                          [](const testing::TestParamInfo<FastCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
-
 // The wait for the trailing edge sleeps and spins with the same guard: at 50
 // pulses a second with a 5 ms width, its spin too begins at the period's ceiling
 // (160 us, less the 50 us the wake-up is late) before the trailing call.
@@ -285,3 +283,46 @@ TEST(PulseSchedule, TheTrailingSpinIsSizedForThePeriodToo) {
         EXPECT_NEAR(trailingAimNs - *first, 110'000, 5'000) << "place " << place;
     }
 }
+
+// A port whose first call is cold (600 µs more) and whose calls then take
+// 300 µs, as a slow adapter's do: every pulse of a short counted run and of
+// an hourly schedule completes at its place, the first as the last, and none
+// is aimed by a call that has not been learnt.
+struct FirstPulseCase {
+    const char* name;
+    PulseSchedule schedule;
+    bool preTrigger;
+    std::int64_t startNs, endNs;
+    std::size_t pulses;
+};
+
+class FirstPulses : public testing::TestWithParam<FirstPulseCase> {};
+
+TEST_P(FirstPulses, CompleteAtTheirPlacesFromTheFirstOn) {
+    const FirstPulseCase& row = GetParam();
+    test::LoopRig rig(row.startNs, row.endNs);
+    rig.line.coldFirstCallNs = 600'000;
+    rig.line.steadyCallNs = 300'000;
+
+    rig.run({.pps = true, .preTrigger = row.preTrigger, .compensate = true, .schedule = row.schedule, .count = 3});
+
+    ASSERT_EQ(rig.events.size(), row.pulses + 1);  // and ScheduleDone
+    for (std::size_t i = 0; i < row.pulses; ++i) {
+        const timing::EngineEvent& event = rig.events[i];
+        EXPECT_TRUE(event.lineSent) << i;
+        EXPECT_FALSE(event.estimateLearning) << i;
+        // The clock readings around each call are a µs apart on this clock.
+        EXPECT_GE(event.completionLatenessNs(), 0) << i;
+        EXPECT_LE(event.completionLatenessNs(), 3'000) << i;
+    }
+    EXPECT_EQ(rig.events.back().kind, EngineEventKind::ScheduleDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, FirstPulses,
+    testing::Values(FirstPulseCase{"CountedRunOfThree", {}, false, simNs(12, 0, 0, 500), simNs(12, 0, 4, 0), 3},
+                    FirstPulseCase{"CountedRunWithPreTrigger", {}, true, simNs(12, 0, 0, 500), simNs(12, 0, 4, 0), 6},
+                    FirstPulseCase{"Hourly", {.period = 1h}, false, simNs(11, 59, 0, 0), simNs(14, 0, 1, 0), 3}),
+    [](const testing::TestParamInfo<FirstPulseCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -110,7 +110,10 @@ os::PortHandle PulseLoop::run() {
             services_.clock.sleepUntil({now.seconds + 1, 0});
             continue;
         }
-        const std::int64_t wakeNs = target.aimNs - ns(guard_.current());
+        // A still unlearnt estimate gets a longer spin, whose rest calls teach it before the target.
+        const bool learn = options.compensate && port_ != os::INVALID_HANDLE_VALUE && !restCallsRefused_;
+        const std::int64_t learningLeadNs = learn && restDelay_.learning() ? ns(kLearningLead) : 0;
+        const std::int64_t wakeNs = target.aimNs - ns(guard_.current()) - learningLeadNs;
         if (wakeNs > lastReadingNs_) {
             services_.clock.sleepUntil(UtcSample::fromNanoseconds(wakeNs));
             const std::int64_t wokeNs = services_.clock.now().totalNanoseconds();
@@ -123,7 +126,8 @@ os::PortHandle PulseLoop::run() {
             continue;
         }
         UtcSample sample = now;
-        if (!spinTo(target.aimNs, sample))
+        const RestCalls restCalls{options.shape, target.targetNs};
+        if (!spinTo(target.aimNs, sample, learn ? &restCalls : nullptr))
             continue;
         lastReadingNs_ = sample.totalNanoseconds();
         fire(target, options, sample);
@@ -229,15 +233,26 @@ void PulseLoop::onClockSteppedBack(const UtcSample& now) {
     }
 }
 
-bool PulseLoop::spinTo(std::int64_t aimNs, UtcSample& sample) {
+bool PulseLoop::spinTo(std::int64_t& aimNs, UtcSample& sample, const RestCalls* learn) {
     const bool warm = port_ != os::INVALID_HANDLE_VALUE;
     std::int64_t lastProbeNs = 0;
+    int restCalls = 0;
     std::int64_t nowNs = sample.totalNanoseconds();
     while (nowNs < aimNs) {
         if (stopRequested())
             return false;
         if (warm && aimNs - nowNs > ns(kWarmQuietZone) && nowNs - lastProbeNs >= ns(kWarmInterval)) {
-            services_.line.probeLines(port_);
+            const std::int64_t longestNs = std::max(ns(delay_.longest()), ns(restDelay_.longest()));
+            const std::int64_t roomNs = 2 * std::max(longestNs, ns(kMinRestCallRoom));
+            const bool rest = learn != nullptr && !restCallsRefused_ && aimNs - nowNs > ns(kWarmQuietZone) + roomNs &&
+                              (restCalls < kRestCallsPerSpin || restDelay_.learning());
+            if (rest) {
+                nowNs = restCall(learn->shape, nowNs);
+                ++restCalls;
+                aimNs = learn->targetNs - ns(delay_.estimate());
+            } else {
+                services_.line.probeLines(port_);
+            }
             lastProbeNs = nowNs;
         }
         const UtcSample next = services_.clock.now();
@@ -247,6 +262,28 @@ bool PulseLoop::spinTo(std::int64_t aimNs, UtcSample& sample) {
         nowNs = next.totalNanoseconds();
     }
     return true;
+}
+
+std::int64_t PulseLoop::restCall(const PulseShape& shape, std::int64_t enteredNs) {
+    const bool assert = shape.rest == PulseRest::Asserted;
+    const int error =
+        assert ? services_.line.assertLines(port_, shape.lines) : services_.line.deassertLines(port_, shape.lines);
+    const std::int64_t doneNs = services_.clock.now().totalNanoseconds();
+    if (error != 0) {
+        // The pulse's own call meets the same refusal, and reports it (or loses the port).
+        restCallsRefused_ = true;
+        return doneNs;
+    }
+    const nanoseconds duration{doneNs - enteredNs};
+    restDelay_.observe(duration);
+    trailingDelay_.observe(duration);
+    delay_.startFrom(restDelay_.estimate());
+    return doneNs;
+}
+
+bool PulseLoop::estimateLearning(const EngineOptions& options) const {
+    return (delay_.learning() && restDelay_.learning()) ||
+           (options.shape.width.count() > 0 && trailingDelay_.learning());
 }
 
 void PulseLoop::fire(const Target& target, const EngineOptions& options, const UtcSample& sample) {
@@ -311,6 +348,8 @@ void PulseLoop::tryReopen(const UtcSample& now) {
     restLines_ = os::ModemLines::Dtr;  // as opened: DTR asserted
     restLevel_ = PulseRest::Asserted;
     delay_.reset();  // a new device, or the same one plugged in again: its delay is not known yet
+    restDelay_.reset();
+    restCallsRefused_ = false;
     publishPortEvent(EngineEventKind::PortBack, now, 0);
 }
 

@@ -32,6 +32,18 @@ public:
     static constexpr std::chrono::microseconds kWarmInterval{200};
     // ...but none this close to the aim, where it could delay the pulse.
     static constexpr std::chrono::microseconds kWarmQuietZone{30};
+    // With compensation some of those touches are rest calls: the pulse's own
+    // call on the same warm path, setting the line(s) to the level they already
+    // have, each timed for the estimates of the port's delay. This many in each
+    // spin keep the estimates as fresh on an hourly schedule as at 50 pulses a
+    // second; every touch is one while the estimate is still learnt.
+    static constexpr int kRestCallsPerSpin = 3;
+    // While it is learnt, the spin begins this much earlier, so that the first
+    // target already has the calls it needs (CallDelayEstimator::kCallsToLearn)...
+    static constexpr std::chrono::milliseconds kLearningLead{5};
+    // ...and a rest call is made only with room for twice the longest call seen
+    // (at least this much) before the quiet zone.
+    static constexpr std::chrono::microseconds kMinRestCallRoom{100};
     // A lost port is tried again once a second, after the first target of each second.
     static constexpr std::chrono::seconds kReopenInterval{1};
 
@@ -85,8 +97,21 @@ private:
     bool edgePlaces(const EngineOptions& options) const;
     void passTurnsOfIdleOptions(const EngineOptions& options, const os::UtcSample& now);
     void onClockSteppedBack(const os::UtcSample& now);
-    // Polls the clock up to the aim. @return false when the clock stepped back or stop was asked.
-    bool spinTo(std::int64_t aimNs, os::UtcSample& sample);
+    // What a spin learns from: the pulse's shape, whose line(s) are at rest, and
+    // the target, which the aim follows as the estimate moves.
+    struct RestCalls {
+        PulseShape shape;
+        std::int64_t targetNs;
+    };
+    // Polls the clock up to `aimNs`, the port kept warm; with `learn`, makes
+    // rest calls and moves `aimNs` with the estimate they teach.
+    // @return false when the clock stepped back or stop was asked.
+    bool spinTo(std::int64_t& aimNs, os::UtcSample& sample, const RestCalls* learn = nullptr);
+    // One rest call, entered at `enteredNs`, its duration observed by both
+    // estimates. @return the clock reading after it.
+    std::int64_t restCall(const PulseShape& shape, std::int64_t enteredNs);
+    // The leading call's estimate, or the trailing one's with a width, is still learnt.
+    bool estimateLearning(const EngineOptions& options) const;
     void fire(const Target& target, const EngineOptions& options, const os::UtcSample& sample);
 
     // PulseLoopPulse.cpp: the pulse on the wire.
@@ -141,9 +166,16 @@ private:
     PulseRest restLevel_ = PulseRest::Asserted;
     WakeGuard guard_;
     CallDelayEstimator delay_;
+    // The rest calls' own: the trailing call's twin, and where the leading
+    // call's estimate starts from (the same path, the other direction) until
+    // that has calls enough of its own.
+    CallDelayEstimator restDelay_;
     // The call back to rest has a delay of its own (another direction, or
-    // another line), so it is estimated apart from the leading call's.
+    // another line), so it is estimated apart from the leading call's, from
+    // its own calls and the rest calls, which are the same call.
     CallDelayEstimator trailingDelay_;
+    // The port refused a rest call: it teaches nothing until the port is reopened.
+    bool restCallsRefused_ = false;
 };
 
 }  // namespace ostrel::timing

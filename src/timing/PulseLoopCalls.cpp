@@ -25,6 +25,7 @@ PulseLoop::LeadingCall PulseLoop::leadingCall(const PulseShape& shape) {
 void PulseLoop::endPulse(const Target& target, const EngineOptions& options, const UtcSample& sample,
                          const LeadingCall& leading) {
     const std::int64_t estimateNs = target.targetNs - target.aimNs;
+    const bool learning = options.compensate && estimateLearning(options);
     const std::int64_t widthNs = std::chrono::nanoseconds{options.shape.width}.count();
     const std::int64_t leadingDoneNs = leading.done.totalNanoseconds();
     std::int64_t trailingEntryNs = leadingDoneNs;
@@ -53,6 +54,7 @@ void PulseLoop::endPulse(const Target& target, const EngineOptions& options, con
     event.setWidthNs = widthNs;
     event.widthNs = trailingDone.totalNanoseconds() - leadingDoneNs;
     event.estimateNs = options.compensate ? estimateNs : 0;
+    event.estimateLearning = learning;
     event.error = leading.error != 0 ? leading.error : trailingError;
     if (event.error == 0)
         event.callOutlier = delay_.observe(std::chrono::nanoseconds{event.leadingCallNs});
@@ -73,7 +75,7 @@ void PulseLoop::waitForTrailingAim(std::int64_t aimNs) {
         nowNs = wokeNs;
     }
     UtcSample sample = UtcSample::fromNanoseconds(nowNs);
-    spinTo(aimNs, sample);
+    spinTo(aimNs, sample);  // no rest call here: the line is away from rest for the width
 }
 
 void PulseLoop::keepLinesAtRest(const PulseShape& shape, const UtcSample& now) {
