@@ -223,10 +223,19 @@ TEST(PulseLoop, LostPortIsClosedTriedOnceASecondAndPulsesAgainWhenBack) {
                                {"12:00:01.000 close 7"},
                                {"12:00:02.000 open COM4 refused", "12:00:03.000 open COM4 -> 8"},
                                pulseAt("12:00:04.000", 8)}));
-    EXPECT_EQ(rig.kinds(), (std::vector{Edge, EngineEventKind::PortLost, EngineEventKind::PortReopenFailed,
+    // The places that passed while it was lost are reported missed, each once,
+    // with the error that lost the port, before each attempt to reopen it.
+    EXPECT_EQ(rig.kinds(), (std::vector{Edge, EngineEventKind::PortLost, EngineEventKind::EdgeMissed,
+                                        EngineEventKind::PortReopenFailed, EngineEventKind::EdgeMissed,
                                         EngineEventKind::PortBack, Edge}));
     EXPECT_EQ(rig.events[0].error, EIO);
-    EXPECT_EQ(rig.events[2].error, ENOENT);
+    for (const std::size_t missed : {2u, 4u}) {
+        EXPECT_EQ(rig.events[missed].error, EIO) << missed;
+        EXPECT_EQ(rig.events[missed].places, 1u) << missed;
+    }
+    EXPECT_EQ(rig.events[2].target.totalNanoseconds(), simNs(12, 0, 2, 0));
+    EXPECT_EQ(rig.events[4].target.totalNanoseconds(), simNs(12, 0, 3, 0));
+    EXPECT_EQ(rig.events[3].error, ENOENT);
     EXPECT_EQ(left, 8);
 }
 

@@ -100,6 +100,8 @@ TEST(PulseShape, StopInTheMiddleOfAPulsePutsTheLineBackAtRestBeforeReturning) {
                                                    "12:00:01.050 high RTS 7"}));
     ASSERT_EQ(rig.events.size(), 1u);
     EXPECT_NEAR(rig.events[0].widthNs, 50'000'000, 10'000);
+    // How long it lasted, said to be no measured width.
+    EXPECT_TRUE(rig.events[0].widthCut);
 }
 
 // The leading call fails because the adapter is gone: the line is put back at
@@ -116,8 +118,9 @@ TEST(PulseShape, LostPortInTheMiddleOfAPulseIsPutAtRestThenClosedAndTheNewOneRes
               (std::vector<std::string>{"12:00:00.500 low RTS 7", "12:00:01.000 high RTS 7", "12:00:01.000 low RTS 7",
                                         "12:00:01.000 close 7", "12:00:02.000 open COM4 -> 8", "12:00:02.000 low RTS 8",
                                         "12:00:03.000 high RTS 8", "12:00:03.100 low RTS 8"}));
-    EXPECT_EQ(rig.kinds(), (std::vector{EngineEventKind::EdgePulse, EngineEventKind::PortLost,
-                                        EngineEventKind::PortBack, EngineEventKind::EdgePulse}));
+    EXPECT_EQ(rig.kinds(),
+              (std::vector{EngineEventKind::EdgePulse, EngineEventKind::PortLost, EngineEventKind::EdgeMissed,
+                           EngineEventKind::PortBack, EngineEventKind::EdgePulse}));
 }
 
 // The leading call keeps its aim: entered early by the port's delay, so that it

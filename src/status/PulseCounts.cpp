@@ -26,10 +26,12 @@ void PulseCounts::record(const timing::EngineEvent& event) {
             kind = PulseKind::PreTrigger;
             break;
         case timing::EngineEventKind::EdgeMissed:
-            ++counts_[static_cast<std::size_t>(PulseKind::Edge)][static_cast<std::size_t>(PulseResult::Missed)];
+            counts_[static_cast<std::size_t>(PulseKind::Edge)][static_cast<std::size_t>(PulseResult::Missed)] +=
+                event.places;
             return;
         case timing::EngineEventKind::PreTriggerMissed:
-            ++counts_[static_cast<std::size_t>(PulseKind::PreTrigger)][static_cast<std::size_t>(PulseResult::Missed)];
+            counts_[static_cast<std::size_t>(PulseKind::PreTrigger)][static_cast<std::size_t>(PulseResult::Missed)] +=
+                event.places;
             return;
         case timing::EngineEventKind::EdgeHeld:
             ++counts_[static_cast<std::size_t>(PulseKind::Edge)][static_cast<std::size_t>(PulseResult::Held)];
@@ -53,7 +55,7 @@ void PulseCounts::record(const timing::EngineEvent& event) {
     ++ofKind[static_cast<std::size_t>(PulseResult::Sent)];
     const std::int64_t latenessNs = event.latenessNs(compensated_);
     lateness_[static_cast<std::size_t>(kind)].observe(static_cast<double>(latenessNs) * kSecondsPerNanosecond);
-    if (event.setWidthNs > 0) {
+    if (event.setWidthNs > 0 && !event.widthCut) {
         const std::int64_t errorNs = event.widthNs - event.setWidthNs;
         widthError_.observe(static_cast<double>(errorNs < 0 ? -errorNs : errorNs) * kSecondsPerNanosecond);
     }

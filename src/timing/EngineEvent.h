@@ -48,6 +48,15 @@ struct EngineEvent {
     // aim was held back towards the late side.
     bool estimateLearning = false;
     int error = 0;  // 0, or the errno of the first failing call
+    // EdgeMissed and PreTriggerMissed: how many places on the grid this event
+    // stands for, from `target` on, one period apart: 1 for a wake-up too late,
+    // more when the process or the machine stood still (stopped, paused,
+    // suspended) or the clock stepped forward over them. With `error` set they
+    // were not sent because the port was lost, and `error` is why.
+    std::uint64_t places = 1;
+    // The run was stopped (or the clock stepped back) before the width was
+    // out: the line went back to rest early, and `widthNs` is no measured width.
+    bool widthCut = false;
 
     // Lateness of the leading call's completion after the target.
     std::int64_t completionLatenessNs() const { return entryLatenessNs + leadingCallNs; }

@@ -136,6 +136,7 @@ os::PortHandle PulseLoop::run() {
         if (portLost_ && lastReadingNs_ >= nextReopenNs_)
             tryReopen(services_.clock.now());
     }
+    publishUnsent(services_.clock.now());
     return port_;
 }
 
@@ -195,7 +196,7 @@ bool PulseLoop::nextTarget(const EngineOptions& options, const UtcSample& now, T
         const std::int64_t slot = std::max(currentSlot, edgeDoneSlot_ + 1);
         const std::int64_t targetNs = grid_.targetNs(slot);
         const std::int64_t windowNs = std::min(ns(kEdgeWindow), grid_.periodNs / 2);
-        target = {EngineEventKind::EdgePulse, slot, targetNs, targetNs - early, targetNs + windowNs};
+        target = {EngineEventKind::EdgePulse, slot, edgeDoneSlot_ + 1, targetNs, targetNs - early, targetNs + windowNs};
         found = true;
     }
     if (options.preTrigger) {
@@ -203,7 +204,8 @@ bool PulseLoop::nextTarget(const EngineOptions& options, const UtcSample& now, T
         // edge: a wake-up past it reports it missed.
         const std::int64_t slot = std::max(currentSlot, preDoneSlot_ + 1);
         const std::int64_t edgeNs = grid_.targetNs(slot);
-        const Target pre{EngineEventKind::PreTriggerPulse, slot, edgeNs - kLeadNs, edgeNs - kLeadNs - early, edgeNs};
+        const Target pre{EngineEventKind::PreTriggerPulse, slot,  preDoneSlot_ + 1, edgeNs - kLeadNs,
+                         edgeNs - kLeadNs - early,         edgeNs};
         if (slot <= lastSlot && (!found || pre.aimNs < target.aimNs)) {
             target = pre;
             found = true;
@@ -289,32 +291,65 @@ bool PulseLoop::estimateLearning(const EngineOptions& options) const {
 void PulseLoop::fire(const Target& target, const EngineOptions& options, const UtcSample& sample) {
     const bool edge = target.kind == EngineEventKind::EdgePulse;
     (edge ? edgeDoneSlot_ : preDoneSlot_) = target.slot;
-    const bool dtrWanted = (edge ? options.pps : options.preTrigger) && port_ != os::INVALID_HANDLE_VALUE;
-
-    if (sample.totalNanoseconds() >= target.windowEndNs) {
-        // Woke too late for this target: its window has closed and nothing fires for it.
-        if (dtrWanted) {
-            EngineEvent missed;
-            missed.kind = edge ? EngineEventKind::EdgeMissed : EngineEventKind::PreTriggerMissed;
-            missed.target = UtcSample::fromNanoseconds(target.targetNs);
-            missed.fired = sample;
-            publish_(missed);
-        }
-        return;
-    }
     // The tick and the beep are not played from here: the sound's own thread
     // writes them ahead, aimed at the turn (PulseEngine chooses them), so
     // nothing but the pulse's own calls stands between its two edges.
-    if (!dtrWanted)
+    if (!(edge ? options.pps : options.preTrigger))
         return;
+    const auto passed = static_cast<std::uint64_t>(target.slot - target.firstSlot);
+    if (port_ == os::INVALID_HANDLE_VALUE) {
+        if (portLost_)  // a run without a port sends nothing and misses nothing
+            countUnsent(target, passed + 1);
+        return;
+    }
+    if (sample.totalNanoseconds() >= target.windowEndNs) {
+        // Woke too late for this target: its window has closed and nothing fires for it.
+        publishMissed(target, target.firstSlot, passed + 1, sample, 0);
+        return;
+    }
+    if (passed > 0)
+        publishMissed(target, target.firstSlot, passed, sample, 0);
     const LeadingCall leading = leadingCall(options.shape);
     endPulse(target, options, sample, leading);
+}
+
+void PulseLoop::publishMissed(const Target& target, std::int64_t firstSlot, std::uint64_t places, const UtcSample& now,
+                              int error) {
+    const bool edge = target.kind == EngineEventKind::EdgePulse;
+    EngineEvent missed;
+    missed.kind = edge ? EngineEventKind::EdgeMissed : EngineEventKind::PreTriggerMissed;
+    missed.target = UtcSample::fromNanoseconds(grid_.targetNs(firstSlot) - (edge ? 0 : kLeadNs));
+    missed.fired = now;
+    missed.places = places;
+    missed.error = error;
+    publish_(missed);
+}
+
+void PulseLoop::countUnsent(const Target& target, std::uint64_t places) {
+    Unsent& unsent = unsent_[target.kind == EngineEventKind::EdgePulse ? 0 : 1];
+    if (unsent.places == 0)
+        unsent.firstSlot = target.firstSlot;
+    unsent.places += places;
+}
+
+void PulseLoop::publishUnsent(const UtcSample& now) {
+    for (std::size_t kind = 0; kind < unsent_.size(); ++kind) {
+        Unsent& unsent = unsent_[kind];
+        if (unsent.places == 0)
+            continue;
+        Target target{};
+        target.kind = kind == 0 ? EngineEventKind::EdgePulse : EngineEventKind::PreTriggerPulse;
+        publishMissed(target, unsent.firstSlot, unsent.places, now, portLostError_);
+        unsent = {};
+    }
 }
 
 void PulseLoop::hold(const Target& target, const EngineOptions& options, const UtcSample& now) {
     const bool edge = target.kind == EngineEventKind::EdgePulse;
     (edge ? edgeDoneSlot_ : preDoneSlot_) = target.slot;
     if (edge ? options.pps : options.preTrigger) {
+        if (target.slot > target.firstSlot)
+            publishMissed(target, target.firstSlot, static_cast<std::uint64_t>(target.slot - target.firstSlot), now, 0);
         EngineEvent held;
         held.kind = edge ? EngineEventKind::EdgeHeld : EngineEventKind::PreTriggerHeld;
         held.target = UtcSample::fromNanoseconds(target.targetNs);
@@ -327,7 +362,9 @@ void PulseLoop::hold(const Target& target, const EngineOptions& options, const U
 void PulseLoop::countEdge(const Target& target, const UtcSample& now) {
     if (target.kind != EngineEventKind::EdgePulse || !edgesLeft_ || *edgesLeft_ == 0)
         return;
-    if (--*edgesLeft_ > 0)
+    const auto passed = static_cast<std::uint64_t>(target.slot - target.firstSlot) + 1;
+    *edgesLeft_ -= std::min(passed, *edgesLeft_);
+    if (*edgesLeft_ > 0)
         return;
     EngineEvent done;
     done.kind = EngineEventKind::ScheduleDone;
@@ -337,6 +374,7 @@ void PulseLoop::countEdge(const Target& target, const UtcSample& now) {
 }
 
 void PulseLoop::tryReopen(const UtcSample& now) {
+    publishUnsent(now);
     nextReopenNs_ = (now.seconds + 1) * kSecondNs;
     const os::PortOpenResult opened = services_.line.openAndAssert(portName_);
     if (opened.handle == os::INVALID_HANDLE_VALUE) {

@@ -4,6 +4,7 @@
 // once per place.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -74,6 +75,7 @@ private:
     struct Target {
         EngineEventKind kind;      // EdgePulse or PreTriggerPulse
         std::int64_t slot;         // the place on the grid whose latch it sets
+        std::int64_t firstSlot;    // the first place still owed: those before `slot` passed without their pulse
         std::int64_t targetNs;     // the instant aimed at, ns since the epoch
         std::int64_t aimNs;        // when to enter the DTR-low call
         std::int64_t windowEndNs;  // past this, the target is missed
@@ -89,8 +91,16 @@ private:
     // Publishes a target held while the clock is not trusted, and passes it.
     void hold(const Target& target, const EngineOptions& options, const os::UtcSample& now);
     // Counts an edge target passed (fired, missed or held) against the count,
-    // and reports ScheduleDone after the last.
+    // with the places before it that passed without their pulse, and reports
+    // ScheduleDone after the last.
     void countEdge(const Target& target, const os::UtcSample& now);
+    // Reports `places` places of the target's kind from `firstSlot` on as missed.
+    void publishMissed(const Target& target, std::int64_t firstSlot, std::uint64_t places, const os::UtcSample& now,
+                       int error);
+    // Places whose pulse the lost port could not take, reported as missed, with
+    // the error that lost it, before each attempt to reopen it and at the end.
+    void countUnsent(const Target& target, std::uint64_t places);
+    void publishUnsent(const os::UtcSample& now);
     // Turns that pass while an option is off count as done, so that switching it
     // on never fires for a turn already past.
     // Whether the edge's places are targets: a line to drive, or a count.
@@ -127,8 +137,8 @@ private:
                   const LeadingCall& leading);
     // Sleeps to shortly before `aimNs`, then polls the clock up to it with the
     // port kept warm, as before the leading call; ends early when stop is asked
-    // or the clock steps back.
-    void waitForTrailingAim(std::int64_t aimNs);
+    // or the clock steps back. @return false when it ended early.
+    bool waitForTrailingAim(std::int64_t aimNs);
     // Puts the shape's line(s) at rest when they are not known to be there.
     void keepLinesAtRest(const PulseShape& shape, const os::UtcSample& now);
     void losePort(const os::UtcSample& now, int error);
@@ -160,6 +170,14 @@ private:
     std::int64_t lastReadingNs_ = 0;
     std::int64_t nextReopenNs_ = 0;
     bool portLost_ = false;
+    int portLostError_ = 0;
+    // Per kind (edge, pre-trigger): places not sent while the port is lost,
+    // and the first of them, still to be reported.
+    struct Unsent {
+        std::uint64_t places = 0;
+        std::int64_t firstSlot = 0;
+    };
+    std::array<Unsent, 2> unsent_{};
     // The line(s) known to be at their rest level, and that level: DTR
     // asserted on a port as it is handed over or reopened.
     os::ModemLines restLines_ = os::ModemLines::Dtr;
