@@ -75,12 +75,18 @@ int answerModemRequest(unsigned long request, int* lines, bool& moved) {
     return 0;
 }
 
-// Appends the change to the wire record, when there is one; opened at the first change.
+// The wire record, or -1: opened at load, so that the first change neither reads
+// the environment nor waits on a guard, and costs what every later one does.
+int record = -1;
+
+[[gnu::constructor]] void openRecord() {
+    const char* path = std::getenv("OSTREL_TEST_WIRE_RECORD");
+    if (path != nullptr && path[0] != '\0')
+        record = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+// Appends the change to the wire record, when there is one.
 void recordChange(unsigned long request, const int* lines) {
-    static const int record = [] {
-        const char* path = std::getenv("OSTREL_TEST_WIRE_RECORD");
-        return path != nullptr && path[0] != '\0' ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
-    }();
     if (record < 0 || lines == nullptr)
         return;
     timespec now{};
