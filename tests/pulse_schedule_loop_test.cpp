@@ -401,27 +401,4 @@ INSTANTIATE_TEST_SUITE_P(Stops, Gaps,
                              GapCase{"PortLostForEightSeconds", {.pps = true, .compensate = false}, 0, 0, 7, 8, 8}),
                          [](const testing::TestParamInfo<GapCase>& info) { return std::string(info.param.name); });
 
-// The trailing call's wait learns from its own wake-ups: at one pulse a second
-// its spin shrinks to its floor once its history is full, while the leading
-// call's stays at the period's floor of 1 ms.
-TEST(PulseSchedule, TheTrailingSpinLearnsItsOwnWakeUps) {
-    constexpr std::int64_t kWidthNs = 20'000'000;
-    test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 1, 20, 500));
-    EngineOptions options = scheduled({});
-    options.shape.width = 20ms;
-    rig.run(options);
-
-    ASSERT_EQ(rig.events.size(), 80u);
-    const timing::EngineEvent& last = rig.events.back();
-    const std::int64_t leadingAimNs = last.target.totalNanoseconds();
-    const std::int64_t trailingAimNs = leadingAimNs + kWidthNs;
-    const auto firstAfter = [&](std::int64_t fromNs) {
-        return *std::find_if(rig.line.probeTimesNs.begin(), rig.line.probeTimesNs.end(),
-                             [&](std::int64_t ns) { return ns > fromNs; });
-    };
-    // Woken 50 µs late each time: 200 µs before the trailing aim, 1 ms before the leading one.
-    EXPECT_NEAR(trailingAimNs - firstAfter(leadingAimNs + kWidthNs / 2), 150'000, 5'000);
-    EXPECT_NEAR(leadingAimNs - firstAfter(leadingAimNs - 500'000'000), 950'000, 5'000);
-}
-
 }  // namespace

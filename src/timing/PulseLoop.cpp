@@ -156,7 +156,6 @@ void PulseLoop::followGrid(const EngineOptions& options, const UtcSample& now) {
         return;
     gridSchedule_ = schedule;
     guard_.fitPeriod(schedule.period);
-    trailingGuard_.fitBounds(std::min<nanoseconds>(guard_.minimum(), kTrailingGuardFloor), guard_.maximum());
     markPastTurnsDone(now);
 }
 

@@ -45,8 +45,6 @@ public:
     // ...and a rest call is made only with room for twice the longest call seen
     // (at least this much) before the quiet zone.
     static constexpr std::chrono::microseconds kMinRestCallRoom{100};
-    // The least the trailing call's wait spins before its aim.
-    static constexpr std::chrono::microseconds kTrailingGuardFloor{200};
     // A lost port is tried again once a second, after the first target of each second.
     static constexpr std::chrono::seconds kReopenInterval{1};
 
@@ -185,11 +183,6 @@ private:
     os::ModemLines restLines_ = os::ModemLines::Dtr;
     PulseRest restLevel_ = PulseRest::Asserted;
     WakeGuard guard_;
-    // The trailing call's own: its sleep is the width, not most of a period,
-    // and a thread that ran a moment ago wakes sooner than one that slept a
-    // second, so it learns from its own wake-ups: the period's ceiling, and a
-    // floor of at most kTrailingGuardFloor.
-    WakeGuard trailingGuard_;
     CallDelayEstimator delay_;
     // The rest calls' own: the trailing call's twin, and where the leading
     // call's estimate starts from (the same path, the other direction) until

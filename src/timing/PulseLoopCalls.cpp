@@ -68,14 +68,12 @@ void PulseLoop::endPulse(const Target& target, const EngineOptions& options, con
 
 bool PulseLoop::waitForTrailingAim(std::int64_t aimNs) {
     std::int64_t nowNs = services_.clock.now().totalNanoseconds();
-    const std::int64_t wakeNs = aimNs - std::chrono::nanoseconds{trailingGuard_.current()}.count();
+    const std::int64_t wakeNs = aimNs - std::chrono::nanoseconds{guard_.current()}.count();
     while (nowNs < wakeNs && !stopRequested()) {
         services_.clock.sleepUntil(UtcSample::fromNanoseconds(wakeNs));
         const std::int64_t wokeNs = services_.clock.now().totalNanoseconds();
         if (wokeNs < nowNs)
-            return false;      // the clock stepped back: the width can no longer be measured on it
-        if (wokeNs >= wakeNs)  // not cut short by a stop
-            trailingGuard_.observe(std::chrono::nanoseconds{wokeNs - wakeNs});
+            return false;  // the clock stepped back: the width can no longer be measured on it
         nowNs = wokeNs;
     }
     UtcSample sample = UtcSample::fromNanoseconds(nowNs);

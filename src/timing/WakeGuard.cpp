@@ -20,12 +20,6 @@ void WakeGuard::fitPeriod(std::chrono::nanoseconds period) {
     update();
 }
 
-void WakeGuard::fitBounds(std::chrono::nanoseconds minimum, std::chrono::nanoseconds maximum) {
-    minimum_ = minimum;
-    maximum_ = std::max(minimum, maximum);
-    update();
-}
-
 void WakeGuard::update() {
     // Until the history is full, never below where it started: a few quiet
     // wake-ups after start say little about the machine.

@@ -27,9 +27,6 @@ public:
     static constexpr int kPeriodsPerMaximum = 125;
 
     std::chrono::nanoseconds current() const { return guard_; }
-    // The floor and the ceiling in force.
-    std::chrono::nanoseconds minimum() const { return minimum_; }
-    std::chrono::nanoseconds maximum() const { return maximum_; }
 
     // One wake-up `lateness` after the time asked for. A wake-up later than
     // kMaximum is beyond any guard allowed (a host that paused the machine,
@@ -40,9 +37,6 @@ public:
     // The targets now come `period` apart: sets the floor and the ceiling for
     // it (kMinimum and kMaximum at a second and above). The history stays.
     void fitPeriod(std::chrono::nanoseconds period);
-    // The floor and the ceiling given outright, for sleeps of another length
-    // than the period's (`minimum` at most `maximum`). The history stays.
-    void fitBounds(std::chrono::nanoseconds minimum, std::chrono::nanoseconds maximum);
 
 private:
     void update();
