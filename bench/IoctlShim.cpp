@@ -75,8 +75,11 @@ int dtrChange(int fd, unsigned long request, void* argument) {
     const int error = result == 0 ? 0 : errno;
 
     control.dtrCalls.fetch_add(1, std::memory_order_relaxed);
-    if (control.recording.load(std::memory_order_relaxed))
-        record(entered, returned, request == TIOCMBIS);
+    const bool up = request == TIOCMBIS;
+    if (control.dtrUp.exchange(up, std::memory_order_relaxed) == up)
+        control.restCalls.fetch_add(1, std::memory_order_relaxed);  // no edge on the wire
+    else if (control.recording.load(std::memory_order_relaxed))
+        record(entered, returned, up);
     if (result != 0 && (error == ENOTTY || error == EINVAL)) {
         control.refusedAnswered.fetch_add(1, std::memory_order_relaxed);
         result = 0;

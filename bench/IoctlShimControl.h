@@ -29,6 +29,10 @@ struct IoctlShimControl {
     std::atomic<std::uint64_t> refusedAnswered{0};
     std::atomic<std::uint64_t> probesForwarded{0};
     std::atomic<std::uint64_t> probesDropped{0};
+    // DTR calls that left it where it was (the engine's rest calls): made, not recorded.
+    std::atomic<std::uint64_t> restCalls{0};
+    // DTR as the calls left it: up, as a port is opened.
+    std::atomic<bool> dtrUp{true};
 
     // Written by the one thread that pulses; `count` published after each record.
     std::atomic<std::size_t> count{0};
@@ -42,7 +46,7 @@ struct IoctlShimControl {
         count = 0;
         dropped = 0;
         probeCount = 0;
-        dtrCalls = refusedAnswered = probesForwarded = probesDropped = 0;
+        dtrCalls = refusedAnswered = probesForwarded = probesDropped = restCalls = 0;
     }
 };
 

@@ -26,6 +26,7 @@ os::PortOpenResult RecordingLine::open(const std::string& portName) {
 os::PortOpenResult RecordingLine::openAndAssert(const std::string& portName) {
     if (portName != kPortName)
         return {os::INVALID_HANDLE_VALUE, ENOENT};
+    asserted_ = false;  // recorded as the assert it is
     record(kHandle, true);
     return {kHandle, 0};
 }
@@ -43,6 +44,12 @@ int RecordingLine::probeLines(os::PortHandle port) {
 int RecordingLine::record(os::PortHandle port, bool asserted) {
     timespec entered;
     clock_gettime(CLOCK_REALTIME, &entered);
+    if (asserted == asserted_) {
+        // A call that moves nothing on the wire is no edge.
+        ++restCalls_;
+        return port == kHandle ? 0 : EBADF;
+    }
+    asserted_ = asserted;
     DtrCall* slot = count_ < capacity_ ? &calls_[count_++] : nullptr;
     if (!slot)
         ++dropped_;

@@ -38,6 +38,8 @@ public:
     std::span<const DtrCall> calls() const { return {calls_.get(), count_}; }
     std::size_t dropped() const { return dropped_; }
     std::uint64_t probes() const { return probes_; }
+    // Calls that left DTR where it was (the engine's rest calls): counted, not recorded.
+    std::uint64_t restCalls() const { return restCalls_; }
     // When each probe was made, ns since the epoch, as far as there was room.
     std::span<const std::int64_t> probeTimes() const {
         return {probeTimes_.get(), std::min<std::size_t>(probes_, probeCapacity_)};
@@ -45,7 +47,7 @@ public:
     // Forgets what was recorded; the room stays allocated.
     void clear() {
         count_ = dropped_ = 0;
-        probes_ = 0;
+        probes_ = restCalls_ = 0;
     }
 
 private:
@@ -57,6 +59,8 @@ private:
     std::size_t capacity_;
     std::size_t count_ = 0;
     std::size_t dropped_ = 0;
+    std::uint64_t restCalls_ = 0;
+    bool asserted_ = true;  // DTR, as opened
     std::unique_ptr<std::int64_t[]> probeTimes_;
     std::size_t probeCapacity_;
     std::uint64_t probes_ = 0;

@@ -265,7 +265,8 @@ TEST_F(HeadlessRunTest, ReopensTheLogOnSighupAfterARotation) {
     const std::string rotated = fileText(QDir(logFolder()).filePath(logFiles().front()));
     EXPECT_EQ(
         rotated.rfind(
-            "utc_time,kind,lateness_ns,lateness_of,ioctl_ns,result,period_ns,set_width_ns,wire_width_ns,message_ns\n",
+            "utc_time,kind,lateness_ns,lateness_of,ioctl_ns,result,period_ns,set_width_ns,wire_width_ns,message_ns,"
+            "learning,places\n",
             0),
         0u)
         << "no header: " << rotated;

@@ -102,6 +102,25 @@ TEST(PulseCounts, MeasuresTheWidthErrorOfPulsesWithAWidth) {
     EXPECT_EQ(counts.widthError().counts[1], 0u);  // 2 µs
     EXPECT_EQ(counts.widthError().counts[2], 1u);  // 5 µs
     EXPECT_EQ(counts.widthError().counts[7], 2u);  // 200 µs
+    // A pulse a stop cut short has no width to measure.
+    EngineEvent cut = longer;
+    cut.widthNs = 410'000'000;
+    cut.widthCut = true;
+    counts.record(cut);
+    EXPECT_EQ(counts.widthError().count, 2u);
+}
+
+TEST(PulseCounts, CountsEveryPlaceAMissedEventStandsFor) {
+    status::PulseCounts counts;
+    EngineEvent gap = pulse(EngineEventKind::EdgeMissed, 0, 0);
+    gap.places = 54;
+    counts.record(gap);
+    EngineEvent lost = pulse(EngineEventKind::PreTriggerMissed, 0, 0);
+    lost.places = 8;
+    lost.error = EIO;
+    counts.record(lost);
+    EXPECT_EQ(counts.pulses(status::PulseKind::Edge, status::PulseResult::Missed), 54u);
+    EXPECT_EQ(counts.pulses(status::PulseKind::PreTrigger, status::PulseResult::Missed), 8u);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

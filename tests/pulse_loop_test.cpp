@@ -223,10 +223,19 @@ TEST(PulseLoop, LostPortIsClosedTriedOnceASecondAndPulsesAgainWhenBack) {
                                {"12:00:01.000 close 7"},
                                {"12:00:02.000 open COM4 refused", "12:00:03.000 open COM4 -> 8"},
                                pulseAt("12:00:04.000", 8)}));
-    EXPECT_EQ(rig.kinds(), (std::vector{Edge, EngineEventKind::PortLost, EngineEventKind::PortReopenFailed,
+    // The places that passed while it was lost are reported missed, each once,
+    // with the error that lost the port, before each attempt to reopen it.
+    EXPECT_EQ(rig.kinds(), (std::vector{Edge, EngineEventKind::PortLost, EngineEventKind::EdgeMissed,
+                                        EngineEventKind::PortReopenFailed, EngineEventKind::EdgeMissed,
                                         EngineEventKind::PortBack, Edge}));
     EXPECT_EQ(rig.events[0].error, EIO);
-    EXPECT_EQ(rig.events[2].error, ENOENT);
+    for (const std::size_t missed : {2u, 4u}) {
+        EXPECT_EQ(rig.events[missed].error, EIO) << missed;
+        EXPECT_EQ(rig.events[missed].places, 1u) << missed;
+    }
+    EXPECT_EQ(rig.events[2].target.totalNanoseconds(), simNs(12, 0, 2, 0));
+    EXPECT_EQ(rig.events[4].target.totalNanoseconds(), simNs(12, 0, 3, 0));
+    EXPECT_EQ(rig.events[3].error, ENOENT);
     EXPECT_EQ(left, 8);
 }
 
@@ -288,20 +297,20 @@ TEST(PulseLoop, SpinKeepsThePortWarmButNotRightBeforeTheAim) {
 }
 
 // With compensation the DTR-low call is entered early by the port's own delay,
-// so that it completes at the second; the first pulse on a port has no estimate yet.
+// so that it completes at the second, from the first pulse on: the rest calls
+// in the spin before it have taught the delay.
 TEST(PulseLoop, CompensationEntersTheCallEarlyByThePortsDelay) {
     LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 3, 100));
-    rig.line.leadingCallNs = {300'000, 300'000, 300'000, 300'000, 300'000, 300'000};
+    rig.line.steadyCallNs = 300'000;
 
     rig.run({.pps = true, .preTrigger = true, .compensate = true});
 
     ASSERT_EQ(rig.events.size(), 6u);
-    EXPECT_EQ(rig.events[0].estimateNs, 0);
-    EXPECT_GE(rig.events[0].entryLatenessNs, 0);
-    for (std::size_t i = 1; i < rig.events.size(); ++i) {
+    for (std::size_t i = 0; i < rig.events.size(); ++i) {
         const EngineEvent& event = rig.events[i];
         // The call's measured time holds the clock readings around it: a few µs.
         EXPECT_NEAR(event.estimateNs, 300'000, 5'000) << i;
+        EXPECT_FALSE(event.estimateLearning) << i;
         EXPECT_LE(event.entryLatenessNs, -295'000) << i;
         EXPECT_GE(event.completionLatenessNs(), 0) << i;
         EXPECT_LT(event.completionLatenessNs(), 5'000) << i;
@@ -328,17 +337,18 @@ TEST(PulseLoop, CompensationOffEntersAtTheTarget) {
 // The largest estimate moves the edge's entry 5 ms early: still after the
 // pre-trigger of the same turn, which is itself entered 5 ms before x.950.
 TEST(PulseLoop, EarlyEntryNeverPassesThePreviousTarget) {
-    LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 3, 100));
-    rig.line.leadingCallNs = std::deque<std::int64_t>(20, 8'000'000);
+    LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 6, 100));
+    rig.line.steadyCallNs = 8'000'000;
 
     rig.run({.pps = true, .preTrigger = true, .compensate = true});
 
-    ASSERT_GE(rig.events.size(), 4u);
-    for (std::size_t i = 1; i < rig.events.size(); ++i) {
-        EXPECT_EQ(rig.events[i].estimateNs, 5'000'000) << i;
+    ASSERT_GE(rig.events.size(), 10u);
+    for (std::size_t i = 0; i < rig.events.size(); ++i) {
+        EXPECT_LE(rig.events[i].estimateNs, 5'000'000) << i;
         EXPECT_EQ(rig.events[i].kind, i % 2 == 0 ? Pre : Edge) << i;
         EXPECT_GE(rig.events[i].fired.totalNanoseconds(), rig.events[i].target.totalNanoseconds() - 5'000'000) << i;
     }
+    EXPECT_EQ(rig.events.back().estimateNs, 5'000'000);
 }
 
 // The sound's own thread plays them: without a line to drive, the loop sleeps

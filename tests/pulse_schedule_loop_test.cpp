@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "support/LoopRig.h"
 
@@ -263,8 +264,6 @@ INSTANTIATE_TEST_SUITE_P(Periods, FastSchedules,
                                          FastCase{"FiftyASecond", 20ms, 120, 110'000}),
                          [](const testing::TestParamInfo<FastCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
-
 // The wait for the trailing edge sleeps and spins with the same guard: at 50
 // pulses a second with a 5 ms width, its spin too begins at the period's ceiling
 // (160 us, less the 50 us the wake-up is late) before the trailing call.
@@ -285,3 +284,121 @@ TEST(PulseSchedule, TheTrailingSpinIsSizedForThePeriodToo) {
         EXPECT_NEAR(trailingAimNs - *first, 110'000, 5'000) << "place " << place;
     }
 }
+
+// A port whose first call is cold (600 µs more) and whose calls then take
+// 300 µs, as a slow adapter's do: every pulse of a short counted run and of
+// an hourly schedule completes at its place, the first as the last, and none
+// is aimed by a call that has not been learnt.
+struct FirstPulseCase {
+    const char* name;
+    PulseSchedule schedule;
+    bool preTrigger;
+    std::int64_t startNs, endNs;
+    std::size_t pulses;
+};
+
+class FirstPulses : public testing::TestWithParam<FirstPulseCase> {};
+
+TEST_P(FirstPulses, CompleteAtTheirPlacesFromTheFirstOn) {
+    const FirstPulseCase& row = GetParam();
+    test::LoopRig rig(row.startNs, row.endNs);
+    rig.line.coldFirstCallNs = 600'000;
+    rig.line.steadyCallNs = 300'000;
+
+    rig.run({.pps = true, .preTrigger = row.preTrigger, .compensate = true, .schedule = row.schedule, .count = 3});
+
+    ASSERT_EQ(rig.events.size(), row.pulses + 1);  // and ScheduleDone
+    for (std::size_t i = 0; i < row.pulses; ++i) {
+        const timing::EngineEvent& event = rig.events[i];
+        EXPECT_TRUE(event.lineSent) << i;
+        EXPECT_FALSE(event.estimateLearning) << i;
+        // The clock readings around each call are a µs apart on this clock.
+        EXPECT_GE(event.completionLatenessNs(), 0) << i;
+        EXPECT_LE(event.completionLatenessNs(), 3'000) << i;
+    }
+    EXPECT_EQ(rig.events.back().kind, EngineEventKind::ScheduleDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, FirstPulses,
+    testing::Values(FirstPulseCase{"CountedRunOfThree", {}, false, simNs(12, 0, 0, 500), simNs(12, 0, 4, 0), 3},
+                    FirstPulseCase{"CountedRunWithPreTrigger", {}, true, simNs(12, 0, 0, 500), simNs(12, 0, 4, 0), 6},
+                    FirstPulseCase{"Hourly", {.period = 1h}, false, simNs(11, 59, 0, 0), simNs(14, 0, 1, 0), 3}),
+    [](const testing::TestParamInfo<FirstPulseCase>& info) { return std::string(info.param.name); });
+
+// The process stopped (the clock jumps on under it) or the port lost: every
+// place of the schedule that passed without its pulse is reported missed, once,
+// in a few events that say how many places each stands for, however long the gap.
+struct GapCase {
+    const char* name;
+    EngineOptions options;
+    std::int64_t stoppedAtNs, stoppedForNs;  // the process stood still; 0: it did not
+    int reopensRefused;                      // the port is lost at the first pulse; -1: it is not
+    std::uint64_t missedPlaces;
+    int missedWithError;  // of those, not sent because the port was lost
+};
+
+class Gaps : public testing::TestWithParam<GapCase> {};
+
+TEST_P(Gaps, EveryPlaceThatPassedIsCountedOnce) {
+    const GapCase& row = GetParam();
+    test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 12, 10));
+    if (row.stoppedForNs > 0)
+        rig.clock.jumps = {{row.stoppedAtNs, row.stoppedForNs}};
+    if (row.reopensRefused >= 0) {
+        rig.line.lowErrors = {EIO};
+        rig.line.opens.assign(static_cast<std::size_t>(row.reopensRefused), {os::INVALID_HANDLE_VALUE, ENOENT});
+        rig.line.opens.push_back({8, 0});
+    }
+
+    rig.run(row.options);
+
+    const std::int64_t periodNs = std::chrono::nanoseconds{row.options.schedule.period}.count();
+    std::vector<std::int64_t> places;  // every edge place accounted for: sent, failed or missed
+    std::uint64_t missed = 0;
+    std::uint64_t withError = 0;
+    std::size_t missedEvents = 0;
+    for (const timing::EngineEvent& event : rig.events) {
+        if (event.kind == EngineEventKind::EdgePulse)
+            places.push_back(event.target.totalNanoseconds());
+        if (event.kind == EngineEventKind::EdgeMissed) {
+            ++missedEvents;
+            missed += event.places;
+            withError += event.error != 0 ? event.places : 0;
+            for (std::uint64_t i = 0; i < event.places; ++i)
+                places.push_back(event.target.totalNanoseconds() + static_cast<std::int64_t>(i) * periodNs);
+        }
+    }
+    EXPECT_EQ(missed, row.missedPlaces);
+    EXPECT_EQ(withError, static_cast<std::uint64_t>(row.missedWithError));
+    EXPECT_LE(missedEvents, 10u);  // a few events, not one per place
+    // Each place from the first to the last exactly once.
+    std::sort(places.begin(), places.end());
+    ASSERT_FALSE(places.empty());
+    for (std::size_t i = 1; i < places.size(); ++i)
+        EXPECT_EQ(places[i] - places[i - 1], periodNs) << test::simText(places[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, Gaps,
+                         testing::Values(
+                             // Stopped in the sleep towards 01.950 and woken 5.4 s late, at 07.348: the
+                             // edges 02 to 07, six, and with the pre-trigger of each twelve on the wire.
+                             GapCase{"StoppedForFiveSecondsAtOnePerSecond",
+                                     {.pps = true, .preTrigger = true, .compensate = false},
+                                     simNs(12, 0, 1, 200),
+                                     5'400'000'000,
+                                     -1,
+                                     6,
+                                     0},
+                             GapCase{"StoppedForFiveSecondsAtTenPerSecond",
+                                     {.pps = true, .compensate = false, .schedule = {.period = 100ms}},
+                                     simNs(12, 0, 1, 30),
+                                     5'400'000'000,
+                                     -1,
+                                     54,
+                                     0},
+                             // Lost at 01; tried at 02 to 08 in vain, open again at 09: 02 to 09 not sent.
+                             GapCase{"PortLostForEightSeconds", {.pps = true, .compensate = false}, 0, 0, 7, 8, 8}),
+                         [](const testing::TestParamInfo<GapCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -100,6 +100,8 @@ TEST(PulseShape, StopInTheMiddleOfAPulsePutsTheLineBackAtRestBeforeReturning) {
                                                    "12:00:01.050 high RTS 7"}));
     ASSERT_EQ(rig.events.size(), 1u);
     EXPECT_NEAR(rig.events[0].widthNs, 50'000'000, 10'000);
+    // How long it lasted, said to be no measured width.
+    EXPECT_TRUE(rig.events[0].widthCut);
 }
 
 // The leading call fails because the adapter is gone: the line is put back at
@@ -116,21 +118,21 @@ TEST(PulseShape, LostPortInTheMiddleOfAPulseIsPutAtRestThenClosedAndTheNewOneRes
               (std::vector<std::string>{"12:00:00.500 low RTS 7", "12:00:01.000 high RTS 7", "12:00:01.000 low RTS 7",
                                         "12:00:01.000 close 7", "12:00:02.000 open COM4 -> 8", "12:00:02.000 low RTS 8",
                                         "12:00:03.000 high RTS 8", "12:00:03.100 low RTS 8"}));
-    EXPECT_EQ(rig.kinds(), (std::vector{EngineEventKind::EdgePulse, EngineEventKind::PortLost,
-                                        EngineEventKind::PortBack, EngineEventKind::EdgePulse}));
+    EXPECT_EQ(rig.kinds(),
+              (std::vector{EngineEventKind::EdgePulse, EngineEventKind::PortLost, EngineEventKind::EdgeMissed,
+                           EngineEventKind::PortBack, EngineEventKind::EdgePulse}));
 }
 
 // The leading call keeps its aim: entered early by the port's delay, so that it
 // completes at the target, and the trailing one by the same amount.
 TEST(PulseShape, CompensationMovesBothCallsAndHoldsTheWidth) {
     test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 3, 500));
-    rig.line.leadingCallNs = std::deque<std::int64_t>(4, 300'000);
-    rig.line.highCallNs = std::deque<std::int64_t>(4, 300'000);
+    rig.line.steadyCallNs = 300'000;
 
     rig.run({.pps = true, .compensate = true, .shape = {.width = 20ms}});
 
     ASSERT_EQ(rig.events.size(), 3u);
-    for (std::size_t i = 1; i < rig.events.size(); ++i) {
+    for (std::size_t i = 0; i < rig.events.size(); ++i) {
         const EngineEvent& event = rig.events[i];
         EXPECT_NEAR(event.estimateNs, 300'000, 5'000) << i;
         EXPECT_GE(event.completionLatenessNs(), 0) << i;
@@ -143,21 +145,25 @@ TEST(PulseShape, CompensationMovesBothCallsAndHoldsTheWidth) {
 
 // The call back to rest has a delay of its own, here a third of the leading
 // call's: it is entered early by that, so that it completes the width after the
-// leading call did, and the port is kept warm before it as before the leading one.
+// leading call did, and the port is kept warm before it as before the leading
+// one. The rest calls are its twin, so the width holds from the first pulse;
+// the leading call's aim starts from them and moves to its own calls' delay as
+// they come, never early.
 TEST(PulseShape, TrailingCallIsAimedByItsOwnDelayWithThePortKeptWarm) {
-    test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 3, 500));
-    rig.line.leadingCallNs = std::deque<std::int64_t>(4, 300'000);
-    rig.line.highCallNs = std::deque<std::int64_t>(4, 100'000);
+    test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 12, 500));
+    rig.line.leadingCallNs = std::deque<std::int64_t>(20, 300'000);
+    rig.line.steadyCallNs = 100'000;
 
     rig.run({.pps = true, .compensate = true, .shape = {.width = 20ms}});
 
-    ASSERT_EQ(rig.events.size(), 3u);
-    // No estimate yet at the first pulse: it is longer by its trailing call.
-    EXPECT_NEAR(rig.events[0].widthNs, 20'100'000, 5'000);
-    for (std::size_t i = 1; i < rig.events.size(); ++i) {
+    ASSERT_EQ(rig.events.size(), 12u);
+    for (std::size_t i = 0; i < rig.events.size(); ++i) {
         const EngineEvent& event = rig.events[i];
         EXPECT_NEAR(event.widthNs, 20'000'000, 5'000) << i;
-        EXPECT_NEAR(event.completionLatenessNs(), 0, 5'000) << i;
+        EXPECT_GE(event.completionLatenessNs(), 0) << i;
+        if (i >= timing::CallDelayEstimator::kCallsToLearn) {
+            EXPECT_NEAR(event.completionLatenessNs(), 0, 5'000) << i;
+        }
         // Where the trailing call was entered: its own time before its completion.
         const std::int64_t leadingDoneNs = event.fired.totalNanoseconds() + event.leadingCallNs;
         const std::int64_t trailingEntryNs = leadingDoneNs + event.widthNs - (event.ioctlNs - event.leadingCallNs);

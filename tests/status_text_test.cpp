@@ -226,6 +226,38 @@ TEST(StatusText, ThePulsesLineWordsEachFigure) {
               "worst 60 s 6.7 ms after, 12345 missed, 2 held");
 }
 
+// From the engine's events: a gap of 54 places in one event, 8 not sent while
+// the port was lost, a pulse aimed while the estimate was learnt, and a stop
+// that cut the last pulse short, whose width is not shown as one measured.
+TEST(StatusText, ThePulsesLineCountsEveryPlaceMissedAndSaysTheAimIsLearnt) {
+    PulseHealth health(true);
+    const os::UtcSample at = FakePlatform::at(12, 0, 1, 0);
+    EngineEvent pulse = test::sentPulse(Kind::EdgePulse, at, 0);
+    pulse.setWidthNs = 20'000'000;
+    pulse.widthNs = 20'000'000;
+    pulse.estimateLearning = true;
+    health.record(pulse);
+    EngineEvent gap = test::engineEvent(Kind::EdgeMissed, at);
+    gap.places = 54;
+    health.record(gap);
+    EngineEvent lost = test::engineEvent(Kind::PreTriggerMissed, at, EIO);
+    lost.places = 8;
+    health.record(lost);
+    EngineEvent cut = pulse;
+    cut.widthNs = 310'000'000;
+    cut.widthCut = true;
+    health.record(cut);
+
+    EXPECT_EQ(pulsesLine(health.snapshot(), MinuteSummary{}),
+              "Pulses: 2 sent, last edge on time, width 20.00 ms, aim still learning the port's delay, "
+              "62 missed (8 while the port was lost)");
+    pulse.estimateLearning = false;
+    health.record(pulse);
+    EXPECT_EQ(aimWords(health.snapshot()), std::nullopt);
+    const StatusRow row = statusGrid(health.snapshot(), MinuteSummary{}, std::nullopt, std::nullopt, "COM4").rows[0];
+    EXPECT_NE(row.value.find("62 missed (8 while the port was lost)"), std::string::npos) << row.value;
+}
+
 TEST(StatusText, ToolTipNamesTheMeasureAndTheLastIoctlTime) {
     PulseHealth compensated(true);
     PulseHealth entry(false);

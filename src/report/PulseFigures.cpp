@@ -86,10 +86,10 @@ PulseFigures pulseFigures(const PulsePeriod& period) {
                 ++figures.held;
                 break;
             case RowKind::MissedEdge:
-                ++figures.edge.missed;
+                figures.edge.missed += row.places;
                 break;
             case RowKind::MissedPreTrigger:
-                ++figures.preTrigger.missed;
+                figures.preTrigger.missed += row.places;
                 break;
             case RowKind::PortLost:
                 ++figures.portLost;

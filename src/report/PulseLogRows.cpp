@@ -46,6 +46,7 @@ std::optional<LogRow> readRow(std::string_view line) {
     row.periodNs = record->periodNs;
     row.setWidthNs = record->setWidthNs;
     row.wireWidthNs = record->wireWidthNs;
+    row.places = record->places.value_or(1);
     if (row.kind == RowKind::Edge || row.kind == RowKind::PreTrigger) {
         row.latenessNs = record->latenessNs.value_or(0);
         row.ofCompletion = record->latenessOf == status::LatenessOf::Completion;

@@ -43,6 +43,8 @@ struct LogRow {
     std::optional<std::int64_t> wireWidthNs{};
     // Message: its write's start after the pulse's target, and its result's word.
     std::optional<std::int64_t> messageNs{};
+    // Missed rows: the places of the grid the row stands for.
+    std::int64_t places = 1;
     std::string result{};
 };
 

@@ -26,10 +26,12 @@ void PulseCounts::record(const timing::EngineEvent& event) {
             kind = PulseKind::PreTrigger;
             break;
         case timing::EngineEventKind::EdgeMissed:
-            ++counts_[static_cast<std::size_t>(PulseKind::Edge)][static_cast<std::size_t>(PulseResult::Missed)];
+            counts_[static_cast<std::size_t>(PulseKind::Edge)][static_cast<std::size_t>(PulseResult::Missed)] +=
+                event.places;
             return;
         case timing::EngineEventKind::PreTriggerMissed:
-            ++counts_[static_cast<std::size_t>(PulseKind::PreTrigger)][static_cast<std::size_t>(PulseResult::Missed)];
+            counts_[static_cast<std::size_t>(PulseKind::PreTrigger)][static_cast<std::size_t>(PulseResult::Missed)] +=
+                event.places;
             return;
         case timing::EngineEventKind::EdgeHeld:
             ++counts_[static_cast<std::size_t>(PulseKind::Edge)][static_cast<std::size_t>(PulseResult::Held)];
@@ -57,7 +59,7 @@ void PulseCounts::record(const timing::EngineEvent& event) {
     const double offsetSeconds = static_cast<double>(latenessNs) * kSecondsPerNanosecond;
     offset_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(side)].observe(offsetSeconds < 0 ? -offsetSeconds
                                                                                                       : offsetSeconds);
-    if (event.setWidthNs > 0) {
+    if (event.setWidthNs > 0 && !event.widthCut) {
         const std::int64_t errorNs = event.widthNs - event.setWidthNs;
         widthError_.observe(static_cast<double>(errorNs < 0 ? -errorNs : errorNs) * kSecondsPerNanosecond);
     }

@@ -15,7 +15,9 @@ void PulseHealth::record(const timing::EngineEvent& event) {
             break;
         case timing::EngineEventKind::EdgeMissed:
         case timing::EngineEventKind::PreTriggerMissed:
-            ++totals_.missedPulses;
+            totals_.missedPulses += event.places;
+            if (event.error != 0)
+                totals_.missedWhilePortLost += event.places;
             break;
         case timing::EngineEventKind::EdgeHeld:
         case timing::EngineEventKind::PreTriggerHeld:
@@ -62,7 +64,10 @@ void PulseHealth::recordPulse(const timing::EngineEvent& event) {
         lateness;
     totals_.latenessIsCompletion = compensated_;
     totals_.lastIoctlNs = event.ioctlNs;
-    totals_.lastWidthNs = event.setWidthNs > 0 ? std::optional(event.widthNs) : std::nullopt;
+    // A pulse cut short by a stop keeps the width of the pulse before it.
+    if (!event.widthCut)
+        totals_.lastWidthNs = event.setWidthNs > 0 ? std::optional(event.widthNs) : std::nullopt;
+    totals_.estimateLearning = event.estimateLearning;
 }
 
 PulseHealthSnapshot PulseHealth::snapshot() const {

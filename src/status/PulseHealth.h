@@ -22,13 +22,17 @@ struct PulseHealthSnapshot {
     std::optional<std::int64_t> lastPreTriggerLatenessNs;
     // Both DTR calls of the last pulse: on a USB adapter, mostly the adapter's delay.
     std::optional<std::int64_t> lastIoctlNs;
-    // The width the last pulse had, in ns, when a width was set (not for the instant pulse).
+    // The width the last pulse had, in ns, when a width was set (not for the
+    // instant pulse, nor for one a stop cut short).
     std::optional<std::int64_t> lastWidthNs;
+    // The last pulse was aimed by an estimate of the port's delay still being learnt.
+    bool estimateLearning = false;
 
-    std::uint64_t missedPulses = 0;    // edge or pre-trigger windows with no clock reading in them
-    std::uint64_t heldPulses = 0;      // pulses held back while the kernel did not trust its clock
-    std::uint64_t failedDtrCalls = 0;  // pulses whose DTR call failed without losing the port
-    int lastFailedCallError = 0;       // the errno of the latest of those
+    std::uint64_t missedPulses = 0;         // places of the schedule that passed without their pulse...
+    std::uint64_t missedWhilePortLost = 0;  // ...of them, those not sent because the port was lost
+    std::uint64_t heldPulses = 0;           // pulses held back while the kernel did not trust its clock
+    std::uint64_t failedDtrCalls = 0;       // pulses whose DTR call failed without losing the port
+    int lastFailedCallError = 0;            // the errno of the latest of those
 
     PortState portState = PortState::Ok;
     int portLostError = 0;            // why the port was last lost (EIO, ENODEV, ENXIO)

@@ -73,6 +73,34 @@ bool readKind(std::string_view text, PulseLogRecord& record) {
     return kind.has_value();
 }
 
+void writeLearning(const PulseLogRecord& record, std::string& out) {
+    if (record.learning)
+        out += *record.learning ? '1' : '0';
+}
+
+bool readLearning(std::string_view text, PulseLogRecord& record) {
+    if (text.empty())
+        return true;
+    if (text != "0" && text != "1")
+        return false;
+    record.learning = text == "1";
+    return true;
+}
+
+// A count of places: at least one, and no more than a day of 50 pulses a second
+// stands for many times over.
+constexpr std::int64_t kMaxPlaces = std::int64_t{1} << 40;
+
+bool readPlaces(std::string_view text, PulseLogRecord& record) {
+    if (text.empty())
+        return true;
+    std::int64_t value = 0;
+    if (!readNumber(text, value) || value < 1 || value > kMaxPlaces)
+        return false;
+    record.places = value;
+    return true;
+}
+
 constexpr std::string_view kCompletion = "completion";
 constexpr std::string_view kEntry = "entry";
 
@@ -109,6 +137,8 @@ bool readResult(std::string_view text, PulseLogRecord& record) {
 //   wire_width_ns  a pulse sent on a port with a width set: the width it had,
 //                  from the leading call's completion to the trailing one's
 //   message_ns     a time message: its write's start after the pulse's target
+//   learning       pulses: 1 while the aim was still learning the port's delay, else 0
+//   places         missed rows: the places of the grid the row stands for
 constexpr PulseLogColumn kColumns[] = {
     {"utc_time", writeTime, readTime},
     {"kind", writeKind, readKind},
@@ -120,6 +150,8 @@ constexpr PulseLogColumn kColumns[] = {
     {"set_width_ns", writeCount<&PulseLogRecord::setWidthNs>, readCount<&PulseLogRecord::setWidthNs>},
     {"wire_width_ns", writeCount<&PulseLogRecord::wireWidthNs>, readCount<&PulseLogRecord::wireWidthNs>},
     {"message_ns", writeCount<&PulseLogRecord::messageNs>, readCount<&PulseLogRecord::messageNs>},
+    {"learning", writeLearning, readLearning},
+    {"places", writeCount<&PulseLogRecord::places>, readPlaces},
 };
 static_assert(std::size(kColumns) >= kFirstColumns);
 

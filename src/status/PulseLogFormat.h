@@ -108,6 +108,11 @@ struct PulseLogRecord {
     // write's start minus the pulse's target; none in older logs and other rows.
     bool timeMessage = false;
     std::optional<std::int64_t> messageNs;
+    // Pulses: whether the aim was still learning the port's delay; none in older logs.
+    std::optional<bool> learning;
+    // Missed rows: how many places of the grid the row stands for, from its time
+    // on, one period apart; none (one place) in older logs and other rows.
+    std::optional<std::int64_t> places;
 
     bool operator==(const PulseLogRecord&) const = default;
 };

@@ -17,10 +17,14 @@ PulseLogRecord pulseLogRecord(const timing::EngineEvent& event, const PulseLogCo
             event.latenessIsCompletion(context.compensated) ? LatenessOf::Completion : LatenessOf::Entry;
         if (event.lineSent)
             record.ioctlNs = event.ioctlNs;
-        if (event.lineSent && event.setWidthNs > 0 && event.error == 0)
+        // A width cut short by a stop is no width the line had.
+        if (event.lineSent && event.setWidthNs > 0 && event.error == 0 && !event.widthCut)
             record.wireWidthNs = event.widthNs;
+        record.learning = event.estimateLearning;
     }
     const bool missed = event.kind == EngineEventKind::EdgeMissed || event.kind == EngineEventKind::PreTriggerMissed;
+    if (missed)
+        record.places = static_cast<std::int64_t>(event.places);
     record.result = event.error != 0 ? os::errnoName(event.error)
                     : missed         ? std::string(kPulseLogMissed)
                                      : std::string(kPulseLogOk);

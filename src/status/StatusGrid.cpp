@@ -32,11 +32,15 @@ StatusRow pulsesRow(const PulseHealthSnapshot& health, const MinuteSummary& minu
         row.value = std::to_string(health.pulsesSent) + " sent" + (last ? ", last " + *last : "");
     if (words.width)
         row.value += ", width " + *words.width;
-    if (health.missedPulses > 0)
-        row.value += ", " + std::to_string(health.missedPulses) + " missed";
+    if (const std::optional<std::string> aim = aimWords(health))
+        row.value += ", " + *aim;
+    if (const std::optional<std::string> missed = missedWords(health))
+        row.value += ", " + *missed;
     std::vector<std::string> figures = namedPulseWords(
         words, {"Last edge: ", "Last pre-trigger: ", "Width of the last pulse: ", "Farthest in the last minute: "});
     figures.push_back("Missed since Start: " + std::to_string(health.missedPulses));
+    if (health.missedWhilePortLost > 0)
+        figures.push_back("Of them while the port was lost: " + std::to_string(health.missedWhilePortLost));
     row.toolTip = joinedText(figures, "\n") + "\n\n" + pulseToolTip(health);
     return row;
 }

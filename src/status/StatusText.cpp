@@ -80,11 +80,28 @@ std::vector<std::string> pulseFigures(const PulseHealthSnapshot& health, const M
     const std::vector<std::string> named =
         namedPulseWords(pulseWords(health, minute), {"last edge ", "pre ", "width ", "worst 60 s "});
     parts.insert(parts.end(), named.begin(), named.end());
-    if (health.missedPulses > 0)
-        parts.push_back(std::to_string(health.missedPulses) + " missed");
+    if (const std::optional<std::string> aim = aimWords(health))
+        parts.push_back(*aim);
+    if (const std::optional<std::string> missed = missedWords(health))
+        parts.push_back(*missed);
     if (health.heldPulses > 0)
         parts.push_back(std::to_string(health.heldPulses) + " held");
     return parts;
+}
+
+std::optional<std::string> aimWords(const PulseHealthSnapshot& health) {
+    if (!health.estimateLearning)
+        return std::nullopt;
+    return std::string("aim still learning the port's delay");
+}
+
+std::optional<std::string> missedWords(const PulseHealthSnapshot& health) {
+    if (health.missedPulses == 0)
+        return std::nullopt;
+    std::string words = std::to_string(health.missedPulses) + " missed";
+    if (health.missedWhilePortLost > 0)
+        words += " (" + std::to_string(health.missedWhilePortLost) + " while the port was lost)";
+    return words;
 }
 
 std::string pulsesLine(const PulseHealthSnapshot& health, const MinuteSummary& minute) {

@@ -28,9 +28,16 @@ PulseWords pulseWords(const PulseHealthSnapshot& health, const MinuteSummary& mi
 std::vector<std::string> namedPulseWords(const PulseWords& words, const std::array<const char*, 4>& names);
 
 // The pulse figures without their topic: "none yet", or "123 sent, last edge 2.3 µs after,
-// pre 1.9 µs after, width 100.01 ms, worst 60 s 14.2 µs before, 2 missed, 1 held" (each
-// figure only when there is one; the worst is the minute's).
+// pre 1.9 µs after, width 100.01 ms, worst 60 s 14.2 µs before, aim still learning the
+// port's delay, 14 missed (8 while the port was lost), 1 held" (each figure only when there
+// is one; the worst is the minute's).
 std::vector<std::string> pulseFigures(const PulseHealthSnapshot& health, const MinuteSummary& minute);
+
+// "aim still learning the port's delay" while the last pulse was aimed by an
+// estimate from too few calls; nothing once it stands on enough.
+std::optional<std::string> aimWords(const PulseHealthSnapshot& health);
+// "14 missed", "14 missed (8 while the port was lost)"; nothing when none was.
+std::optional<std::string> missedWords(const PulseHealthSnapshot& health);
 
 // "Pulses: " and the figures, one line.
 std::string pulsesLine(const PulseHealthSnapshot& health, const MinuteSummary& minute);

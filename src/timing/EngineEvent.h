@@ -43,7 +43,20 @@ struct EngineEvent {
     std::int64_t widthNs = 0;     // the width it had: the trailing call's completion minus the leading call's
     std::int64_t estimateNs = 0;  // how early the call was entered to make up for the port's delay
     bool callOutlier = false;     // the DTR-low call took far longer than the estimate
-    int error = 0;                // 0, or the errno of the first failing call
+    // With compensation: the estimate this pulse was aimed by (or its trailing
+    // call's, with a width) still stood on fewer calls than it needs, so its
+    // aim was held back towards the late side.
+    bool estimateLearning = false;
+    int error = 0;  // 0, or the errno of the first failing call
+    // EdgeMissed and PreTriggerMissed: how many places on the grid this event
+    // stands for, from `target` on, one period apart: 1 for a wake-up too late,
+    // more when the process or the machine stood still (stopped, paused,
+    // suspended) or the clock stepped forward over them. With `error` set they
+    // were not sent because the port was lost, and `error` is why.
+    std::uint64_t places = 1;
+    // The run was stopped (or the clock stepped back) before the width was
+    // out: the line went back to rest early, and `widthNs` is no measured width.
+    bool widthCut = false;
 
     // Lateness of the leading call's completion after the target.
     std::int64_t completionLatenessNs() const { return entryLatenessNs + leadingCallNs; }

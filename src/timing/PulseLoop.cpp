@@ -110,7 +110,10 @@ os::PortHandle PulseLoop::run() {
             services_.clock.sleepUntil({now.seconds + 1, 0});
             continue;
         }
-        const std::int64_t wakeNs = target.aimNs - ns(guard_.current());
+        // A still unlearnt estimate gets a longer spin, whose rest calls teach it before the target.
+        const bool learn = options.compensate && port_ != os::INVALID_HANDLE_VALUE && !restCallsRefused_;
+        const std::int64_t learningLeadNs = learn && restDelay_.learning() ? ns(kLearningLead) : 0;
+        const std::int64_t wakeNs = target.aimNs - ns(guard_.current()) - learningLeadNs;
         if (wakeNs > lastReadingNs_) {
             services_.clock.sleepUntil(UtcSample::fromNanoseconds(wakeNs));
             const std::int64_t wokeNs = services_.clock.now().totalNanoseconds();
@@ -123,7 +126,8 @@ os::PortHandle PulseLoop::run() {
             continue;
         }
         UtcSample sample = now;
-        if (!spinTo(target.aimNs, sample))
+        const RestCalls restCalls{options.shape, target.targetNs};
+        if (!spinTo(target.aimNs, sample, learn ? &restCalls : nullptr))
             continue;
         lastReadingNs_ = sample.totalNanoseconds();
         fire(target, options, sample);
@@ -132,6 +136,7 @@ os::PortHandle PulseLoop::run() {
         if (portLost_ && lastReadingNs_ >= nextReopenNs_)
             tryReopen(services_.clock.now());
     }
+    publishUnsent(services_.clock.now());
     return port_;
 }
 
@@ -191,7 +196,7 @@ bool PulseLoop::nextTarget(const EngineOptions& options, const UtcSample& now, T
         const std::int64_t slot = std::max(currentSlot, edgeDoneSlot_ + 1);
         const std::int64_t targetNs = grid_.targetNs(slot);
         const std::int64_t windowNs = std::min(ns(kEdgeWindow), grid_.periodNs / 2);
-        target = {EngineEventKind::EdgePulse, slot, targetNs, targetNs - early, targetNs + windowNs};
+        target = {EngineEventKind::EdgePulse, slot, edgeDoneSlot_ + 1, targetNs, targetNs - early, targetNs + windowNs};
         found = true;
     }
     if (options.preTrigger) {
@@ -199,7 +204,8 @@ bool PulseLoop::nextTarget(const EngineOptions& options, const UtcSample& now, T
         // edge: a wake-up past it reports it missed.
         const std::int64_t slot = std::max(currentSlot, preDoneSlot_ + 1);
         const std::int64_t edgeNs = grid_.targetNs(slot);
-        const Target pre{EngineEventKind::PreTriggerPulse, slot, edgeNs - kLeadNs, edgeNs - kLeadNs - early, edgeNs};
+        const Target pre{EngineEventKind::PreTriggerPulse, slot,  preDoneSlot_ + 1, edgeNs - kLeadNs,
+                         edgeNs - kLeadNs - early,         edgeNs};
         if (slot <= lastSlot && (!found || pre.aimNs < target.aimNs)) {
             target = pre;
             found = true;
@@ -229,15 +235,26 @@ void PulseLoop::onClockSteppedBack(const UtcSample& now) {
     }
 }
 
-bool PulseLoop::spinTo(std::int64_t aimNs, UtcSample& sample) {
+bool PulseLoop::spinTo(std::int64_t& aimNs, UtcSample& sample, const RestCalls* learn) {
     const bool warm = port_ != os::INVALID_HANDLE_VALUE;
     std::int64_t lastProbeNs = 0;
+    int restCalls = 0;
     std::int64_t nowNs = sample.totalNanoseconds();
     while (nowNs < aimNs) {
         if (stopRequested())
             return false;
         if (warm && aimNs - nowNs > ns(kWarmQuietZone) && nowNs - lastProbeNs >= ns(kWarmInterval)) {
-            services_.line.probeLines(port_);
+            const std::int64_t longestNs = std::max(ns(delay_.longest()), ns(restDelay_.longest()));
+            const std::int64_t roomNs = 2 * std::max(longestNs, ns(kMinRestCallRoom));
+            const bool rest = learn != nullptr && !restCallsRefused_ && aimNs - nowNs > ns(kWarmQuietZone) + roomNs &&
+                              (restCalls < kRestCallsPerSpin || restDelay_.learning());
+            if (rest) {
+                nowNs = restCall(learn->shape, nowNs);
+                ++restCalls;
+                aimNs = learn->targetNs - ns(delay_.estimate());
+            } else {
+                services_.line.probeLines(port_);
+            }
             lastProbeNs = nowNs;
         }
         const UtcSample next = services_.clock.now();
@@ -249,35 +266,90 @@ bool PulseLoop::spinTo(std::int64_t aimNs, UtcSample& sample) {
     return true;
 }
 
+std::int64_t PulseLoop::restCall(const PulseShape& shape, std::int64_t enteredNs) {
+    const bool assert = shape.rest == PulseRest::Asserted;
+    const int error =
+        assert ? services_.line.assertLines(port_, shape.lines) : services_.line.deassertLines(port_, shape.lines);
+    const std::int64_t doneNs = services_.clock.now().totalNanoseconds();
+    if (error != 0) {
+        // The pulse's own call meets the same refusal, and reports it (or loses the port).
+        restCallsRefused_ = true;
+        return doneNs;
+    }
+    const nanoseconds duration{doneNs - enteredNs};
+    restDelay_.observe(duration);
+    trailingDelay_.observe(duration);
+    delay_.startFrom(restDelay_.estimate());
+    return doneNs;
+}
+
+bool PulseLoop::estimateLearning(const EngineOptions& options) const {
+    return (delay_.learning() && restDelay_.learning()) ||
+           (options.shape.width.count() > 0 && trailingDelay_.learning());
+}
+
 void PulseLoop::fire(const Target& target, const EngineOptions& options, const UtcSample& sample) {
     const bool edge = target.kind == EngineEventKind::EdgePulse;
     (edge ? edgeDoneSlot_ : preDoneSlot_) = target.slot;
-    const bool dtrWanted = (edge ? options.pps : options.preTrigger) && port_ != os::INVALID_HANDLE_VALUE;
-
-    if (sample.totalNanoseconds() >= target.windowEndNs) {
-        // Woke too late for this target: its window has closed and nothing fires for it.
-        if (dtrWanted) {
-            EngineEvent missed;
-            missed.kind = edge ? EngineEventKind::EdgeMissed : EngineEventKind::PreTriggerMissed;
-            missed.target = UtcSample::fromNanoseconds(target.targetNs);
-            missed.fired = sample;
-            publish_(missed);
-        }
-        return;
-    }
     // The tick and the beep are not played from here: the sound's own thread
     // writes them ahead, aimed at the turn (PulseEngine chooses them), so
     // nothing but the pulse's own calls stands between its two edges.
-    if (!dtrWanted)
+    if (!(edge ? options.pps : options.preTrigger))
         return;
+    const auto passed = static_cast<std::uint64_t>(target.slot - target.firstSlot);
+    if (port_ == os::INVALID_HANDLE_VALUE) {
+        if (portLost_)  // a run without a port sends nothing and misses nothing
+            countUnsent(target, passed + 1);
+        return;
+    }
+    if (sample.totalNanoseconds() >= target.windowEndNs) {
+        // Woke too late for this target: its window has closed and nothing fires for it.
+        publishMissed(target, target.firstSlot, passed + 1, sample, 0);
+        return;
+    }
+    if (passed > 0)
+        publishMissed(target, target.firstSlot, passed, sample, 0);
     const LeadingCall leading = leadingCall(options.shape);
     endPulse(target, options, sample, leading);
+}
+
+void PulseLoop::publishMissed(const Target& target, std::int64_t firstSlot, std::uint64_t places, const UtcSample& now,
+                              int error) {
+    const bool edge = target.kind == EngineEventKind::EdgePulse;
+    EngineEvent missed;
+    missed.kind = edge ? EngineEventKind::EdgeMissed : EngineEventKind::PreTriggerMissed;
+    missed.target = UtcSample::fromNanoseconds(grid_.targetNs(firstSlot) - (edge ? 0 : kLeadNs));
+    missed.fired = now;
+    missed.places = places;
+    missed.error = error;
+    publish_(missed);
+}
+
+void PulseLoop::countUnsent(const Target& target, std::uint64_t places) {
+    Unsent& unsent = unsent_[target.kind == EngineEventKind::EdgePulse ? 0 : 1];
+    if (unsent.places == 0)
+        unsent.firstSlot = target.firstSlot;
+    unsent.places += places;
+}
+
+void PulseLoop::publishUnsent(const UtcSample& now) {
+    for (std::size_t kind = 0; kind < unsent_.size(); ++kind) {
+        Unsent& unsent = unsent_[kind];
+        if (unsent.places == 0)
+            continue;
+        Target target{};
+        target.kind = kind == 0 ? EngineEventKind::EdgePulse : EngineEventKind::PreTriggerPulse;
+        publishMissed(target, unsent.firstSlot, unsent.places, now, portLostError_);
+        unsent = {};
+    }
 }
 
 void PulseLoop::hold(const Target& target, const EngineOptions& options, const UtcSample& now) {
     const bool edge = target.kind == EngineEventKind::EdgePulse;
     (edge ? edgeDoneSlot_ : preDoneSlot_) = target.slot;
     if (edge ? options.pps : options.preTrigger) {
+        if (target.slot > target.firstSlot)
+            publishMissed(target, target.firstSlot, static_cast<std::uint64_t>(target.slot - target.firstSlot), now, 0);
         EngineEvent held;
         held.kind = edge ? EngineEventKind::EdgeHeld : EngineEventKind::PreTriggerHeld;
         held.target = UtcSample::fromNanoseconds(target.targetNs);
@@ -290,7 +362,9 @@ void PulseLoop::hold(const Target& target, const EngineOptions& options, const U
 void PulseLoop::countEdge(const Target& target, const UtcSample& now) {
     if (target.kind != EngineEventKind::EdgePulse || !edgesLeft_ || *edgesLeft_ == 0)
         return;
-    if (--*edgesLeft_ > 0)
+    const auto passed = static_cast<std::uint64_t>(target.slot - target.firstSlot) + 1;
+    *edgesLeft_ -= std::min(passed, *edgesLeft_);
+    if (*edgesLeft_ > 0)
         return;
     EngineEvent done;
     done.kind = EngineEventKind::ScheduleDone;
@@ -300,6 +374,7 @@ void PulseLoop::countEdge(const Target& target, const UtcSample& now) {
 }
 
 void PulseLoop::tryReopen(const UtcSample& now) {
+    publishUnsent(now);
     nextReopenNs_ = (now.seconds + 1) * kSecondNs;
     const os::PortOpenResult opened = services_.line.openAndAssert(portName_);
     if (opened.handle == os::INVALID_HANDLE_VALUE) {
@@ -311,6 +386,8 @@ void PulseLoop::tryReopen(const UtcSample& now) {
     restLines_ = os::ModemLines::Dtr;  // as opened: DTR asserted
     restLevel_ = PulseRest::Asserted;
     delay_.reset();  // a new device, or the same one plugged in again: its delay is not known yet
+    restDelay_.reset();
+    restCallsRefused_ = false;
     publishPortEvent(EngineEventKind::PortBack, now, 0);
 }
 

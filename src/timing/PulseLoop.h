@@ -4,6 +4,7 @@
 // once per place.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -32,6 +33,18 @@ public:
     static constexpr std::chrono::microseconds kWarmInterval{200};
     // ...but none this close to the aim, where it could delay the pulse.
     static constexpr std::chrono::microseconds kWarmQuietZone{30};
+    // With compensation some of those touches are rest calls: the pulse's own
+    // call on the same warm path, setting the line(s) to the level they already
+    // have, each timed for the estimates of the port's delay. This many in each
+    // spin keep the estimates as fresh on an hourly schedule as at 50 pulses a
+    // second; every touch is one while the estimate is still learnt.
+    static constexpr int kRestCallsPerSpin = 3;
+    // While it is learnt, the spin begins this much earlier, so that the first
+    // target already has the calls it needs (CallDelayEstimator::kCallsToLearn)...
+    static constexpr std::chrono::milliseconds kLearningLead{5};
+    // ...and a rest call is made only with room for twice the longest call seen
+    // (at least this much) before the quiet zone.
+    static constexpr std::chrono::microseconds kMinRestCallRoom{100};
     // A lost port is tried again once a second, after the first target of each second.
     static constexpr std::chrono::seconds kReopenInterval{1};
 
@@ -62,6 +75,7 @@ private:
     struct Target {
         EngineEventKind kind;      // EdgePulse or PreTriggerPulse
         std::int64_t slot;         // the place on the grid whose latch it sets
+        std::int64_t firstSlot;    // the first place still owed: those before `slot` passed without their pulse
         std::int64_t targetNs;     // the instant aimed at, ns since the epoch
         std::int64_t aimNs;        // when to enter the DTR-low call
         std::int64_t windowEndNs;  // past this, the target is missed
@@ -77,16 +91,37 @@ private:
     // Publishes a target held while the clock is not trusted, and passes it.
     void hold(const Target& target, const EngineOptions& options, const os::UtcSample& now);
     // Counts an edge target passed (fired, missed or held) against the count,
-    // and reports ScheduleDone after the last.
+    // with the places before it that passed without their pulse, and reports
+    // ScheduleDone after the last.
     void countEdge(const Target& target, const os::UtcSample& now);
+    // Reports `places` places of the target's kind from `firstSlot` on as missed.
+    void publishMissed(const Target& target, std::int64_t firstSlot, std::uint64_t places, const os::UtcSample& now,
+                       int error);
+    // Places whose pulse the lost port could not take, reported as missed, with
+    // the error that lost it, before each attempt to reopen it and at the end.
+    void countUnsent(const Target& target, std::uint64_t places);
+    void publishUnsent(const os::UtcSample& now);
     // Turns that pass while an option is off count as done, so that switching it
     // on never fires for a turn already past.
     // Whether the edge's places are targets: a line to drive, or a count.
     bool edgePlaces(const EngineOptions& options) const;
     void passTurnsOfIdleOptions(const EngineOptions& options, const os::UtcSample& now);
     void onClockSteppedBack(const os::UtcSample& now);
-    // Polls the clock up to the aim. @return false when the clock stepped back or stop was asked.
-    bool spinTo(std::int64_t aimNs, os::UtcSample& sample);
+    // What a spin learns from: the pulse's shape, whose line(s) are at rest, and
+    // the target, which the aim follows as the estimate moves.
+    struct RestCalls {
+        PulseShape shape;
+        std::int64_t targetNs;
+    };
+    // Polls the clock up to `aimNs`, the port kept warm; with `learn`, makes
+    // rest calls and moves `aimNs` with the estimate they teach.
+    // @return false when the clock stepped back or stop was asked.
+    bool spinTo(std::int64_t& aimNs, os::UtcSample& sample, const RestCalls* learn = nullptr);
+    // One rest call, entered at `enteredNs`, its duration observed by both
+    // estimates. @return the clock reading after it.
+    std::int64_t restCall(const PulseShape& shape, std::int64_t enteredNs);
+    // The leading call's estimate, or the trailing one's with a width, is still learnt.
+    bool estimateLearning(const EngineOptions& options) const;
     void fire(const Target& target, const EngineOptions& options, const os::UtcSample& sample);
 
     // PulseLoopPulse.cpp: the pulse on the wire.
@@ -102,8 +137,8 @@ private:
                   const LeadingCall& leading);
     // Sleeps to shortly before `aimNs`, then polls the clock up to it with the
     // port kept warm, as before the leading call; ends early when stop is asked
-    // or the clock steps back.
-    void waitForTrailingAim(std::int64_t aimNs);
+    // or the clock steps back. @return false when it ended early.
+    bool waitForTrailingAim(std::int64_t aimNs);
     // Puts the shape's line(s) at rest when they are not known to be there.
     void keepLinesAtRest(const PulseShape& shape, const os::UtcSample& now);
     void losePort(const os::UtcSample& now, int error);
@@ -135,15 +170,30 @@ private:
     std::int64_t lastReadingNs_ = 0;
     std::int64_t nextReopenNs_ = 0;
     bool portLost_ = false;
+    int portLostError_ = 0;
+    // Per kind (edge, pre-trigger): places not sent while the port is lost,
+    // and the first of them, still to be reported.
+    struct Unsent {
+        std::uint64_t places = 0;
+        std::int64_t firstSlot = 0;
+    };
+    std::array<Unsent, 2> unsent_{};
     // The line(s) known to be at their rest level, and that level: DTR
     // asserted on a port as it is handed over or reopened.
     os::ModemLines restLines_ = os::ModemLines::Dtr;
     PulseRest restLevel_ = PulseRest::Asserted;
     WakeGuard guard_;
     CallDelayEstimator delay_;
+    // The rest calls' own: the trailing call's twin, and where the leading
+    // call's estimate starts from (the same path, the other direction) until
+    // that has calls enough of its own.
+    CallDelayEstimator restDelay_;
     // The call back to rest has a delay of its own (another direction, or
-    // another line), so it is estimated apart from the leading call's.
+    // another line), so it is estimated apart from the leading call's, from
+    // its own calls and the rest calls, which are the same call.
     CallDelayEstimator trailingDelay_;
+    // The port refused a rest call: it teaches nothing until the port is reopened.
+    bool restCallsRefused_ = false;
 };
 
 }  // namespace ostrel::timing

@@ -25,20 +25,22 @@ PulseLoop::LeadingCall PulseLoop::leadingCall(const PulseShape& shape) {
 void PulseLoop::endPulse(const Target& target, const EngineOptions& options, const UtcSample& sample,
                          const LeadingCall& leading) {
     const std::int64_t estimateNs = target.targetNs - target.aimNs;
+    const bool learning = options.compensate && estimateLearning(options);
     const std::int64_t widthNs = std::chrono::nanoseconds{options.shape.width}.count();
     const std::int64_t leadingDoneNs = leading.done.totalNanoseconds();
     std::int64_t trailingEntryNs = leadingDoneNs;
+    bool widthCut = false;
     if (widthNs > 0) {
         const std::int64_t trailingEstimateNs =
             options.compensate ? std::chrono::nanoseconds{trailingDelay_.estimate()}.count() : 0;
         // A lost port is put back at once: nothing is left to wait for.
         if (!os::isPortGoneError(leading.error))
-            waitForTrailingAim(leadingDoneNs + widthNs - trailingEstimateNs);
+            widthCut = !waitForTrailingAim(leadingDoneNs + widthNs - trailingEstimateNs);
         trailingEntryNs = services_.clock.now().totalNanoseconds();
     }
     const int trailingError = moveLines(services_.line, port_, options.shape, true);
     const UtcSample trailingDone = services_.clock.now();
-    if (widthNs > 0 && trailingError == 0)
+    if (widthNs > 0 && trailingError == 0 && !widthCut)
         trailingDelay_.observe(std::chrono::nanoseconds{trailingDone.totalNanoseconds() - trailingEntryNs});
 
     EngineEvent event;
@@ -52,7 +54,9 @@ void PulseLoop::endPulse(const Target& target, const EngineOptions& options, con
                                 : trailingDone.totalNanoseconds() - sample.totalNanoseconds();
     event.setWidthNs = widthNs;
     event.widthNs = trailingDone.totalNanoseconds() - leadingDoneNs;
+    event.widthCut = widthCut;
     event.estimateNs = options.compensate ? estimateNs : 0;
+    event.estimateLearning = learning;
     event.error = leading.error != 0 ? leading.error : trailingError;
     if (event.error == 0)
         event.callOutlier = delay_.observe(std::chrono::nanoseconds{event.leadingCallNs});
@@ -62,18 +66,18 @@ void PulseLoop::endPulse(const Target& target, const EngineOptions& options, con
         losePort(trailingDone, event.error);
 }
 
-void PulseLoop::waitForTrailingAim(std::int64_t aimNs) {
+bool PulseLoop::waitForTrailingAim(std::int64_t aimNs) {
     std::int64_t nowNs = services_.clock.now().totalNanoseconds();
     const std::int64_t wakeNs = aimNs - std::chrono::nanoseconds{guard_.current()}.count();
     while (nowNs < wakeNs && !stopRequested()) {
         services_.clock.sleepUntil(UtcSample::fromNanoseconds(wakeNs));
         const std::int64_t wokeNs = services_.clock.now().totalNanoseconds();
         if (wokeNs < nowNs)
-            return;  // the clock stepped back: the width can no longer be measured on it
+            return false;  // the clock stepped back: the width can no longer be measured on it
         nowNs = wokeNs;
     }
     UtcSample sample = UtcSample::fromNanoseconds(nowNs);
-    spinTo(aimNs, sample);
+    return spinTo(aimNs, sample);  // no rest call here: the line is away from rest for the width
 }
 
 void PulseLoop::keepLinesAtRest(const PulseShape& shape, const UtcSample& now) {
@@ -93,6 +97,7 @@ void PulseLoop::losePort(const UtcSample& now, int error) {
     port_ = os::INVALID_HANDLE_VALUE;
     trailingDelay_.reset();  // the port that comes back has a delay of its own
     portLost_ = true;
+    portLostError_ = error;
     nextReopenNs_ = (now.seconds + 1) * UtcSample::kNanosecondsPerSecond;
     publishPortEvent(EngineEventKind::PortLost, now, error);
 }

@@ -53,6 +53,12 @@ count_logged() {
         '$2 == kind && ((result == "ok") == ($6 == "ok")) { n++ } END { print n + 0 }'
 }
 
+# count_places <kind>: the places of the grid the log's rows of that kind stand
+# for, whatever their result: a missed row says how many in its places column.
+count_places() {
+    cat "$logs"/pulses-*.csv 2>/dev/null | awk -F, -v kind="$1" '$2 == kind { n += ($12 == "" ? 1 : $12) } END { print n + 0 }'
+}
+
 # whole <copy>: the file as written, from its first family to its last line.
 whole() {
     [[ $(head -n1 "$1") == "# HELP ostrel_pulses_total "* ]] &&
@@ -167,7 +173,8 @@ for row in "edge edge" "pretrigger pretrig"; do
     ((sent > 10)) || fail "only $sent $kind pulses sent"
     ((sent == $(count_logged "$logged" ok))) || fail "$sent $kind pulses counted, $(count_logged "$logged" ok) logged"
     ((failed == $(count_logged "$logged" failed))) || fail "$failed failed $kind pulses counted, not as logged"
-    ((missed == $(count_logged "missed-$logged" ok))) || fail "$missed missed $kind pulses counted, not as logged"
+    # A missed row says why in its result: "missed", or the error that lost the port.
+    ((missed == $(count_places "missed-$logged"))) || fail "$missed missed $kind pulses counted, not as logged"
     ((histogram == sent)) || fail "$histogram $kind offsets (early and late) for $sent pulses sent"
     failures=$((${failures:-0} + failed))
 done

@@ -99,31 +99,51 @@ os::PortOpenResult RecordingLine::openAndAssert(const std::string& portName) {
         opens.pop_front();
     }
     record("open " + portName + (result.error == 0 ? " -> " + std::to_string(result.handle) : " refused"));
+    if (result.error == 0) {
+        asserted_ = static_cast<int>(os::ModemLines::Dtr);
+        known_ = static_cast<int>(os::ModemLines::Dtr);
+        called_ = false;
+    }
     return result;
 }
 
-int RecordingLine::change(const char* level, os::PortHandle port, os::ModemLines lines,
-                          std::deque<std::int64_t>& callNs, std::deque<int>& errors) {
-    const char* name = lines == os::ModemLines::Dtr ? "" : lines == os::ModemLines::Rts ? " RTS" : " DTR+RTS";
-    record(std::string(level) + name + " " + std::to_string(port));
-    if (simulated && !callNs.empty()) {
-        simulated->advance(callNs.front());
-        callNs.pop_front();
+int RecordingLine::change(bool assert, os::PortHandle port, os::ModemLines lines, std::deque<std::int64_t>& callNs,
+                          std::deque<int>& errors) {
+    const int bits = static_cast<int>(lines);
+    const int after = assert ? asserted_ | bits : asserted_ & ~bits;
+    const bool rest = (known_ & bits) == bits && after == asserted_;
+    std::deque<std::int64_t>& durations = rest ? restCallNs : callNs;
+    if (rest) {
+        restCallTimesNs.push_back(clock_.now().totalNanoseconds());
+    } else {
+        const char* name = lines == os::ModemLines::Dtr ? "" : lines == os::ModemLines::Rts ? " RTS" : " DTR+RTS";
+        record(std::string(assert ? "high" : "low") + name + " " + std::to_string(port));
     }
+    if (simulated) {
+        std::int64_t durationNs = steadyCallNs;
+        if (!durations.empty()) {
+            durationNs = durations.front();
+            durations.pop_front();
+        }
+        simulated->advance(durationNs + (called_ ? 0 : coldFirstCallNs));
+    }
+    called_ = true;
     int error = 0;
     if (!errors.empty()) {
         error = errors.front();
         errors.pop_front();
     }
+    asserted_ = after;  // as the trace shows it: a failed call is still written as made
+    known_ |= bits;
     return error;
 }
 
 int RecordingLine::deassertLines(os::PortHandle port, os::ModemLines lines) {
-    return change("low", port, lines, leadingCallNs, lowErrors);
+    return change(false, port, lines, leadingCallNs, lowErrors);
 }
 
 int RecordingLine::assertLines(os::PortHandle port, os::ModemLines lines) {
-    return change("high", port, lines, highCallNs, highErrors);
+    return change(true, port, lines, highCallNs, highErrors);
 }
 
 int RecordingLine::probeLines(os::PortHandle port) {

@@ -89,9 +89,17 @@ public:
     // Errors of the de-asserting ("low") and asserting ("high") calls in order; then 0.
     std::deque<int> lowErrors;
     std::deque<int> highErrors;
-    // How long each de-asserting / asserting call takes on a SimulatedClock, in order; then 0.
+    // How long each de-asserting / asserting call takes on a SimulatedClock, in order; then steadyCallNs.
     std::deque<std::int64_t> leadingCallNs;
     std::deque<std::int64_t> highCallNs;
+    // A call that leaves the lines where they are (a rest call) is kept out of
+    // the trace, as a scope would not see it: its time goes to restCallTimesNs,
+    // and it takes restCallNs in order, then steadyCallNs.
+    std::deque<std::int64_t> restCallNs;
+    std::vector<std::int64_t> restCallTimesNs;  // on the line's clock, at entry
+    std::int64_t steadyCallNs = 0;
+    // Added to the first line call on a port: its path is cold.
+    std::int64_t coldFirstCallNs = 0;
     SimulatedClock* simulated = nullptr;
     // Results of open and openAndAssert in order; then a refusal with ENOENT.
     std::deque<os::PortOpenResult> opens;
@@ -108,10 +116,15 @@ public:
 
 private:
     void record(const std::string& what);
-    int change(const char* level, os::PortHandle port, os::ModemLines lines, std::deque<std::int64_t>& callNs,
+    int change(bool assert, os::PortHandle port, os::ModemLines lines, std::deque<std::int64_t>& callNs,
                std::deque<int>& errors);
     os::UtcClock& clock_;
     std::vector<std::string>& trace_;
+    // The lines asserted among those known, as a port is handed over or
+    // opened: DTR asserted, RTS not known until a call sets it.
+    int asserted_ = static_cast<int>(os::ModemLines::Dtr);
+    int known_ = static_cast<int>(os::ModemLines::Dtr);
+    bool called_ = false;  // a line call was made since the last open
 };
 
 class RecordingSound : public os::SoundOutput {

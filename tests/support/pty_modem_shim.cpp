@@ -13,6 +13,8 @@
 // To see the wire as a scope would: when OSTREL_TEST_WIRE_RECORD names a file, each
 // TIOCMBIS or TIOCMBIC on a pty slave that succeeds is appended to it as one line,
 // "<CLOCK_REALTIME ns at its return> set|clear <lines>", the lines a TIOCM_* mask.
+// A call that leaves the lines where they were moves nothing on the wire and is
+// not written.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -55,27 +57,36 @@ bool unplugged() {
     return flag != nullptr && flag[0] != '\0' && ::access(flag, F_OK) == 0;
 }
 
-// The request, answered from the lines kept here. @return 0, or -1 with errno set.
-int answerModemRequest(unsigned long request, int* lines) {
+// The request, answered from the lines kept here. @return 0, or -1 with errno
+// set; `moved` tells whether a line changed.
+int answerModemRequest(unsigned long request, int* lines, bool& moved) {
+    moved = false;
     if (lines == nullptr) {
         errno = EFAULT;
         return -1;
     }
-    if (request == TIOCMGET)
+    if (request == TIOCMGET) {
         *lines = modemLines.load();
-    else if (request == TIOCMBIS)
-        modemLines.fetch_or(*lines);
-    else
-        modemLines.fetch_and(~*lines);
+    } else {
+        const int before = request == TIOCMBIS ? modemLines.fetch_or(*lines) : modemLines.fetch_and(~*lines);
+        const int after = request == TIOCMBIS ? before | *lines : before & ~*lines;
+        moved = after != before;
+    }
     return 0;
 }
 
-// Appends the change to the wire record, when there is one; opened at the first change.
+// The wire record, or -1: opened at load, so that the first change neither reads
+// the environment nor waits on a guard, and costs what every later one does.
+int record = -1;
+
+[[gnu::constructor]] void openRecord() {
+    const char* path = std::getenv("OSTREL_TEST_WIRE_RECORD");
+    if (path != nullptr && path[0] != '\0')
+        record = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+// Appends the change to the wire record, when there is one.
 void recordChange(unsigned long request, const int* lines) {
-    static const int record = [] {
-        const char* path = std::getenv("OSTREL_TEST_WIRE_RECORD");
-        return path != nullptr && path[0] != '\0' ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
-    }();
     if (record < 0 || lines == nullptr)
         return;
     timespec now{};
@@ -103,9 +114,10 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
         return -1;
     }
     int result = realIoctl()(fd, request, argument);
+    bool moved = true;  // a line the kernel itself keeps is written as the call was made
     if (result != 0 && (errno == ENOTTY || errno == EINVAL))
-        result = answerModemRequest(request, static_cast<int*>(argument));
-    if (result == 0 && request != TIOCMGET)
+        result = answerModemRequest(request, static_cast<int*>(argument), moved);
+    if (result == 0 && request != TIOCMGET && moved)
         recordChange(request, static_cast<const int*>(argument));
     return result;
 }
