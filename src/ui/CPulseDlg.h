@@ -83,7 +83,11 @@ public:
     // Where each run writes its metrics file (--metrics); without one, nowhere.
     void setMetrics(ostrel::run::MetricsPublisher metrics) { metrics_.emplace(std::move(metrics)); }
     // See run::PulseRun::setFixFitter.
-    void setFixFitter(ostrel::run::PulseRun::FixFitter fit) { run_.setFixFitter(std::move(fit)); }
+    // The schedule and shape dialog fits its refusal the same way.
+    void setFixFitter(ostrel::run::PulseRun::FixFitter fit) {
+        fitFix_ = fit;
+        run_.setFixFitter(std::move(fit));
+    }
 
     // Reads the values of section "Initial", each falling back to the field's current value.
     void LoadSettings();
@@ -159,6 +163,7 @@ private:
     std::string unreadableShape_;  // what LoadSettings could not use of the shape, for the message
     // The run from Start to Stop.
     ostrel::run::PulseRun run_;
+    ostrel::run::PulseRun::FixFitter fitFix_;  // for the schedule and shape dialog
     std::optional<ostrel::run::MetricsPublisher> metrics_;
     bool metricsFailureShown_ = false;
     std::string timeText_;

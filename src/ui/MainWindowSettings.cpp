@@ -65,6 +65,7 @@ void CPulseDlg::OnPulseShape() {
     schedule.holdUnsynchronized = m_bHoldUnsynchronized != 0;
     ostrel::ui::PulseShapeDialog dialog(m_shape, schedule, m_bPreTrig != 0,
                                         services_.run.kernelClock.read().taiOffsetSeconds, this);
+    dialog.setFixFitter(fitFix_);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_shape = dialog.shape();

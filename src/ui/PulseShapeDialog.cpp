@@ -160,7 +160,15 @@ std::optional<std::string> PulseShapeDialog::problem() const {
         return "The offset must be " + keyNamed("Offset").accepted() + ".";
     if (auto problem = timing::scheduleProblem(schedule(), shape(), preTrigger_))
         return problem;
-    return timing::timeScaleProblem(schedule().scale, taiOffsetSeconds_);
+    std::optional<std::string> problem = timing::timeScaleProblem(schedule().scale, taiOffsetSeconds_);
+    if (problem && fitFix_)
+        problem = fitFix_(*problem);
+    return problem;
+}
+
+void PulseShapeDialog::setFixFitter(FixFitter fit) {
+    fitFix_ = std::move(fit);
+    showChoice();
 }
 
 void PulseShapeDialog::accept() {
