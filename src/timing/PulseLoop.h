@@ -89,7 +89,7 @@ private:
     bool spinTo(std::int64_t aimNs, os::UtcSample& sample);
     void fire(const Target& target, const EngineOptions& options, const os::UtcSample& sample);
 
-    // PulseLoopPulse.cpp: the pulse on the wire.
+    // PulseLoopCalls.cpp: the pulse on the wire.
     struct LeadingCall {
         os::UtcSample done;  // the clock read right after the call returned
         int error;
