@@ -15,10 +15,10 @@
 namespace ostrel::status {
 
 enum class MarkKind : std::uint8_t {
-    Edge,        // a DTR pulse at the turn of the second
-    PreTrigger,  // a DTR pulse at x.950
+    Edge,        // a pulse at a place on the grid (the turn of the second at 1 PPS)
+    PreTrigger,  // a pulse 50 ms before an edge
     Missed,      // an edge or pre-trigger whose window closed before the engine woke
-    FailedCall,  // a DTR call that failed without losing the port
+    FailedCall,  // a call on the line(s) that failed without losing the port
     PortLost,    // the port went away
 };
 
