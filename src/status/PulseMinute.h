@@ -61,7 +61,7 @@ public:
     static constexpr std::chrono::nanoseconds kScaleFloor{100};
     static constexpr std::chrono::nanoseconds kScaleCeiling{std::chrono::milliseconds{50}};
 
-    // `compensated`: the lateness of a pulse is its DTR-low call's completion,
+    // `compensated`: the lateness of a pulse is its leading call's completion,
     // else its entry (as PulseHealth measures it).
     explicit PulseMinute(bool compensated = true) : compensated_(compensated) {}
     void setCompensated(bool compensated) { compensated_ = compensated; }

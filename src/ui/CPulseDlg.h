@@ -39,7 +39,7 @@ public:
     // The system-menu command that opens the About box.
     static constexpr unsigned IDM_SHOWABOUT = 0x0010;
     // System-menu commands with a check mark: the pulse log, and aiming the
-    // completion of the DTR call at the second.
+    // completion of the pulse's leading call at its target.
     static constexpr unsigned IDM_LOGPULSES = 0x0020;
     static constexpr unsigned IDM_COMPENSATE = 0x0030;
     // The system-menu command that opens the setup report.
@@ -71,7 +71,7 @@ public:
     std::int32_t m_b1PPS = 0;
     std::int32_t m_bBeep = 0;
     std::int32_t m_bLogPulses = 0;       // append every pulse to the day's CSV log
-    std::int32_t m_bCompensate = 0;      // enter the DTR call early by the port's own delay
+    std::int32_t m_bCompensate = 0;      // enter the leading call early by the port's own delay
     ostrel::timing::PulseShape m_shape;  // width, line(s) and rest level of the pulses
     // When the pulses leave, kept from the settings file and saved back as read.
     std::int32_t m_bHoldUnsynchronized = 0;
