@@ -293,7 +293,8 @@ TEST(CheckCommand, NoTerminalIsNoAdapter) {
     const CheckRun run = runCheck({}, {"--port", "/dev/null", "--json"});
     EXPECT_EQ(run.field("port", "verdict"), "fail");
     EXPECT_EQ(run.field("adapter", "verdict"), "warn");
-    EXPECT_EQ(run.field("adapter", "found"), "not a terminal (kernel subsystem mem): no adapter and no DTR wire");
+    EXPECT_EQ(run.field("adapter", "found"),
+              "not a terminal (kernel subsystem mem): no adapter and no DTR or RTS wire");
 }
 
 TEST(CheckCommand, AFolderShowsItsTypeLetter) {

@@ -3,6 +3,7 @@
 // link in it leads to a heading of its own, as F1's window renders it.
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
@@ -44,6 +45,10 @@ TEST(InstalledGuide, IsForTheUserAndReadsAsWritten) {
     const QString text = guideText();
     EXPECT_FALSE(text.contains(QStringLiteral("scripts/test"))) << "the developers' commands";
     EXPECT_FALSE(text.contains(QStringLiteral("scripts/package"))) << "the developers' commands";
+    // Any of the source tree's scripts, or the tests' runner, is for developers too.
+    const QRegularExpressionMatch developers =
+        QRegularExpression(QStringLiteral(R"((?:^|[^\w/.])(scripts/\w+[^\n]*|ctest\b[^\n]*))")).match(text);
+    EXPECT_FALSE(developers.hasMatch()) << "a developers' command: " << developers.captured(1).toStdString();
     QTextDocument guide;
     guide.setMarkdown(text);
     const QString shown = guide.toPlainText();

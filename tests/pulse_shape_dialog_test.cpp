@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "check/FixFacts.h"
 #include "support/LookCases.h"
 #include "ui/PulseWaveform.h"
 
@@ -217,6 +218,31 @@ INSTANTIATE_TEST_SUITE_P(Schedules, PulseShapeDialogRefusesSchedule,
                                          ScheduleRefusedCase{"GpsTimeWithoutTheKernelsTaiOffset", false, 0, "1s", "0",
                                                              *timing::timeScaleProblem(TimeScale::Gps, 0), 2, 0}),
                          [](const auto& info) { return info.param.name; });
+
+// The GPS and TAI refusal advises its command fitted to the machine and its user,
+// as the run's refusal does: root is not told to use sudo, nor a user of a machine
+// without it; a schedule opened on GPS says so at once.
+TEST(PulseShapeDialog, FitsTheTimeScaleRefusalsCommandAsTheRunDoes) {
+    PulseSchedule gps;
+    gps.scale = TimeScale::Gps;
+    const std::string unfitted = *timing::timeScaleProblem(TimeScale::Gps, 0);
+    ASSERT_NE(unfitted.find("sudo apt-get install chrony"), std::string::npos) << unfitted;
+    check::FixFacts root;
+    root.root = true;
+    check::FixFacts noSudo;
+    noSudo.hasCommand = [](const std::string& command) { return command != "sudo"; };
+    for (const check::FixFacts& facts : {root, noSudo}) {
+        ShownDialog shown({}, false, gps, 0);
+        shown.dialog.setFixFitter([facts](const std::string& refusal) { return check::fittedFix(refusal, facts); });
+        const std::string fitted = check::fittedFix(unfitted, facts);
+        ASSERT_NE(fitted, unfitted);
+        EXPECT_EQ(shown.problem()->text().toStdString(), fitted);
+        shown.chooseSchedule("1s", "0", 1, false, 10);  // TAI
+        EXPECT_EQ(shown.problem()->text().toStdString(),
+                  check::fittedFix(*timing::timeScaleProblem(TimeScale::Tai, 0), facts));
+        EXPECT_EQ(shown.problem()->text().toStdString().find("sudo apt-get"), std::string::npos);
+    }
+}
 
 struct RefusedCase {
     const char* name;

@@ -15,6 +15,7 @@
 #include "report/PulseFigures.h"
 #include "report/ReportPicture.h"
 #include "report_fixture.h"
+#include "status/NearestRank.h"
 #include "status/PulseLogFormat.h"
 #include "status/UtcTimeText.h"
 #include "support/DiskFiles.h"
@@ -68,10 +69,10 @@ TEST(PulseReport, NearestRankPercentiles) {
     std::vector<std::int64_t> hundred(100);
     for (int i = 0; i < 100; ++i)
         hundred[static_cast<std::size_t>(i)] = i + 1;
-    EXPECT_EQ(nearestRank(hundred, 500), 50);
-    EXPECT_EQ(nearestRank(hundred, 990), 99);
-    EXPECT_EQ(nearestRank(hundred, 999), 100);
-    EXPECT_EQ(nearestRank({7}, 500), 7);
+    EXPECT_EQ(status::nearestRank(hundred, 500), 50);
+    EXPECT_EQ(status::nearestRank(hundred, 990), 99);
+    EXPECT_EQ(status::nearestRank(hundred, 999), 100);
+    EXPECT_EQ(status::nearestRank(std::vector<std::int64_t>{7}, 500), 7);
 }
 
 struct RefusedCase {

@@ -27,9 +27,9 @@ struct OptionRow {
 // switchRows()); a new one is a new row and its handling below.
 const OptionRow kHelpOption{"help", nullptr, "Shows this help and exits."};
 const OptionRow kVersionOption{"version", nullptr, "Shows the program's name and version and exits."};
-const OptionRow kHeadlessOption{
-    "headless", nullptr,
-    "Runs the pulses without a window or a display, until SIGTERM or SIGINT; SIGHUP reopens the pulse log."};
+const OptionRow kHeadlessOption{"headless", nullptr,
+                                "Runs the pulses without a window or a display, until SIGTERM, SIGINT, SIGQUIT or "
+                                "SIGXCPU; SIGHUP reopens the pulse log."};
 const OptionRow kPortOption{"port", "name",
                             "With --headless or --check: the serial port, named as in the window (COM1, ttyUSB0, "
                             "/dev/serial/by-id/...); an empty name for none."};
@@ -105,7 +105,8 @@ constexpr const char* kDescription =
 constexpr const char* kExitStatuses =
     "\n"
     "Exit status:\n"
-    "  0  ended normally (with --headless: by SIGTERM or SIGINT, or at the end of --count)\n"
+    "  0  ended normally (with --headless: by SIGTERM, SIGINT, SIGQUIT or SIGXCPU, or at the end of\n"
+    "     --count)\n"
     "  1  no desktop session for the window; with --check: a check failed; with --report: a file\n"
     "     could not be read, is no pulse log, or the picture could not be written\n"
     "  2  a bad command line\n"

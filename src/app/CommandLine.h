@@ -15,8 +15,11 @@ namespace ostrel::app {
 
 // The exit statuses and the headless options belong to the headless mode; the command line names them.
 using headless::HeadlessRequest;
+using headless::kExitCheckFailed;
+using headless::kExitNoDisplay;
 using headless::kExitPortOpenFailed;
 using headless::kExitPortSetupFailed;
+using headless::kExitReportFailed;
 using headless::kExitUsageError;
 
 // What the command line asks for.
@@ -48,11 +51,6 @@ struct CommandLine {
     // --metrics FILE, for the window and the headless run alike.
     std::optional<std::string> metrics;
 };
-
-// --check: at least one check failed (1 otherwise means no display for the window).
-inline constexpr int kExitCheckFailed = 1;
-// --report: a file could not be read, is no pulse log, or the picture could not be written.
-inline constexpr int kExitReportFailed = 1;
 
 // Parses `arguments`, the program's path first; the program is named by the
 // path's base name. Needs no application object.

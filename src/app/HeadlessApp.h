@@ -6,8 +6,9 @@
 
 namespace ostrel::app {
 
-// Runs the pulses headless as `commandLine` asks, until SIGTERM or SIGINT. The
-// termination signals must already be blocked (blockTerminationSignals()).
+// Runs the pulses headless as `commandLine` asks, until SIGTERM, SIGINT, SIGQUIT
+// or SIGXCPU. The termination signals must already be blocked
+// (blockTerminationSignals()).
 // @return the process's exit status: 0 after a signal, or the start-up failure's
 // (kExitUsageError, kExitPortOpenFailed, kExitPortSetupFailed).
 int runHeadless(int& argc, char** argv, const CommandLine& commandLine);

@@ -1,5 +1,7 @@
-// The one place that names the Linux implementations: every operating-system
-// fact of the program, made once and handed out as the bundles each part takes.
+// The Linux implementation of every operating-system fact the program's parts
+// take, made once and handed out as the bundles each part takes. The entry
+// points name only a few others themselves (the signals, the files written
+// whole, the display); nothing outside app/ names os/linux.
 #pragma once
 
 #include <string>

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kExitNoDisplay = 1;
-
 QStringList argumentList(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -71,7 +69,7 @@ int main(int argc, char** argv) {
         reason = os::unreachableDisplayReason(environment, os::linux_display::connectionFailure);
     if (!reason.empty()) {
         std::fprintf(stderr, "%s: %s\n", commandLine.program.c_str(), reason.c_str());
-        return kExitNoDisplay;
+        return app::kExitNoDisplay;
     }
     // Before QApplication starts any thread, so that every thread inherits the blocked
     // termination signals and they reach the program only through its event loop.

@@ -1,4 +1,4 @@
-// What each kind of adapter means for the DTR call's delay.
+// What each kind of adapter means for the delay of the pulse line's call.
 #include "check/AdapterCheck.h"
 
 #include <array>
@@ -28,16 +28,16 @@ std::string usbSpeedText(const os::PortNode& node) {
     return "USB " + std::string(mbps == 1 ? "1.5" : std::to_string(mbps)) + " Mbit/s (" + name + ")";
 }
 
-// A USB adapter changes DTR on a control request that the call waits for: one
+// A USB adapter changes DTR or RTS on a control request that the call waits for: one
 // frame of the bus (1 ms at full speed, 125 us micro-frames at high speed).
 std::string usbMeaning(const os::PortNode& node) {
     std::string text = node.usbSpeedMbps && *node.usbSpeedMbps >= kHighSpeedMbps
-                           ? "the DTR call waits for a USB control request, a fraction of a millisecond"
-                           : "the DTR call waits for a USB control request, up to about a millisecond";
+                           ? "the line's call waits for a USB control request, a fraction of a millisecond"
+                           : "the line's call waits for a USB control request, up to about a millisecond";
     text += "; the run measures it and starts the call that much early";
     if (node.latencyTimer)
         text += "; latency_timer " + std::to_string(node.latencyTimer->count()) +
-                " ms delays only data read from the adapter, not DTR";
+                " ms delays only data read from the adapter, not DTR or RTS";
     return text;
 }
 
@@ -57,14 +57,14 @@ CheckLine adapterCheck(const os::PortNode& node, bool portNamed) {
     }
     if (node.driver.empty() && !node.subsystem.empty() && node.subsystem != "tty") {
         line.verdict = Verdict::Warn;
-        line.found = "not a terminal (kernel subsystem " + node.subsystem + "): no adapter and no DTR wire";
+        line.found = "not a terminal (kernel subsystem " + node.subsystem + "): no adapter and no DTR or RTS wire";
         line.fix = "name a serial device: ls -l /dev/serial/by-id/";
         return line;
     }
     if (node.driver.empty()) {
         line.found = node.kernelName.starts_with("pts/")
-                         ? "pseudo-terminal: no adapter and no DTR wire, the call is the kernel's alone"
-                         : "a terminal with no adapter in sysfs (a virtual console): no DTR wire";
+                         ? "pseudo-terminal: no adapter and no DTR or RTS wire, the call is the kernel's alone"
+                         : "a terminal with no adapter in sysfs (a virtual console): no DTR or RTS wire";
         return line;
     }
     if (isUsbSerial(node.driver)) {
@@ -72,11 +72,11 @@ CheckLine adapterCheck(const os::PortNode& node, bool portNamed) {
         return line;
     }
     if (node.driver.find("8250") != std::string::npos || node.driver == "serial") {
-        line.found = node.driver + ": a UART on the board: the DTR call writes one register, a few microseconds";
+        line.found = node.driver + ": a UART on the board: the line's call writes one register, a few microseconds";
         return line;
     }
     line.found = node.driver + (node.usbSpeedMbps ? " on " + usbSpeedText(node) : std::string()) +
-                 ": the run measures the DTR call's delay and starts it that much early";
+                 ": the run measures the line's call's delay and starts it that much early";
     return line;
 }
 

@@ -1,4 +1,4 @@
-// The adapter check: which driver and bus stand between the DTR call and the wire.
+// The adapter check: which driver and bus stand between the pulse line's call and the wire.
 #pragma once
 
 #include "check/CheckReport.h"
@@ -7,7 +7,7 @@
 namespace ostrel::check {
 
 // ok for every adapter found, with its driver, USB speed and FTDI latency timer,
-// and what they mean for how long the DTR call takes; warn when the port's
+// and what they mean for how long the line's call takes; warn when the port's
 // device could not be looked at. Without a port named: ok, nothing to look at.
 CheckLine adapterCheck(const os::PortNode& node, bool portNamed);
 

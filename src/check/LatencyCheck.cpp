@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "os/DurationText.h"
+#include "status/NearestRank.h"
 #include "timing/WakeGuard.h"
 
 namespace ostrel::check {
@@ -32,19 +33,14 @@ std::string isolationText(const os::MachineFacts& machine) {
     return text;
 }
 
-std::chrono::nanoseconds rank(const std::vector<std::chrono::nanoseconds>& sorted, std::size_t percent) {
-    // Nearest rank: the smallest value with at least `percent` % of the values at or below it.
-    const std::size_t index = (sorted.size() * percent + 99) / 100;
-    return sorted[std::clamp<std::size_t>(index, 1, sorted.size()) - 1];
-}
-
 }  // namespace
 
 std::optional<WakeLatencySummary> summarizeWakeLatency(std::vector<std::chrono::nanoseconds> lateness) {
     if (lateness.empty())
         return std::nullopt;
     std::sort(lateness.begin(), lateness.end());
-    return WakeLatencySummary{lateness.size(), rank(lateness, 50), rank(lateness, 99), lateness.back()};
+    return WakeLatencySummary{lateness.size(), status::nearestRank(lateness, 500), status::nearestRank(lateness, 990),
+                              lateness.back()};
 }
 
 CheckLine latencyCheck(const std::optional<WakeLatencySummary>& summary, const os::PriorityGrant& grant,

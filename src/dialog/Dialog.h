@@ -75,7 +75,6 @@ public:
     // window's thread. Setting the same id again replaces it.
     void startWindowTimer(unsigned id, std::chrono::milliseconds interval);
     void stopWindowTimer(unsigned id);
-    bool isWindowTimerActive(unsigned id) const { return timers_.contains(id); }
 
     // The window's system menu (its context menu), or nullptr for a template without one.
     QMenu* systemMenu() const { return systemMenu_; }

@@ -33,7 +33,7 @@ bool wantsSound(const HeadlessSetup& setup);
 
 // "Pulses: 120 sent, last edge 2.3 µs after, worst 60 s 14.2 µs after; no failures; Clock:
 // synchronized, ±0.5 ms": the pulse figures (the worst is the last minute's), the failures
-// (missed pulses, failed DTR calls, the port lost or back, failed reopens) and the clock,
+// (missed pulses, failed line calls, the port lost or back, failed reopens) and the clock,
 // with the events dropped when there were any.
 // `holdsUnsynchronized`: the run holds its pulses while the clock is not synchronized,
 // and the clock's words say so (here and in the lines below).

@@ -9,6 +9,7 @@
 
 #include "os/UtcText.h"
 #include "report/CountableTime.h"
+#include "status/NearestRank.h"
 
 namespace ostrel::report {
 namespace {
@@ -17,9 +18,9 @@ void fillPercentiles(KindFigures& figures, std::vector<std::int64_t>& lateness) 
     if (lateness.empty())
         return;
     std::sort(lateness.begin(), lateness.end());
-    figures.p50Ns = nearestRank(lateness, 500);
-    figures.p99Ns = nearestRank(lateness, 990);
-    figures.p999Ns = nearestRank(lateness, 999);
+    figures.p50Ns = status::nearestRank(lateness, 500);
+    figures.p99Ns = status::nearestRank(lateness, 990);
+    figures.p999Ns = status::nearestRank(lateness, 999);
     figures.maxNs = lateness.back();
 }
 
@@ -38,12 +39,6 @@ QJsonValue timeJson(const std::optional<os::UtcSample>& time) {
 }
 
 }  // namespace
-
-std::int64_t nearestRank(const std::vector<std::int64_t>& sorted, int per1000) {
-    // The smallest value with at least per1000/1000 of them at or below it: rank ceil(p * n).
-    const std::size_t rank = (static_cast<std::size_t>(per1000) * sorted.size() + 999) / 1000;
-    return sorted[std::max<std::size_t>(rank, 1) - 1];
-}
 
 PulsePeriod joinPeriod(const std::vector<LogRead>& days, const std::optional<os::UtcSample>& from,
                        const std::optional<os::UtcSample>& to) {

@@ -45,9 +45,6 @@ PulsePeriod joinPeriod(const std::vector<LogRead>& days, const std::optional<os:
 
 PulseFigures pulseFigures(const PulsePeriod& period);
 
-// The nearest-rank percentile `per1000` (500, 990, 999, 1000) of `sorted`, which is not empty.
-std::int64_t nearestRank(const std::vector<std::int64_t>& sorted, int per1000);
-
 // The figures as one JSON object, for scripts.
 std::string figuresJson(const PulseFigures& figures);
 

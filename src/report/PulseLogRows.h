@@ -32,7 +32,7 @@ struct LogRow {
     RowKind kind;
     // Edge and pre-trigger: the lateness as written, signed, in ns; 0 for other kinds.
     std::int64_t latenessNs = 0;
-    // Edge and pre-trigger: the lateness is the DTR-low call's completion, else its entry.
+    // Edge and pre-trigger: the lateness is the leading call's completion, else its entry.
     bool ofCompletion = false;
     // Edge and pre-trigger: the call failed (the result is an errno name such as "EIO").
     bool failed = false;

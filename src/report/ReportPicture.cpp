@@ -229,7 +229,7 @@ void drawHeader(TextPlacer& texts, QPainter& painter, const ReportLayout& layout
     const QString lines[] = {
         QStringLiteral("Host %1   %2").arg(xmlCharacters(picture.host), xmlCharacters(picture.sources)),
         text(kindLine("Edge", figures.edge)), text(kindLine("Pre-trigger", figures.preTrigger)),
-        QStringLiteral("%1 failed DTR calls   port lost: %2   %3 held edges   %4 unreadable rows skipped")
+        QStringLiteral("%1 failed pulse calls   port lost: %2   %3 held edges   %4 unreadable rows skipped")
             .arg(figures.failed)
             .arg(figures.portLost)
             .arg(figures.held)
@@ -390,7 +390,7 @@ void drawLegend(TextPlacer& texts, QPainter& painter, const QRectF& area) {
     drawCrosses(painter, {x}, y, 4);
     label(QStringLiteral("missed (top row)"));
     drawFailed(painter, {x}, y, 5);
-    label(QStringLiteral("DTR call failed"));
+    label(QStringLiteral("pulse call failed"));
     drawHeld(painter, {x}, y, 5);
     label(QStringLiteral("edge held"));
     painter.setRenderHint(QPainter::Antialiasing, false);

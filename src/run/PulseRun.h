@@ -128,8 +128,6 @@ public:
 
     // The kernel's clock state, read at most once per UTC second of `now`.
     const os::KernelClockState& clockState(const os::UtcSample& now);
-    // The state last read, if any since start().
-    const std::optional<os::KernelClockState>& lastClockState() const { return clock_; }
     // Whether `now` falls in an inserted leap second (the second reading of
     // 23:59:59). The kernel is asked afresh only within 23:59:59 of a day whose
     // leap second it has announced.

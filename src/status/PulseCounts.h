@@ -42,9 +42,9 @@ inline constexpr std::size_t kPulseSides = 2;
 // What became of a pulse aimed at. A pulse the schedule holds back will be one
 // more result here, counted where the schedule decides it.
 enum class PulseResult : std::uint8_t {
-    Sent,    // the DTR calls succeeded
+    Sent,    // the line calls succeeded
     Missed,  // no clock reading fell inside its window
-    Failed,  // a DTR call failed, the port lost with it or not
+    Failed,  // a line call failed, the port lost with it or not
     Held,    // not sent on purpose: the clock was not trusted (HoldUnsynchronized)
 };
 inline constexpr std::size_t kPulseResults = 4;
@@ -54,7 +54,7 @@ inline constexpr std::size_t kMessageOutcomes = 5;
 
 class PulseCounts {
 public:
-    // `compensated`: the lateness is of the DTR-low call's completion, else of its entry.
+    // `compensated`: the lateness is of the leading call's completion, else of its entry.
     explicit PulseCounts(bool compensated = true) : compensated_(compensated) {}
 
     // Applies to the events recorded from now on.

@@ -14,13 +14,13 @@ namespace ostrel::status {
 struct PulseHealthSnapshot {
     enum class PortState { Ok, Lost, Back };
 
-    std::uint64_t pulsesSent = 0;  // edge and pre-trigger DTR pulses whose calls succeeded
-    // The lateness of each pulse, in ns: of the DTR-low call's completion when
+    std::uint64_t pulsesSent = 0;  // edge and pre-trigger pulses whose calls succeeded
+    // The lateness of each pulse, in ns: of the leading call's completion when
     // `latenessIsCompletion`, else of its entry. Negative when early.
     bool latenessIsCompletion = true;
     std::optional<std::int64_t> lastEdgeLatenessNs;
     std::optional<std::int64_t> lastPreTriggerLatenessNs;
-    // Both DTR calls of the last pulse: on a USB adapter, mostly the adapter's delay.
+    // Both calls of the last pulse (leading and back): on a USB adapter, mostly the adapter's delay.
     std::optional<std::int64_t> lastIoctlNs;
     // The width the last pulse had, in ns, when a width was set (not for the
     // instant pulse, nor for one a stop cut short).
@@ -31,7 +31,7 @@ struct PulseHealthSnapshot {
     std::uint64_t missedPulses = 0;         // places of the schedule that passed without their pulse...
     std::uint64_t missedWhilePortLost = 0;  // ...of them, those not sent because the port was lost
     std::uint64_t heldPulses = 0;           // pulses held back while the kernel did not trust its clock
-    std::uint64_t failedDtrCalls = 0;       // pulses whose DTR call failed without losing the port
+    std::uint64_t failedDtrCalls = 0;       // pulses whose call failed without losing the port
     int lastFailedCallError = 0;            // the errno of the latest of those
 
     PortState portState = PortState::Ok;
@@ -51,7 +51,7 @@ struct PulseHealthSnapshot {
 // The run's totals; the last minute's figures are PulseMinute's, over the same events.
 class PulseHealth {
 public:
-    // `compensated`: the engine aims the completion of the DTR-low call at the
+    // `compensated`: the engine aims the completion of the leading call at the
     // target, so that is the lateness reported; otherwise the call's entry.
     explicit PulseHealth(bool compensated = true) : compensated_(compensated) {}
 

@@ -36,7 +36,7 @@ PulseLight stoppedLight();
 // an unsynchronized clock". The window's status line and the headless output.
 std::string lightSummary(const PulseLight& light);
 
-// Red while the port is lost, a DTR call failed in the last minute, or the port the
+// Red while the port is lost, a call on the line(s) failed in the last minute, or the port the
 // user named drives nothing (`portNotDriven` says why: "Port not opened: …"); amber for an
 // unsynchronized clock, a pulse late (PulseMinute::kLatePulse) or missed in the last
 // minute, a port lost and back within it, or a priority below real time; else green.

@@ -16,7 +16,7 @@ inline const std::string kPulseLogHeader = pulseLogHeaderText();
 
 // What the run asked for when the event came: each row says it beside what happened.
 struct PulseLogContext {
-    // The lateness is the DTR-low call's completion (port-delay compensation on)
+    // The lateness is the leading call's completion (port-delay compensation on)
     // when a line pulse was sent.
     bool compensated = true;
     std::chrono::milliseconds period{1000};

@@ -15,10 +15,10 @@
 namespace ostrel::status {
 
 enum class MarkKind : std::uint8_t {
-    Edge,        // a DTR pulse at the turn of the second
-    PreTrigger,  // a DTR pulse at x.950
+    Edge,        // a pulse at a place on the grid (the turn of the second at 1 PPS)
+    PreTrigger,  // a pulse 50 ms before an edge
     Missed,      // an edge or pre-trigger whose window closed before the engine woke
-    FailedCall,  // a DTR call that failed without losing the port
+    FailedCall,  // a call on the line(s) that failed without losing the port
     PortLost,    // the port went away
 };
 
@@ -61,7 +61,7 @@ public:
     static constexpr std::chrono::nanoseconds kScaleFloor{100};
     static constexpr std::chrono::nanoseconds kScaleCeiling{std::chrono::milliseconds{50}};
 
-    // `compensated`: the lateness of a pulse is its DTR-low call's completion,
+    // `compensated`: the lateness of a pulse is its leading call's completion,
     // else its entry (as PulseHealth measures it).
     explicit PulseMinute(bool compensated = true) : compensated_(compensated) {}
     void setCompensated(bool compensated) { compensated_ = compensated; }

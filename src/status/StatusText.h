@@ -42,18 +42,18 @@ std::optional<std::string> missedWords(const PulseHealthSnapshot& health);
 // "Pulses: " and the figures, one line.
 std::string pulsesLine(const PulseHealthSnapshot& health, const MinuteSummary& minute);
 
-// Explains the lateness figures and shows the DTR calls' time of the last pulse.
+// Explains the lateness figures and shows the line calls' time of the last pulse.
 std::string pulseToolTip(const PulseHealthSnapshot& health);
 
 // The port's state and failures, without the topic "port".
 struct PortWords {
     std::optional<std::string> state;   // "lost: device removed (ENODEV)", "back at 08:30:05" (UTC)
-    std::vector<std::string> failures;  // "2 reopen attempts failed (ENOENT)", "1 failed DTR call (EPERM)"
+    std::vector<std::string> failures;  // "2 reopen attempts failed (ENOENT)", "1 failed RTS call (EPERM)"
 };
 PortWords portWords(const PulseHealthSnapshot& health);
 
 // "port lost: device removed (ENODEV)" (and the failed reopen attempts) while
-// lost, "port back at HH:MM:SS" (UTC) after it returned, "N failed DTR calls (E...)".
+// lost, "port back at HH:MM:SS" (UTC) after it returned, "N failed <line> calls (E...)".
 std::vector<std::string> portLines(const PulseHealthSnapshot& health);
 
 // The whole run's account of lost ports, for the line that ends it: "port lost

@@ -10,10 +10,10 @@
 namespace ostrel::timing {
 
 enum class EngineEventKind : std::uint8_t {
-    EdgePulse,         // a place on the grid (the turn of the second): DTR pulse (when a port is open), beep, tick
-    PreTriggerPulse,   // 50 ms before it (x.950)
-    EdgeMissed,        // no clock reading fell inside the edge window (x.000 to x.049)
-    PreTriggerMissed,  // no clock reading fell inside x.950 to x.999
+    EdgePulse,         // a place on the grid: the line's pulse (when a port is open), beep, tick
+    PreTriggerPulse,   // 50 ms before it
+    EdgeMissed,        // no clock reading fell inside the edge's window (PulseLoop::kEdgeWindow)
+    PreTriggerMissed,  // no clock reading fell inside the 50 ms up to the edge's target
     EdgeHeld,          // the edge's pulse was held back: the kernel did not trust its clock
     PreTriggerHeld,    // the same for the pre-trigger's pulse
     PortLost,          // a line call failed with EIO, ENODEV or ENXIO; the port was closed
@@ -25,12 +25,12 @@ enum class EngineEventKind : std::uint8_t {
 struct EngineEvent {
     EngineEventKind kind = EngineEventKind::EdgePulse;
     // The instant aimed at: the place on the grid with the offset for the
-    // edge (x.000), 50 ms before it for the pre-trigger (x.950), the time of
+    // edge (x.000 at 1 PPS), 50 ms before it for the pre-trigger, the time of
     // the attempt for port events.
     os::UtcSample target;
-    // The clock reading just before the DTR-low call, the pulse's leading one
-    // whichever line and direction it moves (or the one that fired
-    // the edge's sounds when no DTR pulse was sent).
+    // The clock reading just before the pulse's leading call, whichever line
+    // and direction it moves (or the one that fired the edge's sounds when no
+    // pulse was sent).
     os::UtcSample fired;
     bool lineSent = false;             // a pulse was issued on a port's line(s)
     std::int64_t entryLatenessNs = 0;  // the leading call was entered this long after the target
@@ -42,7 +42,7 @@ struct EngineEvent {
     std::int64_t setWidthNs = 0;  // the width asked for, 0 for the instant pulse
     std::int64_t widthNs = 0;     // the width it had: the trailing call's completion minus the leading call's
     std::int64_t estimateNs = 0;  // how early the call was entered to make up for the port's delay
-    bool callOutlier = false;     // the DTR-low call took far longer than the estimate
+    bool callOutlier = false;     // the leading call took far longer than the estimate
     // With compensation: the estimate this pulse was aimed by (or its trailing
     // call's, with a width) still stood on fewer calls than it needs, so its
     // aim was held back towards the late side.

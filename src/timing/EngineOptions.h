@@ -12,8 +12,8 @@
 namespace ostrel::timing {
 
 struct EngineOptions {
-    bool pps = false;          // DTR pulse at each place on the schedule's grid (each turn of the second)
-    bool preTrigger = false;   // DTR pulse 50 ms before each edge (x.950)
+    bool pps = false;          // a pulse on the line(s) at each place on the schedule's grid
+    bool preTrigger = false;   // a pulse on the line(s) 50 ms before each edge
     bool tick = false;         // tick sound at the turn
     bool beep = false;         // 3 ms beep at the turn
     bool compensate = true;    // aim the completion of the pulse's leading call at the target

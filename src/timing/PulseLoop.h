@@ -124,7 +124,7 @@ private:
     bool estimateLearning(const EngineOptions& options) const;
     void fire(const Target& target, const EngineOptions& options, const os::UtcSample& sample);
 
-    // PulseLoopPulse.cpp: the pulse on the wire.
+    // PulseLoopCalls.cpp: the pulse on the wire.
     struct LeadingCall {
         os::UtcSample done;  // the clock read right after the call returned
         int error;

@@ -25,8 +25,8 @@ struct PulseShape {
 
 // The longest pulse, so that it ends well before the next second's begins...
 inline constexpr std::chrono::milliseconds kMaxPulseWidth{900};
-// ...and with the pre-trigger on, so that the pre-trigger's pulse (at x.950)
-// ends before the edge's (at x.000, entered up to 5 ms early) begins.
+// ...and with the pre-trigger on, so that the pre-trigger's pulse (50 ms before
+// the edge) ends before the edge's (entered up to 5 ms early) begins.
 inline constexpr std::chrono::milliseconds kMaxPulseWidthWithPreTrigger{40};
 
 // The call that leaves the rest level, in the texts: "DTR-low call" for the

@@ -1,10 +1,8 @@
-// Parsing of an armed run's start, and the words of a run waiting for it.
+// Parsing of an armed run's start.
 #include "timing/StartTime.h"
 
 #include <chrono>
 #include <cstdio>
-
-#include "os/DurationText.h"
 
 namespace ostrel::timing {
 namespace {
@@ -80,12 +78,5 @@ os::UtcSample startInstant(const StartTime& start, const os::UtcSample& now) {
 }
 
 std::string startTimeWords() { return "a UTC time such as 2026-12-16T12:00:00Z or 12:00:00"; }
-
-std::string armedWords(const os::UtcSample& start, const os::UtcSample& now) {
-    const std::int64_t left = std::max<std::int64_t>(0, start.seconds - now.seconds - (now.nanoseconds > 0 ? 1 : 0));
-    char at[16];
-    std::snprintf(at, sizeof at, "%02d:%02d:%02d", start.hour(), start.minute(), start.second());
-    return std::string("armed for ") + at + " UTC, in " + os::countdownText(left);
-}
 
 }  // namespace ostrel::timing

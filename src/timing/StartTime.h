@@ -32,7 +32,4 @@ std::optional<std::string> startTimeRefusal(const StartTime& start, const os::Ut
 // The instant `start` names as of `now`: a time of day at or after now, today or tomorrow (UTC).
 os::UtcSample startInstant(const StartTime& start, const os::UtcSample& now);
 
-// "armed for 12:00:00 UTC, in 2 min 5 s", from `now` to `start`.
-std::string armedWords(const os::UtcSample& start, const os::UtcSample& now);
-
 }  // namespace ostrel::timing

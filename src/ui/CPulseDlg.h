@@ -39,7 +39,7 @@ public:
     // The system-menu command that opens the About box.
     static constexpr unsigned IDM_SHOWABOUT = 0x0010;
     // System-menu commands with a check mark: the pulse log, and aiming the
-    // completion of the DTR call at the second.
+    // completion of the pulse's leading call at its target.
     static constexpr unsigned IDM_LOGPULSES = 0x0020;
     static constexpr unsigned IDM_COMPENSATE = 0x0030;
     // The system-menu command that opens the setup report.
@@ -71,7 +71,7 @@ public:
     std::int32_t m_b1PPS = 0;
     std::int32_t m_bBeep = 0;
     std::int32_t m_bLogPulses = 0;       // append every pulse to the day's CSV log
-    std::int32_t m_bCompensate = 0;      // enter the DTR call early by the port's own delay
+    std::int32_t m_bCompensate = 0;      // enter the leading call early by the port's own delay
     ostrel::timing::PulseShape m_shape;  // width, line(s) and rest level of the pulses
     // When the pulses leave, kept from the settings file and saved back as read.
     std::int32_t m_bHoldUnsynchronized = 0;
@@ -87,7 +87,11 @@ public:
     // Where each run writes its metrics file (--metrics); without one, nowhere.
     void setMetrics(ostrel::run::MetricsPublisher metrics) { metrics_.emplace(std::move(metrics)); }
     // See run::PulseRun::setFixFitter.
-    void setFixFitter(ostrel::run::PulseRun::FixFitter fit) { run_.setFixFitter(std::move(fit)); }
+    // The schedule and shape dialog fits its refusal the same way.
+    void setFixFitter(ostrel::run::PulseRun::FixFitter fit) {
+        fitFix_ = fit;
+        run_.setFixFitter(std::move(fit));
+    }
 
     // Reads the values of section "Initial", each falling back to the field's current value.
     void LoadSettings();
@@ -163,6 +167,7 @@ private:
     std::string unreadableShape_;  // what LoadSettings could not use of the shape, for the message
     // The run from Start to Stop.
     ostrel::run::PulseRun run_;
+    ostrel::run::PulseRun::FixFitter fitFix_;  // for the schedule and shape dialog
     std::optional<ostrel::run::MetricsPublisher> metrics_;
     bool metricsFailureShown_ = false;
     std::string timeText_;

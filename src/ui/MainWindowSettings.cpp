@@ -71,6 +71,7 @@ void CPulseDlg::OnPulseShape() {
     ostrel::ui::PulseShapeDialog dialog(m_shape, schedule, m_bPreTrig != 0,
                                         services_.run.kernelClock.read().taiOffsetSeconds, this,
                                         {m_timeMessage, m_baud, m_messageDelay});
+    dialog.setFixFitter(fitFix_);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_shape = dialog.shape();

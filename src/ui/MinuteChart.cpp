@@ -42,7 +42,7 @@ const char* markWords(MarkKind kind) {
         case MarkKind::Missed:
             return "missed";
         case MarkKind::FailedCall:
-            return "DTR call failed";
+            return "pulse call failed";
         case MarkKind::PortLost:
             return "port lost";
     }

@@ -207,9 +207,17 @@ std::optional<std::string> PulseShapeDialog::problem() const {
         return "The offset must be " + keyNamed("Offset").accepted() + ".";
     if (auto problem = timing::scheduleProblem(schedule(), shape(), preTrigger_))
         return problem;
-    if (auto problem = timing::timeScaleProblem(schedule().scale, taiOffsetSeconds_))
+    std::optional<std::string> problem = timing::timeScaleProblem(schedule().scale, taiOffsetSeconds_);
+    if (problem && fitFix_)
+        problem = fitFix_(*problem);
+    if (problem)
         return problem;
     return timeMessageProblem();
+}
+
+void PulseShapeDialog::setFixFitter(FixFitter fit) {
+    fitFix_ = std::move(fit);
+    showChoice();
 }
 
 // The door's check of the message against the schedule and the shape; the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -50,6 +51,11 @@ public:
     // The time message chosen; after Accepted, one that fits the schedule.
     TimeMessageChoice timeMessage() const;
 
+    // Fits the command that the kernel's refusal of TAI and GPS advises to this
+    // machine and its user, as the run does (run::PulseRun::setFixFitter).
+    using FixFitter = std::function<std::string(const std::string& refusal)>;
+    void setFixFitter(FixFitter fit);
+
     // Closes with Accepted only when the choice can run; otherwise the
     // message says why and the dialog stays open.
     void accept() override;
@@ -66,6 +72,7 @@ private:
 
     bool preTrigger_;
     std::int64_t taiOffsetSeconds_;
+    FixFitter fitFix_;
     timing::PulseSchedule given_;  // what a field that does not read keeps meanwhile
     QSpinBox* width_;
     QComboBox* lines_;
