@@ -85,7 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
                     DoorCase{"WidthPastHalfThePeriod", "Period=100ms\nPulseWidth=51\n",
                              "With a period of 100ms, the pulse width can be at most 50 ms"},
                     DoorCase{"OffsetOfHalfThePeriod", "Period=20ms\nOffset=-10ms\n",
-                             "With a period of 20ms, the offset must be less than half"}),
+                             "With a period of 20ms, the offset must be less than half"},
+                    DoorCase{"DtrLoopedToDsr", "Loopback=DSR\n", std::nullopt},
+                    DoorCase{"DtrCannotDriveCts", "Loopback=CTS\n", "A loopback on CTS cannot echo a pulse on DTR"},
+                    DoorCase{"RtsLoopedToRi", "PulseLine=RTS\nLoopback=RI\n", std::nullopt},
+                    DoorCase{"RtsCannotDriveDcd", "PulseLine=RTS\nLoopback=DCD\n",
+                             "A loopback on DCD cannot echo a pulse on RTS"},
+                    DoorCase{"LoopbackWithoutAPort", "Port=\nLoopback=DCD\n", "A loopback on DCD needs a port"},
+                    DoorCase{"BothLinesDriveAnyInput", "PulseLine=DTR+RTS\nLoopback=CTS\n", std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 class SavedCombination : public DoorTest {};

@@ -8,8 +8,10 @@
 #include "os/linux/clock/LinuxUtcClock.h"
 #include "os/linux/desktop/DesktopHelpViewer.h"
 #include "os/linux/scheduling/LinuxRealtimePriority.h"
+#include "os/linux/serial/LinuxLineEchoes.h"
 #include "os/linux/serial/LinuxSerialLine.h"
 #include "os/linux/serial/QtPortList.h"
+#include "os/linux/serial/SysfsPortNode.h"
 #include "os/linux/sound/AlsaSound.h"
 #include "os/linux/system/EventFdSignal.h"
 #include "os/linux/system/PosixWholeFiles.h"
@@ -28,10 +30,14 @@ public:
     LinuxSystem& operator=(const LinuxSystem&) = delete;
 
     timing::EngineServices engineServices() { return {clock, line, sound, priority, kernelClock}; }
-    run::RunServices runServices() { return {line, clock, kernelClock, pulseLogs, engineServices()}; }
+    run::RunServices runServices() {
+        return {line, clock, kernelClock, pulseLogs, lineEchoes, portNodes, engineServices()};
+    }
 
     os::linux_clock::LinuxUtcClock clock;
     os::linux_serial::LinuxSerialLine line;
+    os::linux_serial::LinuxLineEchoes lineEchoes;
+    os::linux_ports::SysfsPortNode portNodes;
     os::linux_priority::LinuxRealtimePriority priority;
     os::linux_clock::AdjtimexClock kernelClock;  // before the sound, whose thread reads it
     os::linux_sound::AlsaSound sound;

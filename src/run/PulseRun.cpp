@@ -1,17 +1,39 @@
 // The pulse run's start, its intake of events and clock state, and its end.
 #include "run/PulseRun.h"
 
+#include <cstdlib>
+
 #include "run/RunDoor.h"
 
+#include "os/DurationText.h"
+#include "os/ErrorName.h"
 #include "status/PulseLogLine.h"
 
 namespace ostrel::run {
+namespace {
+
+// After this many pulses in a row not seen on the wire, the cable is taken as cut.
+constexpr std::uint64_t kNoEchoesForRed = 3;
+// A pulse not seen keeps the light amber this long.
+constexpr std::int64_t kNoEchoAmberSeconds = 60;
+
+// The window for an echo, from the port's kind: a UART on the board changes its
+// line as the call writes its register; anything else may act a USB frame or more later.
+std::chrono::milliseconds echoWindowFor(const os::PortNode& node) {
+    const bool board = node.driver.find("8250") != std::string::npos || node.driver == "serial";
+    return board ? timing::kBoardEchoWindow : timing::kAdapterEchoWindow;
+}
+
+std::string signedMicroseconds(std::int64_t ns) { return (ns >= 0 ? "+" : "") + os::microsecondsText(ns); }
+
+}  // namespace
 
 PulseRun::PulseRun(const RunServices& services) : services_(services), engine_(services.engine) {}
 
 PulseRun::~PulseRun() {
     if (engine_.running())
         port_ = engine_.stop();
+    closeEchoes();
     releasePort();
 }
 
@@ -76,6 +98,18 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     clockSecond_ = 0;
     if (chosen.logPulses != 0)
         log_ = services_.pulseLogs.create(status::kPulseLogHeader);
+    rest_ = options.shape.rest;
+    echo_ = {};
+    echoes_.reset();
+    loopbackInput_ = port_ != os::INVALID_HANDLE_VALUE ? timing::echoInputOf(chosen.loopback) : std::nullopt;
+    if (loopbackInput_) {
+        echo_.on = true;
+        echoWindow_ = chosen.echoWindow.count() > 0 ? chosen.echoWindow
+                                                    : echoWindowFor(services_.portNodes.describe(drivenDevice_));
+        echoes_.emplace(echoWindow_);
+        // Attaching changes the line's settings: done before the engine drives it.
+        openEchoes();
+    }
     engine_.start(options, port_, chosen.port);
     running_ = true;
     return std::nullopt;
@@ -117,8 +151,11 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
     drivenDevice_.clear();
     if (engine_.running())
         port_ = engine_.stop();
-    releasePort();
     takeEvents(onEvent);
+    // The reader before the port: it gives the port back its line discipline.
+    closeEchoes();
+    releasePort();
+    takeEchoes(true);
     std::optional<std::string> failure;
     if (log_) {
         log_->flush();
@@ -144,7 +181,126 @@ bool PulseRun::takeEvents(const EventSink& onEvent) {
         take(event, onEvent);
         any = true;
     }
+    if (echoes_)
+        takeEchoes(false);
     return any;
+}
+
+void PulseRun::openEchoes() {
+    os::EchoOpening opening = services_.lineEchoes.open(port_, drivenDevice_, *loopbackInput_);
+    echo_.fallbackReason = opening.fallbackReason;
+    if (!opening.reader) {
+        echo_.problem = std::string("the loopback on ") + timing::echoInputName(*loopbackInput_) +
+                        " cannot be read: " + os::errnoText(opening.error);
+        return;
+    }
+    echo_.problem.reset();
+    echo_.input = opening.reader->input();
+    echo_.method = opening.reader->method();
+    echoWatch_ = std::make_unique<EchoWatch>(std::move(opening.reader), signal_);
+}
+
+// The thread joined, then the reader closed; what it had queued is taken first.
+void PulseRun::closeEchoes() {
+    if (!echoWatch_)
+        return;
+    std::unique_ptr<EchoWatch> watch = std::move(echoWatch_);
+    watch->stop();
+    EchoItem item;
+    while (watch->next(item)) {
+        if (item.error == 0 && echoes_)
+            echoes_->echoed(item.echo);
+    }
+    watch.reset();
+    echo_.input.reset();
+    echo_.method.reset();
+}
+
+void PulseRun::takeEchoes(bool all) {
+    if (echoWatch_) {
+        EchoItem item;
+        bool failed = false;
+        while (echoWatch_->next(item)) {
+            if (item.error != 0) {
+                failed = true;
+                if (!portLost_)
+                    echo_.problem = "the loopback's reader stopped: " + os::errnoText(item.error);
+            } else if (echoes_) {
+                echoes_->echoed(item.echo);
+            }
+        }
+        if (failed)
+            closeEchoes();
+    }
+    if (!echoes_)
+        return;
+    // On the clock the engine timed its calls by.
+    const std::int64_t nowNs = services_.engine.clock.now().totalNanoseconds();
+    for (const EchoedEvent& ready : all ? echoes_->takeAll(nowNs) : echoes_->takeReady(nowNs)) {
+        if (ready.paired)
+            countEcho(ready);
+        logEvent(ready.event, &ready);
+    }
+    if (all)
+        echoes_.reset();
+}
+
+void PulseRun::countEcho(const EchoedEvent& ready) {
+    counts_.recordEcho(ready.event, ready.echoNs);
+    if (!ready.echoNs) {
+        ++echo_.noEcho;
+        ++echo_.noEchoInARow;
+        echo_.lastNoEchoSeconds = ready.event.target.seconds;
+        return;
+    }
+    ++echo_.echoed;
+    echo_.noEchoInARow = 0;
+    echo_.lastEchoNs = ready.echoNs;
+    echo_.lastUtcBoundNs.reset();
+    if (clock_ && !clock_->unsynchronized)
+        echo_.lastUtcBoundNs = clock_->maxErrorUs * 1000 + std::abs(*ready.echoNs);
+}
+
+void PulseRun::logEvent(const timing::EngineEvent& event, const EchoedEvent* echoed) {
+    if (!log_)
+        return;
+    status::PulseLogContext context;
+    context.compensated = compensate_;
+    context.period = schedule_.period;
+    context.setWidth = width_;
+    if (echoed != nullptr && echoed->paired) {
+        context.paired = true;
+        context.echoNs = echoed->echoNs;
+        if (clock_ && !clock_->unsynchronized)
+            context.clockErrorBoundNs = clock_->maxErrorUs * 1000;
+    }
+    log_->append(event.target, status::pulseLogLine(event, context));
+}
+
+std::string PulseRun::echoWords() const {
+    if (!echo_.on)
+        return {};
+    if (echo_.problem)
+        return "no echo read: " + *echo_.problem;
+    if (!echo_.input)
+        return "no echo read: the port was lost; the loopback is read again from the next Start";
+    const std::string how =
+        std::string("echo on ") + timing::echoInputName(*echo_.input) + " " + timing::echoMethodWords(*echo_.method);
+    if (echo_.noEchoInARow > 0)
+        return "no echo from the last " + std::to_string(echo_.noEchoInARow) + " pulse" +
+               (echo_.noEchoInARow == 1 ? "" : "s") + " (" + how + ")";
+    if (!echo_.lastEchoNs)
+        return "waiting for the first echo (" + how + ")";
+    std::string words = signedMicroseconds(*echo_.lastEchoNs) + ", " + how;
+    if (echo_.lastUtcBoundNs) {
+        // The echo is an upper bound of the edge's lateness: the input's interrupt latency is in it.
+        const std::int64_t boundNs = *echo_.lastUtcBoundNs;
+        words += "; within \u00b1" + os::millisecondsText(boundNs, 1, os::Rounding::Up) +
+                 " of UTC: clock error bound " +
+                 os::millisecondsText(boundNs - std::abs(*echo_.lastEchoNs), 1, os::Rounding::Up) + ", edge " +
+                 signedMicroseconds(*echo_.lastEchoNs) + " at most";
+    }
+    return words;
 }
 
 void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) {
@@ -153,8 +309,12 @@ void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) 
     if (event.kind == timing::EngineEventKind::PortLost || event.kind == timing::EngineEventKind::PortBack)
         portLost_ = event.kind == timing::EngineEventKind::PortLost;
     minute_.record(event);
-    if (log_)
-        log_->append(event.target, status::pulseLogLine(event, {compensate_, schedule_.period, width_}));
+    if (event.kind == timing::EngineEventKind::PortLost)
+        closeEchoes();  // its port is closed: a reader of it reads nothing more
+    if (echoes_ && (echoWatch_ || echoes_->holding()))
+        echoes_->event(event, rest_, echoWatch_ != nullptr);
+    else
+        logEvent(event, nullptr);
     if (onEvent)
         onEvent(event);
 }
@@ -184,6 +344,10 @@ status::RunFigures PulseRun::figures(const os::UtcSample& now) {
     figures.portUp = running_ && !portAbsence_ && !portLost_;
     figures.priority = priorityGrant();
     figures.sound = running_ ? engine_.soundReport() : soundAtStop_;
+    figures.loopback = echo_.on;
+    figures.echoMethod = !echo_.method                                        ? "none"
+                         : *echo_.method == os::EchoMethod::PpsLineDiscipline ? "kernel"
+                                                                              : "wait";
     return figures;
 }
 
@@ -201,6 +365,21 @@ status::PulseLight PulseRun::light(const os::UtcSample& now) {
     const os::KernelClockState& clock = clockState(now);
     status::PulseLight light =
         status::pulseLight(health_.snapshot(), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
+    // The pulses not seen on the wire: one is a warning, several in a row a cut cable.
+    if (echo_.on && light.colour != status::LightColour::Red) {
+        const bool recentNoEcho =
+            echo_.lastNoEchoSeconds != 0 && now.seconds - echo_.lastNoEchoSeconds < kNoEchoAmberSeconds;
+        if (echo_.noEchoInARow >= kNoEchoesForRed) {
+            light.colour = status::LightColour::Red;
+            light.word = "Not on the wire";
+            light.reasons.insert(light.reasons.begin(), echoWords() + ": is the loopback's cable pulled or cut?");
+        } else if (echo_.problem || recentNoEcho) {
+            light.colour = status::LightColour::Amber;
+            light.word = "Warning";
+            light.reasons.insert(light.reasons.begin(),
+                                 echo_.problem ? echoWords() : "a pulse was not seen on the wire: " + echoWords());
+        }
+    }
     // A run held back is not pulsing as asked, by the user's own choice: said first, amber.
     if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock);
         reason && light.colour != status::LightColour::Red) {
@@ -223,6 +402,14 @@ status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::str
     }
     if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock))
         pulses.value = "holding: " + *reason + "; " + pulses.value;
+    // On the wire: what the loopback saw of the last pulse, beside the port.
+    if (const std::string words = echoWords(); !words.empty()) {
+        status::StatusRow& port = grid.rows[2];
+        port.value += "; on the wire " + words;
+        port.toolTip += "\nOn the wire: " + words +
+                        "\nThe echo is when the edge came back on the input, the input's own interrupt latency in "
+                        "it: an upper bound of the edge's lateness.";
+    }
     return grid;
 }
 

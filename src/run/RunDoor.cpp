@@ -19,6 +19,8 @@ RunAdmission admitRun(const settings::PulseSettings& chosen) {
     admission.refusal = timing::pulseShapeProblem(chosen.shape, engine.preTrigger);
     if (!admission.refusal)
         admission.refusal = timing::scheduleProblem(engine.schedule, chosen.shape, engine.preTrigger);
+    if (!admission.refusal)
+        admission.refusal = timing::loopbackProblem(chosen.loopback, chosen.shape.lines, port);
     return admission;
 }
 

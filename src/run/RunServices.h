@@ -2,6 +2,8 @@
 #pragma once
 
 #include "os/KernelClockState.h"
+#include "os/LineEcho.h"
+#include "os/PortNode.h"
 #include "os/PulseLog.h"
 #include "os/SerialLine.h"
 #include "os/UtcClock.h"
@@ -16,6 +18,9 @@ struct RunServices {
     os::UtcClock& clock;
     os::KernelClock& kernelClock;
     os::PulseLogFolder& pulseLogs;
+    // The loopback's readers, and the port's kind that sets the echo's window.
+    os::LineEchoes& lineEchoes;
+    os::PortNodeReader& portNodes;
     timing::EngineServices engine;
 };
 

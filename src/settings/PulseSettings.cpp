@@ -42,6 +42,8 @@ constexpr auto kPeriod = [](auto& values) -> auto& { return values.schedule.peri
 constexpr auto kOffset = [](auto& values) -> auto& { return values.schedule.offset; };
 constexpr auto kScale = [](auto& values) -> auto& { return values.schedule.scale; };
 constexpr auto kHoldAbove = [](auto& values) -> auto& { return values.schedule.holdAboveError; };
+constexpr auto kLoopback = [](auto& values) -> auto& { return values.loopback; };
+constexpr auto kEchoWindow = [](auto& values) -> auto& { return values.echoWindow; };
 
 // `parse` into `field`, or nothing when it does not read.
 template <auto field, auto parse>
@@ -100,6 +102,8 @@ std::string namedList() {
 constexpr os::ModemLines kLineValues[] = {os::ModemLines::Dtr, os::ModemLines::Rts, os::ModemLines::DtrAndRts};
 constexpr timing::PulseRest kRestValues[] = {timing::PulseRest::Asserted, timing::PulseRest::Deasserted};
 constexpr timing::TimeScale kScaleValues[] = {timing::TimeScale::Utc, timing::TimeScale::Tai, timing::TimeScale::Gps};
+constexpr timing::Loopback kLoopbackValues[] = {timing::Loopback::None, timing::Loopback::Dcd, timing::Loopback::Dsr,
+                                                timing::Loopback::Cts, timing::Loopback::Ri};
 
 // An offset as the file writes it, or in µs as the program's own words write it.
 std::optional<std::chrono::microseconds> parseOffsetWritten(const std::string& text) {
@@ -151,6 +155,20 @@ const std::array kValueKeys{
              [] { return "With --headless and --hold-unsynchronized: the kernel's error bound above which no pulse "
                          "leaves, " + timing::holdAboveErrorWords() + " (10 unless saved)."; },
              ValueRange{1, timing::kMaxHoldAboveError.count()}, nullptr},
+    ValueKey{"Loopback", "loopback", "input",
+             readInto<kLoopback, parseNamed<timing::loopbackName, kLoopbackValues>>,
+             writeOf<kLoopback, timing::loopbackName>,
+             namedList<timing::loopbackName, kLoopbackValues>, namedList<timing::loopbackName, kLoopbackValues, true>,
+             [] { return "With --headless: the input the pulse line is wired back to, read for each edge's echo: " +
+                         namedList<timing::loopbackName, kLoopbackValues, true>() +
+                         " (DTR drives DCD or DSR, RTS drives CTS or RI)."; },
+             std::nullopt, namesOf<timing::loopbackName, kLoopbackValues>},
+    ValueKey{"EchoWindowMs", "echo-window", "ms",
+             readInto<kEchoWindow, timing::parseEchoWindow>, writeOf<kEchoWindow, countOf<std::chrono::milliseconds>>,
+             [] { return timing::echoWindowWords(); }, nullptr,
+             [] { return "With --headless and --loopback: how long after its call an edge's echo may come, " +
+                         timing::echoWindowWords() + "."; },
+             ValueRange{0, timing::kMaxEchoWindow.count()}, nullptr},
 };
 // clang-format on
 
@@ -262,7 +280,9 @@ void writePulseSettings(SettingsStore& store, const PulseSettings& values) {
                               : !key.writtenOnceChosen || values.*key.field != key.windowDefault)
             store.writeInt(kPulseSection, key.name, values.*key.field);
     }
-    if (values.shape == timing::PulseShape{} && values.schedule == timing::PulseSchedule{} && !anyValueKeyStored(store))
+    const PulseSettings defaults;
+    if (values.shape == defaults.shape && values.schedule == defaults.schedule &&
+        values.loopback == defaults.loopback && values.echoWindow == defaults.echoWindow && !anyValueKeyStored(store))
         return;
     for (const ValueKey& key : kValueKeys) {
         const std::string text = key.write(values);

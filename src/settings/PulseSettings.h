@@ -2,6 +2,7 @@
 // once, with its type and default, read and written here and nowhere else.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "timing/Loopback.h"
 #include "timing/PulseSchedule.h"
 #include "timing/PulseShape.h"
 
@@ -32,6 +34,10 @@ struct PulseSettings {
     // "Period", "Offset", "TimeScale", "HoldAboveErrorMs", see valueKeys(); its
     // hold is the switch above, not its own holdUnsynchronized.
     timing::PulseSchedule schedule{};
+    // "Loopback": the input the pulse line is wired back to, read for each edge's echo.
+    timing::Loopback loopback = timing::Loopback::None;
+    // "EchoWindowMs": how long after a call its echo may come; 0: from the port's kind.
+    std::chrono::milliseconds echoWindow{0};
 
     bool operator==(const PulseSettings&) const = default;
 };

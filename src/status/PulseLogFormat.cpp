@@ -103,6 +103,12 @@ bool readResult(std::string_view text, PulseLogRecord& record) {
 //   set_width_ns   the pulse width asked for, 0 for the instant pulse
 //   wire_width_ns  a pulse sent on a port with a width set: the width it had,
 //                  from the leading call's completion to the trailing one's
+//   echo_ns        with a loopback, a pulse sent: when its edge came back on the
+//                  input, after the target (the input's interrupt latency in
+//                  it: an upper bound of the edge's lateness); empty: no echo
+//   utc_bound_ns   with a loopback and the kernel's clock synchronized: how far
+//                  the edge can be from UTC, the kernel's error bound plus the
+//                  echo's size
 constexpr PulseLogColumn kColumns[] = {
     {"utc_time", writeTime, readTime},
     {"kind", writeKind, readKind},
@@ -113,6 +119,8 @@ constexpr PulseLogColumn kColumns[] = {
     {"period_ns", writeCount<&PulseLogRecord::periodNs>, readCount<&PulseLogRecord::periodNs>},
     {"set_width_ns", writeCount<&PulseLogRecord::setWidthNs>, readCount<&PulseLogRecord::setWidthNs>},
     {"wire_width_ns", writeCount<&PulseLogRecord::wireWidthNs>, readCount<&PulseLogRecord::wireWidthNs>},
+    {"echo_ns", writeCount<&PulseLogRecord::echoNs>, readCount<&PulseLogRecord::echoNs>},
+    {"utc_bound_ns", writeCount<&PulseLogRecord::utcBoundNs>, readCount<&PulseLogRecord::utcBoundNs>},
 };
 static_assert(std::size(kColumns) >= kFirstColumns);
 

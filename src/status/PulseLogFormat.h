@@ -74,9 +74,12 @@ inline constexpr auto kPulseLogKinds = [] {
 std::optional<timing::EngineEventKind> pulseLogKindOf(std::string_view word);
 
 // The result column: "ok", "missed" for a pulse not sent because its time had
-// passed, or the errno's name of a failed call ("EIO").
+// passed, "no-echo" for one sent that the loopback did not see, or the errno's
+// name of a failed call ("EIO").
 inline constexpr std::string_view kPulseLogOk = "ok";
 inline constexpr std::string_view kPulseLogMissed = "missed";
+// A pulse sent with the loopback on that did not come back on the wire within its window.
+inline constexpr std::string_view kPulseLogNoEcho = "no-echo";
 // Whether a result word is an errno's name: "E" and capitals or digits.
 bool isPulseLogErrnoName(std::string_view word);
 
@@ -97,6 +100,10 @@ struct PulseLogRecord {
     std::optional<std::int64_t> periodNs;
     std::optional<std::int64_t> setWidthNs;
     std::optional<std::int64_t> wireWidthNs;
+    // With a loopback: the echo's time minus the target, none for no-echo; and the
+    // bound of the edge against UTC, the kernel's error bound and the echo's size.
+    std::optional<std::int64_t> echoNs;
+    std::optional<std::int64_t> utcBoundNs;
 
     bool operator==(const PulseLogRecord&) const = default;
 };

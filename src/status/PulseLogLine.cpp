@@ -21,11 +21,17 @@ PulseLogRecord pulseLogRecord(const timing::EngineEvent& event, const PulseLogCo
             record.wireWidthNs = event.widthNs;
     }
     const bool missed = event.kind == EngineEventKind::EdgeMissed || event.kind == EngineEventKind::PreTriggerMissed;
+    const bool noEcho = context.paired && !context.echoNs;
     record.result = event.error != 0 ? os::errnoName(event.error)
                     : missed         ? std::string(kPulseLogMissed)
+                    : noEcho         ? std::string(kPulseLogNoEcho)
                                      : std::string(kPulseLogOk);
     record.periodNs = std::chrono::nanoseconds{context.period}.count();
     record.setWidthNs = std::chrono::nanoseconds{context.setWidth}.count();
+    if (context.paired)
+        record.echoNs = context.echoNs;
+    if (context.echoNs && context.clockErrorBoundNs)
+        record.utcBoundNs = *context.clockErrorBoundNs + (*context.echoNs < 0 ? -*context.echoNs : *context.echoNs);
     return record;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "status/PulseLogFormat.h"
@@ -20,6 +22,11 @@ struct PulseLogContext {
     bool compensated = true;
     std::chrono::milliseconds period{1000};
     std::chrono::milliseconds setWidth{0};  // 0: the instant pulse
+    // With a loopback, for a pulse sent: its echo (none: no-echo), and the
+    // kernel's error bound at it while its clock is synchronized.
+    bool paired = false;
+    std::optional<std::int64_t> echoNs{};
+    std::optional<std::int64_t> clockErrorBoundNs{};
 };
 
 // The event as the log's values.

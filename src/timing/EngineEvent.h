@@ -32,9 +32,10 @@ struct EngineEvent {
     // whichever line and direction it moves (or the one that fired
     // the edge's sounds when no DTR pulse was sent).
     os::UtcSample fired;
-    bool lineSent = false;             // a pulse was issued on a port's line(s)
-    std::int64_t entryLatenessNs = 0;  // the leading call was entered this long after the target
-    std::int64_t leadingCallNs = 0;    // how long the leading call took
+    bool lineSent = false;               // a pulse was issued on a port's line(s)
+    std::int64_t trailingCallUtcNs = 0;  // when lineSent: UTC ns the call back to rest was entered
+    std::int64_t entryLatenessNs = 0;    // the leading call was entered this long after the target
+    std::int64_t leadingCallNs = 0;      // how long the leading call took
     // Both line calls: for an instant pulse from entering the first to the
     // return of the second; for a longer one the two calls' own times, without
     // the width between them.

@@ -76,6 +76,8 @@ public:
     // When the pulses leave, kept from the settings file and saved back as read.
     std::int32_t m_bHoldUnsynchronized = 0;
     ostrel::timing::PulseSchedule m_schedule;
+    ostrel::timing::Loopback m_loopback = ostrel::timing::Loopback::None;  // kept as saved: the file's choice
+    std::chrono::milliseconds m_echoWindow{0};
 
     // Where "Check setup…" gets its report; without one the menu has no such entry.
     // Set before the window is created.

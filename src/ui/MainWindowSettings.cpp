@@ -10,9 +10,10 @@
 using ostrel::settings::PulseSettings;
 
 PulseSettings CPulseDlg::settingsFromFields() const {
-    return {
-        m_strPort, m_b1PPS, m_bTick, m_bBeep, m_bPreTrig, m_bLogPulses, m_bCompensate, m_shape, m_bHoldUnsynchronized,
-        m_schedule};
+    return {m_strPort,     m_b1PPS,    m_bTick,
+            m_bBeep,       m_bPreTrig, m_bLogPulses,
+            m_bCompensate, m_shape,    m_bHoldUnsynchronized,
+            m_schedule,    m_loopback, m_echoWindow};
 }
 
 // Each switch as on or off, as the headless run takes it: a check box shows no
@@ -29,6 +30,8 @@ void CPulseDlg::setFieldsFromSettings(const PulseSettings& read) {
     m_shape = values.shape;
     m_bHoldUnsynchronized = values.holdUnsynchronized;
     m_schedule = values.schedule;
+    m_loopback = values.loopback;
+    m_echoWindow = values.echoWindow;
 }
 
 // Each value falls back to the field's current value.

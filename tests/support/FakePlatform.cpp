@@ -128,7 +128,7 @@ ui::WindowServices FakePlatform::windowServices() {
 }
 
 run::RunServices FakePlatform::runServices() {
-    return {windowLine_, windowClock_, kernelClock, logFolder_, engineServices()};
+    return {windowLine_, windowClock_, kernelClock, logFolder_, lineEchoes, portNodes, engineServices()};
 }
 
 // The window opens, asserts and closes in separate steps; this one is the engine's.

@@ -23,6 +23,7 @@
 #include "run/RunServices.h"
 #include "settings/SettingsStore.h"
 #include "support/EngineFakes.h"
+#include "support/FakeLineEchoes.h"
 #include "support/FakePortList.h"
 #include "ui/WindowServices.h"
 
@@ -104,6 +105,8 @@ public:
     RecordingSound engineSound{engineClock, engineTrace};
     FakePriority enginePriority;
     ScriptedKernelClock kernelClock;
+    FakeLineEchoes lineEchoes;
+    FakePortNodes portNodes;
 
 private:
     // Each interface forwards to the recording methods above.
