@@ -2,6 +2,7 @@
 #include "run/PulseRun.h"
 
 #include <cstdlib>
+#include <thread>
 
 #include "run/RunDoor.h"
 
@@ -152,6 +153,7 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
     if (engine_.running())
         port_ = engine_.stop();
     takeEvents(onEvent);
+    waitForLastEchoes();
     // The reader before the port: it gives the port back its line discipline.
     closeEchoes();
     releasePort();
@@ -201,6 +203,26 @@ void PulseRun::openEchoes() {
 }
 
 // The thread joined, then the reader closed; what it had queued is taken first.
+// The last pulses' echoes, for as long as their window lasts: a run that stops
+// right after its last pulse (a count) has them still on the way.
+void PulseRun::waitForLastEchoes() {
+    if (!echoWatch_ || !echoes_)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + echoWindow_ * 2;
+    while (echoes_->holding() && echoWatch_ && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+        takeEchoes(false);
+    }
+}
+
+std::string PulseRun::echoAccount() const {
+    if (!echo_.on || echo_.echoed + echo_.noEcho == 0)
+        return {};
+    const std::uint64_t paired = echo_.echoed + echo_.noEcho;
+    return std::to_string(echo_.echoed) + " of " + std::to_string(paired) + " pulse" + (paired == 1 ? "" : "s") +
+           " seen on the wire";
+}
+
 void PulseRun::closeEchoes() {
     if (!echoWatch_)
         return;
@@ -212,8 +234,6 @@ void PulseRun::closeEchoes() {
             echoes_->echoed(item.echo);
     }
     watch.reset();
-    echo_.input.reset();
-    echo_.method.reset();
 }
 
 void PulseRun::takeEchoes(bool all) {
@@ -282,8 +302,6 @@ std::string PulseRun::echoWords() const {
         return {};
     if (echo_.problem)
         return "no echo read: " + *echo_.problem;
-    if (!echo_.input)
-        return "no echo read: the port was lost; the loopback is read again from the next Start";
     const std::string how =
         std::string("echo on ") + timing::echoInputName(*echo_.input) + " " + timing::echoMethodWords(*echo_.method);
     if (echo_.noEchoInARow > 0)
@@ -309,8 +327,10 @@ void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) 
     if (event.kind == timing::EngineEventKind::PortLost || event.kind == timing::EngineEventKind::PortBack)
         portLost_ = event.kind == timing::EngineEventKind::PortLost;
     minute_.record(event);
-    if (event.kind == timing::EngineEventKind::PortLost)
+    if (event.kind == timing::EngineEventKind::PortLost && echoWatch_) {
         closeEchoes();  // its port is closed: a reader of it reads nothing more
+        echo_.problem = "the port was lost: its loopback is read again from the next Start";
+    }
     if (echoes_ && (echoWatch_ || echoes_->holding()))
         echoes_->event(event, rest_, echoWatch_ != nullptr);
     else

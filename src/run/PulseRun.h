@@ -160,6 +160,8 @@ public:
     const EchoState& echo() const { return echo_; }
     // "+3.2 µs, echo on DCD by the kernel", or why there is none; "" without a loopback.
     std::string echoWords() const;
+    // "3 of 3 pulses seen on the wire"; "" without a loopback or before a pulse is paired.
+    std::string echoAccount() const;
 
     // The state light as of `now`: the health, the last minute, the clock, the
     // priority and a port named but not driven, judged as status::pulseLight does.
@@ -179,6 +181,7 @@ private:
     void takeEchoes(bool all);
     void logEvent(const timing::EngineEvent& event, const EchoedEvent* echoed);
     void countEcho(const EchoedEvent& ready);
+    void waitForLastEchoes();
 
     RunServices services_;
     timing::PulseEngine engine_;

@@ -17,8 +17,23 @@ void RunEchoes::event(const timing::EngineEvent& event, timing::PulseRest rest, 
         const std::int64_t targetNs = event.target.totalNanoseconds();
         pairing_.called({held.pulse, true, leadingRises, targetNs, event.fired.totalNanoseconds()});
         pairing_.called({held.pulse, false, !leadingRises, targetNs, event.trailingCallUtcNs});
+        lastCallNs_ = event.trailingCallUtcNs;
     }
     held_.push_back(held);
+}
+
+void RunEchoes::echoed(const os::LineEcho& echo) { waiting_.push_back(echo); }
+
+void RunEchoes::feed(std::int64_t nowUtcNs) {
+    const std::int64_t holdNs = std::chrono::nanoseconds{kEchoHold}.count();
+    while (!waiting_.empty()) {
+        const os::LineEcho& echo = waiting_.front();
+        const bool known = lastCallNs_ && echo.utcNs <= *lastCallNs_ + windowNs_;
+        if (!known && echo.utcNs + holdNs > nowUtcNs)
+            return;  // its pulse's event is still to come
+        pairing_.echoed(echo);
+        waiting_.pop_front();
+    }
 }
 
 void RunEchoes::settle(const timing::EdgeEcho& edge) {
@@ -41,6 +56,7 @@ void RunEchoes::settle(const timing::EdgeEcho& edge) {
 }
 
 std::vector<EchoedEvent> RunEchoes::takeReady(std::int64_t nowUtcNs) {
+    feed(nowUtcNs);
     pairing_.expire(nowUtcNs - windowNs_);
     for (const timing::EdgeEcho& edge : pairing_.takeDecided())
         settle(edge);

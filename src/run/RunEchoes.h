@@ -28,6 +28,9 @@ struct EchoedEvent {
 
 class RunEchoes {
 public:
+    // Longer than a pulse's widest width: its event is queued when its trailing edge is made.
+    static constexpr std::chrono::seconds kEchoHold{2};
+
     // `window`: how long after its call an edge's echo may come.
     explicit RunEchoes(std::chrono::nanoseconds window);
 
@@ -36,8 +39,10 @@ public:
     void event(const timing::EngineEvent& event, timing::PulseRest rest, bool reading);
     // Events are held for pulses not decided yet: the next ones wait behind them.
     bool holding() const { return !held_.empty(); }
-    // Each echo as the reader gave it.
-    void echoed(const os::LineEcho& echo) { pairing_.echoed(echo); }
+    // Each echo as the reader gave it. The reader may give an edge's echo before
+    // the engine's event of its pulse is taken: an echo later than every edge known
+    // waits for the next event, or for kEchoHold, then counts as stray.
+    void echoed(const os::LineEcho& echo);
     // The events whose pulses are decided as of `nowUtcNs` (an edge's echo is
     // waited for a window past its own, for the reader's thread to hand it over),
     // in the engine's order.
@@ -56,11 +61,15 @@ private:
     };
 
     void settle(const timing::EdgeEcho& edge);
+    // Gives the pairing the echoes that the edges known can account for, or that waited too long.
+    void feed(std::int64_t nowUtcNs);
 
     std::int64_t windowNs_;
     timing::EchoPairing pairing_;
     std::deque<Held> held_;
     std::uint64_t pulses_ = 0;
+    std::deque<os::LineEcho> waiting_;
+    std::optional<std::int64_t> lastCallNs_;  // the newest edge's call known
 };
 
 }  // namespace ostrel::run
