@@ -209,6 +209,8 @@ test_dcd_falls_back_without_module() {
 # falling DCD hangs nothing up, and every pulse is sent.
 test_looped_run_without_loopback() {
     plug loop || return 1
+    # As a fresh port starts: the readers before gave it back with CLOCAL set.
+    wire_lines clocal off "$port" || { detail="CLOCAL cannot be cleared"; return 1; }
     ostrelo --headless --no-settings --port ttyS1 --pps --width 20 --count 3 >/tmp/looped.out 2>&1
     status=$?
     detail="status $status: $(grep stopped /tmp/looped.out)"
