@@ -22,7 +22,9 @@ public:
     os::EchoMethod method = os::EchoMethod::PpsLineDiscipline;
     int openError = 0;
     std::string fallbackReason;
-    std::vector<std::string> trace;  // "open 7 /dev/ttyS3 input 0", "close reader"; the test's thread only
+    // "echo open 7 /dev/ttyS3 input 0" and "echo reader closed", appended here when
+    // set; from the thread that opens and destroys the readers.
+    std::vector<std::string>* trace = nullptr;
 
     // The next wait of the reader open now (or the next one opened) gives `wait`.
     void push(const os::EchoWait& wait) {
@@ -45,8 +47,9 @@ public:
     }
 
     os::EchoOpening open(os::PortHandle port, const std::string& devicePath, os::EchoInput input) override {
-        trace.push_back("open " + std::to_string(port) + " " + devicePath + " input " +
-                        std::to_string(static_cast<int>(input)));
+        if (trace != nullptr)
+            trace->push_back("echo open " + std::to_string(port) + " " + devicePath + " input " +
+                             std::to_string(static_cast<int>(input)));
         os::EchoOpening opening;
         opening.fallbackReason = fallbackReason;
         if (openError != 0) {
@@ -54,7 +57,7 @@ public:
             return opening;
         }
         const os::EchoMethod made = input == os::EchoInput::Dcd ? method : os::EchoMethod::ModemWait;
-        opening.reader = std::make_unique<Reader>(shared_, input, made);
+        opening.reader = std::make_unique<Reader>(shared_, input, made, trace);
         return opening;
     }
 
@@ -67,12 +70,15 @@ private:
     };
     class Reader final : public os::EchoReader {
     public:
-        Reader(std::shared_ptr<Shared> shared, os::EchoInput input, os::EchoMethod method)
-            : shared_(std::move(shared)), input_(input), method_(method) {
+        Reader(std::shared_ptr<Shared> shared, os::EchoInput input, os::EchoMethod method,
+               std::vector<std::string>* trace)
+            : shared_(std::move(shared)), input_(input), method_(method), trace_(trace) {
             const std::lock_guard lock(shared_->mutex);
             ++shared_->readers;
         }
         ~Reader() override {
+            if (trace_ != nullptr)
+                trace_->push_back("echo reader closed");
             const std::lock_guard lock(shared_->mutex);
             --shared_->readers;
         }
@@ -91,6 +97,7 @@ private:
         std::shared_ptr<Shared> shared_;
         os::EchoInput input_;
         os::EchoMethod method_;
+        std::vector<std::string>* trace_;
     };
 
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
