@@ -43,6 +43,9 @@ std::optional<LogRow> readRow(std::string_view line) {
     row.periodNs = record->periodNs;
     row.setWidthNs = record->setWidthNs;
     row.wireWidthNs = record->wireWidthNs;
+    row.echoNs = record->echoNs;
+    row.noEcho = record->result == status::kPulseLogNoEcho;
+    row.utcBoundNs = record->utcBoundNs;
     if (row.kind == RowKind::Edge || row.kind == RowKind::PreTrigger) {
         row.latenessNs = record->latenessNs.value_or(0);
         row.ofCompletion = record->latenessOf == status::LatenessOf::Completion;

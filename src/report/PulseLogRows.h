@@ -40,6 +40,11 @@ struct LogRow {
     std::optional<std::int64_t> setWidthNs;  // 0 for the instant pulse
     // A pulse sent with a width set: the width it had on the line.
     std::optional<std::int64_t> wireWidthNs;
+    // With a loopback: the echo after the target (none for no-echo), whether the
+    // pulse was not seen on the wire, and its bound against UTC.
+    std::optional<std::int64_t> echoNs;
+    bool noEcho = false;
+    std::optional<std::int64_t> utcBoundNs;
 };
 
 struct LogRead {
