@@ -68,8 +68,11 @@ void CPulseDlg::OnPulseShape() {
     schedule.holdUnsynchronized = m_bHoldUnsynchronized != 0;
     ostrel::ui::PulseShapeDialog dialog(m_shape, schedule, m_bPreTrig != 0,
                                         services_.run.kernelClock.read().taiOffsetSeconds, this);
+    dialog.setLoopback(m_loopback, m_echoWindow);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    m_loopback = dialog.loopback();
+    m_echoWindow = dialog.echoWindow();
     m_shape = dialog.shape();
     m_schedule = dialog.schedule();
     // The switch keeps its saved value unless the user turned it.

@@ -3,12 +3,14 @@
 // they make. It refuses a choice that cannot run, saying why in the run's own words.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include <QDialog>
 
+#include "timing/Loopback.h"
 #include "timing/PulseSchedule.h"
 #include "timing/PulseShape.h"
 
@@ -36,6 +38,10 @@ public:
     // The shape and schedule chosen; after exec() returned Accepted, ones that can run.
     timing::PulseShape shape() const;
     timing::PulseSchedule schedule() const;
+    // The loopback the pulses are read back through, and its echo window (0: from the port's kind).
+    void setLoopback(timing::Loopback loopback, std::chrono::milliseconds echoWindow);
+    timing::Loopback loopback() const;
+    std::chrono::milliseconds echoWindow() const;
 
     // Closes with Accepted only when the choice can run; otherwise the
     // message says why and the dialog stays open.
@@ -59,6 +65,8 @@ private:
     QComboBox* scale_;
     QCheckBox* hold_;
     QSpinBox* holdAbove_;
+    QComboBox* loopback_;
+    QSpinBox* echoWindow_;
     PulseWaveform* waveform_;
     QLabel* problem_;
 };

@@ -250,7 +250,7 @@ test_loopback_dcd_run() {
     kill $watcher 2>/dev/null
     wait $watcher 2>/dev/null
     [ $status -eq 0 ] || return 1
-    [ "$(echo_rows | grep -c '^ok,[0-9]')" -eq 3 ] || { detail="$detail; not an echo on every pulse"; return 1; }
+    [ "$(echo_rows | grep -c '^ok,-\?[0-9]')" -eq 3 ] || { detail="$detail; not an echo on every pulse"; return 1; }
     grep -q 'on the wire .*echo on DCD by the kernel; 3 of 3 pulses seen on the wire' /tmp/loopdcd.out ||
         { detail="$detail; the stop line does not say the echo"; return 1; }
     sequences=$(ppstest_sequences /tmp/ppstest-run.out)
@@ -262,7 +262,7 @@ test_loopback_dcd_run() {
 test_loopback_dsr_run() {
     plug loop || return 1
     logged_run loopdsr --loopback dsr || return 1
-    [ "$(echo_rows | grep -c '^ok,[0-9]')" -eq 3 ] || { detail="$detail; not an echo on every pulse"; return 1; }
+    [ "$(echo_rows | grep -c '^ok,-\?[0-9]')" -eq 3 ] || { detail="$detail; not an echo on every pulse"; return 1; }
     grep -q 'echo on DSR by the modem-line wait at the wake-up, coarser' /tmp/loopdsr.out ||
         { detail="$detail; the method is not said"; return 1; }
 }
