@@ -25,7 +25,11 @@ std::chrono::milliseconds echoWindowFor(const os::PortNode& node) {
     return board ? timing::kBoardEchoWindow : timing::kAdapterEchoWindow;
 }
 
-std::string signedMicroseconds(std::int64_t ns) { return (ns >= 0 ? "+" : "") + os::microsecondsText(ns); }
+// "+3.2 µs", "-1.115 ms": the unit that keeps an echo readable, with its sign.
+std::string signedEcho(std::int64_t ns) {
+    const std::string size = std::abs(ns) < 1'000'000 ? os::microsecondsText(ns) : os::millisecondsText(ns, 3);
+    return (ns >= 0 ? "+" : "") + size;
+}
 
 }  // namespace
 
@@ -309,14 +313,14 @@ std::string PulseRun::echoWords() const {
                (echo_.noEchoInARow == 1 ? "" : "s") + " (" + how + ")";
     if (!echo_.lastEchoNs)
         return "waiting for the first echo (" + how + ")";
-    std::string words = signedMicroseconds(*echo_.lastEchoNs) + ", " + how;
+    std::string words = signedEcho(*echo_.lastEchoNs) + ", " + how;
     if (echo_.lastUtcBoundNs) {
         // The echo is an upper bound of the edge's lateness: the input's interrupt latency is in it.
         const std::int64_t boundNs = *echo_.lastUtcBoundNs;
         words += "; within \u00b1" + os::millisecondsText(boundNs, 1, os::Rounding::Up) +
                  " of UTC: clock error bound " +
                  os::millisecondsText(boundNs - std::abs(*echo_.lastEchoNs), 1, os::Rounding::Up) + ", edge " +
-                 signedMicroseconds(*echo_.lastEchoNs) + " at most";
+                 signedEcho(*echo_.lastEchoNs) + " at most";
     }
     return words;
 }
