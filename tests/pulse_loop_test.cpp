@@ -201,6 +201,8 @@ TEST(PulseLoop, PulseEventCarriesItsTargetAndLateness) {
     EXPECT_GE(event.entryLatenessNs, 0);
     EXPECT_LT(event.entryLatenessNs, rig.clock.stepNs);
     EXPECT_GT(event.ioctlNs, event.leadingCallNs);
+    // The instant pulse's call back to rest begins as the leading one returns.
+    EXPECT_EQ(event.trailingCallUtcNs, event.fired.totalNanoseconds() + event.leadingCallNs);
 }
 
 TEST(PulseLoop, OptionSwitchedOnAfterTheTurnWaitsForTheNextTurn) {
@@ -227,6 +229,7 @@ TEST(PulseLoop, LostPortIsClosedTriedOnceASecondAndPulsesAgainWhenBack) {
                                         EngineEventKind::PortBack, Edge}));
     EXPECT_EQ(rig.events[0].error, EIO);
     EXPECT_EQ(rig.events[2].error, ENOENT);
+    EXPECT_EQ(rig.events[3].port, 8) << "the run reads its loopback on the port back";
     EXPECT_EQ(left, 8);
 }
 

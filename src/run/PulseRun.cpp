@@ -113,7 +113,7 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
                                                     : echoWindowFor(services_.portNodes.describe(drivenDevice_));
         echoes_.emplace(echoWindow_);
         // Attaching changes the line's settings: done before the engine drives it.
-        openEchoes();
+        openEchoes(port_);
     }
     engine_.start(options, port_, chosen.port);
     running_ = true;
@@ -192,8 +192,8 @@ bool PulseRun::takeEvents(const EventSink& onEvent) {
     return any;
 }
 
-void PulseRun::openEchoes() {
-    os::EchoOpening opening = services_.lineEchoes.open(port_, drivenDevice_, *loopbackInput_);
+void PulseRun::openEchoes(os::PortHandle port) {
+    os::EchoOpening opening = services_.lineEchoes.open(port, drivenDevice_, *loopbackInput_);
     echo_.fallbackReason = opening.fallbackReason;
     if (!opening.reader) {
         echo_.problem = std::string("the loopback on ") + timing::echoInputName(*loopbackInput_) +
@@ -333,7 +333,11 @@ void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) 
     minute_.record(event);
     if (event.kind == timing::EngineEventKind::PortLost && echoWatch_) {
         closeEchoes();  // its port is closed: a reader of it reads nothing more
-        echo_.problem = "the port was lost: its loopback is read again from the next Start";
+        echo_.problem = "the port was lost: its loopback is read again when it is back";
+    } else if (event.kind == timing::EngineEventKind::PortBack && loopbackInput_ && !echoWatch_ &&
+               event.port != os::INVALID_HANDLE_VALUE) {
+        // Queued right after a pulse: the attach is over long before the next one's spin.
+        openEchoes(event.port);
     }
     if (echoes_ && (echoWatch_ || echoes_->holding()))
         echoes_->event(event, rest_, echoWatch_ != nullptr);

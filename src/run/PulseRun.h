@@ -173,8 +173,9 @@ public:
 private:
     void apply(const timing::EngineOptions& options);
     void take(const timing::EngineEvent& event, const EventSink& onEvent);
-    // Starts reading the loopback on `port_`, which the engine does not drive yet.
-    void openEchoes();
+    // Starts reading the loopback on `port`: the one held before the engine drives
+    // it, or the one it opened again after a loss.
+    void openEchoes(os::PortHandle port);
     void closeEchoes();
     // Takes the reader's echoes, and logs the events whose pulses are decided (all
     // of them when `all`).

@@ -45,6 +45,8 @@ struct EngineEvent {
     std::int64_t estimateNs = 0;  // how early the call was entered to make up for the port's delay
     bool callOutlier = false;     // the DTR-low call took far longer than the estimate
     int error = 0;                // 0, or the errno of the first failing call
+    // PortBack: the port now open, which the engine owns as it did the one lost.
+    os::PortHandle port = os::INVALID_HANDLE_VALUE;
 
     // Lateness of the leading call's completion after the target.
     std::int64_t completionLatenessNs() const { return entryLatenessNs + leadingCallNs; }
