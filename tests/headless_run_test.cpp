@@ -258,7 +258,7 @@ TEST_F(HeadlessRunTest, ReopensTheLogOnSighupAfterARotation) {
     ASSERT_TRUE(waitFor([&] { return loggedEdges() >= 1; })) << "nothing logged after the rotation: " << output();
     const std::string rotated = fileText(QDir(logFolder()).filePath(logFiles().front()));
     EXPECT_EQ(rotated.rfind("utc_time,kind,lateness_ns,lateness_of,ioctl_ns,result,period_ns,set_width_ns,wire_width_"
-                            "ns,echo_ns,utc_bound_ns\n",
+                            "ns,echo_ns,utc_bound_ns,echo_width_ns\n",
                             0),
               0u)
         << "no header: " << rotated;

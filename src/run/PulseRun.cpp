@@ -295,6 +295,8 @@ void PulseRun::logEvent(const timing::EngineEvent& event, const EchoedEvent* ech
     if (echoed != nullptr && echoed->paired) {
         context.paired = true;
         context.echoNs = echoed->echoNs;
+        if (event.setWidthNs > 0)
+            context.echoWidthNs = echoed->wireWidthNs;
         if (clock_ && !clock_->unsynchronized)
             context.clockErrorBoundNs = clock_->maxErrorUs * 1000;
     }

@@ -109,6 +109,8 @@ bool readResult(std::string_view text, PulseLogRecord& record) {
 //   utc_bound_ns   with a loopback and the kernel's clock synchronized: how far
 //                  the edge can be from UTC, the kernel's error bound plus the
 //                  echo's size
+//   echo_width_ns  with a loopback, a pulse with a width whose both edges came
+//                  back: from the leading edge's echo to the trailing one's
 constexpr PulseLogColumn kColumns[] = {
     {"utc_time", writeTime, readTime},
     {"kind", writeKind, readKind},
@@ -121,6 +123,7 @@ constexpr PulseLogColumn kColumns[] = {
     {"wire_width_ns", writeCount<&PulseLogRecord::wireWidthNs>, readCount<&PulseLogRecord::wireWidthNs>},
     {"echo_ns", writeCount<&PulseLogRecord::echoNs>, readCount<&PulseLogRecord::echoNs>},
     {"utc_bound_ns", writeCount<&PulseLogRecord::utcBoundNs>, readCount<&PulseLogRecord::utcBoundNs>},
+    {"echo_width_ns", writeCount<&PulseLogRecord::echoWidthNs>, readCount<&PulseLogRecord::echoWidthNs>},
 };
 static_assert(std::size(kColumns) >= kFirstColumns);
 

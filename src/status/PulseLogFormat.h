@@ -104,6 +104,9 @@ struct PulseLogRecord {
     // bound of the edge against UTC, the kernel's error bound and the echo's size.
     std::optional<std::int64_t> echoNs;
     std::optional<std::int64_t> utcBoundNs;
+    // With a loopback, a pulse with a width whose both edges came back: the width
+    // on the wire, from the leading edge's echo to the trailing one's.
+    std::optional<std::int64_t> echoWidthNs;
 
     bool operator==(const PulseLogRecord&) const = default;
 };

@@ -28,8 +28,10 @@ PulseLogRecord pulseLogRecord(const timing::EngineEvent& event, const PulseLogCo
                                      : std::string(kPulseLogOk);
     record.periodNs = std::chrono::nanoseconds{context.period}.count();
     record.setWidthNs = std::chrono::nanoseconds{context.setWidth}.count();
-    if (context.paired)
+    if (context.paired) {
         record.echoNs = context.echoNs;
+        record.echoWidthNs = context.echoWidthNs;
+    }
     if (context.echoNs && context.clockErrorBoundNs)
         record.utcBoundNs = *context.clockErrorBoundNs + (*context.echoNs < 0 ? -*context.echoNs : *context.echoNs);
     return record;

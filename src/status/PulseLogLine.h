@@ -27,6 +27,7 @@ struct PulseLogContext {
     bool paired = false;
     std::optional<std::int64_t> echoNs{};
     std::optional<std::int64_t> clockErrorBoundNs{};
+    std::optional<std::int64_t> echoWidthNs{};  // both edges' echoes came back: the width between them
 };
 
 // The event as the log's values.
