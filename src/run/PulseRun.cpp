@@ -8,15 +8,11 @@
 
 #include "os/DurationText.h"
 #include "os/ErrorName.h"
+#include "status/EchoLight.h"
 #include "status/PulseLogLine.h"
 
 namespace ostrel::run {
 namespace {
-
-// After this many pulses in a row not seen on the wire, the cable is taken as cut.
-constexpr std::uint64_t kNoEchoesForRed = 3;
-// A pulse not seen keeps the light amber this long.
-constexpr std::int64_t kNoEchoAmberSeconds = 60;
 
 // The window for an echo, from the port's kind: a UART on the board changes its
 // line as the call writes its register; anything else may act a USB frame or more later.
@@ -395,21 +391,9 @@ status::PulseLight PulseRun::light(const os::UtcSample& now) {
     const os::KernelClockState& clock = clockState(now);
     status::PulseLight light =
         status::pulseLight(health_.snapshot(), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
-    // The pulses not seen on the wire: one is a warning, several in a row a cut cable.
-    if (echo_.on && light.colour != status::LightColour::Red) {
-        const bool recentNoEcho =
-            echo_.lastNoEchoSeconds != 0 && now.seconds - echo_.lastNoEchoSeconds < kNoEchoAmberSeconds;
-        if (echo_.noEchoInARow >= kNoEchoesForRed) {
-            light.colour = status::LightColour::Red;
-            light.word = "Not on the wire";
-            light.reasons.insert(light.reasons.begin(), echoWords() + ": is the loopback's cable pulled or cut?");
-        } else if (echo_.problem || recentNoEcho) {
-            light.colour = status::LightColour::Amber;
-            light.word = "Warning";
-            light.reasons.insert(light.reasons.begin(),
-                                 echo_.problem ? echoWords() : "a pulse was not seen on the wire: " + echoWords());
-        }
-    }
+    if (echo_.on)
+        status::judgeEcho(light, {echo_.problem.has_value(), echo_.noEchoInARow, echo_.lastNoEchoSeconds}, now.seconds,
+                          echoWords());
     // A run held back is not pulsing as asked, by the user's own choice: said first, amber.
     if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock);
         reason && light.colour != status::LightColour::Red) {
