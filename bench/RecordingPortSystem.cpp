@@ -19,7 +19,8 @@ timing::EngineServices RecordingPortSystem::engineServices() {
 }
 
 ui::WindowServices RecordingPortSystem::windowServices() {
-    return {{line_, system_.clock, system_.kernelClock, system_.pulseLogs, engineServices()},
+    return {{line_, system_.clock, system_.kernelClock, system_.pulseLogs, system_.lineEchoes, system_.portNodes,
+             engineServices()},
             settings_,
             system_.ports,
             messages_,

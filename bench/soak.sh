@@ -172,11 +172,11 @@ echo "wire: $(wc -l <"$work/wire-seconds") pulses; $checked seconds outside the 
 ((checked > 0 && missing == 0 && doubled == 0)) || fail "not one pulse per second on the wire outside the faults"
 
 # The log: every file opens with its header; every row is whole.
-readonly row='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{6}Z,(edge|pretrig|missed-edge|missed-pretrig|held-edge|held-pretrig|port-lost|reopen|port-back|done),-?[0-9]*,(completion|entry)?,[0-9]*,[A-Za-z0-9]+,[0-9]*,[0-9]*,[0-9]*,-?[0-9]*,[01]?,[0-9]*$'
+readonly row='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{6}Z,(edge|pretrig|missed-edge|missed-pretrig|held-edge|held-pretrig|port-lost|reopen|port-back|done),-?[0-9]*,(completion|entry)?,[0-9]*,[A-Za-z0-9-]+,[0-9]*,[0-9]*,[0-9]*,-?[0-9]*,[01]?,[0-9]*,-?[0-9]*,[0-9]*,[0-9]*$'
 files=("$logs"/pulses-*)
 damaged=0
 for file in "${files[@]}"; do
-    [[ $(head -n 1 "$file") == "utc_time,kind,lateness_ns,lateness_of,ioctl_ns,result,period_ns,set_width_ns,wire_width_ns,message_ns,learning,places" ]] || fail "no header in $file"
+    [[ $(head -n 1 "$file") == "utc_time,kind,lateness_ns,lateness_of,ioctl_ns,result,period_ns,set_width_ns,wire_width_ns,message_ns,learning,places,echo_ns,utc_bound_ns,echo_width_ns" ]] || fail "no header in $file"
     damaged=$((damaged + $(tail -n +2 "$file" | grep -cEv "$row" || true)))
 done
 cat "${files[@]}" | awk -F, '$2 == "edge" && $6 == "ok" { print substr($1, 1, 19) "Z" }' >"$work/log-stamps"

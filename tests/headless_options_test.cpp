@@ -288,3 +288,55 @@ TEST(ValueKeys, EachIsTakenAlikeFromTheFileAndTheCommandLine) {
 
 }  // namespace
 }  // namespace ostrel::app
+
+namespace ostrel::app {
+namespace {
+
+struct LoopbackOptionCase {
+    const char* name;
+    QStringList arguments;
+    std::string settingsFile;
+    timing::Loopback loopback;
+    std::chrono::milliseconds echoWindow;
+    std::vector<std::string> unreadable;
+};
+
+class HeadlessLoopbackTest : public testing::TestWithParam<LoopbackOptionCase> {};
+
+TEST_P(HeadlessLoopbackTest, TakesTheLoopbackFromTheCommandLineOverTheSettings) {
+    const LoopbackOptionCase& row = GetParam();
+    const std::optional<HeadlessSetup> setup = headlessSetup(row.arguments, row.settingsFile);
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->chosen.loopback, row.loopback);
+    EXPECT_EQ(setup->chosen.echoWindow, row.echoWindow);
+    EXPECT_EQ(setup->unreadableShape, row.unreadable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopbacks, HeadlessLoopbackTest,
+    testing::Values(
+        LoopbackOptionCase{"NoneUnlessChosen", {}, "[Initial]\nPort=COM4\n", timing::Loopback::None, 0ms, {}},
+        LoopbackOptionCase{
+            "FromTheSettings", {}, "[Initial]\nLoopback=DSR\nEchoWindowMs=25\n", timing::Loopback::Dsr, 25ms, {}},
+        LoopbackOptionCase{"OptionsOverTheSettings",
+                           {"--loopback", "cts", "--echo-window", "40"},
+                           "[Initial]\nLoopback=DSR\nEchoWindowMs=25\n",
+                           timing::Loopback::Cts,
+                           40ms,
+                           {}},
+        LoopbackOptionCase{"NoneTurnsASavedOneOff",
+                           {"--loopback", "none"},
+                           "[Initial]\nLoopback=DCD\n",
+                           timing::Loopback::None,
+                           0ms,
+                           {}},
+        LoopbackOptionCase{"UnreadableSavedValuesAreTheirDefaults",
+                           {},
+                           "[Initial]\nLoopback=pin1\nEchoWindowMs=501\n",
+                           timing::Loopback::None,
+                           0ms,
+                           {"Loopback=pin1", "EchoWindowMs=501"}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace ostrel::app

@@ -266,7 +266,7 @@ TEST_F(HeadlessRunTest, ReopensTheLogOnSighupAfterARotation) {
     EXPECT_EQ(
         rotated.rfind(
             "utc_time,kind,lateness_ns,lateness_of,ioctl_ns,result,period_ns,set_width_ns,wire_width_ns,message_ns,"
-            "learning,places\n",
+            "learning,places,echo_ns,utc_bound_ns,echo_width_ns\n",
             0),
         0u)
         << "no header: " << rotated;

@@ -212,6 +212,39 @@ TEST(MetricsText, OpensEachFamilyWithHelpAndTypeAndLabelsEverySampleWithThePort)
     EXPECT_EQ(text.find("ostrel_pulse_width_error_seconds"), std::string::npos) << "no width is set";
 }
 
+// A run with a loopback: each pulse's echo on its side of the target, as the
+// pulses' offsets are, the pulses not seen on the wire among the results, and the
+// method; without a loopback none of it is written.
+TEST(MetricsText, CountsTheEchoesOfARunWithALoopback) {
+    status::PulseCounts counts;
+    const EngineEvent edge = pulse(EngineEventKind::EdgePulse, 1'500, 1'500);
+    for (const EngineEvent& event : {edge, edge, edge, pulse(EngineEventKind::PreTriggerPulse, 0, 1'000)})
+        counts.record(event);
+    EXPECT_EQ(status::metricsText(someFigures(counts)).find("echo"), std::string::npos);
+
+    counts.recordEcho(edge, 3'000);   // late
+    counts.recordEcho(edge, -1'500);  // early: a negative offset has its own side, as a size
+    counts.recordEcho(edge, std::nullopt);
+    counts.recordEcho(pulse(EngineEventKind::PreTriggerPulse, 0, 1'000), std::nullopt);
+    status::RunFigures figures = someFigures(counts);
+    figures.loopback = true;
+    figures.echoMethod = "kernel";
+    const std::string text = status::metricsText(figures);
+    for (const char* line :
+         {"# TYPE ostrel_echo_offset_seconds histogram",
+          "ostrel_pulses_total{port=\"ttyUSB0\",kind=\"edge\",result=\"sent\"} 3",
+          "ostrel_pulses_total{port=\"ttyUSB0\",kind=\"edge\",result=\"no-echo\"} 1",
+          "ostrel_pulses_total{port=\"ttyUSB0\",kind=\"pretrigger\",result=\"no-echo\"} 1",
+          "ostrel_echo_offset_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",side=\"late\",le=\"2e-06\"} 0",
+          "ostrel_echo_offset_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",side=\"late\",le=\"5e-06\"} 1",
+          "ostrel_echo_offset_seconds_sum{port=\"ttyUSB0\",kind=\"edge\",side=\"late\"} 3e-06",
+          "ostrel_echo_offset_seconds_bucket{port=\"ttyUSB0\",kind=\"edge\",side=\"early\",le=\"2e-06\"} 1",
+          "ostrel_echo_offset_seconds_sum{port=\"ttyUSB0\",kind=\"edge\",side=\"early\"} 1.5e-06",
+          "ostrel_echo_offset_seconds_count{port=\"ttyUSB0\",kind=\"pretrigger\",side=\"late\"} 0",
+          "ostrel_echo_method{port=\"ttyUSB0\",method=\"kernel\"} 1"})
+        EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
+}
+
 // A stopped run, an unknown clock and priority, a width on a slow schedule, and a port name that needs escaping.
 // A run with a time message counts each message by its result; a run without
 // one has no such family.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "status/EchoLight.h"
 #include "status/LatenessWords.h"
 #include "support/EngineEvents.h"
 #include "support/FakePlatform.h"
@@ -184,6 +185,60 @@ TEST(PulseLight, APortNamedButNotDrivenIsRedAndSaidFirst) {
     EXPECT_EQ(lightSummary(light), "Not pulsing: " + why);
     EXPECT_EQ(light.reasons.size(), 2u) << "the clock's warning stays in the tooltip";
 }
+
+// What the loopback saw over a light that was green: a pulse not seen on the wire
+// turns it amber for a minute, three in a row red; a red light stays red.
+struct EchoLightCase {
+    const char* name;
+    LightColour before;
+    EchoSight sight;
+    std::int64_t nowSeconds;
+    LightColour after;
+    const char* firstReason;  // null: the light's own, unchanged
+};
+
+class EchoLightTest : public testing::TestWithParam<EchoLightCase> {};
+
+TEST_P(EchoLightTest, TurnsTheLightByThePulsesNotSeenOnTheWire) {
+    const EchoLightCase& row = GetParam();
+    PulseLight light{row.before, "before", {"its own reason"}};
+    judgeEcho(light, row.sight, row.nowSeconds, "the echo's words");
+    EXPECT_EQ(light.colour, row.after);
+    EXPECT_EQ(light.reasons.front(), row.firstReason ? row.firstReason : "its own reason");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EchoLightTest,
+    testing::Values(
+        EchoLightCase{"EveryPulseSeen", LightColour::Green, {false, 0, 0}, 1000, LightColour::Green, nullptr},
+        EchoLightCase{"OneNotSeen",
+                      LightColour::Green,
+                      {false, 1, 1000},
+                      1000,
+                      LightColour::Amber,
+                      "a pulse was not seen on the wire: the echo's words"},
+        EchoLightCase{"TwoInARow",
+                      LightColour::Green,
+                      {false, 2, 1001},
+                      1001,
+                      LightColour::Amber,
+                      "a pulse was not seen on the wire: the echo's words"},
+        EchoLightCase{"ThreeInARowIsACutCable",
+                      LightColour::Amber,
+                      {false, 3, 1002},
+                      1002,
+                      LightColour::Red,
+                      "the echo's words: is the loopback's cable pulled or cut?"},
+        EchoLightCase{"SeenAgainButWithinTheMinute",
+                      LightColour::Green,
+                      {false, 0, 1002},
+                      1061,
+                      LightColour::Amber,
+                      "a pulse was not seen on the wire: the echo's words"},
+        EchoLightCase{"AMinuteAfter", LightColour::Green, {false, 0, 1002}, 1062, LightColour::Green, nullptr},
+        EchoLightCase{"NoReader", LightColour::Green, {true, 0, 0}, 1000, LightColour::Amber, "the echo's words"},
+        EchoLightCase{"ARedLightStays", LightColour::Red, {false, 5, 1000}, 1000, LightColour::Red, nullptr}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(PulseLight, StoppedIsOffAndSaysSo) {
     const PulseLight light = stoppedLight();

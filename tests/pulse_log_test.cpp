@@ -101,9 +101,9 @@ std::vector<std::vector<std::string>> csvRows(const std::string& path) {
 }
 
 // The six first columns, where every version of the log has written them, then the later ones.
-const std::vector<std::string> kHeader = {"utc_time",      "kind",       "lateness_ns", "lateness_of",
-                                          "ioctl_ns",      "result",     "period_ns",   "set_width_ns",
-                                          "wire_width_ns", "message_ns", "learning",    "places"};
+const std::vector<std::string> kHeader = {"utc_time", "kind",      "lateness_ns",  "lateness_of",   "ioctl_ns",
+                                          "result",   "period_ns", "set_width_ns", "wire_width_ns", "message_ns",
+                                          "learning", "places",    "echo_ns",      "utc_bound_ns",  "echo_width_ns"};
 
 // XDG_STATE_HOME points into a fresh temporary folder for each test.
 class PulseLogTest : public testing::Test {
@@ -148,53 +148,58 @@ const std::vector<LogLineCase> kLogLines = {
     {"EdgeWithCompensationLogsCompletion",
      sentPulse(Kind::EdgePulse, kDecember15At083001, 0),
      {true},
-     {"2026-12-15T08:30:01.000000Z", "edge", "2300", "completion", "41000", "ok", "1000000000", "0", "", "", "0", ""}},
+     {"2026-12-15T08:30:01.000000Z", "edge", "2300", "completion", "41000", "ok", "1000000000", "0", "", "", "0", "",
+      "", "", ""}},
     {"PreTriggerWithoutCompensationLogsEntry",
      sentPulse(Kind::PreTriggerPulse, kDecember15At083001, 950'000'000),
      {false},
-     {"2026-12-15T08:30:01.950000Z", "pretrig", "1500", "entry", "41000", "ok", "1000000000", "0", "", "", "0", ""}},
+     {"2026-12-15T08:30:01.950000Z", "pretrig", "1500", "entry", "41000", "ok", "1000000000", "0", "", "", "0", "", "",
+      "", ""}},
     {"TickWithoutPortHasNoIoctlTime",
      event(Kind::EdgePulse, kDecember15At083001 + 1, 0),
      {true},
-     {"2026-12-15T08:30:02.000000Z", "edge", "0", "entry", "", "ok", "1000000000", "0", "", "", "0", ""}},
+     {"2026-12-15T08:30:02.000000Z", "edge", "0", "entry", "", "ok", "1000000000", "0", "", "", "0", "", "", "", ""}},
     {"MissedEdge",
      event(Kind::EdgeMissed, kDecember15At083001 + 2, 0),
      {true},
-     {"2026-12-15T08:30:03.000000Z", "missed-edge", "", "", "", "missed", "1000000000", "0", "", "", "", "1"}},
+     {"2026-12-15T08:30:03.000000Z", "missed-edge", "", "", "", "missed", "1000000000", "0", "", "", "", "1", "", "",
+      ""}},
     {"MissedPreTrigger",
      event(Kind::PreTriggerMissed, kDecember15At083001 + 2, 950'000'000),
      {true},
-     {"2026-12-15T08:30:03.950000Z", "missed-pretrig", "", "", "", "missed", "1000000000", "0", "", "", "", "1"}},
+     {"2026-12-15T08:30:03.950000Z", "missed-pretrig", "", "", "", "missed", "1000000000", "0", "", "", "", "1", "", "",
+      ""}},
     {"PortLostNamesItsErrno",
      event(Kind::PortLost, kDecember15At083001 + 3, 123'456'789, EIO),
      {true},
-     {"2026-12-15T08:30:04.123456Z", "port-lost", "", "", "", "EIO", "1000000000", "0", "", "", "", ""}},
+     {"2026-12-15T08:30:04.123456Z", "port-lost", "", "", "", "EIO", "1000000000", "0", "", "", "", "", "", "", ""}},
     {"ReopenRefused",
      event(Kind::PortReopenFailed, kDecember15At083001 + 4, 0, ENOENT),
      {true},
-     {"2026-12-15T08:30:05.000000Z", "reopen", "", "", "", "ENOENT", "1000000000", "0", "", "", "", ""}},
+     {"2026-12-15T08:30:05.000000Z", "reopen", "", "", "", "ENOENT", "1000000000", "0", "", "", "", "", "", "", ""}},
     {"PortBack",
      event(Kind::PortBack, kDecember15At083001 + 5, 0),
      {true},
-     {"2026-12-15T08:30:06.000000Z", "port-back", "", "", "", "ok", "1000000000", "0", "", "", "", ""}},
+     {"2026-12-15T08:30:06.000000Z", "port-back", "", "", "", "ok", "1000000000", "0", "", "", "", "", "", "", ""}},
     {"WidthOnASlowScheduleSaysTheWidthSetAndTheOneOnTheWire",
      widePulse(kDecember15At083001 + 300, 0),
      {true, 5min, 100ms},
      {"2026-12-15T08:35:01.000000Z", "edge", "2300", "completion", "41000", "ok", "300000000000", "100000000",
-      "100020000", "", "0", ""}},
+      "100020000", "", "0", "", "", "", ""}},
     {"FailedWidePulseHasNoWidthOnTheWire",
      widePulse(kDecember15At083001 + 600, EIO),
      {true, 5min, 100ms},
      {"2026-12-15T08:40:01.000000Z", "edge", "2300", "completion", "41000", "EIO", "300000000000", "100000000", "", "",
-      "0", ""}},
+      "0", "", "", "", ""}},
     {"HeldPreTrigger",
      event(Kind::PreTriggerHeld, kDecember15At083001 + 601, 900'000'000),
      {true, 100ms, 40ms},
-     {"2026-12-15T08:40:02.900000Z", "held-pretrig", "", "", "", "ok", "100000000", "40000000", "", "", "", ""}},
+     {"2026-12-15T08:40:02.900000Z", "held-pretrig", "", "", "", "ok", "100000000", "40000000", "", "", "", "", "", "",
+      ""}},
     {"ScheduleDone",
      event(Kind::ScheduleDone, kDecember15At083001 + 602, 0),
      {true},
-     {"2026-12-15T08:40:03.000000Z", "done", "", "", "", "ok", "1000000000", "0", "", "", "", ""}},
+     {"2026-12-15T08:40:03.000000Z", "done", "", "", "", "ok", "1000000000", "0", "", "", "", "", "", "", ""}},
     {"MissedAcrossAGapSaysHowManyPlaces",
      [] {
          EngineEvent gap = event(Kind::EdgeMissed, kDecember15At083001 + 603, 0);
@@ -202,7 +207,8 @@ const std::vector<LogLineCase> kLogLines = {
          return gap;
      }(),
      {true},
-     {"2026-12-15T08:40:04.000000Z", "missed-edge", "", "", "", "missed", "1000000000", "0", "", "", "", "12"}},
+     {"2026-12-15T08:40:04.000000Z", "missed-edge", "", "", "", "missed", "1000000000", "0", "", "", "", "12", "", "",
+      ""}},
     {"PulseWhileTheAimIsLearning",
      [] {
          EngineEvent learning = sentPulse(Kind::EdgePulse, kDecember15At083001 + 604, 0);
@@ -210,7 +216,8 @@ const std::vector<LogLineCase> kLogLines = {
          return learning;
      }(),
      {true},
-     {"2026-12-15T08:40:05.000000Z", "edge", "2300", "completion", "41000", "ok", "1000000000", "0", "", "", "1", ""}},
+     {"2026-12-15T08:40:05.000000Z", "edge", "2300", "completion", "41000", "ok", "1000000000", "0", "", "", "1", "",
+      "", "", ""}},
     {"WidthCutByAStopHasNoWidthOnTheWire",
      [] {
          EngineEvent cut = widePulse(kDecember15At083001 + 605, 0);
@@ -219,8 +226,23 @@ const std::vector<LogLineCase> kLogLines = {
      }(),
      {true, 1s, 100ms},
      {"2026-12-15T08:40:06.000000Z", "edge", "2300", "completion", "41000", "ok", "1000000000", "100000000", "", "",
-      "0", ""}},
+      "0", "", "", "", ""}},
 
+    {"EchoedPulseSaysItsEchoAndItsBoundAgainstUtc",
+     sentPulse(Kind::EdgePulse, kDecember15At083001 + 700, 0),
+     {true, 1s, 0ms, true, 3'200, 1'200'000},
+     {"2026-12-15T08:41:41.000000Z", "edge", "2300", "completion", "41000", "ok", "1000000000", "0", "", "", "0", "",
+      "3200", "1203200", ""}},
+    {"PulseNotSeenOnTheWireIsNoEcho",
+     sentPulse(Kind::EdgePulse, kDecember15At083001 + 701, 0),
+     {true, 1s, 0ms, true, std::nullopt, 1'200'000},
+     {"2026-12-15T08:41:42.000000Z", "edge", "2300", "completion", "41000", "no-echo", "1000000000", "0", "", "", "0",
+      "", "", "", ""}},
+    {"WidePulseSaysItsWidthOnTheWireByItsEchoes",
+     widePulse(kDecember15At083001 + 702, 0),
+     {true, 5min, 100ms, true, 3'200, 1'200'000, 100'004'000},
+     {"2026-12-15T08:41:43.000000Z", "edge", "2300", "completion", "41000", "ok", "300000000000", "100000000",
+      "100020000", "", "0", "", "3200", "1203200", "100004000"}},
 };
 
 TEST_F(PulseLogTest, WritesAHeaderThenOneCsvLinePerEvent) {
@@ -313,11 +335,11 @@ TEST(PulseLogRoundTrip, EachMessageResultIsARowOfItsOwn) {
         const char* line;
     };
     const Case cases[] = {
-        {MessageOutcome::Sent, 0, "2026-12-15T08:30:01.000000Z,message,,,,message-sent,,,,100020000,,"},
-        {MessageOutcome::Late, 0, "2026-12-15T08:30:01.000000Z,message,,,,message-late,,,,100020000,,"},
-        {MessageOutcome::Skipped, 0, "2026-12-15T08:30:01.000000Z,message,,,,message-skipped,,,,,,"},
-        {MessageOutcome::WriteFailed, EIO, "2026-12-15T08:30:01.000000Z,message,,,,EIO,,,,100020000,,"},
-        {MessageOutcome::SpeedRefused, EINVAL, "2026-12-15T08:30:01.000000Z,message,,,,message-speed-refused,,,,,,"},
+        {MessageOutcome::Sent, 0, "2026-12-15T08:30:01.000000Z,message,,,,message-sent,,,,100020000,,,,,"},
+        {MessageOutcome::Late, 0, "2026-12-15T08:30:01.000000Z,message,,,,message-late,,,,100020000,,,,,"},
+        {MessageOutcome::Skipped, 0, "2026-12-15T08:30:01.000000Z,message,,,,message-skipped,,,,,,,,,"},
+        {MessageOutcome::WriteFailed, EIO, "2026-12-15T08:30:01.000000Z,message,,,,EIO,,,,100020000,,,,,"},
+        {MessageOutcome::SpeedRefused, EINVAL, "2026-12-15T08:30:01.000000Z,message,,,,message-speed-refused,,,,,,,,,"},
     };
     std::string text = status::kPulseLogHeader + "\n";
     for (const Case& c : cases) {

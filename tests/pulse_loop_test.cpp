@@ -201,6 +201,8 @@ TEST(PulseLoop, PulseEventCarriesItsTargetAndLateness) {
     EXPECT_GE(event.entryLatenessNs, 0);
     EXPECT_LT(event.entryLatenessNs, rig.clock.stepNs);
     EXPECT_GT(event.ioctlNs, event.leadingCallNs);
+    // The instant pulse's call back to rest begins as the leading one returns.
+    EXPECT_EQ(event.trailingCallUtcNs, event.fired.totalNanoseconds() + event.leadingCallNs);
 }
 
 TEST(PulseLoop, OptionSwitchedOnAfterTheTurnWaitsForTheNextTurn) {
@@ -236,6 +238,7 @@ TEST(PulseLoop, LostPortIsClosedTriedOnceASecondAndPulsesAgainWhenBack) {
     EXPECT_EQ(rig.events[2].target.totalNanoseconds(), simNs(12, 0, 2, 0));
     EXPECT_EQ(rig.events[4].target.totalNanoseconds(), simNs(12, 0, 3, 0));
     EXPECT_EQ(rig.events[3].error, ENOENT);
+    EXPECT_EQ(rig.events[5].port, 8) << "the run reads its loopback on the port back";
     EXPECT_EQ(left, 8);
 }
 

@@ -158,6 +158,51 @@ TEST_F(PulseRunTest, StopReleasesThePortOnce) {
     EXPECT_TRUE(fake.openPorts.empty());
 }
 
+// The loopback's reader is attached to the port the run holds before the engine
+// drives it, and let go before the port closes: it gives the port back its line
+// discipline. Without a loopback, or without a port, none is opened.
+TEST_F(PulseRunTest, TheLoopbacksReaderLivesWithinThePortsHolding) {
+    fake.lineEchoes.trace = &fake.trace;
+    settings::PulseSettings chosen = chosenFor("COM4");
+    chosen.loopback = timing::Loopback::Dcd;
+    {
+        PulseRun run(fake.runServices());
+        ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+        ASSERT_FALSE(run.start(chosen));
+        EXPECT_EQ(fake.lineEchoes.openReaders(), 1);
+        EXPECT_EQ(run.echoWords(), "waiting for the first echo (echo on DCD by the kernel)");
+        run.stop();
+        EXPECT_EQ(fake.lineEchoes.openReaders(), 0);
+        ASSERT_FALSE(run.start(chosenFor("")));
+        run.stop();
+    }
+    EXPECT_EQ(fake.trace,
+              (Trace{"open COM4", "dtr 7 high", "echo open 7 /dev/ttyS3 input 0", "echo reader closed", "close 7"}));
+}
+
+// A loopback that cannot be read is said, in the run's words and its light, and the
+// pulses go on.
+TEST_F(PulseRunTest, ALoopbackThatCannotBeReadIsSaid) {
+    fake.lineEchoes.openError = EACCES;
+    settings::PulseSettings chosen = chosenFor("COM4");
+    chosen.loopback = timing::Loopback::Dsr;
+    PulseRun run(fake.runServices());
+    ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+    ASSERT_FALSE(run.start(chosen));
+    EXPECT_TRUE(run.running());
+    const std::string words = run.echoWords();
+    EXPECT_EQ(words, "no echo read: the loopback on DSR cannot be read: Permission denied");
+    const status::PulseLight light = run.light(test::FakePlatform::at(12, 0, 1, 0));
+    ASSERT_FALSE(light.reasons.empty());
+    if (light.colour != status::LightColour::Red) {
+        EXPECT_EQ(light.colour, status::LightColour::Amber);
+        EXPECT_EQ(light.reasons.front(), words);
+    }
+    EXPECT_NE(run.statusGrid(test::FakePlatform::at(12, 0, 1, 0), "COM4").rows[2].value.find("on the wire " + words),
+              std::string::npos);
+    run.stop();
+}
+
 // A run ended without Stop (the window destroyed, the process ending) still lets the port go.
 TEST_F(PulseRunTest, TheEndOfARunReleasesAPortStillHeld) {
     {

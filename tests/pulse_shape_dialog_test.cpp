@@ -97,6 +97,28 @@ TEST(PulseShapeDialog, StartsAtTheScheduleGivenAndReturnsTheOneChosen) {
     EXPECT_EQ(shown.dialog.schedule(), chosen);
 }
 
+// The loopback as given, chosen by its input, and refused with the door's own
+// sentence on an input the pulse line cannot drive.
+TEST(PulseShapeDialog, StartsAtTheLoopbackGivenAndRefusesAnInputTheLineCannotDrive) {
+    ShownDialog shown({}, false);
+    shown.dialog.setLoopback(timing::Loopback::Dsr, 25ms);
+    EXPECT_EQ(shown.dialog.loopback(), timing::Loopback::Dsr);
+    EXPECT_EQ(shown.dialog.echoWindow(), 25ms);
+    auto* loopback = shown.dialog.findChild<QComboBox*>(QStringLiteral("loopback"));
+    loopback->setCurrentIndex(loopback->findData(QStringLiteral("CTS")));
+    shown.clickOk();
+
+    EXPECT_TRUE(shown.dialog.isVisible());
+    EXPECT_EQ(shown.problem()->text().toStdString(),
+              *timing::loopbackProblem(timing::Loopback::Cts, os::ModemLines::Dtr, true));
+    shown.choose(0, 1, 0);  // the pulse on RTS, which drives CTS
+    shown.dialog.findChild<QSpinBox*>(QStringLiteral("echoWindow"))->setValue(0);
+    shown.clickOk();
+    ASSERT_EQ(shown.dialog.result(), QDialog::Accepted) << shown.problem()->text().toStdString();
+    EXPECT_EQ(shown.dialog.loopback(), timing::Loopback::Cts);
+    EXPECT_EQ(shown.dialog.echoWindow(), 0ms);
+}
+
 // An offset in microseconds as the program's own words write them is taken as the file's.
 TEST(PulseShapeDialog, TakesAnOffsetInMicroseconds) {
     ShownDialog shown({}, false);

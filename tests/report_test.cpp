@@ -57,6 +57,25 @@ TEST(PulseReport, FiguresOfTwoDaysJoinedInTimeOrder) {
         EXPECT_NE(json.find(field), std::string::npos) << field << " in\n" << json;
 }
 
+// A pulse not seen on the wire was still sent: it counts among the pulses, and apart.
+TEST(PulseReport, FiguresOfTheEchoesOfALoopback) {
+    const PulseFigures figures = pulseFigures(joinPeriod({readPulseLog(test::kLoopbackDay, "c.csv")}, {}, {}));
+    EXPECT_EQ(figures.skippedRows, 0);
+    EXPECT_EQ(figures.edge.count, 5);
+    EXPECT_EQ(figures.failed, 0);
+    EXPECT_EQ(figures.echo.count, 3);
+    EXPECT_EQ(figures.echo.p50Ns, 1'200'000);
+    EXPECT_EQ(figures.echo.p99Ns, 1'300'000);
+    EXPECT_EQ(figures.echo.maxNs, 1'300'000);
+    EXPECT_EQ(figures.echo.noEcho, 1);
+    EXPECT_EQ(figures.echo.maxUtcBoundNs, 2'300'000);
+    const std::string json = figuresJson(figures);
+    for (const char* field : {"\"echo\": {", "\"p50_ns\": 1200000", "\"max_ns\": 1300000", "\"no_echo\": 1",
+                              "\"max_utc_bound_ns\": 2300000"})
+        EXPECT_NE(json.find(field), std::string::npos) << field << " in\n" << json;
+    EXPECT_NE(figuresJson(pulseFigures(fixturePeriod())).find("\"no_echo\": 0"), std::string::npos);
+}
+
 TEST(PulseReport, APeriodKeepsTheRowsFromItsStartUpToItsEnd) {
     const PulseFigures figures = pulseFigures(fixturePeriod(utc("2026-12-16"), utc("2026-12-16T00:00:07")));
     EXPECT_EQ(figures.edge.count, 2);

@@ -9,9 +9,11 @@
 #include "os/linux/clock/AdjtimexClock.h"
 #include "os/linux/clock/LinuxUtcClock.h"
 #include "os/linux/scheduling/LinuxRealtimePriority.h"
+#include "os/linux/serial/LinuxLineEchoes.h"
 #include "os/linux/serial/LinuxSerialLine.h"
 #include "os/linux/serial/LinuxSerialWriter.h"
 #include "os/linux/serial/QtPortList.h"
+#include "os/linux/serial/SysfsPortNode.h"
 #include "os/linux/sound/AlsaSound.h"
 #include "os/linux/system/EventFdSignal.h"
 #include "os/linux/system/PosixWholeFiles.h"
@@ -31,7 +33,7 @@ public:
 
     timing::EngineServices engineServices() { return {clock, line, sound, priority, kernelClock}; }
     run::RunServices runServices() {
-        return {line, clock, kernelClock, pulseLogs, engineServices(), &writer, &messageClock};
+        return {line, clock, kernelClock, pulseLogs, lineEchoes, portNodes, engineServices(), &writer, &messageClock};
     }
 
     os::linux_clock::LinuxUtcClock clock;
@@ -40,6 +42,8 @@ public:
     // it never wakes the pulse thread; its writes are timed on it.
     os::linux_clock::LinuxUtcClock messageClock;
     os::linux_serial::LinuxSerialWriter writer{messageClock};
+    os::linux_serial::LinuxLineEchoes lineEchoes;
+    os::linux_ports::SysfsPortNode portNodes;
     os::linux_priority::LinuxRealtimePriority priority;
     os::linux_clock::AdjtimexClock kernelClock;  // before the sound, whose thread reads it
     os::linux_sound::AlsaSound sound;

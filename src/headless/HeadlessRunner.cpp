@@ -94,9 +94,11 @@ void HeadlessRunner::stop(const std::string& why) {
     publishMetrics(true);  // the last figures, marked as stopped
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
-    printStatus(now, withSoundLine(stopLine(why, run_.health().snapshot(), run_.minute().summary(now), clock,
-                                            run_.droppedEvents(), holdsUnsynchronized()),
-                                   sound));
+    std::string line = stopLine(why, run_.health().snapshot(), run_.minute().summary(now), clock, run_.droppedEvents(),
+                                holdsUnsynchronized());
+    if (const std::string words = run_.echoWords(); !words.empty())
+        line += "; on the wire " + words + (run_.echoAccount().empty() ? "" : "; " + run_.echoAccount());
+    printStatus(now, withSoundLine(line, sound));
     if (unwrittenLines_ > 0)
         printError(std::to_string(unwrittenLines_) + " status lines not written to standard output: " +
                    os::errnoText(unwrittenError_) + " (" + os::errnoName(unwrittenError_) + ")");
@@ -165,7 +167,8 @@ void HeadlessRunner::poll() {
             withSoundLine(minuteLine(light, run_.health().snapshot(), run_.minute().summary(now), clock,
                                      run_.droppedEvents(), holdsUnsynchronized()),
                           run_.soundReport());
-        printStatus(now, summary, journalPriority(light.colour));
+        const std::string wire = run_.echoWords();
+        printStatus(now, wire.empty() ? summary : summary + "; on the wire " + wire, journalPriority(light.colour));
         services_.serviceManager.notify("STATUS=" + summary);
     }
     run_.flushLogIfDue();

@@ -60,7 +60,13 @@ PulseFigures pulseFigures(const PulsePeriod& period) {
     figures.skippedRows = period.skippedRows;
     std::vector<std::int64_t> edge;
     std::vector<std::int64_t> preTrigger;
+    std::vector<std::int64_t> echoes;
     for (const LogRow& row : period.rows) {
+        if (row.echoNs)
+            echoes.push_back(*row.echoNs);
+        figures.echo.noEcho += row.noEcho ? 1 : 0;
+        if (row.utcBoundNs)
+            figures.echo.maxUtcBoundNs = std::max(figures.echo.maxUtcBoundNs.value_or(0), *row.utcBoundNs);
         if (!figures.from)
             figures.from = row.at;
         figures.to = row.at;
@@ -99,6 +105,13 @@ PulseFigures pulseFigures(const PulsePeriod& period) {
     }
     fillPercentiles(figures.edge, edge);
     fillPercentiles(figures.preTrigger, preTrigger);
+    if (!echoes.empty()) {
+        std::sort(echoes.begin(), echoes.end());
+        figures.echo.count = static_cast<std::int64_t>(echoes.size());
+        figures.echo.p50Ns = status::nearestRank(echoes, 500);
+        figures.echo.p99Ns = status::nearestRank(echoes, 990);
+        figures.echo.maxNs = echoes.back();
+    }
     return figures;
 }
 
@@ -110,7 +123,13 @@ std::string figuresJson(const PulseFigures& figures) {
                            {"port_lost", static_cast<qint64>(figures.portLost)},
                            {"from", timeJson(figures.from)},
                            {"to", timeJson(figures.to)},
-                           {"skipped_rows", static_cast<qint64>(figures.skippedRows)}};
+                           {"skipped_rows", static_cast<qint64>(figures.skippedRows)},
+                           {"echo", QJsonObject{{"count", static_cast<qint64>(figures.echo.count)},
+                                                {"p50_ns", optionalNs(figures.echo.p50Ns)},
+                                                {"p99_ns", optionalNs(figures.echo.p99Ns)},
+                                                {"max_ns", optionalNs(figures.echo.maxNs)},
+                                                {"no_echo", static_cast<qint64>(figures.echo.noEcho)},
+                                                {"max_utc_bound_ns", optionalNs(figures.echo.maxUtcBoundNs)}}}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 

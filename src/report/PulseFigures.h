@@ -31,6 +31,14 @@ struct PulseFigures {
     // The first and the last row of the period; empty when it has none.
     std::optional<os::UtcSample> from, to;
     std::int64_t skippedRows = 0;
+    // The pulses seen on the wire through a loopback: the echoes' nearest-rank
+    // percentiles and maximum after their targets (signed, ns), and the pulses not seen.
+    struct Echo {
+        std::int64_t count = 0;
+        std::optional<std::int64_t> p50Ns, p99Ns, maxNs;
+        std::int64_t noEcho = 0;
+        std::optional<std::int64_t> maxUtcBoundNs;  // the widest bound against UTC
+    } echo;
 };
 
 // The rows of a period, oldest first, with the rows that could not be read.

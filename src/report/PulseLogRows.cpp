@@ -47,6 +47,9 @@ std::optional<LogRow> readRow(std::string_view line) {
     row.setWidthNs = record->setWidthNs;
     row.wireWidthNs = record->wireWidthNs;
     row.places = record->places.value_or(1);
+    row.echoNs = record->echoNs;
+    row.noEcho = record->result == status::kPulseLogNoEcho;
+    row.utcBoundNs = record->utcBoundNs;
     if (row.kind == RowKind::Edge || row.kind == RowKind::PreTrigger) {
         row.latenessNs = record->latenessNs.value_or(0);
         row.ofCompletion = record->latenessOf == status::LatenessOf::Completion;

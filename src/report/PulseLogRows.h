@@ -45,6 +45,11 @@ struct LogRow {
     std::optional<std::int64_t> messageNs{};
     // Missed rows: the places of the grid the row stands for.
     std::int64_t places = 1;
+    // With a loopback: the echo after the target (none for no-echo), whether the
+    // pulse was not seen on the wire, and its bound against UTC.
+    std::optional<std::int64_t> echoNs{};
+    bool noEcho = false;
+    std::optional<std::int64_t> utcBoundNs{};
     std::string result{};
 };
 

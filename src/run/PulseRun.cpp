@@ -1,10 +1,16 @@
 // The pulse run's start, its intake of events and clock state, and its end.
 #include "run/PulseRun.h"
 
+#include <cstdlib>
+#include <thread>
+
 #include "run/RunDoor.h"
 
 #include "message/SpeedRefusal.h"
 
+#include "os/DurationText.h"
+#include "os/ErrorName.h"
+#include "status/EchoLight.h"
 #include "status/PulseLogLine.h"
 #include "status/StatusText.h"
 #include "status/StatusWords.h"
@@ -12,6 +18,19 @@
 
 namespace ostrel::run {
 namespace {
+
+// The window for an echo, from the port's kind: a UART on the board changes its
+// line as the call writes its register; anything else may act a USB frame or more later.
+std::chrono::milliseconds echoWindowFor(const os::PortNode& node) {
+    const bool board = node.driver.find("8250") != std::string::npos || node.driver == "serial";
+    return board ? timing::kBoardEchoWindow : timing::kAdapterEchoWindow;
+}
+
+// "+3.2 µs", "-1.115 ms": the unit that keeps an echo readable, with its sign.
+std::string signedEcho(std::int64_t ns) {
+    const std::string size = std::abs(ns) < 1'000'000 ? os::microsecondsText(ns) : os::millisecondsText(ns, 3);
+    return (ns >= 0 ? "+" : "") + size;
+}
 
 // Where the engine's first edge goes when armed for `startAt` at `now`: the first
 // place of the grid at or after the start (the places are counted on the grid, the
@@ -38,6 +57,7 @@ PulseRun::~PulseRun() {
         port_ = engine_.stop();
     if (messages_)
         messages_->stop();
+    closeEchoes();
     releasePort();
 }
 
@@ -128,6 +148,18 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
             if (signal_ != nullptr)
                 signal_->raise();
         });
+    rest_ = options.shape.rest;
+    echo_ = {};
+    echoes_.reset();
+    loopbackInput_ = port_ != os::INVALID_HANDLE_VALUE ? timing::echoInputOf(chosen.loopback) : std::nullopt;
+    if (loopbackInput_) {
+        echo_.on = true;
+        echoWindow_ = chosen.echoWindow.count() > 0 ? chosen.echoWindow
+                                                    : echoWindowFor(services_.portNodes.describe(drivenDevice_));
+        echoes_.emplace(echoWindow_);
+        // Attaching changes the line's settings: done before the engine drives it.
+        openEchoes(port_);
+    }
     engine_.start(options, port_, chosen.port);
     running_ = true;
     return std::nullopt;
@@ -186,8 +218,12 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
     if (messages_)
         messages_->stop();
     engine_.followEdges(nullptr);
-    releasePort();
     takeEvents(onEvent);
+    waitForLastEchoes();
+    // The reader before the port: it gives the port back its line discipline.
+    closeEchoes();
+    releasePort();
+    takeEchoes(true);
     std::optional<std::string> failure;
     if (log_) {
         log_->flush();
@@ -218,6 +254,8 @@ bool PulseRun::takeEvents(const EventSink& onEvent) {
         takeMessage(result);
         any = true;
     }
+    if (echoes_)
+        takeEchoes(false);
     return any;
 }
 
@@ -229,14 +267,162 @@ void PulseRun::takeMessage(const message::MessageResult& result) {
         onMessage_(result);
 }
 
+void PulseRun::openEchoes(os::PortHandle port) {
+    os::EchoOpening opening = services_.lineEchoes.open(port, drivenDevice_, *loopbackInput_);
+    echo_.fallbackReason = opening.fallbackReason;
+    if (!opening.reader) {
+        echo_.problem = std::string("the loopback on ") + timing::echoInputName(*loopbackInput_) +
+                        " cannot be read: " + os::errnoText(opening.error);
+        return;
+    }
+    echo_.problem.reset();
+    echo_.input = opening.reader->input();
+    echo_.method = opening.reader->method();
+    echoWatch_ = std::make_unique<EchoWatch>(std::move(opening.reader), signal_);
+}
+
+// The thread joined, then the reader closed; what it had queued is taken first.
+// The last pulses' echoes, for as long as their window lasts: a run that stops
+// right after its last pulse (a count) has them still on the way.
+void PulseRun::waitForLastEchoes() {
+    if (!echoWatch_ || !echoes_)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + echoWindow_ * 2;
+    while (echoes_->holding() && echoWatch_ && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+        takeEchoes(false);
+    }
+}
+
+std::string PulseRun::echoAccount() const {
+    if (!echo_.on || echo_.echoed + echo_.noEcho == 0)
+        return {};
+    const std::uint64_t paired = echo_.echoed + echo_.noEcho;
+    return std::to_string(echo_.echoed) + " of " + std::to_string(paired) + " pulse" + (paired == 1 ? "" : "s") +
+           " seen on the wire";
+}
+
+void PulseRun::closeEchoes() {
+    if (!echoWatch_)
+        return;
+    std::unique_ptr<EchoWatch> watch = std::move(echoWatch_);
+    watch->stop();
+    EchoItem item;
+    while (watch->next(item)) {
+        if (item.error == 0 && echoes_)
+            echoes_->echoed(item.echo);
+    }
+    watch.reset();
+}
+
+void PulseRun::takeEchoes(bool all) {
+    if (echoWatch_) {
+        EchoItem item;
+        bool failed = false;
+        while (echoWatch_->next(item)) {
+            if (item.error != 0) {
+                failed = true;
+                if (!portLost_)
+                    echo_.problem = "the loopback's reader stopped: " + os::errnoText(item.error);
+            } else if (echoes_) {
+                echoes_->echoed(item.echo);
+            }
+        }
+        if (failed)
+            closeEchoes();
+    }
+    if (!echoes_)
+        return;
+    // On the clock the engine timed its calls by.
+    const std::int64_t nowNs = services_.engine.clock.now().totalNanoseconds();
+    for (const EchoedEvent& ready : all ? echoes_->takeAll(nowNs) : echoes_->takeReady(nowNs)) {
+        if (ready.paired)
+            countEcho(ready);
+        logEvent(ready.event, &ready);
+    }
+    if (all)
+        echoes_.reset();
+}
+
+void PulseRun::countEcho(const EchoedEvent& ready) {
+    counts_.recordEcho(ready.event, ready.echoNs);
+    if (!ready.echoNs) {
+        ++echo_.noEcho;
+        ++echo_.noEchoInARow;
+        echo_.lastNoEchoSeconds = ready.event.target.seconds;
+        return;
+    }
+    ++echo_.echoed;
+    echo_.noEchoInARow = 0;
+    echo_.lastEchoNs = ready.echoNs;
+    echo_.lastUtcBoundNs.reset();
+    if (clock_ && !clock_->unsynchronized)
+        echo_.lastUtcBoundNs = clock_->maxErrorUs * 1000 + std::abs(*ready.echoNs);
+}
+
+void PulseRun::logEvent(const timing::EngineEvent& event, const EchoedEvent* echoed) {
+    if (!log_)
+        return;
+    status::PulseLogContext context;
+    context.compensated = compensate_;
+    context.period = schedule_.period;
+    context.setWidth = width_;
+    if (echoed != nullptr && echoed->paired) {
+        context.paired = true;
+        context.echoNs = echoed->echoNs;
+        if (event.setWidthNs > 0)
+            context.echoWidthNs = echoed->wireWidthNs;
+        if (clock_ && !clock_->unsynchronized)
+            context.clockErrorBoundNs = clock_->maxErrorUs * 1000;
+    }
+    log_->append(event.target, status::pulseLogLine(event, context));
+}
+
+std::string PulseRun::echoWords() const {
+    if (!echo_.on)
+        return {};
+    if (echo_.problem)
+        return "no echo read: " + *echo_.problem;
+    const std::string how =
+        std::string("echo on ") + timing::echoInputName(*echo_.input) + " " + timing::echoMethodWords(*echo_.method);
+    if (echo_.noEchoInARow > 0)
+        return "no echo from the last " + std::to_string(echo_.noEchoInARow) + " pulse" +
+               (echo_.noEchoInARow == 1 ? "" : "s") + " (" + how + ")";
+    if (!echo_.lastEchoNs)
+        return "waiting for the first echo (" + how + ")";
+    std::string words = signedEcho(*echo_.lastEchoNs) + ", " + how;
+    if (echo_.lastUtcBoundNs) {
+        // The echo is an upper bound of the edge's lateness: the input's interrupt latency is in it.
+        const std::int64_t boundNs = *echo_.lastUtcBoundNs;
+        words += "; within \u00b1" + os::millisecondsText(boundNs, 1, os::Rounding::Up) +
+                 " of UTC: clock error bound " +
+                 os::millisecondsText(boundNs - std::abs(*echo_.lastEchoNs), 1, os::Rounding::Up) + ", edge " +
+                 signedEcho(*echo_.lastEchoNs) + " at most";
+    }
+    return words;
+}
+
 void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) {
     health_.record(event);
     counts_.record(event);
     if (event.kind == timing::EngineEventKind::PortLost || event.kind == timing::EngineEventKind::PortBack)
         portLost_ = event.kind == timing::EngineEventKind::PortLost;
     minute_.record(event);
-    if (log_)
-        log_->append(event.target, status::pulseLogLine(event, {compensate_, schedule_.period, width_}));
+    if (event.kind == timing::EngineEventKind::PortLost && echoWatch_) {
+        closeEchoes();  // its port is closed: a reader of it reads nothing more
+        echo_.problem = "the port was lost: its loopback is read again when it is back";
+    } else if (event.kind == timing::EngineEventKind::PortBack && loopbackInput_ && !echoWatch_ &&
+               event.port != os::INVALID_HANDLE_VALUE) {
+        // Queued right after a pulse: the attach is over long before the next one's spin.
+        openEchoes(event.port);
+    }
+    if (event.kind == timing::EngineEventKind::PortBack && messagePlan_ && messages_ &&
+        event.port != os::INVALID_HANDLE_VALUE)
+        messages_->usePort(event.port);  // the message's speed set again on the port back
+    if (echoes_ && (echoWatch_ || echoes_->holding()))
+        echoes_->event(event, rest_, echoWatch_ != nullptr);
+    else
+        logEvent(event, nullptr);
     if (onEvent)
         onEvent(event);
 }
@@ -268,6 +454,10 @@ status::RunFigures PulseRun::figures(const os::UtcSample& now) {
     figures.priority = priorityGrant();
     figures.sound = running_ ? engine_.soundReport() : soundAtStop_;
     figures.armed = firstPulse(now).has_value();
+    figures.loopback = echo_.on;
+    figures.echoMethod = !echo_.method                                        ? "none"
+                         : *echo_.method == os::EchoMethod::PpsLineDiscipline ? "kernel"
+                                                                              : "wait";
     return figures;
 }
 
@@ -291,6 +481,9 @@ status::PulseLight PulseRun::light(const os::UtcSample& now) {
     const os::KernelClockState& clock = clockState(now);
     status::PulseLight light =
         status::pulseLight(health_.snapshot(), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
+    if (echo_.on)
+        status::judgeEcho(light, {echo_.problem.has_value(), echo_.noEchoInARow, echo_.lastNoEchoSeconds}, now.seconds,
+                          echoWords());
     // A run held back is not pulsing as asked, by the user's own choice: said first, amber.
     if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock);
         reason && light.colour != status::LightColour::Red) {
@@ -324,6 +517,14 @@ status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::str
         pulses.value = "armed: " + status::firstPulseWords(*first, now) + "; " + pulses.value;
     if (running_ && messagePlan_)
         status::addTimeMessage(grid, *messagePlan_);
+    // On the wire: what the loopback saw of the last pulse, beside the port.
+    if (const std::string words = echoWords(); !words.empty()) {
+        status::StatusRow& port = grid.rows[2];
+        port.value += "; on the wire " + words;
+        port.toolTip += "\nOn the wire: " + words +
+                        "\nThe echo is when the edge came back on the input, the input's own interrupt latency in "
+                        "it: an upper bound of the edge's lateness.";
+    }
     return grid;
 }
 

@@ -20,7 +20,9 @@
 #include "os/PulseLog.h"
 #include "os/RealtimePriority.h"
 #include "os/UtcSample.h"
+#include "run/EchoWatch.h"
 #include "run/PortOpening.h"
+#include "run/RunEchoes.h"
 #include "run/RunServices.h"
 #include "settings/PulseSettings.h"
 #include "status/MetricsText.h"
@@ -158,6 +160,26 @@ public:
     // port was named, or when not running.
     std::optional<std::string> portNotDrivenLine() const;
 
+    // The loopback's account: whether one is read, by which method, what the
+    // last pulses' echoes were, and why none is read when it cannot be.
+    struct EchoState {
+        bool on = false;                     // the run has a loopback set and a port
+        std::optional<os::EchoInput> input;  // while a reader reads it
+        std::optional<os::EchoMethod> method;
+        std::string fallbackReason;              // the line discipline wanted but not used: why
+        std::optional<std::string> problem;      // no reader: why, in words
+        std::uint64_t echoed = 0, noEcho = 0;    // pulses paired so far
+        std::uint64_t noEchoInARow = 0;          // since the last pulse that came back
+        std::optional<std::int64_t> lastEchoNs;  // the last pulse's echo after its target
+        std::optional<std::int64_t> lastUtcBoundNs;
+        std::int64_t lastNoEchoSeconds = 0;  // the UTC second of the last no-echo, 0: none
+    };
+    const EchoState& echo() const { return echo_; }
+    // "+3.2 µs, echo on DCD by the kernel", or why there is none; "" without a loopback.
+    std::string echoWords() const;
+    // "3 of 3 pulses seen on the wire"; "" without a loopback or before a pulse is paired.
+    std::string echoAccount() const;
+
     // The state light as of `now`: the health, the last minute, the clock, the
     // priority and a port named but not driven, judged as status::pulseLight does.
     status::PulseLight light(const os::UtcSample& now);
@@ -183,6 +205,16 @@ private:
     void takeMessage(const message::MessageResult& result);
     void apply(const timing::EngineOptions& options);
     void take(const timing::EngineEvent& event, const EventSink& onEvent);
+    // Starts reading the loopback on `port`: the one held before the engine drives
+    // it, or the one it opened again after a loss.
+    void openEchoes(os::PortHandle port);
+    void closeEchoes();
+    // Takes the reader's echoes, and logs the events whose pulses are decided (all
+    // of them when `all`).
+    void takeEchoes(bool all);
+    void logEvent(const timing::EngineEvent& event, const EchoedEvent* echoed);
+    void countEcho(const EchoedEvent& ready);
+    void waitForLastEchoes();
 
     RunServices services_;
     FixFitter fitFix_;
@@ -213,7 +245,13 @@ private:
     std::string drivenDevice_;  // set at start() when the run holds a port
     std::unique_ptr<os::PulseLog> log_;
     std::optional<os::KernelClockState> clock_;
-    std::int64_t clockSecond_ = 0;  // the UTC second the clock state was read in
+    std::int64_t clockSecond_ = 0;                // the UTC second the clock state was read in
+    std::optional<os::EchoInput> loopbackInput_;  // the run's loopback, while it has a port
+    std::chrono::nanoseconds echoWindow_{0};
+    timing::PulseRest rest_ = timing::PulseRest::Asserted;
+    std::unique_ptr<EchoWatch> echoWatch_;
+    std::optional<RunEchoes> echoes_;
+    EchoState echo_;
 };
 
 }  // namespace ostrel::run

@@ -48,6 +48,8 @@ RunAdmission admitRun(const settings::PulseSettings& chosen) {
         admission.refusal = timing::scheduleProblem(engine.schedule, chosen.shape, engine.preTrigger);
     if (!admission.refusal && chosen.timeMessage.sentences != message::Sentences::None)
         admission.refusal = messageProblem(chosen, engine, admission.message);
+    if (!admission.refusal)
+        admission.refusal = timing::loopbackProblem(chosen.loopback, chosen.shape.lines, port);
     return admission;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "os/KernelClockState.h"
+#include "os/LineEcho.h"
+#include "os/PortNode.h"
 #include "os/PulseLog.h"
 #include "os/SerialLine.h"
 #include "os/SerialWriter.h"
@@ -17,6 +19,9 @@ struct RunServices {
     os::UtcClock& clock;
     os::KernelClock& kernelClock;
     os::PulseLogFolder& pulseLogs;
+    // The loopback's readers, and the port's kind that sets the echo's window.
+    os::LineEchoes& lineEchoes;
+    os::PortNodeReader& portNodes;
     timing::EngineServices engine;
     // The time message's writer on the port's data line, and a clock that only
     // its thread sleeps on; without them a run refuses a time message.

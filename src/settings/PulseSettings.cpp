@@ -47,6 +47,8 @@ constexpr auto kTalker = [](auto& values) -> auto& { return values.timeMessage.t
 constexpr auto kPosition = [](auto& values) -> auto& { return values.timeMessage.position; };
 constexpr auto kBaud = [](auto& values) -> auto& { return values.baud; };
 constexpr auto kMessageDelay = [](auto& values) -> auto& { return values.messageDelay; };
+constexpr auto kLoopback = [](auto& values) -> auto& { return values.loopback; };
+constexpr auto kEchoWindow = [](auto& values) -> auto& { return values.echoWindow; };
 
 // `parse` into `field`, or nothing when it does not read.
 template <auto field, auto parse>
@@ -130,6 +132,8 @@ std::vector<std::string> baudChoices() {
         names.push_back(baudName(baud));
     return names;
 }
+constexpr timing::Loopback kLoopbackValues[] = {timing::Loopback::None, timing::Loopback::Dcd, timing::Loopback::Dsr,
+                                                timing::Loopback::Cts, timing::Loopback::Ri};
 
 // An offset as the file writes it, or in µs as the program's own words write it.
 std::optional<std::chrono::microseconds> parseOffsetWritten(const std::string& text) {
@@ -212,6 +216,20 @@ const std::array kValueKeys{
              [] { return "With --message rmc: the fixed place RMC reports, " + message::positionWords() +
                          "; without one its position fields are empty."; },
              std::nullopt, nullptr},
+    ValueKey{"Loopback", "loopback", "input",
+             readInto<kLoopback, parseNamed<timing::loopbackName, kLoopbackValues>>,
+             writeOf<kLoopback, timing::loopbackName>,
+             namedList<timing::loopbackName, kLoopbackValues>, namedList<timing::loopbackName, kLoopbackValues, true>,
+             [] { return "With --headless: the input the pulse line is wired back to, read for each edge's echo: " +
+                         namedList<timing::loopbackName, kLoopbackValues, true>() +
+                         " (DTR drives DCD or DSR, RTS drives CTS or RI)."; },
+             std::nullopt, namesOf<timing::loopbackName, kLoopbackValues>},
+    ValueKey{"EchoWindowMs", "echo-window", "ms",
+             readInto<kEchoWindow, timing::parseEchoWindow>, writeOf<kEchoWindow, countOf<std::chrono::milliseconds>>,
+             [] { return timing::echoWindowWords(); }, nullptr,
+             [] { return "With --headless and --loopback: how long after its call an edge's echo may come, " +
+                         timing::echoWindowWords() + "."; },
+             ValueRange{0, timing::kMaxEchoWindow.count()}, nullptr},
 };
 // clang-format on
 
@@ -326,7 +344,8 @@ void writePulseSettings(SettingsStore& store, const PulseSettings& values) {
     const PulseSettings defaults;
     if (values.shape == defaults.shape && values.schedule == defaults.schedule &&
         values.timeMessage == defaults.timeMessage && values.baud == defaults.baud &&
-        values.messageDelay == defaults.messageDelay && !anyValueKeyStored(store))
+        values.messageDelay == defaults.messageDelay && values.loopback == defaults.loopback &&
+        values.echoWindow == defaults.echoWindow && !anyValueKeyStored(store))
         return;
     for (const ValueKey& key : kValueKeys) {
         const std::string text = key.write(values);

@@ -12,6 +12,7 @@
 
 #include "message/MessageFormat.h"
 #include "message/MessageTiming.h"
+#include "timing/Loopback.h"
 #include "timing/PulseSchedule.h"
 #include "timing/PulseShape.h"
 
@@ -40,6 +41,10 @@ struct PulseSettings {
     message::MessageFormat timeMessage{};
     std::uint32_t baud = message::kDefaultBaud;
     std::chrono::milliseconds messageDelay = message::kDefaultMessageDelay;
+    // "Loopback": the input the pulse line is wired back to, read for each edge's echo.
+    timing::Loopback loopback = timing::Loopback::None;
+    // "EchoWindowMs": how long after a call its echo may come; 0: from the port's kind.
+    std::chrono::milliseconds echoWindow{0};
 
     bool operator==(const PulseSettings&) const = default;
 };

@@ -105,13 +105,18 @@ std::string metricsText(const RunFigures& figures) {
     const PulseCounts& pulses = figures.pulses != nullptr ? *figures.pulses : kNone;
     Exposition out(figures.port);
 
+    const bool echoes = figures.loopback || pulses.echoesPaired();
     out.family("ostrel_pulses_total", "counter",
-               "Pulses aimed at, by kind (edge, pretrigger) and what became of them.");
+               echoes ? "Pulses aimed at, by kind (edge, pretrigger) and what became of them; no-echo: sent, and "
+                        "counted as sent too, but not seen back on the loopback within its window."
+                      : "Pulses aimed at, by kind (edge, pretrigger) and what became of them.");
     for (const PulseKind kind : {PulseKind::Edge, PulseKind::PreTrigger}) {
         for (const PulseResult result :
              {PulseResult::Sent, PulseResult::Missed, PulseResult::Failed, PulseResult::Held})
             out.sample("ostrel_pulses_total", kindLabels(kind) + ",result=\"" + resultLabel(result) + '"',
                        pulses.pulses(kind, result));
+        if (echoes)
+            out.sample("ostrel_pulses_total", kindLabels(kind) + ",result=\"no-echo\"", pulses.noEcho(kind));
     }
     out.family("ostrel_pulse_offset_seconds", "histogram",
                "How far from its target each pulse sent left, early or late (side): the DTR call's completion, or "
@@ -121,6 +126,21 @@ std::string metricsText(const RunFigures& figures) {
             out.histogram("ostrel_pulse_offset_seconds",
                           kindLabels(kind) + ",side=\"" + (side == PulseSide::Early ? "early" : "late") + '"',
                           pulses.offset(kind, side));
+    }
+    if (echoes) {
+        out.family("ostrel_echo_offset_seconds", "histogram",
+                   "How far from its target each pulse came back on the loopback's input, early or late (side): "
+                   "an upper bound of the edge's lateness, the input's interrupt latency in it.");
+        for (const PulseKind kind : {PulseKind::Edge, PulseKind::PreTrigger}) {
+            for (const PulseSide side : {PulseSide::Early, PulseSide::Late})
+                out.histogram("ostrel_echo_offset_seconds",
+                              kindLabels(kind) + ",side=\"" + (side == PulseSide::Early ? "early" : "late") + '"',
+                              pulses.echoOffset(kind, side));
+        }
+        out.family("ostrel_echo_method", "gauge",
+                   "How the echo is timed, as a label (kernel: the PPS line discipline; wait: the modem-line wait at "
+                   "the wake-up, coarser; none: not read); always 1.");
+        out.sample("ostrel_echo_method", "method=\"" + figures.echoMethod + '"', "1");
     }
     if (figures.widthSet || pulses.widthError().count > 0) {
         out.family("ostrel_pulse_width_error_seconds", "histogram",

@@ -30,7 +30,9 @@ struct RunFigures {
     bool portUp = false;                        // the run drives its port now
     std::optional<os::PriorityGrant> priority;  // none until the pulse thread runs
     os::SoundReport sound;
-    bool armed = false;  // running, waiting for its first pulse
+    bool armed = false;               // running, waiting for its first pulse
+    bool loopback = false;            // the run reads its pulses back: the echo's figures are written
+    std::string echoMethod = "none";  // "kernel", "wait" or "none"
 };
 
 // The whole file, ending in a newline.

@@ -65,4 +65,18 @@ void PulseCounts::record(const timing::EngineEvent& event) {
     }
 }
 
+void PulseCounts::recordEcho(const timing::EngineEvent& event, std::optional<std::int64_t> echoNs) {
+    const PulseKind kind =
+        event.kind == timing::EngineEventKind::PreTriggerPulse ? PulseKind::PreTrigger : PulseKind::Edge;
+    echoesPaired_ = true;
+    if (!echoNs) {
+        ++noEcho_[static_cast<std::size_t>(kind)];
+        return;
+    }
+    const PulseSide side = *echoNs < 0 ? PulseSide::Early : PulseSide::Late;
+    const double seconds = static_cast<double>(*echoNs) * kSecondsPerNanosecond;
+    echoOffset_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(side)].observe(seconds < 0 ? -seconds
+                                                                                                    : seconds);
+}
+
 }  // namespace ostrel::status

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "message/MessageLoop.h"
 #include "timing/EngineEvent.h"
@@ -79,6 +80,17 @@ public:
     std::uint64_t messages(message::MessageOutcome outcome) const {
         return messages_[static_cast<std::size_t>(outcome)];
     }
+    // A pulse sent with the loopback on, once its echo is decided: `echoNs` after
+    // its target, or none when it did not come back.
+    void recordEcho(const timing::EngineEvent& event, std::optional<std::int64_t> echoNs);
+    // The pulses sent that the loopback did not see (counted among those sent too).
+    std::uint64_t noEcho(PulseKind kind) const { return noEcho_[static_cast<std::size_t>(kind)]; }
+    // The pulses that came back, by how far from their targets their echoes were.
+    const Histogram& echoOffset(PulseKind kind, PulseSide side) const {
+        return echoOffset_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(side)];
+    }
+    // Whether any pulse was paired with the loopback.
+    bool echoesPaired() const { return echoesPaired_; }
 
 private:
     bool compensated_;
@@ -86,6 +98,9 @@ private:
     std::array<std::array<Histogram, kPulseSides>, kPulseKinds> offset_{};
     Histogram widthError_;
     std::array<std::uint64_t, kMessageOutcomes> messages_{};
+    std::array<std::uint64_t, kPulseKinds> noEcho_{};
+    std::array<std::array<Histogram, kPulseSides>, kPulseKinds> echoOffset_{};
+    bool echoesPaired_ = false;
 };
 
 }  // namespace ostrel::status

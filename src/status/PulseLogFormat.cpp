@@ -139,6 +139,14 @@ bool readResult(std::string_view text, PulseLogRecord& record) {
 //   message_ns     a time message: its write's start after the pulse's target
 //   learning       pulses: 1 while the aim was still learning the port's delay, else 0
 //   places         missed rows: the places of the grid the row stands for
+//   echo_ns        with a loopback, a pulse sent: when its edge came back on the
+//                  input, after the target (the input's interrupt latency in
+//                  it: an upper bound of the edge's lateness); empty: no echo
+//   utc_bound_ns   with a loopback and the kernel's clock synchronized: how far
+//                  the edge can be from UTC, the kernel's error bound plus the
+//                  echo's size
+//   echo_width_ns  with a loopback, a pulse with a width whose both edges came
+//                  back: from the leading edge's echo to the trailing one's
 constexpr PulseLogColumn kColumns[] = {
     {"utc_time", writeTime, readTime},
     {"kind", writeKind, readKind},
@@ -152,6 +160,9 @@ constexpr PulseLogColumn kColumns[] = {
     {"message_ns", writeCount<&PulseLogRecord::messageNs>, readCount<&PulseLogRecord::messageNs>},
     {"learning", writeLearning, readLearning},
     {"places", writeCount<&PulseLogRecord::places>, readPlaces},
+    {"echo_ns", writeCount<&PulseLogRecord::echoNs>, readCount<&PulseLogRecord::echoNs>},
+    {"utc_bound_ns", writeCount<&PulseLogRecord::utcBoundNs>, readCount<&PulseLogRecord::utcBoundNs>},
+    {"echo_width_ns", writeCount<&PulseLogRecord::echoWidthNs>, readCount<&PulseLogRecord::echoWidthNs>},
 };
 static_assert(std::size(kColumns) >= kFirstColumns);
 

@@ -74,7 +74,8 @@ inline constexpr auto kPulseLogKinds = [] {
 std::optional<timing::EngineEventKind> pulseLogKindOf(std::string_view word);
 
 // The result column: "ok", "missed" for a pulse not sent because its time had
-// passed, or the errno's name of a failed call ("EIO").
+// passed, "no-echo" for one sent that the loopback did not see, or the errno's
+// name of a failed call ("EIO").
 inline constexpr std::string_view kPulseLogOk = "ok";
 inline constexpr std::string_view kPulseLogMissed = "missed";
 // A time message's kind, and its results.
@@ -84,6 +85,8 @@ inline constexpr std::string_view kPulseLogMessageLate = "message-late";
 inline constexpr std::string_view kPulseLogMessageSkipped = "message-skipped";
 inline constexpr std::string_view kPulseLogMessageFailed = "message-failed";
 inline constexpr std::string_view kPulseLogMessageSpeedRefused = "message-speed-refused";
+// A pulse sent with the loopback on that did not come back on the wire within its window.
+inline constexpr std::string_view kPulseLogNoEcho = "no-echo";
 // Whether a result word is an errno's name: "E" and capitals or digits.
 bool isPulseLogErrnoName(std::string_view word);
 
@@ -113,6 +116,13 @@ struct PulseLogRecord {
     // Missed rows: how many places of the grid the row stands for, from its time
     // on, one period apart; none (one place) in older logs and other rows.
     std::optional<std::int64_t> places;
+    // With a loopback: the echo's time minus the target, none for no-echo; and the
+    // bound of the edge against UTC, the kernel's error bound and the echo's size.
+    std::optional<std::int64_t> echoNs;
+    std::optional<std::int64_t> utcBoundNs;
+    // With a loopback, a pulse with a width whose both edges came back: the width
+    // on the wire, from the leading edge's echo to the trailing one's.
+    std::optional<std::int64_t> echoWidthNs;
 
     bool operator==(const PulseLogRecord&) const = default;
 };

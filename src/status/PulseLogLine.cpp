@@ -25,11 +25,19 @@ PulseLogRecord pulseLogRecord(const timing::EngineEvent& event, const PulseLogCo
     const bool missed = event.kind == EngineEventKind::EdgeMissed || event.kind == EngineEventKind::PreTriggerMissed;
     if (missed)
         record.places = static_cast<std::int64_t>(event.places);
+    const bool noEcho = context.paired && !context.echoNs;
     record.result = event.error != 0 ? os::errnoName(event.error)
                     : missed         ? std::string(kPulseLogMissed)
+                    : noEcho         ? std::string(kPulseLogNoEcho)
                                      : std::string(kPulseLogOk);
     record.periodNs = std::chrono::nanoseconds{context.period}.count();
     record.setWidthNs = std::chrono::nanoseconds{context.setWidth}.count();
+    if (context.paired) {
+        record.echoNs = context.echoNs;
+        record.echoWidthNs = context.echoWidthNs;
+    }
+    if (context.echoNs && context.clockErrorBoundNs)
+        record.utcBoundNs = *context.clockErrorBoundNs + (*context.echoNs < 0 ? -*context.echoNs : *context.echoNs);
     return record;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "message/MessageLoop.h"
@@ -21,6 +23,12 @@ struct PulseLogContext {
     bool compensated = true;
     std::chrono::milliseconds period{1000};
     std::chrono::milliseconds setWidth{0};  // 0: the instant pulse
+    // With a loopback, for a pulse sent: its echo (none: no-echo), and the
+    // kernel's error bound at it while its clock is synchronized.
+    bool paired = false;
+    std::optional<std::int64_t> echoNs{};
+    std::optional<std::int64_t> clockErrorBoundNs{};
+    std::optional<std::int64_t> echoWidthNs{};  // both edges' echoes came back: the width between them
 };
 
 // The event as the log's values.

@@ -32,9 +32,10 @@ struct EngineEvent {
     // and direction it moves (or the one that fired the edge's sounds when no
     // pulse was sent).
     os::UtcSample fired;
-    bool lineSent = false;             // a pulse was issued on a port's line(s)
-    std::int64_t entryLatenessNs = 0;  // the leading call was entered this long after the target
-    std::int64_t leadingCallNs = 0;    // how long the leading call took
+    bool lineSent = false;               // a pulse was issued on a port's line(s)
+    std::int64_t trailingCallUtcNs = 0;  // when lineSent: UTC ns the call back to rest was entered
+    std::int64_t entryLatenessNs = 0;    // the leading call was entered this long after the target
+    std::int64_t leadingCallNs = 0;      // how long the leading call took
     // Both line calls: for an instant pulse from entering the first to the
     // return of the second; for a longer one the two calls' own times, without
     // the width between them.
@@ -57,6 +58,8 @@ struct EngineEvent {
     // The run was stopped (or the clock stepped back) before the width was
     // out: the line went back to rest early, and `widthNs` is no measured width.
     bool widthCut = false;
+    // PortBack: the port now open, which the engine owns as it did the one lost.
+    os::PortHandle port = os::INVALID_HANDLE_VALUE;
 
     // Lateness of the leading call's completion after the target.
     std::int64_t completionLatenessNs() const { return entryLatenessNs + leadingCallNs; }

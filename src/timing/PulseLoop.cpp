@@ -397,6 +397,7 @@ void PulseLoop::publishPortEvent(EngineEventKind kind, const UtcSample& now, int
     event.target = now;
     event.fired = now;
     event.error = error;
+    event.port = port_;
     publish_(event);
 }
 

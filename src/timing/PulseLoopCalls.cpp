@@ -48,6 +48,7 @@ void PulseLoop::endPulse(const Target& target, const EngineOptions& options, con
     event.target = UtcSample::fromNanoseconds(target.targetNs);
     event.fired = sample;
     event.lineSent = true;
+    event.trailingCallUtcNs = trailingEntryNs;
     event.entryLatenessNs = sample.totalNanoseconds() - target.targetNs;
     event.leadingCallNs = leadingDoneNs - sample.totalNanoseconds();
     event.ioctlNs = widthNs > 0 ? event.leadingCallNs + (trailingDone.totalNanoseconds() - trailingEntryNs)

@@ -80,6 +80,8 @@ public:
     ostrel::message::MessageFormat m_timeMessage;
     std::uint32_t m_baud = ostrel::message::kDefaultBaud;
     std::chrono::milliseconds m_messageDelay = ostrel::message::kDefaultMessageDelay;
+    ostrel::timing::Loopback m_loopback = ostrel::timing::Loopback::None;  // kept as saved: the file's choice
+    std::chrono::milliseconds m_echoWindow{0};
 
     // Where "Check setup…" gets its report; without one the menu has no such entry.
     // Set before the window is created.

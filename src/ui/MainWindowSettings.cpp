@@ -10,11 +10,11 @@
 using ostrel::settings::PulseSettings;
 
 PulseSettings CPulseDlg::settingsFromFields() const {
-    return {m_strPort,     m_b1PPS,       m_bTick,
-            m_bBeep,       m_bPreTrig,    m_bLogPulses,
-            m_bCompensate, m_shape,       m_bHoldUnsynchronized,
-            m_schedule,    m_timeMessage, m_baud,
-            m_messageDelay};
+    return {m_strPort,      m_b1PPS,       m_bTick,
+            m_bBeep,        m_bPreTrig,    m_bLogPulses,
+            m_bCompensate,  m_shape,       m_bHoldUnsynchronized,
+            m_schedule,     m_timeMessage, m_baud,
+            m_messageDelay, m_loopback,    m_echoWindow};
 }
 
 // Each switch as on or off, as the headless run takes it: a check box shows no
@@ -34,6 +34,8 @@ void CPulseDlg::setFieldsFromSettings(const PulseSettings& read) {
     m_timeMessage = values.timeMessage;
     m_baud = values.baud;
     m_messageDelay = values.messageDelay;
+    m_loopback = values.loopback;
+    m_echoWindow = values.echoWindow;
 }
 
 // Each value falls back to the field's current value.
@@ -72,8 +74,11 @@ void CPulseDlg::OnPulseShape() {
                                         services_.run.kernelClock.read().taiOffsetSeconds, this,
                                         {m_timeMessage, m_baud, m_messageDelay});
     dialog.setFixFitter(fitFix_);
+    dialog.setLoopback(m_loopback, m_echoWindow);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    m_loopback = dialog.loopback();
+    m_echoWindow = dialog.echoWindow();
     m_shape = dialog.shape();
     m_schedule = dialog.schedule();
     const ostrel::ui::TimeMessageChoice message = dialog.timeMessage();

@@ -116,6 +116,18 @@ PulseShapeDialog::PulseShapeDialog(const timing::PulseShape& shape, const timing
     position_ = new QLineEdit(QString::fromStdString(keyNamed("Position").write(given)), this);
     position_->setObjectName(QStringLiteral("position"));
     position_->setToolTip(QString::fromStdString(keyNamed("Position").accepted()));
+    // The input that the pulse line is wired back to, named with its pin on a DB-9 port.
+    loopback_ = choiceBox(keyNamed("Loopback"), given, this,
+                          {tr("none"), tr("DCD (pin 1)"), tr("DSR (pin 6)"), tr("CTS (pin 8)"), tr("RI (pin 9)")});
+    loopback_->setObjectName(QStringLiteral("loopback"));
+    loopback_->setToolTip(
+        tr("A jumper from the pulse line back to an input: DTR (pin 4) to DCD (pin 1) or DSR (pin "
+           "6), RTS (pin 7) to CTS (pin 8). Each pulse is then seen on the wire."));
+    echoWindow_ = numberField(keyNamed("EchoWindowMs"), this);
+    echoWindow_->setObjectName(QStringLiteral("echoWindow"));
+    echoWindow_->setSuffix(tr(" ms"));
+    echoWindow_->setSpecialValueText(tr("from the port's kind"));
+    echoWindow_->setValue(0);
 
     waveform_ = new PulseWaveform(this);
     waveform_->setObjectName(QStringLiteral("waveform"));
@@ -138,6 +150,8 @@ PulseShapeDialog::PulseShapeDialog(const timing::PulseShape& shape, const timing
     form->addRow(tr("Message &delay:"), messageDelay_);
     form->addRow(tr("&Talker:"), talker_);
     form->addRow(tr("Posit&ion:"), position_);
+    form->addRow(tr("Loop&back:"), loopback_);
+    form->addRow(tr("Echo wi&ndow:"), echoWindow_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(waveform_);
@@ -148,7 +162,8 @@ PulseShapeDialog::PulseShapeDialog(const timing::PulseShape& shape, const timing
     connect(holdAbove_, &QSpinBox::valueChanged, this, [this] { showChoice(); });
     connect(messageDelay_, &QSpinBox::valueChanged, this, [this] { showChoice(); });
     connect(position_, &QLineEdit::textChanged, this, [this] { showChoice(); });
-    for (QComboBox* choice : {lines_, rest_, period_, scale_, sentences_, baud_, talker_})
+    connect(echoWindow_, &QSpinBox::valueChanged, this, [this] { showChoice(); });
+    for (QComboBox* choice : {lines_, rest_, period_, scale_, sentences_, baud_, talker_, loopback_})
         connect(choice, &QComboBox::currentIndexChanged, this, [this] { showChoice(); });
     connect(offset_, &QLineEdit::textChanged, this, [this] { showChoice(); });
     connect(hold_, &QCheckBox::toggled, this, [this] { showChoice(); });
@@ -164,7 +179,7 @@ settings::PulseSettings PulseShapeDialog::choice() const {
     for (const auto& [box, key] :
          {std::pair{lines_, "PulseLine"}, std::pair{rest_, "PulseRest"}, std::pair{period_, "Period"},
           std::pair{scale_, "TimeScale"}, std::pair{sentences_, "TimeMessage"}, std::pair{baud_, "Baud"},
-          std::pair{talker_, "Talker"}})
+          std::pair{talker_, "Talker"}, std::pair{loopback_, "Loopback"}})
         keyNamed(key).read(box->currentData().toString().toStdString(), chosen);
     chosen.shape.width = std::chrono::milliseconds{width_->value()};
     chosen.schedule.offset = offset().value_or(given_.offset);
@@ -172,8 +187,23 @@ settings::PulseSettings PulseShapeDialog::choice() const {
     chosen.schedule.holdAboveError = std::chrono::milliseconds{holdAbove_->value()};
     chosen.messageDelay = std::chrono::milliseconds{messageDelay_->value()};
     chosen.timeMessage.position = position().value_or(givenMessage_.format.position);
+    chosen.echoWindow = std::chrono::milliseconds{echoWindow_->value()};
     return chosen;
 }
+
+void PulseShapeDialog::setLoopback(timing::Loopback loopback, std::chrono::milliseconds echoWindow) {
+    settings::PulseSettings given;
+    given.loopback = loopback;
+    const QString word = QString::fromStdString(keyNamed("Loopback").write(given));
+    if (loopback_->findData(word) < 0)
+        loopback_->addItem(word, word);
+    loopback_->setCurrentIndex(loopback_->findData(word));
+    echoWindow_->setValue(static_cast<int>(echoWindow.count()));
+}
+
+timing::Loopback PulseShapeDialog::loopback() const { return choice().loopback; }
+
+std::chrono::milliseconds PulseShapeDialog::echoWindow() const { return choice().echoWindow; }
 
 timing::PulseShape PulseShapeDialog::shape() const { return choice().shape; }
 
@@ -203,6 +233,11 @@ std::optional<std::optional<message::Position>> PulseShapeDialog::position() con
 std::optional<std::string> PulseShapeDialog::problem() const {
     if (auto problem = timing::pulseShapeProblem(shape(), preTrigger_))
         return problem;
+    // Whether a port is named is the door's to judge at Start.
+    if (auto problem = timing::loopbackProblem(loopback(), shape().lines, true))
+        return problem;
+    if (echoWindow() > timing::kMaxEchoWindow)
+        return "The echo window must be " + keyNamed("EchoWindowMs").accepted() + ".";
     if (!offset())
         return "The offset must be " + keyNamed("Offset").accepted() + ".";
     if (auto problem = timing::scheduleProblem(schedule(), shape(), preTrigger_))

@@ -3,6 +3,7 @@
 // they make. It refuses a choice that cannot run, saying why in the run's own words.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "message/MessageFormat.h"
 #include "message/MessageTiming.h"
+#include "timing/Loopback.h"
 #include "timing/PulseSchedule.h"
 #include "timing/PulseShape.h"
 
@@ -55,6 +57,10 @@ public:
     // machine and its user, as the run does (run::PulseRun::setFixFitter).
     using FixFitter = std::function<std::string(const std::string& refusal)>;
     void setFixFitter(FixFitter fit);
+    // The loopback the pulses are read back through, and its echo window (0: from the port's kind).
+    void setLoopback(timing::Loopback loopback, std::chrono::milliseconds echoWindow);
+    timing::Loopback loopback() const;
+    std::chrono::milliseconds echoWindow() const;
 
     // Closes with Accepted only when the choice can run; otherwise the
     // message says why and the dialog stays open.
@@ -88,6 +94,8 @@ private:
     QSpinBox* messageDelay_;
     QComboBox* talker_;
     QLineEdit* position_;
+    QComboBox* loopback_;
+    QSpinBox* echoWindow_;
     PulseWaveform* waveform_;
     QLabel* problem_;
 };

@@ -23,6 +23,7 @@
 #include "run/RunServices.h"
 #include "settings/SettingsStore.h"
 #include "support/EngineFakes.h"
+#include "support/FakeLineEchoes.h"
 #include "support/FakePortList.h"
 #include "support/RecordingWriter.h"
 #include "ui/WindowServices.h"
@@ -108,6 +109,8 @@ public:
     // The time message's thread parks on a clock of its own; its writer records.
     ParkedClock messageClock{simNs(12, 0, 0, 500)};
     RecordingWriter messageWriter{messageClock};
+    FakeLineEchoes lineEchoes;
+    FakePortNodes portNodes;
 
 private:
     // Each interface forwards to the recording methods above.

@@ -205,6 +205,94 @@ test_dcd_falls_back_without_module() {
         { detail="$detail; no reason for the coarser method"; return 1; }
 }
 
+# The port is opened with CLOCAL: with DTR looped to DCD and no loopback set, a
+# falling DCD hangs nothing up, and every pulse is sent.
+test_looped_run_without_loopback() {
+    plug loop || return 1
+    # As a fresh port starts: the readers before gave it back with CLOCAL set.
+    wire_lines clocal off "$port" || { detail="CLOCAL cannot be cleared"; return 1; }
+    ostrelo --headless --no-settings --port ttyS1 --pps --width 20 --count 3 >/tmp/looped.out 2>&1
+    status=$?
+    detail="status $status: $(grep stopped /tmp/looped.out)"
+    [ $status -eq 0 ] && grep -q 'stopped (count reached): Pulses: 3 sent' /tmp/looped.out ||
+        { show run /tmp/looped.out; return 1; }
+}
+
+# The log's rows of edges, as "result,echo_ns" each.
+echo_rows() {
+    awk -F, 'FNR == 1 { for (i = 1; i <= NF; i++) if ($i == "echo_ns") echo = i; next }
+             $2 == "edge" { print $6 "," $echo }' /tmp/state/ostrelo/pulses-*.csv
+}
+
+# RUN-NAME then options: a counted run with the log on, its log alone in the folder.
+logged_run() {
+    run_name=$1
+    shift
+    rm -rf /tmp/state/ostrelo
+    ostrelo --headless --no-settings --port ttyS1 --pps --width 20 --count "${count:-3}" --log --echo-window 100 "$@" \
+        >"/tmp/$run_name.out" 2>&1
+    status=$?
+    rows=$(echo_rows | tr '\n' ' ')
+    detail="status $status; rows '$rows'; $(grep stopped "/tmp/$run_name.out")"
+    [ $status -eq 0 ] || { show run "/tmp/$run_name.out"; return 1; }
+}
+
+# The log's echo_width_ns of each edge, found by the header's name.
+echo_widths() {
+    awk -F, 'FNR == 1 { for (i = 1; i <= NF; i++) if ($i == "echo_width_ns") w = i; next }
+             $2 == "edge" { print $w }' /tmp/state/ostrelo/pulses-*.csv
+}
+
+# Every pulse has its echo on DCD by the kernel's line discipline, and ppstest,
+# reading the same /dev/pps0, sees the events that the log paired.
+test_loopback_dcd_run() {
+    plug loop || return 1
+    (
+        while [ ! -e /dev/pps0 ]; do sleep 0.02; done
+        exec stdbuf -oL ppstest /dev/pps0
+    ) >/tmp/ppstest-run.out 2>&1 &
+    watcher=$!
+    logged_run loopdcd --loopback dcd
+    status=$?
+    kill $watcher 2>/dev/null
+    wait $watcher 2>/dev/null
+    [ $status -eq 0 ] || return 1
+    [ "$(echo_rows | grep -c '^ok,-\?[0-9]')" -eq 3 ] || { detail="$detail; not an echo on every pulse"; return 1; }
+    # The width on the wire, from the leading edge's echo to the trailing one's: both
+    # came back, in order, within the pulse's second. Its size means nothing here: a
+    # loaded machine delays the emulator's reading of the plug by milliseconds.
+    widths=$(echo_widths | awk '$1 > 0 && $1 < 500000000' | wc -l)
+    [ "$widths" -eq 3 ] || { detail="$detail; widths on the wire: $(echo_widths | tr '\n' ' ')"; return 1; }
+    grep -q 'on the wire .*echo on DCD by the kernel; 3 of 3 pulses seen on the wire' /tmp/loopdcd.out ||
+        { detail="$detail; the stop line does not say the echo"; return 1; }
+    sequences=$(ppstest_sequences /tmp/ppstest-run.out)
+    detail="$detail; ppstest's last assert and clear sequences: ${sequences:-none}"
+    [ "$sequences" = "3 3" ] || { show ppstest /tmp/ppstest-run.out; return 1; }
+}
+
+# DSR is read by the modem-line wait, and the run says that it is coarser.
+test_loopback_dsr_run() {
+    plug loop || return 1
+    logged_run loopdsr --loopback dsr || return 1
+    [ "$(echo_rows | grep -c '^ok,-\?[0-9]')" -eq 3 ] || { detail="$detail; not an echo on every pulse"; return 1; }
+    grep -q 'echo on DSR by the modem-line wait at the wake-up, coarser' /tmp/loopdsr.out ||
+        { detail="$detail; the method is not said"; return 1; }
+}
+
+# A pulled plug: every pulse is no-echo in the log, the light turns red after three
+# in a row (the guest's clock is not synchronized: amber already), and the metrics
+# count them.
+test_loopback_pulled_plug() {
+    plug pulled || return 1
+    count=5 logged_run pulled --loopback dcd --metrics /tmp/pulled.prom || return 1
+    [ "$(echo_rows | grep -c '^no-echo,$')" -eq 5 ] || { detail="$detail; not no-echo on every pulse"; return 1; }
+    grep -q 'state Not on the wire: no echo from the last 3 pulses' /tmp/pulled.out ||
+        { detail="$detail; the light did not turn red"; show run /tmp/pulled.out; return 1; }
+    grep -q 'ostrel_pulses_total{port="ttyS1",kind="edge",result="no-echo"} 5' /tmp/pulled.prom ||
+        { detail="$detail; metrics: $(grep no-echo /tmp/pulled.prom)"; return 1; }
+    grep -q 'state Not on the wire' /tmp/pulled.out || { detail="$detail; the light did not turn red"; show run /tmp/pulled.out; return 1; }
+}
+
 result ppstest_sees_each_pulse test_ppstest_sees_each_pulse
 result counted_run test_counted_run
 result rest_deasserted test_rest_deasserted
@@ -220,6 +308,10 @@ result pulled_plug_by_modem_wait test_pulled_plug_by_modem_wait
 result dcd_chooses_line_discipline test_dcd_chooses_line_discipline
 result dsr_chooses_modem_wait test_dsr_chooses_modem_wait
 result dcd_falls_back_without_module test_dcd_falls_back_without_module
+result looped_run_without_loopback test_looped_run_without_loopback
+result loopback_dcd_run test_loopback_dcd_run
+result loopback_dsr_run test_loopback_dsr_run
+result loopback_pulled_plug test_loopback_pulled_plug
 
 echo "WIRE-DONE"
 sync

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,20 @@ std::string devicePathForPort(const std::string& portName) {
     return "/dev/" + portName;
 }
 
+namespace {
+
+// The line's control flags as the run needs them, the rest left as they were.
+// @return 0, or the errno of the call that failed.
+int setLocal(int fd) {
+    termios settings{};
+    if (::tcgetattr(fd, &settings) != 0)
+        return errno;
+    settings.c_cflag |= CLOCAL;  // DCD is an input like the others: its fall hangs nothing up
+    return ::tcsetattr(fd, TCSANOW, &settings) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 PortOpenResult openSerialDevice(const std::string& devicePath) {
     if (devicePath.empty()) {
         return {INVALID_HANDLE_VALUE, ENOENT};
@@ -109,6 +124,8 @@ PortOpenResult openSerialDevice(const std::string& devicePath) {
     } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         // Exclusive advisory lock, refused at once if held.
         error = errno == EWOULDBLOCK ? EBUSY : errno;
+    } else if (const int local = setLocal(fd); local != 0) {
+        error = local;
     } else if (::ioctl(fd, TIOCEXCL) != 0) {
         // tty exclusive mode: further open() gets EBUSY (root excepted). Last, so that no
         // refusal above leaves it set.

@@ -18,9 +18,10 @@ std::string devicePathForPort(const std::string& portName);
 
 // Opens `devicePath` read-write, O_NOCTTY, non-blocking and close-on-exec, and
 // takes it exclusively against every other opener (flock LOCK_EX|LOCK_NB, then
-// TIOCEXCL). Only a character device that is a terminal is opened: the path is
-// looked at before the open and the descriptor after it. Never creates,
-// truncates or writes the device.
+// TIOCEXCL), with CLOCAL set, so that a falling DCD (a loopback from DTR, a
+// modem that drops carrier) never hangs the port up. Only a character device
+// that is a terminal is opened: the path is looked at before the open and the
+// descriptor after it. Never creates, truncates or writes the device.
 // @return the open descriptor, or INVALID_HANDLE_VALUE and why:
 //   ENOENT, ENOTDIR, ENODEV, ENXIO  no such device
 //   EACCES, EPERM                   no permission
