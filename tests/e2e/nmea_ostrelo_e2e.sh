@@ -89,7 +89,10 @@ wait_until 10 listening "$gpsd_port" || fail "gpsd does not listen on $gpsd_port
 
 scenario=ostrelo-feeds-gpsd
 start gpspipe gpspipe -w "127.0.0.1:$gpsd_port"
+# Under the sanitizers the shim comes before their runtime, which they then accept.
 env -i PATH="$PATH" HOME="$work" XDG_STATE_HOME="$work/state" LD_PRELOAD="$shim" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
     "$ostrelo" --headless --no-settings --port "$work/A" --pps --log --count 14 \
     --message zda+rmc --baud 9600 --message-delay 100 --position 52.2053,0.1218 >"$work/ostrelo.log" 2>&1 ||
     fail "ostrelo ended with status $?"
