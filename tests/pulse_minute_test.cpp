@@ -3,6 +3,7 @@
 #include "status/PulseMinute.h"
 
 #include <cerrno>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,21 @@ TEST(PulseMinute, MissesFailuresAndPortLossAreMarkedAtTheTopAndCounted) {
     EXPECT_EQ(summary.failedCalls, 1);
     EXPECT_EQ(summary.portLosses, 1);
     EXPECT_EQ(summary.worstLatenessNs, 2'000'000);
+}
+
+// A process stopped for seconds reports the places it stood still over in one
+// event each: the minute counts every place, as the run's totals do.
+TEST(PulseMinute, AMissAcrossAGapCountsEveryPlaceItStandsFor) {
+    PulseMinute minute;
+    EngineEvent gap = engineEvent(Kind::EdgeMissed, at(5, 1));
+    gap.places = 6;
+    minute.record(gap);
+    minute.record(engineEvent(Kind::PreTriggerMissed, at(5, 1, 950)));
+    EXPECT_EQ(minute.summary(at(5, 10)).missedPulses, 7);
+    EngineEvent suspended = engineEvent(Kind::EdgeMissed, at(5, 11));
+    suspended.places = std::numeric_limits<std::uint64_t>::max();
+    minute.record(suspended);
+    EXPECT_EQ(minute.summary(at(5, 12)).missedPulses, std::numeric_limits<int>::max()) << "saturates, never wraps";
 }
 
 TEST(PulseMinute, ForgetsWhatIsAMinuteOldAndWhatAClockStepBackLeftInTheFuture) {

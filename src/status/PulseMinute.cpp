@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "os/SerialLine.h"
 
@@ -51,6 +52,7 @@ void PulseMinute::record(const timing::EngineEvent& event) {
         case timing::EngineEventKind::EdgeMissed:
         case timing::EngineEventKind::PreTriggerMissed:
             entry.kind = MarkKind::Missed;
+            entry.places = event.places;  // a gap the process stood still over, counted whole
             break;
         case timing::EngineEventKind::PortLost:
             entry.kind = MarkKind::PortLost;
@@ -99,9 +101,12 @@ MinuteSummary PulseMinute::summary(const os::UtcSample& now) const {
                 if (!result.worstLatenessNs || magnitude(entry.latenessNs) > magnitude(*result.worstLatenessNs))
                     result.worstLatenessNs = entry.latenessNs;
                 break;
-            case MarkKind::Missed:
-                ++result.missedPulses;
+            case MarkKind::Missed: {
+                constexpr auto kMost = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+                result.missedPulses = static_cast<int>(
+                    std::min(kMost, static_cast<std::uint64_t>(result.missedPulses) + std::min(kMost, entry.places)));
                 break;
+            }
             case MarkKind::FailedCall:
                 ++result.failedCalls;
                 break;

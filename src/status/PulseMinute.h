@@ -80,6 +80,7 @@ private:
         os::UtcSample at;
         MarkKind kind;
         std::int64_t latenessNs;
+        std::uint64_t places = 1;  // Missed: the places of the grid it stands for
     };
 
     bool compensated_;
