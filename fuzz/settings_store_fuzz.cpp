@@ -29,8 +29,8 @@ public:
         if (found == files.end())
             return {};
         if (found->second.size() > sizeLimit)
-            return {os::FileRead::Outcome::Failed, {}, "File too large"};
-        return {os::FileRead::Outcome::Read, found->second, {}};
+            return {os::FileRead::Outcome::Failed, {}, "File too large", {}};
+        return {os::FileRead::Outcome::Read, found->second, {}, {}};
     }
     std::string replacementTarget(const std::string& path) override { return path; }
     int replace(const std::string& target, const std::string& bytes) override {
@@ -38,6 +38,13 @@ public:
         return 0;
     }
     int publish(const std::string& path, const std::string& bytes) override { return replace(path, bytes); }
+    int save(const std::string& target, const std::string& bytes) override { return replace(target, bytes); }
+    os::PathTarget lookUp(const std::string& path) override {
+        os::PathTarget target;
+        if (files.contains(path))
+            target.kind = os::PathTarget::Kind::Regular;
+        return target;
+    }
 };
 
 const std::string kPath = "/tmp/ostrelo.conf";
