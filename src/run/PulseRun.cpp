@@ -28,7 +28,6 @@ std::chrono::milliseconds echoWindowFor(const os::PortNode& node) {
     return board ? timing::kBoardEchoWindow : timing::kAdapterEchoWindow;
 }
 
-// "+3.2 µs", "-1.115 ms": the unit that keeps an echo readable, with its sign.
 // Beyond the delay and the bytes' time on the line: the thread's wake-up and the drain's return.
 constexpr std::chrono::milliseconds kLastMessageMargin{50};
 
@@ -37,6 +36,7 @@ std::chrono::nanoseconds lastMessageBound(const message::MessagePlan& plan) {
     return plan.delay + message::transmitTime(message::timeMessageBytes(plan.format), plan.baud) + kLastMessageMargin;
 }
 
+// "+3.2 µs", "-1.115 ms": the unit that keeps an echo readable, with its sign.
 std::string signedEcho(std::int64_t ns) {
     const std::string size = std::abs(ns) < 1'000'000 ? os::microsecondsText(ns) : os::millisecondsText(ns, 3);
     return (ns >= 0 ? "+" : "") + size;
