@@ -1,14 +1,21 @@
 // The one pulse run that the window and the headless mode share: the port held
 // from Start to Stop and released on every way out, and the kernel's clock state
 // read once a second.
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "check/FixFacts.h"
 #include "run/PulseRun.h"
 #include "support/FakePlatform.h"
+#include "support/RecordingWriter.h"
+#include "support/RunThenParkClock.h"
 
 namespace ostrel::run {
 using namespace ostrel::status;
@@ -117,6 +124,129 @@ TEST_F(PulseRunTest, TheMessageIsFixedAtStartAndJudgedOnlyWhereItIsWritten) {
     changed.baud = 4800;
     EXPECT_EQ(run.setOptions(changed), "The time message is set at Start: stop the run to change it.");
     run.stop();
+}
+
+// A clock for the message thread that runs at the real rate from `startNs`:
+// its sleeps take real time, so that a stop can come while a message is due.
+class RealRateClock : public os::UtcClock {
+public:
+    explicit RealRateClock(std::int64_t startNs) : startNs_(startNs) {}
+    os::UtcSample now() override {
+        const auto elapsed = std::chrono::steady_clock::now() - started_;
+        return os::UtcSample::fromNanoseconds(startNs_ + std::chrono::nanoseconds{elapsed}.count());
+    }
+    void sleepUntil(os::UtcSample wake) override {
+        const std::chrono::nanoseconds left{
+            std::max<std::int64_t>(0, wake.totalNanoseconds() - now().totalNanoseconds())};
+        std::unique_lock lock(mutex_);
+        woken_.wait_for(lock, left, [this] { return interrupted_; });
+        interrupted_ = false;
+    }
+    void interruptSleep() override {
+        {
+            std::lock_guard lock(mutex_);
+            interrupted_ = true;
+        }
+        woken_.notify_all();
+    }
+
+private:
+    std::int64_t startNs_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool interrupted_ = false;
+};
+
+// A run of four counted pulses, 12:00:01 to 12:00:04, on a pulsing engine, its
+// messages written on a clock that stands at 12:00:04.000 when it starts, so
+// that the last pulse's message is due 100 ms after its pulse, in real time.
+class CountedMessageRunTest : public PulseRunTest {
+protected:
+    static constexpr std::uint64_t kCount = 4;
+
+    CountedMessageRunTest() { fake.runningEngineClock = &engineClock; }
+
+    run::RunServices services() {
+        run::RunServices services = fake.runServices();
+        services.messageClock = &messageClock;
+        services.writer = &writer;
+        return services;
+    }
+    // Starts the run and takes its events until its count is reached; then stops it.
+    void runToItsEnd(PulseRun& run) {
+        ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+        run.onMessages([this](const message::MessageResult& result) { results.push_back(result); });
+        ASSERT_FALSE(run.start(withMessage("COM4"), std::nullopt, kCount));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+        while (!lastTarget && std::chrono::steady_clock::now() < deadline) {
+            run.takeEvents([this](const timing::EngineEvent& event) {
+                if (event.kind == timing::EngineEventKind::ScheduleDone)
+                    lastTarget = event.target.totalNanoseconds();
+                if (event.kind == timing::EngineEventKind::PortBack)
+                    portBack = event.port;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds{1});
+        }
+        ASSERT_TRUE(lastTarget) << "the count was never reached";
+        run.stop();
+    }
+    // The result of the message that follows the pulse aimed at `targetNs`.
+    std::optional<message::MessageResult> resultFor(std::int64_t targetNs) const {
+        for (const message::MessageResult& result : results)
+            if (result.target.totalNanoseconds() == targetNs)
+                return result;
+        return std::nullopt;
+    }
+
+    test::RunThenParkClock engineClock{test::simNs(12, 0, 0, 500), test::simNs(12, 0, 8, 0)};
+    RealRateClock messageClock{test::simNs(12, 0, 4, 0)};
+    test::RecordingWriter writer{messageClock};
+    std::vector<message::MessageResult> results;
+    std::optional<std::int64_t> lastTarget;
+    std::optional<os::PortHandle> portBack;
+};
+
+// A run that ends by its count still writes its last pulse's message, due
+// after the pulse, before its message thread stops.
+TEST_F(CountedMessageRunTest, TheLastPulsesMessageIsWrittenBeforeTheRunEnds) {
+    PulseRun run(services());
+    runToItsEnd(run);
+
+    ASSERT_EQ(*lastTarget, test::simNs(12, 0, 4, 0));
+    const std::optional<message::MessageResult> last = resultFor(*lastTarget);
+    ASSERT_TRUE(last) << results.size() << " results, none for the last pulse";
+    EXPECT_EQ(last->outcome, message::MessageOutcome::Sent);
+    const std::vector<test::RecordingWriter::Write> writes = writer.writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_NE(writes.back().bytes.find(",120004.00,"), std::string::npos) << writes.back().bytes;
+    EXPECT_EQ(writer.openShares(), 0);
+}
+
+// A port lost and back: the message's speed is set again on a handle of its
+// own on the port reopened, and the messages go there from then on.
+TEST_F(CountedMessageRunTest, MessagesResumeOnThePortBackAtItsSpeed) {
+    fake.engineLine.lowErrors = {EIO};
+    fake.engineLine.opens = {{8, 0}};
+    fake.openPorts.insert(8);  // opened again by the engine's line, closed by the run's at Stop
+    PulseRun run(services());
+    runToItsEnd(run);
+
+    ASSERT_EQ(portBack, 8);
+    const Trace trace = writer.trace();
+    const auto shared = std::find_if(trace.begin(), trace.end(),
+                                     [](const std::string& call) { return call.rfind("share 8 -> ", 0) == 0; });
+    ASSERT_NE(shared, trace.end()) << "no handle of the message's own on the port back";
+    const std::string handle = shared->substr(std::string("share 8 -> ").size());
+    EXPECT_NE(std::find(shared, trace.end(), "speed " + handle + " 19200"), trace.end())
+        << "the speed is not set on the port back";
+    const std::optional<message::MessageResult> last = resultFor(*lastTarget);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->outcome, message::MessageOutcome::Sent);
+    const std::vector<test::RecordingWriter::Write> writes = writer.writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(std::to_string(writes.back().port), handle);
+    EXPECT_EQ(writer.openShares(), 0);
 }
 
 // A port that cannot take DTR stays held while the failure is told, so no one

@@ -15,6 +15,7 @@
 
 #include "res/DialogTemplates.h"
 #include "support/DialogFixture.h"
+#include "support/RunThenParkClock.h"
 #include "ui/StartAtDialog.h"
 #include "ui/StateLight.h"
 #include "ui/WindowGlance.h"
@@ -119,28 +120,6 @@ TEST(StartAtDialog, RefusesADateItCannotArmForAndSaysWhy) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
-// Runs as simulated up to `parkNs`, then stands there until the engine is stopped.
-class RunThenParkClock : public os::UtcClock {
-public:
-    RunThenParkClock(std::int64_t startNs, std::int64_t parkNs)
-        : simulated_(startNs), parked_(parkNs), parkNs_(parkNs) {}
-    os::UtcSample now() override { return parking_ ? parked_.now() : simulated_.now(); }
-    void sleepUntil(os::UtcSample wake) override {
-        if (!parking_ && wake.totalNanoseconds() < parkNs_)
-            return simulated_.sleepUntil(wake);
-        parking_ = true;
-        parked_.sleepUntil(wake);
-    }
-    void interruptSleep() override { parked_.interruptSleep(); }
-    int parkedSleeps() const { return parked_.sleepsBegun(); }
-
-private:
-    test::SimulatedClock simulated_;
-    test::ParkedClock parked_;
-    std::int64_t parkNs_;
-    bool parking_ = false;  // the engine's thread only
-};
-
 class StartAtTest : public test::DialogFixture {
 protected:
     // "Start at…" from the window's menu, answered with `time` and `count`.
@@ -179,7 +158,7 @@ TEST_F(StartAtTest, ArmsTheRunSaysSoAndStopDisarms) {
 }
 
 TEST_F(StartAtTest, ARunWithACountEndsByItselfAndTheWindowIsIdle) {
-    RunThenParkClock engineClock(test::simNs(12, 0, 0, 500), test::simNs(12, 0, 8, 0));
+    test::RunThenParkClock engineClock(test::simNs(12, 0, 0, 500), test::simNs(12, 0, 8, 0));
     fake.runningEngineClock = &engineClock;
     fake.openablePorts["COM4"] = kPort;
     fake.scriptClock(std::vector<os::UtcSample>(20, test::FakePlatform::at(12, 0, 0, 500)));

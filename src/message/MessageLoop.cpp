@@ -54,12 +54,16 @@ void MessageLoop::requestStop() {
 void MessageLoop::run() {
     while (!stopRequested()) {
         takePort();
-        const std::int64_t targetNs = pulse_.exchange(kNoPulse, std::memory_order_acq_rel);
+        // Busy before the mailbox is emptied, so that idle() never sees neither.
+        busy_.store(true);
+        const std::int64_t targetNs = pulse_.exchange(kNoPulse);
         if (targetNs != kNoPulse) {
             if (const std::optional<std::int64_t> second = namedUtcSecond(targetNs, plan_.offsetNs))
                 send(targetNs, *second);
+            busy_.store(false);
             continue;
         }
+        busy_.store(false);
         // Awake at each second's aim, where its pulse is waiting unless it was
         // held, missed or never due; the pulse's wake-up only comes earlier.
         services_.clock.sleepUntil(os::UtcSample::fromNanoseconds(nextAimNs(services_.clock.now().totalNanoseconds())));

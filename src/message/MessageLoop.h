@@ -83,6 +83,9 @@ public:
     // Runs until requestStop(), on the thread that writes.
     void run();
     void requestStop();
+    // No pulse waits for its message and none is being written: a message
+    // due has been written or given up, and its result published.
+    bool idle() const { return pulse_.load() == kNoPulse && !busy_.load(); }
     bool stopRequested() const { return stop_.load(std::memory_order_acquire); }
 
 private:
@@ -104,6 +107,7 @@ private:
     std::atomic<os::PortHandle> newPort_{kNoChange};
     std::atomic<std::uint64_t> dropped_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> busy_{false};                   // from taking a pulse until its message is done with
     os::PortHandle port_ = os::INVALID_HANDLE_VALUE;  // the loop's own handle
 };
 

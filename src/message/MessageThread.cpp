@@ -5,6 +5,7 @@ namespace ostrel::message {
 namespace {
 
 constexpr std::chrono::microseconds kStopRetry{500};
+constexpr std::chrono::milliseconds kIdlePoll{1};
 
 }  // namespace
 
@@ -38,6 +39,15 @@ void MessageThread::usePort(os::PortHandle port) {
 }
 
 std::uint64_t MessageThread::droppedPulses() const { return loop_ ? loop_->droppedPulses() : 0; }
+
+void MessageThread::finish(std::chrono::nanoseconds bound) {
+    if (!running())
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!loop_->idle() && !done_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kIdlePoll);
+    stop();
+}
 
 void MessageThread::stop() {
     if (!running())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -34,6 +35,9 @@ public:
     // has drained. Only once nothing calls follow() or usePort() any more:
     // the pulse thread has been joined.
     void stop();
+    // As stop(), once the message of the last pulse followed has been written
+    // or given up, waiting `bound` at most: for a run that has ended by itself.
+    void finish(std::chrono::nanoseconds bound);
     bool running() const { return thread_.joinable(); }
 
 private:

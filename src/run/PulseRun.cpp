@@ -6,7 +6,9 @@
 
 #include "run/RunDoor.h"
 
+#include "message/MessageTiming.h"
 #include "message/SpeedRefusal.h"
+#include "message/TimeSentences.h"
 
 #include "os/DurationText.h"
 #include "os/ErrorName.h"
@@ -24,6 +26,14 @@ namespace {
 std::chrono::milliseconds echoWindowFor(const os::PortNode& node) {
     const bool board = node.driver.find("8250") != std::string::npos || node.driver == "serial";
     return board ? timing::kBoardEchoWindow : timing::kAdapterEchoWindow;
+}
+
+// Beyond the delay and the bytes' time on the line: the thread's wake-up and the drain's return.
+constexpr std::chrono::milliseconds kLastMessageMargin{50};
+
+// How long a run that ended by itself waits for its last pulse's message.
+std::chrono::nanoseconds lastMessageBound(const message::MessagePlan& plan) {
+    return plan.delay + message::transmitTime(message::timeMessageBytes(plan.format), plan.baud) + kLastMessageMargin;
 }
 
 // "+3.2 µs", "-1.115 ms": the unit that keeps an echo readable, with its sign.
@@ -135,6 +145,7 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     widthSet_ = options.shape.width.count() > 0;
     width_ = options.shape.width;
     portLost_ = false;
+    scheduleDone_ = false;
     minute_ = status::PulseMinute(options.compensate);
     clock_.reset();
     clockSecond_ = 0;
@@ -214,8 +225,11 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
     drivenDevice_.clear();
     if (engine_.running())
         port_ = engine_.stop();
-    // After the pulse thread: nothing follows an edge any more.
-    if (messages_)
+    // After the pulse thread: nothing follows an edge any more. A run that
+    // ended by itself still owes its last pulse's message; one stopped by the user does not.
+    if (messages_ && scheduleDone_ && messagePlan_)
+        messages_->finish(lastMessageBound(*messagePlan_));
+    else if (messages_)
         messages_->stop();
     engine_.followEdges(nullptr);
     takeEvents(onEvent);
@@ -407,6 +421,8 @@ void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) 
     counts_.record(event);
     if (event.kind == timing::EngineEventKind::PortLost || event.kind == timing::EngineEventKind::PortBack)
         portLost_ = event.kind == timing::EngineEventKind::PortLost;
+    if (event.kind == timing::EngineEventKind::ScheduleDone)
+        scheduleDone_ = true;
     minute_.record(event);
     if (event.kind == timing::EngineEventKind::PortLost && echoWatch_) {
         closeEchoes();  // its port is closed: a reader of it reads nothing more

@@ -96,7 +96,8 @@ public:
     // Stops the engine, closes the port it hands back (leaving exclusive mode;
     // after a loss and return it is not the one it was given), takes in the last
     // events, writes the log out, shows it to `onLogWritten` and closes it.
-    // Nothing when not running.
+    // After the run's count is reached, the last pulse's time message is
+    // waited for first (its delay and its bytes' time at most). Nothing when not running.
     // @return the log's failure line when it stopped (see PulseLog::failure).
     std::optional<std::string> stop(const EventSink& onEvent = {}, const LogSink& onLogWritten = {});
     // Between start() and stop().
@@ -240,6 +241,7 @@ private:
     bool widthSet_ = false;                     // the pulse shape has a width
     std::chrono::milliseconds width_{0};        // ...this one
     bool portLost_ = false;                     // since the last PortLost, until PortBack
+    bool scheduleDone_ = false;                 // the run's count is reached: it ends by itself
     os::SoundReport soundAtStop_;               // the sounds' account as stop() found it
     status::PulseMinute minute_;
     std::string drivenDevice_;  // set at start() when the run holds a port

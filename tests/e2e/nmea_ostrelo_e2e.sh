@@ -106,7 +106,9 @@ mapfile -t pulses < <(awk -F, '$2 == "edge" && $6 == "ok" { print substr($1, 1, 
 mapfile -t messages < <(awk -F, '$2 == "message" && ($6 == "message-sent" || $6 == "message-late") { print substr($1, 1, 19) "Z" }' \
     $(find "$work/state" -name 'pulses-*.csv' | sort) | while read -r time; do date -u -d "$time" +%s; done)
 ((${#pulses[@]} == 14)) || fail "${#pulses[@]} of 14 pulses were sent"
-((${#messages[@]} >= 13)) || fail "only ${#messages[@]} messages were written for 14 pulses"
+# The last one too: a run that ends by its count writes its last pulse's message before it ends.
+[[ "${messages[*]}" == "${pulses[*]}" ]] ||
+    fail "${#messages[@]} messages were written for 14 pulses, naming ${messages[*]}, not ${pulses[*]}"
 [[ " ${pulses[*]} " == *" ${messages[0]} "* ]] || fail "the first message names ${messages[0]}, no pulse's second"
 mapfile -t seen < <(grep '"class":"TPV"' "$work/gpspipe.log" | sed -n 's/.*"time":"\([^"]*\)".*/\1/p' |
     while read -r time; do date -u -d "$time" +%s; done)
