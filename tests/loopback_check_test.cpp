@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"EveryPulseOnDcdByTheKernel", Loopback::Dcd, ModemLines::Dtr, EchoMethod::PpsLineDiscipline, "", 6,
                     Verdict::Ok,
                     "echo on DCD by the kernel: 3 of 3 pulses of DTR (20 ms) came back, 1.3 ms after the call "
-                    "(largest 1.3 ms); a run with it holds the cores' wake-up latency at 0",
+                    "(largest 1.3 ms); a run with the loopback holds the cores' wake-up latency at 0",
                     ""},
         VerdictCase{"DcdFallenBackSaysWhy", Loopback::Dcd, ModemLines::Dtr, EchoMethod::ModemWait,
                     "/dev/pps0 cannot be opened: Permission denied; DCD is timed at the wake-up instead, more coarsely",

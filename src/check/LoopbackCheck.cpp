@@ -48,7 +48,7 @@ std::string methodWords(const LoopbackFacts& facts) {
 
 std::string latencyHoldWords(int error) {
     if (error == 0)
-        return std::string("; a run with it holds the cores' wake-up latency at 0 (") + kLatencyDevice +
+        return std::string("; a run with the loopback holds the cores' wake-up latency at 0 (") + kLatencyDevice +
                "), so that no deep idle state's exit is in the echo";
     return std::string("; ") + kLatencyDevice + " cannot be held by this user (" + os::errnoText(error) +
            "): a deep idle state's exit, hundreds of µs on some machines, may be in each echo";
