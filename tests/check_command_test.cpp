@@ -86,6 +86,16 @@ TEST(CheckCommand, AMissingPathFailsWithTheCommandThatListsThePorts) {
         EXPECT_NE(run.output.find(std::string(" ") + check + " "), std::string::npos) << check << " missing";
 }
 
+// --loopback is the check's as --port is: a loopback without a port is refused
+// as the run's door refuses it, and a loopback the saved settings lack is checked.
+TEST(CheckCommand, TheLoopbackGivenIsCheckedAsTheRunWouldTakeIt) {
+    const CheckRun run = runCheck({}, {"--port", "", "--loopback", "dcd", "--json"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.field("loopback", "verdict"), "fail");
+    EXPECT_EQ(run.field("loopback", "found"), "A loopback on DCD needs a port to pulse and read back.");
+    EXPECT_EQ(runCheck({}, {"--port", "", "--json"}).field("loopback", "verdict"), "");
+}
+
 TEST(CheckCommand, AFifoIsNoSerialPortAndIsNotOpened) {
     QTemporaryDir folder;
     const std::string fifo = folder.filePath("line").toStdString();

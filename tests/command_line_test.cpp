@@ -91,10 +91,10 @@ const std::string kHelp =
     "                            decimal degrees LAT,LON, latitude -90 to 90 and\n"
     "                            longitude -180 to 180 (52.2053,0.1218); without one\n"
     "                            its position fields are empty.\n"
-    "  --loopback <input>        With --headless: the input the pulse line is wired\n"
-    "                            back to, read for each edge's echo: none, dcd, dsr,\n"
-    "                            cts or ri (DTR drives DCD or DSR, RTS drives CTS or\n"
-    "                            RI).\n"
+    "  --loopback <input>        With --headless or --check: the input the pulse\n"
+    "                            line is wired back to, read for each edge's echo:\n"
+    "                            none, dcd, dsr, cts or ri (DTR drives DCD or DSR,\n"
+    "                            RTS drives CTS or RI).\n"
     "  --echo-window <ms>        With --headless and --loopback: how long after its\n"
     "                            call an edge's echo may come, a whole number of ms\n"
     "                            from 0 to 500 (0: 2 for a UART on the board, 20 for\n"
@@ -343,6 +343,18 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "",
                 "ostrelo: --pps works only with --headless.\n" + kUsage},
+        RunCase{"CheckWithABadLoopback",
+                {"--check", "--loopback", "dtr"},
+                {},
+                2,
+                "",
+                "ostrelo: --loopback: 'dtr' is not none, dcd, dsr, cts or ri.\n" + kUsage},
+        RunCase{"CheckWithTheRunsEchoWindow",
+                {"--check", "--loopback", "dcd", "--echo-window", "5"},
+                {},
+                2,
+                "",
+                "ostrelo: --echo-window works only with --headless.\n" + kUsage},
         RunCase{"CheckAndHeadless",
                 {"--check", "--headless"},
                 {},

@@ -310,6 +310,44 @@ TEST_F(PulseRunTest, TheLoopbacksReaderLivesWithinThePortsHolding) {
               (Trace{"open COM4", "dtr 7 high", "echo open 7 /dev/ttyS3 input 0", "echo reader closed", "close 7"}));
 }
 
+// The cores' latency limit is held from the start of a run with a loopback to its
+// stop, and by no run without one.
+TEST_F(PulseRunTest, TheLatencyLimitIsHeldWhileALoopbackIsRead) {
+    settings::PulseSettings chosen = chosenFor("COM4");
+    chosen.loopback = timing::Loopback::Dcd;
+    {
+        PulseRun run(fake.runServices());
+        ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+        ASSERT_FALSE(run.start(chosen));
+        EXPECT_TRUE(fake.latencyLimit.held());
+        EXPECT_EQ(run.echo().latencyHold, 0);
+        run.stop();
+        EXPECT_FALSE(fake.latencyLimit.held());
+        ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+        ASSERT_FALSE(run.start(chosenFor("COM4")));
+        EXPECT_FALSE(fake.latencyLimit.held());
+        EXPECT_FALSE(run.echo().latencyHold);
+        run.stop();
+        // A run ended by its owner's end, not by Stop, lets it go too.
+        ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+        ASSERT_FALSE(run.start(chosen));
+    }
+    EXPECT_FALSE(fake.latencyLimit.held());
+    EXPECT_EQ(fake.latencyLimit.holds, 2);
+    EXPECT_EQ(fake.latencyLimit.releases, 2);
+
+    fake.latencyLimit.refusal = EACCES;
+    PulseRun run(fake.runServices());
+    ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+    ASSERT_FALSE(run.start(chosen));
+    EXPECT_EQ(run.echo().latencyHold, EACCES);
+    EXPECT_NE(run.statusGrid(test::FakePlatform::at(12, 0, 1, 0), "COM4")
+                  .rows[2]
+                  .toolTip.find("/dev/cpu_dma_latency cannot be held (Permission denied)"),
+              std::string::npos);
+    run.stop();
+}
+
 // A loopback that cannot be read is said, in the run's words and its light, and the
 // pulses go on.
 TEST_F(PulseRunTest, ALoopbackThatCannotBeReadIsSaid) {

@@ -111,7 +111,7 @@ class CheckSetupEntry : public test::DialogFixture {};
 
 TEST_F(CheckSetupEntry, IsInTheWindowsMenuWhenTheWindowHasACheck) {
     dialog = std::make_unique<CPulseDlg>(fake.windowServices());
-    dialog->setSetupCheck([](const std::string&, const std::string&) { return kReport; });
+    dialog->setSetupCheck([](const std::string&, const std::string&, const check::LoopbackAsked&) { return kReport; });
     ASSERT_TRUE(dialog->create());
     QMenu* menu = dialog->systemMenu();
     ASSERT_NE(menu, nullptr);

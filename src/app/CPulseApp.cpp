@@ -29,7 +29,9 @@ bool CPulseApp::InitInstance() {
     CPulseDlg dialog(
         ui::WindowServices{system_.runServices(), settings_, system_.ports, messages_, timers_, system_.files});
     dialog.setSetupCheck(
-        [](const std::string& port, const std::string& runDevice) { return app::checkThisMachine(port, runDevice); });
+        [](const std::string& port, const std::string& runDevice, const check::LoopbackAsked& loopback) {
+            return app::checkThisMachine(port, runDevice, loopback);
+        });
     dialog.setMetrics(run::MetricsPublisher(system_.files, metricsFile_, OSTREL_VERSION));
     dialog.setFixFitter(app::fittedToThisMachine);
     // SIGTERM, SIGINT and SIGHUP are the close command: the port is released and the settings saved.

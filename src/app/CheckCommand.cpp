@@ -12,19 +12,24 @@
 namespace ostrel::app {
 namespace {
 
-// The port the window would use: its saved "Port", read and never written.
-std::string savedPort(const std::string& program) {
+// What the window would use: its saved "Port", loopback and pulse shape, read and
+// never written, with --port and --loopback over them.
+settings::PulseSettings savedChoice(const CommandLine& commandLine) {
     os::linux_file::PosixWholeFiles files;
-    const settings::SettingsStore settings(settings::SettingsStore::defaultFilePath(program), files);
-    return headless::resolveHeadlessSetup(HeadlessRequest{}, &settings).chosen.port;
+    const settings::SettingsStore settings(settings::SettingsStore::defaultFilePath(commandLine.program), files);
+    HeadlessRequest request;
+    request.port = commandLine.checkPort;
+    if (commandLine.checkLoopback)
+        request.values.emplace_back(settings::valueKeyNamed("Loopback"), *commandLine.checkLoopback);
+    return headless::resolveHeadlessSetup(request, &settings).chosen;
 }
 
 }  // namespace
 
 int runCheckCommand(int& argc, char** argv, const CommandLine& commandLine) {
     const QCoreApplication application(argc, argv);
-    const std::string port = commandLine.checkPort ? *commandLine.checkPort : savedPort(commandLine.program);
-    const check::CheckReport report = checkThisMachine(port);
+    const settings::PulseSettings chosen = savedChoice(commandLine);
+    const check::CheckReport report = checkThisMachine(chosen.port, {}, {chosen.loopback, chosen.shape});
     const std::string text = commandLine.json ? check::reportJson(report) : check::reportText(report);
     std::fputs(text.c_str(), stdout);
     return report.anyFailed() ? kExitCheckFailed : 0;

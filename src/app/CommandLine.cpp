@@ -131,8 +131,11 @@ QString helpText(const QCommandLineParser& parser, const QString& program) {
     return usageLine(program) + text.mid(text.indexOf(QLatin1Char('\n'))) + QString::fromLatin1(kExitStatuses);
 }
 
+// The settings' option that --check also takes, as it takes --port.
+constexpr const char* kCheckLoopbackOption = "loopback";
+
 // The first option given that only a headless run takes, as "--name"; empty when none.
-// `countPort`: whether --port is one of them.
+// `countPort`: whether --port and --loopback are among them.
 QString headlessOnlyOptionGiven(const QCommandLineParser& parser, bool countPort) {
     std::vector<const OptionRow*> rows{&kPortOption, &kNoSettingsOption};
     const std::vector<ValueRow> values = valueRows();
@@ -140,7 +143,7 @@ QString headlessOnlyOptionGiven(const QCommandLineParser& parser, bool countPort
         rows.push_back(&row.option);
     rows.insert(rows.end(), {&kStartAtOption, &kCountOption});
     for (const OptionRow* row : rows) {
-        if ((countPort || row != &kPortOption) && parser.isSet(nameOf(*row)))
+        if ((countPort || (row != &kPortOption && row->name != kCheckLoopbackOption)) && parser.isSet(nameOf(*row)))
             return QStringLiteral("--") + nameOf(*row);
     }
     for (const SwitchRow& row : switchRows()) {
@@ -294,7 +297,19 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         if (parser.isSet(nameOf(kPortOption)))
             result.checkPort = parser.value(nameOf(kPortOption)).toStdString();
         result.json = parser.isSet(nameOf(kJsonOption));
-        // --port is the check's too; the rest belong to the run alone.
+        // The loopback is read as the run reads it, by its row of the settings.
+        for (const ValueRow& row : values) {
+            if (row.option.name != kCheckLoopbackOption || !parser.isSet(nameOf(row.option)))
+                continue;
+            const std::string text = parser.value(nameOf(row.option)).toStdString();
+            settings::PulseSettings read;
+            if (!row.key->read(text, read))
+                return refuse(QStringLiteral("--%1: '%2' is not %3.")
+                                  .arg(nameOf(row.option), QString::fromStdString(text),
+                                       QString::fromStdString(settings::optionWords(*row.key))));
+            result.checkLoopback = text;
+        }
+        // --port and --loopback are the check's too; the rest belong to the run alone.
         if (const QString option = headlessOnlyOptionGiven(parser, false); !option.isEmpty())
             return refuse(QStringLiteral("%1 works only with --headless.").arg(option));
         return outcome(Action::CheckSetup, {});

@@ -27,7 +27,7 @@ struct CommandLine {
     enum class Action {
         OpenWindow,    // no arguments
         RunHeadless,   // --headless [its options]: the pulses without a window
-        CheckSetup,    // --check [--port NAME] [--json]: the setup report on stdout
+        CheckSetup,    // --check [--port NAME] [--loopback INPUT] [--json]: the setup report on stdout
         DrawReport,    // --report FILE... [--output FILE | --json] [--from TIME] [--to TIME]
         PrintHelp,     // --help: the usage and the options on stdout
         PrintVersion,  // --version: "<program> <version>" on stdout
@@ -40,8 +40,10 @@ struct CommandLine {
     std::string text;
     // For RunHeadless: its options as given.
     HeadlessRequest headless;
-    // For CheckSetup: the port to check (else the saved one), and JSON instead of text.
+    // For CheckSetup: the port to check (else the saved one), its loopback as
+    // --loopback gave it (else the saved one), and JSON instead of text.
     std::optional<std::string> checkPort;
+    std::optional<std::string> checkLoopback;
     bool json = false;
     // For DrawReport: the pulse log's day files, the picture to write (.png or
     // .svg; empty with --json), and the period, [from, to), UTC.

@@ -8,6 +8,7 @@
 
 #include "os/linux/clock/AdjtimexClock.h"
 #include "os/linux/clock/LinuxUtcClock.h"
+#include "os/linux/scheduling/DmaLatencyLimit.h"
 #include "os/linux/scheduling/LinuxRealtimePriority.h"
 #include "os/linux/serial/LinuxLineEchoes.h"
 #include "os/linux/serial/LinuxSerialLine.h"
@@ -33,7 +34,8 @@ public:
 
     timing::EngineServices engineServices() { return {clock, line, sound, priority, kernelClock}; }
     run::RunServices runServices() {
-        return {line, clock, kernelClock, pulseLogs, lineEchoes, portNodes, engineServices(), &writer, &messageClock};
+        return {line,    clock,         kernelClock,  pulseLogs, lineEchoes, portNodes, engineServices(),
+                &writer, &messageClock, &latencyLimit};
     }
 
     os::linux_clock::LinuxUtcClock clock;
@@ -43,6 +45,7 @@ public:
     os::linux_clock::LinuxUtcClock messageClock;
     os::linux_serial::LinuxSerialWriter writer{messageClock};
     os::linux_serial::LinuxLineEchoes lineEchoes;
+    os::linux_priority::DmaLatencyLimit latencyLimit;
     os::linux_ports::SysfsPortNode portNodes;
     os::linux_priority::LinuxRealtimePriority priority;
     os::linux_clock::AdjtimexClock kernelClock;  // before the sound, whose thread reads it

@@ -12,9 +12,12 @@
 #include "check/SetupCheck.h"
 #include "os/linux/clock/AdjtimexClock.h"
 #include "os/linux/clock/ClockNanosleepProbe.h"
+#include "os/linux/clock/LinuxUtcClock.h"
 #include "os/linux/desktop/DisplaySession.h"
+#include "os/linux/scheduling/DmaLatencyLimit.h"
 #include "os/linux/scheduling/LinuxRealtimePriority.h"
 #include "os/linux/scheduling/LinuxSchedulingLimits.h"
+#include "os/linux/serial/LinuxLineEchoes.h"
 #include "os/linux/serial/LinuxSerialLine.h"
 #include "os/linux/serial/SerialPort.h"
 #include "os/linux/serial/SysfsPortNode.h"
@@ -70,7 +73,8 @@ check::DesktopFacts desktopFacts() {
 
 }  // namespace
 
-check::CheckReport checkThisMachine(const std::string& portName, const std::string& runDevice) {
+check::CheckReport checkThisMachine(const std::string& portName, const std::string& runDevice,
+                                    const check::LoopbackAsked& loopback) {
     os::linux_serial::LinuxSerialLine line;
     os::linux_ports::SysfsPortNode nodes;
     os::linux_users::PosixUserGroups users;
@@ -80,6 +84,9 @@ check::CheckReport checkThisMachine(const std::string& portName, const std::stri
     os::linux_clock::ClockNanosleepProbe wakeUps;
     os::linux_proc::ProcMachineFacts machine;
     os::linux_clock::AdjtimexClock clock;
+    os::linux_serial::LinuxLineEchoes echoes;
+    os::linux_clock::LinuxUtcClock utc;
+    os::linux_priority::DmaLatencyLimit latencyLimit;
     check::CheckSources sources{
         line,
         runDevice,
@@ -99,8 +106,11 @@ check::CheckReport checkThisMachine(const std::string& portName, const std::stri
         kSoundDevice,
         desktopFacts,
         fixFacts(),
+        echoes,
+        utc,
+        latencyLimit,
     };
-    return check::runSetupCheck(portName, sources);
+    return check::runSetupCheck(portName, sources, loopback);
 }
 
 std::string fittedToThisMachine(const std::string& text) { return check::fittedFix(text, fixFacts()); }

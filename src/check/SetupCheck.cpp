@@ -56,11 +56,14 @@ PulseThreadTrial tryPulseThread(CheckSources& sources) {
 
 }  // namespace
 
-CheckReport runSetupCheck(const std::string& portName, CheckSources& sources) {
+CheckReport runSetupCheck(const std::string& portName, CheckSources& sources, const LoopbackAsked& loopback) {
     CheckReport report;
     const PortFacts port = readPortFacts(portName, sources);
     report.lines.push_back(portCheck(port));
     report.lines.push_back(adapterCheck(port.node, !portName.empty()));
+    if (std::optional<CheckLine> line = loopbackCheck(
+            tryLoopback(loopback, port, {sources.line, sources.echoes, sources.utc, sources.latencyLimit})))
+        report.lines.push_back(*line);
 
     const PulseThreadTrial trial = tryPulseThread(sources);
     const std::string userName = sources.users.read().userName;

@@ -7,7 +7,10 @@
 #include "check/CheckReport.h"
 #include "check/DeviceChecks.h"
 #include "check/FixFacts.h"
+#include "check/LoopbackCheck.h"
+#include "os/CpuLatencyLimit.h"
 #include "os/KernelClockState.h"
+#include "os/LineEcho.h"
 #include "os/MachineFacts.h"
 #include "os/PortHandle.h"
 #include "os/PortNode.h"
@@ -16,6 +19,7 @@
 #include "os/SchedulingLimits.h"
 #include "os/SerialLine.h"
 #include "os/UserGroups.h"
+#include "os/UtcClock.h"
 #include "os/WakeLatency.h"
 
 namespace ostrel::check {
@@ -40,13 +44,20 @@ struct CheckSources {
     std::function<DesktopFacts()> desktop;
     // What the fix lines may use here.
     FixFacts fixes;
+    // The loopback's readers, the clock its pulses are timed on, and the cores'
+    // latency limit that a run with a loopback holds.
+    os::LineEchoes& echoes;
+    os::UtcClock& utc;
+    os::CpuLatencyLimit& latencyLimit;
 };
 
-// The checks in order: port, adapter, priority, clock, latency, sound, desktop.
+// The checks in order: port, adapter, loopback (when `loopback` asks for one),
+// priority, clock, latency, sound, desktop.
 // Takes kLatencyProbeTime and a little more; changes nothing but the priority of
 // a thread of its own, which ends before it returns. The port, when it opens, is
 // closed again at once, DTR left asserted (its rest level). The fix lines are
-// fitted to this machine (fitFixes).
-CheckReport runSetupCheck(const std::string& portName, CheckSources& sources);
+// fitted to this machine (fitFixes). The loopback's check opens the port again as
+// Start does and pulses it, leaving its lines at their rest level.
+CheckReport runSetupCheck(const std::string& portName, CheckSources& sources, const LoopbackAsked& loopback = {});
 
 }  // namespace ostrel::check

@@ -69,6 +69,7 @@ PulseRun::~PulseRun() {
         messages_->stop();
     closeEchoes();
     releasePort();
+    releaseLatencyLimit();
 }
 
 std::string PulseRun::devicePath(const std::string& portName) const { return services_.line.devicePath(portName); }
@@ -170,6 +171,11 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
         echoes_.emplace(echoWindow_);
         // Attaching changes the line's settings: done before the engine drives it.
         openEchoes(port_);
+        // Held for the whole run, not from each spin to its echo: holding and
+        // letting go each second would put calls on the pulse's thread before its
+        // edge, and the echo's interrupt may come on any core.
+        if (services_.latencyLimit != nullptr)
+            echo_.latencyHold = services_.latencyLimit->hold();
     }
     engine_.start(options, port_, chosen.port);
     running_ = true;
@@ -237,6 +243,7 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
     // The reader before the port: it gives the port back its line discipline.
     closeEchoes();
     releasePort();
+    releaseLatencyLimit();
     takeEchoes(true);
     std::optional<std::string> failure;
     if (log_) {
@@ -247,6 +254,11 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
         log_.reset();
     }
     return failure;
+}
+
+void PulseRun::releaseLatencyLimit() {
+    if (services_.latencyLimit != nullptr)
+        services_.latencyLimit->release();
 }
 
 void PulseRun::releasePort() {
@@ -540,6 +552,12 @@ status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::str
         port.toolTip += "\nOn the wire: " + words +
                         "\nThe echo is when the edge came back on the input, the input's own interrupt latency in "
                         "it: an upper bound of the edge's lateness.";
+        if (echo_.latencyHold)
+            port.toolTip +=
+                *echo_.latencyHold == 0
+                    ? "\nThe cores' wake-up latency is held at 0 while the run lasts (/dev/cpu_dma_latency)."
+                    : "\n/dev/cpu_dma_latency cannot be held (" + os::errnoText(*echo_.latencyHold) +
+                          "): a core's deep idle state may delay the echo's interrupt.";
     }
     return grid;
 }

@@ -174,6 +174,9 @@ public:
         std::optional<std::int64_t> lastEchoNs;  // the last pulse's echo after its target
         std::optional<std::int64_t> lastUtcBoundNs;
         std::int64_t lastNoEchoSeconds = 0;  // the UTC second of the last no-echo, 0: none
+        // The cores' latency limit held for the run: 0, or the errno that refused
+        // it; none when there is no limit to hold.
+        std::optional<int> latencyHold;
     };
     const EchoState& echo() const { return echo_; }
     // "+3.2 µs, echo on DCD by the kernel", or why there is none; "" without a loopback.
@@ -210,6 +213,8 @@ private:
     // it, or the one it opened again after a loss.
     void openEchoes(os::PortHandle port);
     void closeEchoes();
+    // Lets the cores sleep deep again: the run reads no loopback any more.
+    void releaseLatencyLimit();
     // Takes the reader's echoes, and logs the events whose pulses are decided (all
     // of them when `all`).
     void takeEchoes(bool all);

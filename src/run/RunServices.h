@@ -1,6 +1,7 @@
 // What a pulse run reaches outside itself, in one bundle of references.
 #pragma once
 
+#include "os/CpuLatencyLimit.h"
 #include "os/KernelClockState.h"
 #include "os/LineEcho.h"
 #include "os/PortNode.h"
@@ -27,6 +28,9 @@ struct RunServices {
     // its thread sleeps on; without them a run refuses a time message.
     os::SerialWriter* writer = nullptr;
     os::UtcClock* messageClock = nullptr;
+    // Held at 0 while a run reads its loopback, so that no core's deep idle state
+    // delays the echo's interrupt; without it the run holds nothing.
+    os::CpuLatencyLimit* latencyLimit = nullptr;
 };
 
 }  // namespace ostrel::run

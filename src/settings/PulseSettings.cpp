@@ -220,7 +220,8 @@ const std::array kValueKeys{
              readInto<kLoopback, parseNamed<timing::loopbackName, kLoopbackValues>>,
              writeOf<kLoopback, timing::loopbackName>,
              namedList<timing::loopbackName, kLoopbackValues>, namedList<timing::loopbackName, kLoopbackValues, true>,
-             [] { return "With --headless: the input the pulse line is wired back to, read for each edge's echo: " +
+             [] { return "With --headless or --check: the input the pulse line is wired back to, read for each edge's "
+                         "echo: " +
                          namedList<timing::loopbackName, kLoopbackValues, true>() +
                          " (DTR drives DCD or DSR, RTS drives CTS or RI)."; },
              std::nullopt, namesOf<timing::loopbackName, kLoopbackValues>},

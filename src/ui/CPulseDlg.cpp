@@ -89,8 +89,9 @@ void CPulseDlg::appendCheckItems() {
 // The run says which device it drives, so that the check names it rather than
 // failing to take it.
 void CPulseDlg::showSetupCheck() {
-    ui::SetupCheckDialog dialog(this, [check = setupCheck_, port = itemText(IDC_PORT),
-                                       runDevice = run_.drivenDevice()] { return check(port, runDevice); });
+    ui::SetupCheckDialog dialog(
+        this, [check = setupCheck_, port = itemText(IDC_PORT), runDevice = run_.drivenDevice(),
+               loopback = check::LoopbackAsked{m_loopback, m_shape}] { return check(port, runDevice, loopback); });
     dialog.exec();
 }
 

@@ -12,6 +12,7 @@
 #include <QIcon>
 
 #include "check/CheckReport.h"
+#include "check/LoopbackCheck.h"
 #include "dialog/Dialog.h"
 #include "os/PortHandle.h"
 #include "os/UtcSample.h"
@@ -45,9 +46,10 @@ public:
     // The system-menu command that opens the setup report.
     static constexpr unsigned IDM_CHECKSETUP = 0x0040;
     // Runs the setup check for a port name, told the device this window's run
-    // drives ("" for none); blocks for seconds, called off the GUI thread.
-    using SetupCheck =
-        std::function<ostrel::check::CheckReport(const std::string& portName, const std::string& runDevice)>;
+    // drives ("" for none) and the loopback to pulse and read back; blocks for
+    // seconds, called off the GUI thread.
+    using SetupCheck = std::function<ostrel::check::CheckReport(
+        const std::string& portName, const std::string& runDevice, const ostrel::check::LoopbackAsked& loopback)>;
     // Opens the pulse schedule and shape dialog; greyed out while running, since
     // a new rest level would itself move the line.
     static constexpr unsigned IDM_PULSESHAPE = 0x0050;

@@ -128,8 +128,8 @@ ui::WindowServices FakePlatform::windowServices() {
 }
 
 run::RunServices FakePlatform::runServices() {
-    return {windowLine_, windowClock_,     kernelClock,    logFolder_,   lineEchoes,
-            portNodes,   engineServices(), &messageWriter, &messageClock};
+    return {windowLine_, windowClock_,     kernelClock,    logFolder_,    lineEchoes,
+            portNodes,   engineServices(), &messageWriter, &messageClock, &latencyLimit};
 }
 
 // The window opens, asserts and closes in separate steps; this one is the engine's.

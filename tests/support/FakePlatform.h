@@ -23,6 +23,7 @@
 #include "run/RunServices.h"
 #include "settings/SettingsStore.h"
 #include "support/EngineFakes.h"
+#include "support/FakeCpuLatencyLimit.h"
 #include "support/FakeLineEchoes.h"
 #include "support/FakePortList.h"
 #include "support/RecordingWriter.h"
@@ -111,6 +112,7 @@ public:
     RecordingWriter messageWriter{messageClock};
     FakeLineEchoes lineEchoes;
     FakePortNodes portNodes;
+    FakeCpuLatencyLimit latencyLimit;
 
 private:
     // Each interface forwards to the recording methods above.

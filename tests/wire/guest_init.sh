@@ -293,6 +293,62 @@ test_loopback_pulled_plug() {
     grep -q 'state Not on the wire' /tmp/pulled.out || { detail="$detail; the light did not turn red"; show run /tmp/pulled.out; return 1; }
 }
 
+# The setup check's loopback: pulses of DTR read back on DCD by the kernel's line
+# discipline with the plug in; with it pulled, no echo and the jumper to wire.
+test_loopback_check_looped() {
+    plug loop || return 1
+    ostrelo --check --port ttyS1 --loopback dcd >/tmp/lbcheck.out 2>&1
+    detail=$(grep 'loopback' /tmp/lbcheck.out)
+    grep -q '^ok   loopback echo on DCD by the kernel: 3 of 3 pulses of DTR (20 ms) came back, ' /tmp/lbcheck.out ||
+        { show check /tmp/lbcheck.out; return 1; }
+    # The check leaves the port as a run leaves it, and the next run has it.
+    ostrelo --headless --no-settings --port ttyS1 --pps --count 1 >/tmp/lbcheck-next.out 2>&1 ||
+        { detail="$detail; the next run could not have the port: $(cat /tmp/lbcheck-next.out)"; return 1; }
+}
+test_loopback_check_pulled() {
+    plug pulled || return 1
+    ostrelo --check --port ttyS1 --loopback dcd >/tmp/lbcheck-pulled.out 2>&1
+    detail=$(grep -A1 'loopback' /tmp/lbcheck-pulled.out | tr '\n' ' ')
+    grep -q '^warn loopback no echo on DCD by the kernel from 3 pulses of DTR (20 ms): the input did not change' \
+        /tmp/lbcheck-pulled.out || { show check /tmp/lbcheck-pulled.out; return 1; }
+    grep -q 'fix: wire DTR (pin 4) to DCD (pin 1)' /tmp/lbcheck-pulled.out || { detail="$detail; no jumper said"; return 1; }
+    ! grep -q 'came back' /tmp/lbcheck-pulled.out || { detail="$detail; an echo said that did not come"; return 1; }
+}
+
+# The kernel's PM QoS request, as /dev/cpu_dma_latency reads: its current limit in µs.
+dma_latency() { od -An -tu4 /dev/cpu_dma_latency 2>/dev/null | tr -d ' '; }
+
+# The echoes of the log's edges, in ns, on one line.
+echo_values() { echo_rows | cut -d, -f2 | tr '\n' ' '; }
+
+# A run with a loopback holds the cores' latency limit at 0 while it runs, and lets it
+# go at its end. The echoes with and without the hold (the device moved away, so that
+# the run cannot hold it) are given as measured: under emulation they mean little.
+test_latency_hold() {
+    [ -c /dev/cpu_dma_latency ] || { detail="the guest has no /dev/cpu_dma_latency"; return 1; }
+    plug loop || return 1
+    before=$(dma_latency)
+    rm -rf /tmp/state/ostrelo
+    ostrelo --headless --no-settings --port ttyS1 --pps --width 20 --log --echo-window 100 --loopback dcd \
+        >/tmp/hold.out 2>&1 &
+    holder=$!
+    sleep 2.5
+    during=$(dma_latency)
+    kill -TERM $holder
+    wait $holder
+    after=$(dma_latency)
+    detail="limit before '$before' µs, during '$during', after '$after'"
+    [ "$during" = 0 ] && [ "$after" = "$before" ] && [ "$before" != 0 ] || { show run /tmp/hold.out; return 1; }
+    count=10 logged_run held --loopback dcd || return 1
+    held=$(echo_values)
+    mv /dev/cpu_dma_latency /dev/cpu_dma_latency.away
+    count=10 logged_run unheld --loopback dcd
+    status=$?
+    mv /dev/cpu_dma_latency.away /dev/cpu_dma_latency
+    [ $status -eq 0 ] || return 1
+    detail="limit before '$before' µs, during '$during', after '$after'; echo_ns held: $held; not held: $(echo_values)"
+}
+
 result ppstest_sees_each_pulse test_ppstest_sees_each_pulse
 result counted_run test_counted_run
 result rest_deasserted test_rest_deasserted
@@ -312,6 +368,9 @@ result looped_run_without_loopback test_looped_run_without_loopback
 result loopback_dcd_run test_loopback_dcd_run
 result loopback_dsr_run test_loopback_dsr_run
 result loopback_pulled_plug test_loopback_pulled_plug
+result loopback_check_looped test_loopback_check_looped
+result loopback_check_pulled test_loopback_check_pulled
+result latency_hold test_latency_hold
 
 echo "WIRE-DONE"
 sync

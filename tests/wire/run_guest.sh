@@ -54,7 +54,7 @@ mkdir -p "$root"/{bin,sbin,etc,proc,sys,dev,tmp,root,lib/modules,usr/bin,usr/lib
 # Busybox and its applets; the guest's tests as /init.
 cp "$busybox" "$root/bin/busybox"
 for applet in sh mount mkdir cat grep sed sleep kill ls echo printf insmod rmmod poweroff timeout wc head tail \
-              seq test tr cut true false sync ps rm env find; do
+              seq test tr cut true false sync ps rm env find od mv awk; do
     ln -sf busybox "$root/bin/$applet"
 done
 install -m 0755 "$here/guest_init.sh" "$root/init"

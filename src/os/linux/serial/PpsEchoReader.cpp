@@ -3,13 +3,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/timepps.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -52,6 +55,19 @@ std::string ppsDeviceFor(const std::string& devicePath) {
     return found;
 }
 
+// For a refusal: whose the device is and its mode, " (mode 0600, owner root)",
+// which tells a user why only its owner may read it; "" for any other error.
+std::string ownerOf(const std::string& device, int error) {
+    struct stat status {};
+    if ((error != EACCES && error != EPERM) || ::stat(device.c_str(), &status) != 0)
+        return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    const passwd* owner = ::getpwuid(status.st_uid);
+    return std::string(" (mode ") + mode + ", owner " +
+           (owner != nullptr ? std::string(owner->pw_name) : "uid " + std::to_string(status.st_uid)) + ")";
+}
+
 }  // namespace
 
 std::unique_ptr<PpsEchoReader> PpsEchoReader::attach(PortHandle port, const std::string& devicePath, int& error,
@@ -91,7 +107,7 @@ std::unique_ptr<PpsEchoReader> PpsEchoReader::attach(PortHandle port, const std:
     pps_handle_t handle = -1;
     if (pps < 0 || ::time_pps_create(pps, &handle) != 0) {
         error = errno;
-        why = ppsDevice + " cannot be opened: " + std::string(std::strerror(error));
+        why = ppsDevice + " cannot be opened: " + std::string(std::strerror(error)) + ownerOf(ppsDevice, error);
         if (pps >= 0)
             ::close(pps);
         undo();
