@@ -112,13 +112,14 @@ wait_until 10 listening "$gpsd_port" || fail "gpsd does not listen on $gpsd_port
 
 scenario=time-each-second
 start gpspipe gpspipe -w "127.0.0.1:$gpsd_port"
-feed trusted.out "$work/A" 10 zda+rmc trusted 9600 GP 52.2053,0.1218
+# gpsd knows the device after some 6 s here, later on a loaded machine: 16 seconds leave it time.
+feed trusted.out "$work/A" 16 zda+rmc trusted 9600 GP 52.2053,0.1218
 sleep 0.5
 mapfile -t sent < <(sent_seconds "$work/trusted.out")
 mapfile -t seen < <(tpv_seconds "$work/gpspipe.log")
-((${#sent[@]} >= 9)) || fail "only ${#sent[@]} of 10 messages were sent on time: $(cat "$work/trusted.out")"
+((${#sent[@]} >= 15)) || fail "only ${#sent[@]} of 16 messages were sent on time: $(cat "$work/trusted.out")"
 # gpsd takes a few sentences to know the device; from then on every second has its report.
-((${#seen[@]} >= 4)) || fail "gpsd reported ${#seen[@]} TPVs for 10 messages"
+((${#seen[@]} >= 4)) || fail "gpsd reported ${#seen[@]} TPVs for 16 messages"
 first=-1
 for i in "${!sent[@]}"; do [[ ${sent[$i]} == "${seen[0]}" ]] && first=$i; done
 ((first >= 0)) || fail "gpsd's first TPV names ${seen[0]}, a second no message named (${sent[*]})"
