@@ -15,63 +15,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ostrelo-nmea-run.XXXXXX")
 scenario=setup
 started=()  # "pid name" of every process this test started
 
-stop_all() {
-    local entry pid name
-    for entry in "${started[@]}"; do
-        pid=${entry%% *}
-        name=${entry#* }
-        # Only the process started here: its pid may have been reused once it ended.
-        if [[ -r /proc/$pid/cmdline ]] && [[ $(tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" | head -n1) == *"$name" ]]; then
-            kill "$pid" 2>/dev/null || true
-        fi
-    done
-    for entry in "${started[@]}"; do
-        wait "${entry%% *}" 2>/dev/null || true
-    done
-    started=()
-}
-trap 'stop_all; rm -rf "$work"' EXIT
-trap 'echo "FAIL [$scenario]: interrupted" >&2; exit 1' INT TERM HUP
-
-fail() {
-    echo "FAIL [$scenario]: $*" >&2
-    for log in "$work"/*.log; do
-        [[ -s $log ]] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
-    done
-    exit 1
-}
-skip() {
-    echo "SKIP: $*" >&2
-    exit 77
-}
-
-free_port() {
-    local port attempt
-    for attempt in {1..100}; do
-        port=$((20000 + RANDOM % 40000))
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-            echo "$port"
-            return 0
-        fi
-    done
-    return 1
-}
-wait_until() {
-    local limit=$1
-    shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        ((SECONDS < end)) || return 1
-        sleep 0.1
-    done
-}
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-start() {
-    local name=$1
-    shift
-    "$@" >"$work/$name.log" 2>&1 &
-    started+=("$! $1")
-}
+source "$(dirname "$0")/gpsd_session.sh"
 
 for tool in socat gpsd gpspipe; do
     command -v "$tool" >/dev/null ||
