@@ -21,18 +21,10 @@ readonly counted_runs=20
 readonly settle_s=3      # start-up, left out of the steady figures
 readonly cpu_settle_s=35 # the wake guards' histories fill (64 wake-ups each)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostrelo-first.XXXXXX")
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=program_session.sh
 source "$(dirname "$0")/program_session.sh"
+session_begin first
+
 session_require_tools script awk
 [[ -x $program && -f $shim ]] || { echo "build $build first (scripts/bench does)" >&2; exit 1; }
 [[ -z $baseline || -x $baseline ]] || { echo "no baseline program at $baseline" >&2; exit 1; }

@@ -19,15 +19,9 @@ readonly shim="$build/libpty_modem_shim.so"
 [[ -x $program && -f $shim ]] || { echo "build $build first" >&2; exit 1; }
 command -v socat >/dev/null || { echo "socat is not installed" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostrelo-message-bench.XXXXXX")
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=program_session.sh
+source "$(dirname "$0")/program_session.sh"
+session_begin message-bench
 
 socat "pty,raw,echo=0,link=$work/A" "pty,raw,echo=0,link=$work/B" &
 pids+=("$!")

@@ -19,18 +19,10 @@ readonly program="$build/src/ostrelo"
 readonly shim="$build/libpty_modem_shim.so"
 readonly settle_s=3  # start-up and the first wake-ups are left out of the figures
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostrelo-bench.XXXXXX")
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=program_session.sh
 source "$(dirname "$0")/program_session.sh"
+session_begin bench
+
 session_require_tools script Xvfb openbox xdotool awk
 [[ -x $program && -f $shim ]] || { echo "build $build first (scripts/bench does)" >&2; exit 1; }
 [[ -z $baseline || -x $baseline ]] || { echo "no baseline program at $baseline" >&2; exit 1; }

@@ -1,7 +1,9 @@
-# What the benchmarks that run ostrelo itself share: the tools they need, a
-# pseudo-terminal for its port, and its window started with its own settings
-# and its Start pressed. Sourced; needs `work` (a folder of the caller's) and
-# the array `pids`, to which it adds what it starts.
+# What the benchmarks that run ostrelo itself share: a folder of their own and
+# the end of what they started, the tools they need, a pseudo-terminal for its
+# port, and its window started with its own settings and its Start pressed.
+# Sourced; after session_begin, `work` is the run's folder and `pids` what it
+# started, each stopped and the folder removed when the script exits.
+#   session_begin NAME                 makes `work` (ostrelo-NAME.XXXXXX) and the exit's cleanup
 #   session_require_tools TOOL...      exits, saying which, when one is missing
 #   session_open_pty                   sets `pty`, the slave's path of a held-open pseudo-terminal
 #   session_settings FOLDER [KEY=VALUE...]   writes FOLDER/ostrelo/ostrelo.conf: the port, 1 PPS,
@@ -11,6 +13,19 @@
 #   session_shown PID TITLE [POLL]     waits until a visible window of PID has TITLE (polled every POLL
 #                                      seconds, 0.1 unless given); prints its id
 #   session_press_start ID             activates the window and presses its Start button
+
+session_begin() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/ostrelo-$1.XXXXXX")
+    pids=()
+    trap session_cleanup EXIT
+}
+
+session_cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
 
 session_require_tools() {
     local tool

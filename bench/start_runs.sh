@@ -17,18 +17,10 @@ readonly shim="$build/libpty_modem_shim.so"
 readonly idle_s=3     # after the window is shown, before the idle reading
 readonly running_s=5  # after Start, before the running reading
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostrelo-start.XXXXXX")
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=program_session.sh
 source "$(dirname "$0")/program_session.sh"
+session_begin start
+
 session_require_tools script Xvfb openbox xdotool awk
 [[ -x $program && -x $minimal && -f $shim ]] || { echo "build $build first (scripts/bench does)" >&2; exit 1; }
 session_open_pty
