@@ -22,6 +22,12 @@ struct PulseGrid {
     std::int64_t targetNs(std::int64_t slot) const { return slot * periodNs - scaleAheadNs + offsetNs; }
     // The last slot whose target is at or before `utcNs`.
     std::int64_t slotAt(std::int64_t utcNs) const { return floorDivide(utcNs + scaleAheadNs - offsetNs, periodNs); }
+    // The first slot whose target is at or after `utcNs`.
+    std::int64_t slotAtOrAfter(std::int64_t utcNs) const { return slotAt(utcNs - 1) + 1; }
+    // The first slot that an armed start at `startAtNs` lets leave. The start is
+    // compared with the places before the offset: five from 12:00:00 1.5 ms
+    // early begin at 11:59:59.9985.
+    std::int64_t firstSlotFrom(std::int64_t startAtNs) const { return slotAt(startAtNs - 1 + offsetNs) + 1; }
 
 private:
     static std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {

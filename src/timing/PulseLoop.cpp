@@ -146,8 +146,7 @@ void PulseLoop::followGrid(const EngineOptions& options, const UtcSample& now) {
     if (schedule.scale != TimeScale::Utc || schedule.holdUnsynchronized) {
         const os::KernelClockState state = services_.kernelClock.read();
         taiOffsetSeconds_ = state.taiOffsetSeconds;
-        holding_ = schedule.holdUnsynchronized &&
-                   state.untrustedAbove(std::chrono::microseconds{schedule.holdAboveError}.count());
+        holding_ = holdsPulses(schedule, state);
     }
     // The TAI offset moves only at a leap second, when UTC repeats or skips a
     // second: TAI's and GPS's places on the grid go on as they were.
@@ -160,11 +159,9 @@ void PulseLoop::followGrid(const EngineOptions& options, const UtcSample& now) {
 }
 
 // The first pulse is at the first target still to come, never at one already
-// past, nor before the armed start. The start is compared with the places on
-// the grid, not with the targets: five from 12:00:00 1.5 ms early begin at
-// 11:59:59.9985.
+// past, nor before the armed start (PulseGrid::firstSlotFrom).
 void PulseLoop::markPastTurnsDone(const UtcSample& now) {
-    const std::int64_t beforeStart = grid_.slotAt(startAtNs_ - 1 + grid_.offsetNs);
+    const std::int64_t beforeStart = grid_.firstSlotFrom(startAtNs_) - 1;
     edgeDoneSlot_ = std::max(grid_.slotAt(now.totalNanoseconds()), beforeStart);
     preDoneSlot_ = std::max(grid_.slotAt(now.totalNanoseconds() + kLeadNs), beforeStart);
 }

@@ -101,14 +101,15 @@ std::string scheduleWords(const PulseSchedule& schedule) {
     return words;
 }
 
+bool holdsPulses(const PulseSchedule& schedule, const os::KernelClockState& state) {
+    return schedule.holdUnsynchronized && state.untrustedAbove(microseconds{schedule.holdAboveError}.count());
+}
+
 std::optional<std::string> holdReason(const PulseSchedule& schedule, const os::KernelClockState& state) {
-    if (!schedule.holdUnsynchronized)
+    if (!holdsPulses(schedule, state))
         return std::nullopt;
     if (state.unsynchronized)
         return "clock not synchronized";
-    const std::int64_t limitUs = microseconds{schedule.holdAboveError}.count();
-    if (state.maxErrorUs <= limitUs)
-        return std::nullopt;
     return "error bound " + os::millisecondsText(std::chrono::nanoseconds(microseconds{state.maxErrorUs}).count(), 1) +
            " above " + os::millisecondsText(std::chrono::nanoseconds{schedule.holdAboveError}.count(), 0);
 }

@@ -66,6 +66,9 @@ std::string taiOffsetWords(std::int64_t taiOffsetSeconds);
 // on GPS time"; empty for the one train without a schedule (each UTC second).
 std::string scheduleWords(const PulseSchedule& schedule);
 
+// Whether `schedule` holds its pulses back with the kernel's clock in `state`:
+// the one rule for the pulses, their sounds and their words.
+bool holdsPulses(const PulseSchedule& schedule, const os::KernelClockState& state);
 // Why `schedule` holds its pulses back with the kernel's clock in `state`, "clock
 // not synchronized" or "error bound 25.0 ms above 10 ms"; nothing when it does not.
 std::optional<std::string> holdReason(const PulseSchedule& schedule, const os::KernelClockState& state);
