@@ -63,9 +63,10 @@ TEST(AlsaSoundOnNullDevice, ItsThreadAsksOneBelowThePulseThreadAndPlaysEitherWay
          {ostrel::os::PriorityGrant{Kind::RealTime, 98, false}, ostrel::os::PriorityGrant{Kind::None, 0, false}}) {
         ostrel::test::FakePriority priority;
         priority.belowGrant = asked;
+        ostrel::test::ScriptedKernelClock kernelClock;  // before the sound, whose thread may read it
         AlsaSound sound("null", kTickSound, kBeepHz, kBeepDuration, &priority);
         ASSERT_TRUE(sound.isOpen());
-        sound.playAt(true, false, {});
+        sound.playAt(true, false, ostrel::timing::soundScheduleFor({}, kernelClock));
         // A bound on the wait, not a figure: the first turn comes within a second.
         const auto giveUp = std::chrono::steady_clock::now() + 10s;
         while (sound.report().played == 0 && std::chrono::steady_clock::now() < giveUp)

@@ -90,9 +90,13 @@ TEST(PulseEngine, ChoosesTheSoundsAtStartAtEachChangeAndNoneAtStop) {
     const std::vector<std::pair<bool, bool>> expected = {{true, true}, {true, false}, {false, false}};
     EXPECT_EQ(rig.sound.choices, expected);
     ASSERT_EQ(rig.sound.places.size(), 3u);
-    EXPECT_EQ(rig.sound.places[0].periodNs, 5'000'000'000);
-    EXPECT_EQ(rig.sound.places[1].periodNs, 1'000'000'000);
-    EXPECT_EQ(rig.sound.places[1].fromNs, startAt.totalNanoseconds());
+    ASSERT_TRUE(rig.sound.places[0] && rig.sound.places[1]);
+    // Every five seconds, then every second, both from the run's start.
+    const std::int64_t startNs = startAt.totalNanoseconds();
+    EXPECT_EQ(rig.sound.places[0]->placeAtOrAfter(startNs + 1), startNs + 5'000'000'000);
+    EXPECT_EQ(rig.sound.places[1]->placeAtOrAfter(startNs + 1), startNs + 1'000'000'000);
+    EXPECT_EQ(rig.sound.places[1]->placeAtOrAfter(0), startNs);
+    EXPECT_EQ(rig.sound.places[2], nullptr);
 }
 
 TEST(PulseEngine, ThePulseThreadNeverWaitsForTheSound) {

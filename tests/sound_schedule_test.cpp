@@ -1,6 +1,7 @@
 // The tick and the beep follow the schedule, on a simulated clock: one sound at
 // each pulse when the period is longer than a second, one at the pulse of each
-// whole second otherwise, and none at a pulse held while the clock is not trusted.
+// whole second otherwise, and none at a pulse held while the clock is not
+// trusted; on the pulses' grid still when the kernel's TAI offset moves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@ struct SoundCase {
     PulseSchedule schedule;
     std::vector<std::int64_t> expectedUsAfterNoon;  // the sounds from 12:00:00.030 to 12:00:12.030
     int startSecond = 0;                            // armed to start at 12:00:<this>, when not 0
+    int taiOffsetMovesAtSecond = 0;                 // the kernel's TAI offset is 38 s from 12:00:<this>.500, when not 0
 };
 
 class SoundsOnTheSchedule : public testing::TestWithParam<SoundCase> {};
@@ -34,8 +36,16 @@ TEST_P(SoundsOnTheSchedule, OneSoundAtEachPulseOfItsPlacesAndNoneBetween) {
     const SoundCase& row = GetParam();
     const std::int64_t fromNs = simNs(12, 0, 0, 30), toNs = simNs(12, 0, 12, 30);
     test::LoopRig rig(fromNs, toNs);
-    rig.kernelClock.taiOffsetAt = [] { return kTaiOffsetSeconds; };
-    rig.kernelClock.synchronizedAt = [&] { return !untrusted(rig.clock.peekNs()); };
+    // The kernel's state when it is read: by the pulse thread on the loop's
+    // clock, then by the sound's thread as it goes.
+    std::int64_t soundThreadNs = 0;
+    const auto readNs = [&] { return soundThreadNs != 0 ? soundThreadNs : rig.clock.peekNs(); };
+    rig.kernelClock.taiOffsetAt = [&] {
+        return row.taiOffsetMovesAtSecond != 0 && readNs() >= simNs(12, 0, row.taiOffsetMovesAtSecond, 500)
+                   ? kTaiOffsetSeconds + 1
+                   : kTaiOffsetSeconds;
+    };
+    rig.kernelClock.synchronizedAt = [&] { return !untrusted(readNs()); };
     timing::EngineOptions options{.pps = true, .tick = true, .compensate = false, .schedule = row.schedule};
     if (row.startSecond != 0)
         options.startAt = os::UtcSample::fromNanoseconds(simNs(12, 0, row.startSecond, 0));
@@ -45,13 +55,19 @@ TEST_P(SoundsOnTheSchedule, OneSoundAtEachPulseOfItsPlacesAndNoneBetween) {
         if (event.kind == timing::EngineEventKind::EdgePulse)
             pulses.push_back(event.target.totalNanoseconds());
 
-    // What the sound's thread plays: each place in turn, unless the kernel's state then holds it.
-    const os::SoundPlaces places = timing::soundPlacesFor(options, kTaiOffsetSeconds);
+    // What the sound's thread plays: every 5 ms it asks the schedule for the
+    // place after the last one it wrote, and once that place is this close, it
+    // writes its sound, unless the schedule then holds it.
+    const std::shared_ptr<const os::SoundSchedule> places = timing::soundScheduleFor(options, rig.kernelClock);
+    constexpr std::int64_t kTopUpNs = 5'000'000;
     std::vector<std::int64_t> heardUs;
-    for (std::int64_t placeNs = places.placeAfter(fromNs); placeNs < toNs; placeNs = places.placeAfter(placeNs)) {
-        os::KernelClockState state;
-        state.unsynchronized = untrusted(placeNs);
-        if (places.heldBy(state))
+    std::int64_t lastPlaceNs = fromNs;
+    for (soundThreadNs = fromNs; soundThreadNs < toNs; soundThreadNs += kTopUpNs) {
+        const std::int64_t placeNs = places->placeAtOrAfter(std::max(soundThreadNs, lastPlaceNs + 1));
+        if (placeNs - soundThreadNs > kTopUpNs || placeNs >= toNs)
+            continue;
+        lastPlaceNs = placeNs;
+        if (places->held(placeNs))
             continue;
         heardUs.push_back((placeNs - simNs(12, 0, 0, 0)) / 1'000);
         EXPECT_NE(std::find(pulses.begin(), pulses.end(), placeNs), pulses.end())
@@ -84,6 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {.period = 1s, .offset = -1'500us},
                   {8'998'500, 9'998'500, 10'998'500, 11'998'500},
                   9},
+        // TAI's even seconds become UTC's even ones as the offset moves to 38 s;
+        // the pulse of 12:00:06 is missed, its place passed before the loop woke.
+        SoundCase{"EveryTwoSecondsOfTaiAcrossAMoveOfTheTaiOffset",
+                  {.period = 2s, .scale = TimeScale::Tai},
+                  wholeSecondsUs({1, 3, 5, 8, 10, 12}),
+                  0,
+                  6},
         SoundCase{
             "HeldWithThePulses", {.period = 1s, .holdUnsynchronized = true}, wholeSecondsUs({1, 2, 3, 9, 10, 11, 12})}),
     [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });

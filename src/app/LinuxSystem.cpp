@@ -6,7 +6,7 @@
 namespace ostrel::app {
 
 LinuxSystem::LinuxSystem(const std::string& applicationName, const std::string& soundDevice)
-    : sound(soundDevice, timing::kTickSound, timing::kBeepFrequencyHz, timing::kBeepDuration, &priority, &kernelClock),
+    : sound(soundDevice, timing::kTickSound, timing::kBeepFrequencyHz, timing::kBeepDuration, &priority),
       pulseLogs(os::linux_log::PulseLogFile::defaultFolder(applicationName)) {}
 
 }  // namespace ostrel::app

@@ -3,10 +3,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "os/KernelClockState.h"
 #include "os/RealtimePriority.h"
 
 namespace ostrel::os {
@@ -24,29 +24,19 @@ struct SoundReport {
     std::optional<PriorityGrant> priority{};
 };
 
-// Where the sounds fall on the UTC time line: at `phaseNs` + k × `periodNs`
-// (ns since the epoch). The default is every turn of the UTC second.
-struct SoundPlaces {
-    static constexpr std::int64_t kSecondNs = 1'000'000'000;
-    std::int64_t periodNs = kSecondNs;  // > 0
-    std::int64_t phaseNs = 0;           // in [0, periodNs)
-    std::int64_t fromNs = 0;            // no place before this (UTC ns since the epoch)
-    // As the pulses are held: a place passes in silence while the kernel does
-    // not trust its clock, or its error bound is above this (µs).
-    bool holdUnsynchronized = false;
-    std::int64_t holdAboveErrorUs = 0;
-
-    bool heldBy(const KernelClockState& state) const {
-        return holdUnsynchronized && state.untrustedAbove(holdAboveErrorUs);
-    }
-
-    // The first place strictly after `utcNs`, and not before `fromNs`.
-    std::int64_t placeAfter(std::int64_t utcNs) const {
-        const std::int64_t sincePhase = (utcNs < fromNs ? fromNs - 1 : utcNs) - phaseNs;
-        const std::int64_t whole = sincePhase / periodNs - (sincePhase % periodNs < 0 ? 1 : 0);
-        return phaseNs + (whole + 1) * periodNs;
-    }
-    bool operator==(const SoundPlaces&) const = default;
+// Where the sounds fall on the UTC time line, and which of them pass in silence:
+// made by the pulse engine from its own grid and hold rule, so that each sound
+// is heard where its pulse leaves. Asked from the sound's own thread: each call
+// returns at once (it may read the kernel's clock state, and waits for no other
+// thread), and the schedule does not change once handed over.
+class SoundSchedule {
+public:
+    virtual ~SoundSchedule() = default;
+    // The first place at or after `utcNs` (ns since the epoch).
+    virtual std::int64_t placeAtOrAfter(std::int64_t utcNs) const = 0;
+    // Whether the place at `placeNs` passes in silence, as its pulse is held;
+    // asked as late as the stream allows, just before its sound is written.
+    virtual bool held(std::int64_t placeNs) const = 0;
 };
 
 class SoundOutput {
@@ -57,9 +47,10 @@ public:
     virtual void playTick() = 0;
     // Starts a tone now and returns at once; it plays on its own. Never waits for the device.
     virtual void beep(unsigned frequencyHz, std::chrono::milliseconds duration) = 0;
-    // Chooses the sounds heard at each of `places` from now on, played by the
-    // sound's own thread; both off lets the stream rest. Returns at once.
-    virtual void playAt(bool tick, bool beep, SoundPlaces places) = 0;
+    // Chooses the sounds heard at each place of `places` from now on, played by
+    // the sound's own thread; both off, or no schedule, lets the stream rest.
+    // Returns at once.
+    virtual void playAt(bool tick, bool beep, std::shared_ptr<const SoundSchedule> places) = 0;
     // Any thread may ask.
     virtual SoundReport report() const = 0;
     // Ticks and beeps that the device would not take since construction; any thread may ask.

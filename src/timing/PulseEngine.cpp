@@ -70,7 +70,7 @@ void PulseEngine::threadMain() {
 os::PortHandle PulseEngine::stop() {
     if (!running())
         return os::INVALID_HANDLE_VALUE;
-    services_.sound.playAt(false, false, {});
+    services_.sound.playAt(false, false, nullptr);
     loop_->requestStop();
     // A wake-up sent just before the loop went to sleep is lost, so send until it is gone.
     while (!threadDone_.load(std::memory_order_acquire)) {
@@ -105,14 +105,10 @@ void PulseEngine::setOptions(const EngineOptions& options) {
 }
 
 void PulseEngine::chooseSounds(const EngineOptions& options) {
-    const PulseSchedule& schedule = options.schedule;
-    // Only a time scale other than UTC's places its seconds by the TAI offset.
-    const std::int64_t taiOffsetSeconds =
-        schedule.scale == TimeScale::Utc ? 0 : services_.kernelClock.read().taiOffsetSeconds;
     // The start is the run's, armed once: a change of options keeps it.
     EngineOptions placed = options;
     placed.startAt = startAt_;
-    services_.sound.playAt(options.tick, options.beep, soundPlacesFor(placed, taiOffsetSeconds));
+    services_.sound.playAt(options.tick, options.beep, soundScheduleFor(placed, services_.kernelClock));
 }
 
 std::optional<os::PriorityGrant> PulseEngine::priorityGrant() const {

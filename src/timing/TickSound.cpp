@@ -21,20 +21,43 @@ const std::array<std::uint8_t, 50> kTickSound = {
     128,  255,  1,   128,                                   //   rest, +127, -127, rest
 };
 
-os::SoundPlaces soundPlacesFor(const EngineOptions& options, std::int64_t taiOffsetSeconds) {
-    const PulseSchedule& schedule = options.schedule;
-    const PulseGrid grid = PulseGrid::of(schedule, taiOffsetSeconds);
-    os::SoundPlaces places;
-    places.periodNs = std::max(grid.periodNs, os::SoundPlaces::kSecondNs);
-    // Every period up to a second divides it, so slot 0's place is also one of each whole second's.
-    const std::int64_t phaseNs = grid.targetNs(0) % places.periodNs;
-    places.phaseNs = phaseNs < 0 ? phaseNs + places.periodNs : phaseNs;
-    // The start is compared with the places before the offset, as the pulses' is.
-    if (options.startAt)
-        places.fromNs = options.startAt->totalNanoseconds() + grid.offsetNs;
-    places.holdUnsynchronized = schedule.holdUnsynchronized;
-    places.holdAboveErrorUs = std::chrono::microseconds{schedule.holdAboveError}.count();
-    return places;
+namespace {
+
+constexpr std::int64_t kSecondNs = 1'000'000'000;
+
+class PulseSoundSchedule final : public os::SoundSchedule {
+public:
+    PulseSoundSchedule(const EngineOptions& options, os::KernelClock& kernelClock)
+        : schedule_(options.schedule),
+          startAtNs_(options.startAt ? options.startAt->totalNanoseconds() : 0),
+          kernelClock_(kernelClock) {}
+
+    std::int64_t placeAtOrAfter(std::int64_t utcNs) const override {
+        // Only a time scale other than UTC's places its seconds by the TAI offset.
+        const std::int64_t taiOffsetSeconds =
+            schedule_.scale == TimeScale::Utc ? 0 : kernelClock_.read().taiOffsetSeconds;
+        const PulseGrid grid = PulseGrid::of(schedule_, taiOffsetSeconds);
+        const std::int64_t slot = std::max(grid.slotAtOrAfter(utcNs), grid.firstSlotFrom(startAtNs_));
+        // Every period up to a second divides it: each whole second of the scale is a slot of the grid.
+        const std::int64_t slotsPerSound = std::max<std::int64_t>(kSecondNs / grid.periodNs, 1);
+        const std::int64_t past = slot % slotsPerSound;
+        return grid.targetNs(past == 0 ? slot : slot + (past > 0 ? slotsPerSound - past : -past));
+    }
+
+    bool held(std::int64_t) const override {
+        return schedule_.holdUnsynchronized && holdsPulses(schedule_, kernelClock_.read());
+    }
+
+private:
+    PulseSchedule schedule_;
+    std::int64_t startAtNs_;
+    os::KernelClock& kernelClock_;
+};
+
+}  // namespace
+
+std::shared_ptr<const os::SoundSchedule> soundScheduleFor(const EngineOptions& options, os::KernelClock& kernelClock) {
+    return std::make_shared<PulseSoundSchedule>(options, kernelClock);
 }
 
 }  // namespace ostrel::timing

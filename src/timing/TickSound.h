@@ -5,7 +5,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
+#include "os/KernelClockState.h"
 #include "os/SoundOutput.h"
 #include "timing/EngineOptions.h"
 
@@ -20,11 +22,13 @@ extern const std::array<std::uint8_t, 50> kTickSound;
 constexpr unsigned kBeepFrequencyHz = 2000;
 constexpr std::chrono::milliseconds kBeepDuration{3};
 
-// Where the sounds fall on `options`' grid (the offset and the time scale
-// included; `taiOffsetSeconds` is the kernel's TAI offset): at each pulse when
-// the period is longer than a second, else at each pulse on a whole second, so
-// never more than one a second; none before the armed start, as no pulse is;
-// held as the pulses are when the schedule holds them.
-os::SoundPlaces soundPlacesFor(const EngineOptions& options, std::int64_t taiOffsetSeconds);
+// Where the sounds fall: on the pulses' own grid for `options` (the offset and
+// the time scale included), at each pulse when the period is longer than a
+// second, else at each pulse on a whole second of the scale, so never more than
+// one a second; none before the armed start, as no pulse is; held by the pulses'
+// own hold rule. The kernel's clock state is read from `kernelClock` (which
+// outlives the schedule) at each ask, as the pulse thread reads it, so that the
+// places move with the TAI offset as the pulses do.
+std::shared_ptr<const os::SoundSchedule> soundScheduleFor(const EngineOptions& options, os::KernelClock& kernelClock);
 
 }  // namespace ostrel::timing

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -133,15 +134,15 @@ public:
     void playTick() override;
     void beep(unsigned frequencyHz, std::chrono::milliseconds duration) override;
     // Kept apart from the trace: chosen from the caller's thread, not the engine's.
-    void playAt(bool tick, bool beep, os::SoundPlaces chosenPlaces) override {
+    void playAt(bool tick, bool beep, std::shared_ptr<const os::SoundSchedule> chosenPlaces) override {
         choices.push_back({tick, beep});
-        places.push_back(chosenPlaces);
+        places.push_back(std::move(chosenPlaces));
     }
     os::SoundReport report() const override { return {}; }
     std::string problem() const override { return problemText; }
 
-    std::vector<std::pair<bool, bool>> choices;  // tick, beep; in the order chosen
-    std::vector<os::SoundPlaces> places;         // beside each choice
+    std::vector<std::pair<bool, bool>> choices;                    // tick, beep; in the order chosen
+    std::vector<std::shared_ptr<const os::SoundSchedule>> places;  // beside each choice
     // What problem() says: "" for a device that plays.
     std::string problemText;
 

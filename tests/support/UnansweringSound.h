@@ -25,7 +25,7 @@ public:
     }
     void playTick() override { holdOtherThreads(); }
     void beep(unsigned, std::chrono::milliseconds) override { holdOtherThreads(); }
-    void playAt(bool, bool, os::SoundPlaces) override { holdOtherThreads(); }
+    void playAt(bool, bool, std::shared_ptr<const os::SoundSchedule>) override { holdOtherThreads(); }
     os::SoundReport report() const override { return {}; }
     std::atomic<int> heldCalls{0};
 

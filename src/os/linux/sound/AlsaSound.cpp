@@ -55,7 +55,7 @@ bool startOnFirstFrameAndPlaySilenceAfter(snd_pcm_t* pcm) {
 }  // namespace
 
 AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage, unsigned beepHz,
-                     std::chrono::milliseconds beepDuration, RealtimePriority* priority, KernelClock* kernelClock)
+                     std::chrono::milliseconds beepDuration, RealtimePriority* priority)
     : deviceName_(deviceName) {
     // Failures come back as return codes; ALSA's printing would only reach the user's terminal.
     snd_lib_error_set_handler(ignoreAlsaError);
@@ -90,8 +90,7 @@ AlsaSound::AlsaSound(const std::string& deviceName, std::span<const std::uint8_t
     }
     const auto beepFrames = static_cast<unsigned long>(beepDuration * format_.framesPerSecond / 1s);
     stream_ = std::make_unique<SecondSoundStream>(pcm_, format_, centredSamples(tickSamples_, format_),
-                                                  squareWave(beepHz, beepFrames, format_), lastingError_, priority,
-                                                  kernelClock);
+                                                  squareWave(beepHz, beepFrames, format_), lastingError_, priority);
 }
 
 AlsaSound::~AlsaSound() {
@@ -135,9 +134,9 @@ void AlsaSound::beep(unsigned frequencyHz, std::chrono::milliseconds duration) {
     queue(tone.data(), frames);
 }
 
-void AlsaSound::playAt(bool tick, bool beep, SoundPlaces places) {
+void AlsaSound::playAt(bool tick, bool beep, std::shared_ptr<const SoundSchedule> places) {
     if (stream_)
-        stream_->choose(tick, beep, places);
+        stream_->choose(tick, beep, std::move(places));
 }
 
 SoundReport AlsaSound::report() const {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "os/KernelClockState.h"
 #include "os/RealtimePriority.h"
 #include "os/SoundOutput.h"
 #include "os/linux/sound/RecoveringWrite.h"
@@ -31,11 +30,9 @@ public:
     // why. ALSA's own error printing is suppressed. The beep of each second is a
     // square tone of `beepHz` for `beepDuration`. The sound's own thread asks
     // `priority` (when given; it outlives this) for real-time priority one below
-    // the pulse thread's; it holds the places that hold with the clock's trust
-    // by `kernelClock` (when given; it outlives this too).
+    // the pulse thread's.
     AlsaSound(const std::string& deviceName, std::span<const std::uint8_t> tickImage, unsigned beepHz,
-              std::chrono::milliseconds beepDuration, RealtimePriority* priority = nullptr,
-              KernelClock* kernelClock = nullptr);
+              std::chrono::milliseconds beepDuration, RealtimePriority* priority = nullptr);
     ~AlsaSound() override;
     AlsaSound(const AlsaSound&) = delete;
     AlsaSound& operator=(const AlsaSound&) = delete;
@@ -56,10 +53,11 @@ public:
 
     // From then on, a thread of the sound's own keeps the stream running with
     // silence and writes the chosen sounds so that their first frame is heard at
-    // each of `places`, from the delay the device reports; where the device
-    // reports none, it writes them at the place. Both off stops the stream.
+    // each place of `places`, from the delay the device reports; where the
+    // device reports none, it writes them at the place. A place that `places`
+    // holds passes in silence. Both off, or no schedule, stops the stream.
     // The beep is the 2000 Hz, 3 ms tone of the turn.
-    void playAt(bool tick, bool beep, SoundPlaces places) override;
+    void playAt(bool tick, bool beep, std::shared_ptr<const SoundSchedule> places) override;
 
     // How the sounds are played; lost counts the sounds that an open device
     // refused even after recovery (none while no device is open: nothing to lose then).

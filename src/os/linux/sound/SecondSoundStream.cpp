@@ -47,12 +47,10 @@ CentredSamples mixed(const CentredSamples& a, const CentredSamples& b) {
 }  // namespace
 
 SecondSoundStream::SecondSoundStream(snd_pcm_t* pcm, const SampleFormat& format, CentredSamples tick,
-                                     CentredSamples beep, LastingSoundError& errors, RealtimePriority* priority,
-                                     KernelClock* kernelClock)
+                                     CentredSamples beep, LastingSoundError& errors, RealtimePriority* priority)
     : pcm_(pcm),
       errors_(errors),
       priority_(priority),
-      kernelClock_(kernelClock),
       format_(format),
       tick_(std::move(tick)),
       beep_(std::move(beep)),
@@ -73,12 +71,11 @@ SecondSoundStream::~SecondSoundStream() {
     thread_.join();
 }
 
-void SecondSoundStream::choose(bool tick, bool beep, SoundPlaces places) {
+void SecondSoundStream::choose(bool tick, bool beep, std::shared_ptr<const SoundSchedule> places) {
     {
         std::lock_guard lock(choiceMutex_);
-        chosen_.store((tick ? kTick : 0) | (beep ? kBeep : 0));
-        placesChanged_ = placesChanged_ || !(places == places_);
-        places_ = places;
+        chosen_.store(places == nullptr ? 0 : (tick ? kTick : 0) | (beep ? kBeep : 0));
+        places_ = std::move(places);
     }
     choiceChanged_.notify_all();
 }
@@ -122,14 +119,14 @@ void SecondSoundStream::run(std::stop_token stop) {
             sleepUntilUtc(utcNowNs() + std::chrono::nanoseconds(kRestartPause).count());
             continue;
         }
-        SoundPlaces places;
+        std::shared_ptr<const SoundSchedule> places;
         {
             std::lock_guard lock(choiceMutex_);
             places = places_;
-            if (std::exchange(placesChanged_, false))
-                nextPlaceNs_ = places.placeAfter(utcNowNs());
         }
-        if (!topUp(chosen, places)) {
+        if (places == nullptr)
+            continue;  // chosen off since: the next round rests
+        if (!topUp(chosen, *places)) {
             streaming_.store(false);
             continue;
         }
@@ -150,17 +147,30 @@ bool SecondSoundStream::startStream() {
     AlsaWriteCalls calls(pcm_, &errors_);
     if (writeRecovering(calls, silence.data(), fillFrames_) == WriteOutcome::Lost)
         return false;
-    {
-        std::lock_guard lock(choiceMutex_);
-        nextPlaceNs_ = places_.placeAfter(utcNowNs());
-    }
+    owedFromNs_ = utcNowNs() + 1;  // whatever was written before is gone
     pluginCycle_.restart();
     writtenSinceReport_ = 0;
     streaming_.store(true);
     return true;
 }
 
-bool SecondSoundStream::topUp(unsigned chosen, const SoundPlaces& places) {
+std::int64_t SecondSoundStream::nextPlace(const SoundSchedule& places, std::int64_t readNs) {
+    // Asked again each round, so that the places move with the schedule's grid
+    // (a new TAI offset) as the pulses do.
+    const std::int64_t nextNs = places.placeAtOrAfter(owedFromNs_);
+    const std::int64_t comingNs = places.placeAtOrAfter(readNs + 1);
+    // A place long past (the thread was held, the clock stepped), or one beyond
+    // the one after the coming one after the clock stepped back: aim at the
+    // coming one. The owed place itself is still played once the one before it
+    // has been written ahead.
+    if (readNs > nextNs + kLatestSound.count() || (nextNs > comingNs && nextNs > places.placeAtOrAfter(comingNs + 1))) {
+        owedFromNs_ = readNs + 1;
+        return comingNs;
+    }
+    return nextNs;
+}
+
+bool SecondSoundStream::topUp(unsigned chosen, const SoundSchedule& places) {
     snd_pcm_status_t* status = nullptr;
     snd_pcm_status_alloca(&status);
     if (const int read = snd_pcm_status(pcm_, status); read != 0) {
@@ -192,12 +202,8 @@ bool SecondSoundStream::topUp(unsigned chosen, const SoundPlaces& places) {
     }
     writtenSinceReport_ = 0;
 
-    // A place long past, or one beyond the one after the next after the clock
-    // stepped back: aim at the next one. The next place itself is still to be
-    // played once the one before it has been written ahead.
-    if (readNs > nextPlaceNs_ + kLatestSound.count() || nextPlaceNs_ - places.periodNs > places.placeAfter(readNs))
-        nextPlaceNs_ = places.placeAfter(readNs);
-    const std::int64_t targetNs = nextPlaceNs_;
+    const std::int64_t targetNs = nextPlace(places, readNs);
+    nextPlaceNs_ = targetNs;
     const Aim aim = aimAt(report, targetNs, readNs);
     bool placed = false;
     const CentredSamples& sound = (chosen & kTick) && (chosen & kBeep) ? both_ : (chosen & kTick) ? tick_ : beep_;
@@ -208,13 +214,14 @@ bool SecondSoundStream::topUp(unsigned chosen, const SoundPlaces& places) {
     } else if (aim.kind == AimKind::Unknown && readNs >= targetNs) {
         placed = true;  // as at the edge: at once, behind whatever the device still holds
     }
-    if (placed && kernelClock_ != nullptr && places.holdUnsynchronized && places.heldBy(kernelClock_->read())) {
+    if (placed) {
+        owedFromNs_ = targetNs + 1;
+        nextPlaceNs_ = places.placeAtOrAfter(owedFromNs_);
         // Held as the pulse is: the place passes in silence, decided as late as the stream allows.
-        nextPlaceNs_ += places.periodNs;
-        placed = false;
-    } else if (placed) {
+        placed = !places.held(targetNs);
+    }
+    if (placed) {
         mixer_.add(sound, aim.framesAhead);
-        nextPlaceNs_ += places.periodNs;
         played_.fetch_add(1);
         if (aim.kind == AimKind::Late)
             late_.fetch_add(1);

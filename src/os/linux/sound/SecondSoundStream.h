@@ -5,11 +5,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
-#include "os/KernelClockState.h"
 #include "os/RealtimePriority.h"
 #include "os/SoundOutput.h"
 #include "os/linux/sound/RecoveringWrite.h"
@@ -26,16 +26,15 @@ public:
     // this; `tick` and `beep` are centred samples of that format. A refusal that
     // lasts (a device gone) is noted in `errors`, which outlives this too. The
     // thread first asks `priority` (when given; it outlives this) for real-time
-    // priority one below the pulse thread's, and runs on whatever it gets. Places
-    // that hold with the clock's trust ask `kernelClock` (when given; it outlives this).
+    // priority one below the pulse thread's, and runs on whatever it gets.
     SecondSoundStream(snd_pcm_t* pcm, const SampleFormat& format, CentredSamples tick, CentredSamples beep,
-                      LastingSoundError& errors, RealtimePriority* priority, KernelClock* kernelClock);
+                      LastingSoundError& errors, RealtimePriority* priority);
     ~SecondSoundStream();  // stops the thread and the stream
     SecondSoundStream(const SecondSoundStream&) = delete;
     SecondSoundStream& operator=(const SecondSoundStream&) = delete;
 
     // As SoundOutput::playAt: returns at once, any thread.
-    void choose(bool tick, bool beep, SoundPlaces places);
+    void choose(bool tick, bool beep, std::shared_ptr<const SoundSchedule> places);
     SoundReport report() const;
 
 private:
@@ -44,13 +43,14 @@ private:
     bool startStream();
     // One round: reads the stream's state, writes what keeps it filled, with a
     // sound where one is due. @return false when the stream must be started again.
-    bool topUp(unsigned chosen, const SoundPlaces& places);
+    bool topUp(unsigned chosen, const SoundSchedule& places);
+    // The place whose sound is to be written next, with the stream read at `readNs`.
+    std::int64_t nextPlace(const SoundSchedule& places, std::int64_t readNs);
     void waitForChoice(std::stop_token& stop);
 
     snd_pcm_t* pcm_;
     LastingSoundError& errors_;
     RealtimePriority* priority_;
-    KernelClock* kernelClock_;
     mutable std::mutex grantMutex_;
     std::optional<PriorityGrant> grant_;
     SampleFormat format_;
@@ -61,14 +61,14 @@ private:
     unsigned long bufferFrames_ = 0;
     unsigned long fillFrames_ = 0;
     std::int64_t nextPlaceNs_ = 0;    // UTC: the place whose sound is still to be written
+    std::int64_t owedFromNs_ = 0;     // UTC: the places from this instant on are still to be written or held
     bool soundServerPlugin_ = false;  // an external plugin: its delay leaves out the graph's cycle
     PluginCycle pluginCycle_;
     std::int64_t writtenSinceReport_ = 0;
 
     std::atomic<unsigned> chosen_{0};
     std::mutex choiceMutex_;
-    SoundPlaces places_;          // under choiceMutex_
-    bool placesChanged_ = false;  // under choiceMutex_: the next place is to be found again
+    std::shared_ptr<const SoundSchedule> places_;  // under choiceMutex_
     std::condition_variable_any choiceChanged_;
 
     std::atomic<bool> streaming_{false};
