@@ -345,7 +345,7 @@ TEST_F(PulseRunTest, TheLatencyLimitIsHeldWhileALoopbackIsRead) {
     ASSERT_FALSE(run.start(chosen));
     EXPECT_EQ(run.echo().latencyHold, EACCES);
     EXPECT_NE(run.statusGrid(test::FakePlatform::at(12, 0, 1, 0), "COM4")
-                  .rows[2]
+                  .rows[status::StatusGrid::kWire]
                   .toolTip.find("/dev/cpu_dma_latency cannot be held (Permission denied)"),
               std::string::npos);
     run.stop();
@@ -369,8 +369,7 @@ TEST_F(PulseRunTest, ALoopbackThatCannotBeReadIsSaid) {
         EXPECT_EQ(light.colour, status::LightColour::Amber);
         EXPECT_EQ(light.reasons.front(), words);
     }
-    EXPECT_NE(run.statusGrid(test::FakePlatform::at(12, 0, 1, 0), "COM4").rows[2].value.find("on the wire " + words),
-              std::string::npos);
+    EXPECT_EQ(run.statusGrid(test::FakePlatform::at(12, 0, 1, 0), "COM4").rows[status::StatusGrid::kWire].value, words);
     run.stop();
 }
 

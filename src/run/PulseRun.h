@@ -32,6 +32,7 @@
 #include "status/PulseMinute.h"
 #include "status/RunNoticeText.h"
 #include "status/StatusGrid.h"
+#include "status/WireWords.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/EventQueue.h"
@@ -163,29 +164,18 @@ public:
 
     // The loopback's account: whether one is read, by which method, what the
     // last pulses' echoes were, and why none is read when it cannot be.
-    struct EchoState {
-        bool on = false;                     // the run has a loopback set and a port
-        std::optional<os::EchoInput> input;  // while a reader reads it
-        std::optional<os::EchoMethod> method;
-        std::string fallbackReason;              // the line discipline wanted but not used: why
-        std::optional<std::string> problem;      // no reader: why, in words
-        std::uint64_t echoed = 0, noEcho = 0;    // pulses paired so far
-        std::uint64_t noEchoInARow = 0;          // since the last pulse that came back
-        std::optional<std::int64_t> lastEchoNs;  // the last pulse's echo after its target
-        std::optional<std::int64_t> lastUtcBoundNs;
-        std::int64_t lastNoEchoSeconds = 0;  // the UTC second of the last no-echo, 0: none
-        // The cores' latency limit held for the run: 0, or the errno that refused
-        // it; none when there is no limit to hold.
-        std::optional<int> latencyHold;
-    };
+    using EchoState = status::EchoAccount;
     const EchoState& echo() const { return echo_; }
     // "+3.2 µs, echo on DCD by the kernel", or why there is none; "" without a loopback.
     std::string echoWords() const;
     // "3 of 3 pulses seen on the wire"; "" without a loopback or before a pulse is paired.
     std::string echoAccount() const;
 
+    // The run as the light and the grid judge it as of `now` (status::RunInputs).
+    status::RunInputs inputs(const os::UtcSample& now);
     // The state light as of `now`: the health, the last minute, the clock, the
-    // priority and a port named but not driven, judged as status::pulseLight does.
+    // priority, a port named but not driven, the hold, the loopback and an armed
+    // start, judged as status::pulseLight does.
     status::PulseLight light(const os::UtcSample& now);
     // The status grid as of `now`, for the port the run drives (`portName`, or
     // empty for none).
