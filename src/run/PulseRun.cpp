@@ -13,6 +13,7 @@
 #include "os/DurationText.h"
 #include "os/ErrorName.h"
 #include "status/PulseLogLine.h"
+#include "status/SoundStatusText.h"
 #include "status/StatusText.h"
 #include "timing/PulseGrid.h"
 
@@ -169,8 +170,14 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
         if (services_.latencyLimit != nullptr)
             echo_.latencyHold = services_.latencyLimit->hold();
     }
+    count_ = count;
+    gridPort_ = port_ == os::INVALID_HANDLE_VALUE ? std::string() : chosen.port;
+    judgedSecond_ = 0;
+    notices_.clear();
+    closingNotices_.clear();
     engine_.start(options, port_, chosen.port);
     running_ = true;
+    publishMetrics(true);  // a file from the first moment: the collector never finds it missing
     return std::nullopt;
 }
 
@@ -215,6 +222,7 @@ void PulseRun::setLogging(bool logPulses) {
 }
 
 std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSink& onLogWritten) {
+    closingNotices_.clear();
     if (!running_)
         return std::nullopt;
     running_ = false;
@@ -245,7 +253,67 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
         failure = log_->failure();
         log_.reset();
     }
+    publishMetrics(true);  // the last figures, marked as stopped
+    std::vector<RunNotice> closing;
+    if (failure)
+        closing.push_back({NoticeTopic::PulseLog, NoticeSeverity::Warning, *failure});
+    if (metrics_ && metrics_->failure())
+        closing.push_back({NoticeTopic::Metrics, NoticeSeverity::Warning, *metrics_->failure()});
+    closingNotices_ = notices_.mark(std::move(closing));
     return failure;
+}
+
+void PulseRun::publishMetrics(bool now) {
+    if (!metrics_ || !metrics_->enabled())
+        return;
+    if (now)
+        metrics_->publish(figures(services_.clock.now()));
+    else
+        metrics_->publishIfDue(figures(services_.clock.now()));
+}
+
+RunGlance PulseRun::refresh(const EventSink& onEvent) {
+    RunGlance glance;
+    glance.events = takeEvents(onEvent);
+    glance.now = services_.clock.now();
+    if (running_ && scheduleDone_) {
+        glance.done = RunEnd{count_};
+        return glance;
+    }
+    flushLogIfDue();
+    publishMetrics(false);
+    // The status changes with the pulses, and with the clock's state at most once a second.
+    if (glance.events || glance.now.seconds != judgedSecond_) {
+        judgedSecond_ = glance.now.seconds;
+        judgedLight_ = light(glance.now);
+        judgedGrid_ = statusGrid(glance.now, gridPort_);
+        glance.judged = true;
+    }
+    glance.light = judgedLight_;
+    glance.grid = judgedGrid_;
+    glance.notices = notices_.mark(currentNotices());
+    glance.summary = {health_.snapshot(), minute_.summary(glance.now), clockState(glance.now), droppedEvents(),
+                      soundReport()};
+    return glance;
+}
+
+std::vector<RunNotice> PulseRun::currentNotices() const {
+    std::vector<RunNotice> notices;
+    if (const std::string problem = soundProblem(); !problem.empty())
+        notices.push_back({NoticeTopic::NoSound, NoticeSeverity::Warning, status::noSoundLine(problem)});
+    if (log_ && log_->failure())  // it says "pulse log stopped: " itself
+        notices.push_back({NoticeTopic::PulseLog, NoticeSeverity::Warning, *log_->failure()});
+    if (droppedEvents() > 0)
+        notices.push_back({NoticeTopic::DroppedEvents, NoticeSeverity::Note,
+                           std::to_string(droppedEvents()) + " events not shown (the window fell behind)"});
+    // The sound's line is news only when sounds came late or were lost.
+    const os::SoundReport sound = soundReport();
+    if (const std::string line = status::soundLine(sound); !line.empty())
+        notices.push_back({NoticeTopic::SoundTiming,
+                           sound.late > 0 || sound.lost > 0 ? NoticeSeverity::Note : NoticeSeverity::Detail, line});
+    if (metrics_ && metrics_->failure())
+        notices.push_back({NoticeTopic::Metrics, NoticeSeverity::Warning, *metrics_->failure()});
+    return notices;
 }
 
 void PulseRun::releaseLatencyLimit() {
@@ -425,8 +493,10 @@ void PulseRun::flushLogIfDue() {
 }
 
 void PulseRun::reopenLog() {
-    if (log_)
-        log_->reopen();
+    if (!log_)
+        return;
+    log_->reopen();
+    notices_.forget(NoticeTopic::PulseLog);  // a log that stops again is said again
 }
 
 status::RunFigures PulseRun::figures(const os::UtcSample& now) {

@@ -21,8 +21,10 @@
 #include "os/RealtimePriority.h"
 #include "os/UtcSample.h"
 #include "run/EchoWatch.h"
+#include "run/MetricsPublisher.h"
 #include "run/PortOpening.h"
 #include "run/RunEchoes.h"
+#include "run/RunGlance.h"
 #include "run/RunServices.h"
 #include "settings/PulseSettings.h"
 #include "status/MetricsText.h"
@@ -103,6 +105,21 @@ public:
     std::optional<std::string> stop(const EventSink& onEvent = {}, const LogSink& onLogWritten = {});
     // Between start() and stop().
     bool running() const { return running_; }
+
+    // Where each run writes its metrics file: at start(), when due at each
+    // refresh(), and at stop(); a failure is a notice. Without one, nowhere.
+    void setMetrics(MetricsPublisher metrics) { metrics_.emplace(std::move(metrics)); }
+    const MetricsPublisher* metrics() const { return metrics_ ? &*metrics_ : nullptr; }
+    // What the face shows, once per turn of its timer or wake-up: the events
+    // taken in (each shown to `onEvent`), the log written out when due, the
+    // metrics file when due, and the run judged as of the glance's `now`.
+    RunGlance refresh(const EventSink& onEvent = {});
+    // The notices as stop() left them: the log's failure at its last write and
+    // the metrics file's at its last, each fresh when no refresh showed it.
+    const std::vector<RunNotice>& closingNotices() const { return closingNotices_; }
+    // A notice the face has said in words of its own (the headless start line
+    // names the sound's problem): not new at the next refresh.
+    void noticeSaid(NoticeTopic topic, std::string text) { notices_.said(topic, std::move(text)); }
     // While a run armed by start()'s `startAt` waits for its first pulse: when the
     // first pulse leaves, the edge's first place on the grid at or after the start.
     // Nothing once it has left, when not armed, or not running.
@@ -211,6 +228,9 @@ private:
     void logEvent(const timing::EngineEvent& event, const EchoedEvent* echoed);
     void countEcho(const EchoedEvent& ready);
     void waitForLastEchoes();
+    // The notices as of now, not yet marked.
+    std::vector<RunNotice> currentNotices() const;
+    void publishMetrics(bool now);
 
     RunServices services_;
     FixFitter fitFix_;
@@ -249,6 +269,14 @@ private:
     std::unique_ptr<EchoWatch> echoWatch_;
     std::optional<RunEchoes> echoes_;
     EchoState echo_;
+    std::optional<MetricsPublisher> metrics_;
+    NoticeLatch notices_;
+    std::vector<RunNotice> closingNotices_;
+    std::uint64_t count_ = 0;         // the pulses an armed or counted run ends after; 0: none
+    std::string gridPort_;            // the port the grid names: the one asked, when it was held at start()
+    std::int64_t judgedSecond_ = 0;   // the UTC second the light and the grid were last judged in
+    status::PulseLight judgedLight_;  // ...and what they were
+    status::StatusGrid judgedGrid_;
 };
 
 }  // namespace ostrel::run
