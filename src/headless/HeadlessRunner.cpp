@@ -168,8 +168,7 @@ void HeadlessRunner::poll() {
             withSoundLine(minuteLine(glance.light, figures.health, figures.minute, figures.clock, figures.droppedEvents,
                                      holdsUnsynchronized()),
                           figures.sound);
-        const std::string wire = run_.echoWords();
-        printStatus(now, wire.empty() ? summary : summary + "; on the wire " + wire,
+        printStatus(now, figures.wire.empty() ? summary : summary + "; on the wire " + figures.wire,
                     journalPriority(glance.light.colour));
         services_.serviceManager.notify("STATUS=" + summary);
     }

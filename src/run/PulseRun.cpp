@@ -177,7 +177,7 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     closingNotices_.clear();
     engine_.start(options, port_, chosen.port);
     running_ = true;
-    publishMetrics(true);  // a file from the first moment: the collector never finds it missing
+    publishMetrics(std::nullopt);  // a file from the first moment: the collector never finds it missing
     return std::nullopt;
 }
 
@@ -253,7 +253,7 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
         failure = log_->failure();
         log_.reset();
     }
-    publishMetrics(true);  // the last figures, marked as stopped
+    publishMetrics(std::nullopt);  // the last figures, marked as stopped
     std::vector<RunNotice> closing;
     if (failure)
         closing.push_back({NoticeTopic::PulseLog, NoticeSeverity::Warning, *failure});
@@ -263,13 +263,13 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
     return failure;
 }
 
-void PulseRun::publishMetrics(bool now) {
+void PulseRun::publishMetrics(const std::optional<os::UtcSample>& due) {
     if (!metrics_ || !metrics_->enabled())
         return;
-    if (now)
+    if (!due)
         metrics_->publish(figures(services_.clock.now()));
-    else
-        metrics_->publishIfDue(figures(services_.clock.now()));
+    else if (metrics_->due())
+        metrics_->publish(figures(*due));
 }
 
 RunGlance PulseRun::refresh(const EventSink& onEvent) {
@@ -281,7 +281,7 @@ RunGlance PulseRun::refresh(const EventSink& onEvent) {
         return glance;
     }
     flushLogIfDue();
-    publishMetrics(false);
+    publishMetrics(glance.now);
     // The status changes with the pulses, and with the clock's state at most once a second.
     if (glance.events || glance.now.seconds != judgedSecond_) {
         judgedSecond_ = glance.now.seconds;
@@ -292,8 +292,9 @@ RunGlance PulseRun::refresh(const EventSink& onEvent) {
     glance.light = judgedLight_;
     glance.grid = judgedGrid_;
     glance.notices = notices_.mark(currentNotices());
-    glance.summary = {health_.snapshot(), minute_.summary(glance.now), clockState(glance.now), droppedEvents(),
-                      soundReport()};
+    glance.summary = {health_.snapshot(),     minute_.summary(glance.now),
+                      clockState(glance.now), droppedEvents(),
+                      soundReport(),          echoWords()};
     return glance;
 }
 

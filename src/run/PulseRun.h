@@ -230,7 +230,8 @@ private:
     void waitForLastEchoes();
     // The notices as of now, not yet marked.
     std::vector<RunNotice> currentNotices() const;
-    void publishMetrics(bool now);
+    // Writes the metrics file now, or as of `due` when it is due.
+    void publishMetrics(const std::optional<os::UtcSample>& due);
 
     RunServices services_;
     FixFitter fitFix_;

@@ -76,6 +76,7 @@ struct RunSummary {
     os::KernelClockState clock;
     std::uint64_t droppedEvents = 0;
     os::SoundReport sound;
+    std::string wire;  // what the loopback saw (status::echoWords); "" without one
 };
 
 struct RunGlance {
