@@ -282,19 +282,25 @@ RunGlance PulseRun::refresh(const EventSink& onEvent) {
     }
     flushLogIfDue();
     publishMetrics(glance.now);
-    // The status changes with the pulses, and with the clock's state at most once a second.
+    // The status changes with the pulses, and with the clock's state at most once
+    // a second: it is judged then, not at every turn of a face's timer.
     if (glance.events || glance.now.seconds != judgedSecond_) {
         judgedSecond_ = glance.now.seconds;
-        judgedLight_ = light(glance.now);
-        judgedGrid_ = statusGrid(glance.now, gridPort_);
+        judged_.light = light(glance.now);
+        judged_.grid = statusGrid(glance.now, gridPort_);
+        judged_.notices = notices_.mark(currentNotices());
+        judged_.summary = {health_.snapshot(),     minute_.summary(glance.now),
+                           clockState(glance.now), droppedEvents(),
+                           soundReport(),          echoWords()};
         glance.judged = true;
+    } else {
+        for (RunNotice& notice : judged_.notices)
+            notice.fresh = false;  // said at the refresh that judged them
     }
-    glance.light = judgedLight_;
-    glance.grid = judgedGrid_;
-    glance.notices = notices_.mark(currentNotices());
-    glance.summary = {health_.snapshot(),     minute_.summary(glance.now),
-                      clockState(glance.now), droppedEvents(),
-                      soundReport(),          echoWords()};
+    glance.light = judged_.light;
+    glance.grid = judged_.grid;
+    glance.notices = judged_.notices;
+    glance.summary = judged_.summary;
     return glance;
 }
 

@@ -273,11 +273,10 @@ private:
     std::optional<MetricsPublisher> metrics_;
     NoticeLatch notices_;
     std::vector<RunNotice> closingNotices_;
-    std::uint64_t count_ = 0;         // the pulses an armed or counted run ends after; 0: none
-    std::string gridPort_;            // the port the grid names: the one asked, when it was held at start()
-    std::int64_t judgedSecond_ = 0;   // the UTC second the light and the grid were last judged in
-    status::PulseLight judgedLight_;  // ...and what they were
-    status::StatusGrid judgedGrid_;
+    std::uint64_t count_ = 0;        // the pulses an armed or counted run ends after; 0: none
+    std::string gridPort_;           // the port the grid names: the one asked, when it was held at start()
+    std::int64_t judgedSecond_ = 0;  // the UTC second the run was last judged in
+    RunGlance judged_;               // ...and what it was: the light, the grid, the notices, the summary
 };
 
 }  // namespace ostrel::run

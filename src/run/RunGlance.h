@@ -82,8 +82,9 @@ struct RunSummary {
 struct RunGlance {
     os::UtcSample now{};  // read after the events were taken; the rest is as of it
     bool events = false;  // the engine's events or the time messages' results came
-    // The light and the grid were judged afresh: at an event and at each turn of
-    // the UTC second. Otherwise they are the last judged.
+    // The light, the grid, the notices and the summary were judged afresh: at an
+    // event and at each turn of the UTC second. Otherwise they are the last
+    // judged, no notice new.
     bool judged = false;
     status::PulseLight light;
     status::StatusGrid grid;
