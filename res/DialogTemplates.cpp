@@ -20,7 +20,7 @@ constexpr std::array kMainControls{
     ControlTemplate{IDC_STATUS, ControlKind::Static, "", 7, 76, 146, 8, kGroup | kNoPrefix},
     ControlTemplate{IDC_LIGHT, ControlKind::Custom, "", 74, 9, 10, 10, 0},
     ControlTemplate{IDC_CHART, ControlKind::Custom, "", 7, 88, 146, 32, 0},
-    ControlTemplate{IDC_GRID, ControlKind::Custom, "", 7, 124, 146, 32, 0},
+    ControlTemplate{IDC_GRID, ControlKind::Custom, "", 7, 124, 146, 40, 0},
 };
 
 constexpr std::array kAboutControls{
@@ -40,7 +40,7 @@ constexpr std::array kAboutControls{
 };
 
 constexpr std::array kTemplates{
-    DialogTemplate{IDD_PULSE_MAIN, "Ostrel", 160, 163, kSystemMenu | kAppWindow, kMainControls},
+    DialogTemplate{IDD_PULSE_MAIN, "Ostrel", 160, 171, kSystemMenu | kAppWindow, kMainControls},
     DialogTemplate{IDD_PULSE_ABOUT, "About Ostrel", 219, 129, kSystemMenu, kAboutControls},
 };
 

@@ -83,7 +83,19 @@ ui::GlanceState busyMinute() {
     state.minute = minute.summary(now);
     state.marks = minute.marks(now);
     state.light = status::pulseLight(health.snapshot(), state.minute, clock, priority);
-    state.grid = status::statusGrid(health.snapshot(), state.minute, clock, priority, kByIdPort);
+    status::RunInputs run;
+    run.health = health.snapshot();
+    run.minute = state.minute;
+    run.clock = clock;
+    run.priority = priority;
+    run.now = now;
+    run.echo.emplace();
+    run.echo->on = true;
+    run.echo->input = os::EchoInput::Dcd;
+    run.echo->method = os::EchoMethod::ModemWait;
+    run.echo->lastEchoNs = 1'115'300;
+    run.echo->noEchoInARow = 2;
+    state.grid = status::statusGrid(run, kByIdPort, std::nullopt, std::nullopt);
     state.notes = {"pulse log stopped: No space left on device"};
     return state;
 }

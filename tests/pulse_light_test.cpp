@@ -2,6 +2,7 @@
 // lateness in words.
 #include "status/PulseLight.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "status/EchoLight.h"
 #include "status/LatenessWords.h"
+#include "status/StatusWords.h"
 #include "support/EngineEvents.h"
 #include "support/FakePlatform.h"
 
@@ -265,3 +267,82 @@ TEST(LatenessWords, SaysTheSideInsteadOfASign) {
 
 }  // namespace
 }  // namespace ostrel::timing
+
+namespace ostrel::status {
+namespace {
+
+// What a run was asked, over a light its figures alone would leave green: a hold
+// on a clock not trusted, an armed first pulse still to come, a loopback that sees
+// nothing, and a port not driven, which stays red whatever else is asked.
+struct RunAskedCase {
+    const char* name;
+    bool holds;          // the schedule holds while the clock is not synchronized
+    bool synchronized;   // the kernel's clock
+    int firstPulseIn;    // s from now to an armed run's first pulse; 0: not armed, <0: already left
+    int noEchoesInARow;  // with a loopback; -1: none
+    bool portNotDriven;
+    LightColour colour;
+    const char* word;
+    const char* firstReason;
+};
+
+class RunAskedTest : public testing::TestWithParam<RunAskedCase> {};
+
+TEST_P(RunAskedTest, JudgesTheLightOnWhatTheRunWasAsked) {
+    const RunAskedCase& row = GetParam();
+    RunInputs run;
+    run.now = test::FakePlatform::at(9, 15, 0, 0);
+    os::KernelClockState clock;
+    clock.unsynchronized = !row.synchronized;
+    run.clock = clock;
+    run.priority = os::PriorityGrant{os::PriorityGrant::Kind::RealTime, 99, false};
+    run.schedule.holdUnsynchronized = row.holds;
+    if (row.firstPulseIn != 0)
+        run.firstPulse = os::UtcSample{run.now.seconds + row.firstPulseIn, 0};
+    if (row.noEchoesInARow >= 0) {
+        EchoAccount echo;
+        echo.on = true;
+        echo.input = os::EchoInput::Dcd;
+        echo.method = os::EchoMethod::PpsLineDiscipline;
+        echo.noEchoInARow = static_cast<std::uint64_t>(row.noEchoesInARow);
+        echo.lastNoEchoSeconds = row.noEchoesInARow > 0 ? run.now.seconds : 0;
+        run.echo = echo;
+    }
+    const std::optional<std::string> notDriven =
+        row.portNotDriven ? std::optional<std::string>("Port not opened: /dev/ttyUSB0") : std::nullopt;
+    const PulseLight light = pulseLight(run, notDriven);
+    EXPECT_EQ(light.colour, row.colour);
+    EXPECT_EQ(light.word, row.word);
+    ASSERT_FALSE(light.reasons.empty());
+    EXPECT_EQ(light.reasons.front(), row.firstReason);
+    if (row.holds && !row.synchronized && !row.portNotDriven) {
+        EXPECT_EQ(std::count(light.reasons.begin(), light.reasons.end(), std::string(kClockUnsynchronized)), 0)
+            << "no pulse follows the clock while held";
+    }
+}
+
+constexpr const char* kHeld = "clock not synchronized: no pulse leaves until the clock is trusted";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunAskedTest,
+    testing::Values(
+        RunAskedCase{"HoldOnATrustedClock", true, true, 0, -1, false, LightColour::Green, "On time",
+                     "running, nothing amiss"},
+        RunAskedCase{"HeldOnAnUntrustedClock", true, false, 0, -1, false, LightColour::Amber, "Holding", kHeld},
+        RunAskedCase{"NotHeldOnAnUntrustedClock", false, false, 0, -1, false, LightColour::Amber, "Warning",
+                     kClockUnsynchronized},
+        RunAskedCase{"ArmedWhileHeld", true, false, 46, -1, false, LightColour::Blue, "Armed",
+                     "first pulse at 09:15:46 UTC, in 46 s"},
+        RunAskedCase{"ArmedFirstPulseLeft", false, true, -1, -1, false, LightColour::Green, "On time",
+                     "running, nothing amiss"},
+        RunAskedCase{"HeldButNotDriven", true, false, 0, -1, true, LightColour::Red, "Not pulsing",
+                     "Port not opened: /dev/ttyUSB0"},
+        RunAskedCase{"ThreeNoEchoesIsACutCable", false, true, 0, 3, false, LightColour::Red, "Not on the wire",
+                     "no echo from the last 3 pulses (echo on DCD by the kernel): is the loopback's cable pulled or "
+                     "cut?"},
+        RunAskedCase{"ANoEchoWhileArmed", false, true, 10, 1, false, LightColour::Blue, "Armed",
+                     "first pulse at 09:15:10 UTC, in 10 s"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace ostrel::status

@@ -14,6 +14,7 @@
 #include "check/FixFacts.h"
 #include "run/PulseRun.h"
 #include "support/FakePlatform.h"
+#include "support/FilesSeen.h"
 #include "support/RecordingWriter.h"
 #include "support/RunThenParkClock.h"
 
@@ -345,7 +346,7 @@ TEST_F(PulseRunTest, TheLatencyLimitIsHeldWhileALoopbackIsRead) {
     ASSERT_FALSE(run.start(chosen));
     EXPECT_EQ(run.echo().latencyHold, EACCES);
     EXPECT_NE(run.statusGrid(test::FakePlatform::at(12, 0, 1, 0), "COM4")
-                  .rows[2]
+                  .rows[status::StatusGrid::kWire]
                   .toolTip.find("/dev/cpu_dma_latency cannot be held (Permission denied)"),
               std::string::npos);
     run.stop();
@@ -369,8 +370,7 @@ TEST_F(PulseRunTest, ALoopbackThatCannotBeReadIsSaid) {
         EXPECT_EQ(light.colour, status::LightColour::Amber);
         EXPECT_EQ(light.reasons.front(), words);
     }
-    EXPECT_NE(run.statusGrid(test::FakePlatform::at(12, 0, 1, 0), "COM4").rows[2].value.find("on the wire " + words),
-              std::string::npos);
+    EXPECT_EQ(run.statusGrid(test::FakePlatform::at(12, 0, 1, 0), "COM4").rows[status::StatusGrid::kWire].value, words);
     run.stop();
 }
 
@@ -570,6 +570,115 @@ TEST_F(PulseRunTest, AHeldRunSaysWhyInItsLightAndItsPulsesRow) {
         0u)
         << run.statusGrid(now, "").rows[0].value;
     run.stop();
+}
+
+// A run that ends by its count says so at the face's next refresh, in the
+// window's words, and judges nothing more: the face stops it.
+TEST_F(PulseRunTest, ARunEndedByItsCountSaysSoAtTheNextRefresh) {
+    test::RunThenParkClock engineClock{test::simNs(12, 0, 0, 500), test::simNs(12, 0, 8, 0)};
+    fake.runningEngineClock = &engineClock;
+    fake.scriptClock(std::vector<os::UtcSample>(20'000, test::FakePlatform::at(12, 0, 1, 0)));
+    PulseRun run(fake.runServices());
+    ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+    settings::PulseSettings chosen = chosenFor("COM4");
+    chosen.pps = 1;
+    ASSERT_FALSE(run.start(chosen, std::nullopt, 2));
+    std::optional<RunEnd> done;
+    std::uint64_t edges = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        const RunGlance glance = run.refresh([&edges](const timing::EngineEvent& event) {
+            edges += event.kind == timing::EngineEventKind::EdgePulse ? 1 : 0;
+        });
+        done = glance.done;
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
+    ASSERT_TRUE(done) << "the count was never reached";
+    EXPECT_EQ(done->words(), "ended after 2 pulses");
+    EXPECT_EQ(RunEnd{1}.words(), "ended after 1 pulse");
+    EXPECT_EQ(edges, 2u);
+    run.stop();
+}
+
+// The run writes its metrics file at Start and at Stop, marked running and then
+// stopped; a file that cannot be written is a warning, new once while it lasts.
+TEST_F(PulseRunTest, TheRunWritesItsMetricsFileAndAFailureIsANoticeNewOnce) {
+    test::FilesSeen files;
+    fake.scriptClock(std::vector<os::UtcSample>(20, test::FakePlatform::at(12, 0, 1, 0)));
+    PulseRun run(fake.runServices());
+    run.setMetrics(MetricsPublisher(files, "/run/m.prom", "1.5.0.0"));
+    ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+    ASSERT_FALSE(run.start(chosenFor("COM4")));
+    ASSERT_EQ(files.published.size(), 1u);
+    EXPECT_EQ(files.published[0].rfind("/run/m.prom: ostrel_running{port=\"COM4\"} 1\n", 0), 0u);
+    EXPECT_TRUE(run.refresh().notices.empty());
+
+    files.error = EACCES;
+    run.stop();
+    const std::vector<RunNotice> closing = run.closingNotices();
+    ASSERT_EQ(closing.size(), 1u);
+    EXPECT_EQ(closing[0], (RunNotice{NoticeTopic::Metrics, NoticeSeverity::Warning,
+                                     "metrics file /run/m.prom not written: Permission denied", true}));
+    run.stop();
+    EXPECT_TRUE(run.closingNotices().empty()) << "a stop of no run says nothing again";
+
+    ASSERT_FALSE(run.start(chosenFor("")));
+    const auto metricsNotices = [](const RunGlance& glance) {
+        std::vector<RunNotice> found;
+        std::copy_if(glance.notices.begin(), glance.notices.end(), std::back_inserter(found),
+                     [](const RunNotice& notice) { return notice.topic == NoticeTopic::Metrics; });
+        return found;
+    };
+    const std::vector<RunNotice> first = metricsNotices(run.refresh());
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(first[0].fresh);
+    const std::vector<RunNotice> second = metricsNotices(run.refresh());
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_FALSE(second[0].fresh) << "a failure that lasts is said once";
+    files.error = 0;
+    run.stop();
+    EXPECT_TRUE(run.closingNotices().empty());
+    EXPECT_EQ(files.published.back().rfind("/run/m.prom: ostrel_running{port=\"\"} 0\n", 0), 0u);
+}
+
+// The notices' latch over a run's refreshes: a notice is new when its topic had
+// none, or other words, at the last refresh; one said by the face already is not.
+TEST(NoticeLatch, MarksANoticeNewOnceWhileItLasts) {
+    const RunNotice log{NoticeTopic::PulseLog, NoticeSeverity::Warning, "pulse log stopped: disk full"};
+    const RunNotice otherLog{NoticeTopic::PulseLog, NoticeSeverity::Warning, "pulse log stopped: EFBIG"};
+    const RunNotice sound{NoticeTopic::NoSound, NoticeSeverity::Warning, "no sound: gone"};
+    struct Step {
+        const char* name;
+        std::vector<RunNotice> current;
+        std::vector<bool> fresh;
+        void (*before)(NoticeLatch&, const RunNotice&);
+    };
+    const Step steps[] = {
+        {"NewWhenFirstShown", {log}, {true}, nullptr},
+        {"NotNewWhileItLasts", {log}, {false}, nullptr},
+        {"NewInOtherWords", {otherLog}, {true}, nullptr},
+        {"AnotherTopicBeside", {otherLog, sound}, {false, true}, nullptr},
+        {"GoneThenBack", {}, {}, nullptr},
+        {"BackIsNew", {otherLog}, {true}, nullptr},
+        {"ForgottenIsNewAgain",
+         {otherLog},
+         {true},
+         [](NoticeLatch& latch, const RunNotice&) { latch.forget(NoticeTopic::PulseLog); }},
+        {"SaidByTheFaceIsNotNew",
+         {otherLog, sound},
+         {false, false},
+         [](NoticeLatch& latch, const RunNotice& said) { latch.said(said.topic, said.text); }},
+    };
+    NoticeLatch latch;
+    for (const Step& step : steps) {
+        if (step.before != nullptr)
+            step.before(latch, sound);
+        const std::vector<RunNotice> marked = latch.mark(step.current);
+        std::vector<bool> fresh;
+        for (const RunNotice& notice : marked)
+            fresh.push_back(notice.fresh);
+        EXPECT_EQ(fresh, step.fresh) << step.name;
+    }
 }
 
 }  // namespace

@@ -316,3 +316,61 @@ TEST(StatusGridTest, ThePulsesRowShowsTheWidthOfAPulseOfASetWidth) {
 
 }  // namespace
 }  // namespace ostrel::timing
+
+namespace ostrel::status {
+namespace {
+
+// The grid's On the wire row: what the loopback saw of the last pulse, with the
+// pulse's bound against UTC as a figure of its own only when the clock gives one.
+struct WireRowCase {
+    const char* name;
+    bool loopback;
+    std::optional<std::int64_t> echoNs;
+    std::optional<std::int64_t> utcBoundNs;
+    std::uint64_t noEchoInARow;
+    const char* value;
+    const char* inToolTip;
+};
+
+class WireRowTest : public testing::TestWithParam<WireRowCase> {};
+
+TEST_P(WireRowTest, SaysWhatTheLoopbackSawAndTheBoundAgainstUtc) {
+    const WireRowCase& row = GetParam();
+    RunInputs run;
+    if (row.loopback) {
+        EchoAccount echo;
+        echo.on = true;
+        echo.input = os::EchoInput::Dcd;
+        echo.method = os::EchoMethod::PpsLineDiscipline;
+        echo.lastEchoNs = row.echoNs;
+        echo.lastUtcBoundNs = row.utcBoundNs;
+        echo.noEchoInARow = row.noEchoInARow;
+        echo.echoed = row.echoNs ? 3 : 0;
+        echo.noEcho = row.noEchoInARow;
+        run.echo = echo;
+    }
+    const StatusRow wire = statusGrid(run, "COM4", std::nullopt, std::nullopt).rows[StatusGrid::kWire];
+    EXPECT_EQ(wire.label, "On the wire");
+    EXPECT_EQ(wire.value, row.value);
+    EXPECT_NE(wire.toolTip.find(row.inToolTip), std::string::npos) << wire.toolTip;
+    const StatusRow port = statusGrid(run, "COM4", std::nullopt, std::nullopt).rows[StatusGrid::kPort];
+    EXPECT_EQ(port.value.find("wire"), std::string::npos) << "the echo has a row of its own: " << port.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WireRowTest,
+    testing::Values(
+        WireRowCase{"NoLoopback", false, std::nullopt, std::nullopt, 0, "no loopback", "DTR (pin 4) to DCD (pin 1)"},
+        WireRowCase{"WaitingForTheFirstEcho", true, std::nullopt, std::nullopt, 0,
+                    "waiting for the first echo (echo on DCD by the kernel)", "an upper bound of the edge's lateness"},
+        WireRowCase{"EchoedOnATrustedClock", true, 3'200, 1'103'200, 0,
+                    "+3.2 \u00b5s, echo on DCD by the kernel; within \u00b11.2 ms of UTC",
+                    "within \u00b11.2 ms of UTC: clock error bound 1.1 ms, edge +3.2 \u00b5s at most"},
+        WireRowCase{"EchoedOnAnUntrustedClock", true, 3'200, std::nullopt, 0, "+3.2 \u00b5s, echo on DCD by the kernel",
+                    "No bound against UTC: the kernel's clock is not synchronized."},
+        WireRowCase{"TwoNotSeen", true, 3'200, 1'103'200, 2,
+                    "no echo from the last 2 pulses (echo on DCD by the kernel)", "3 of 5 pulses seen on the wire"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace ostrel::status

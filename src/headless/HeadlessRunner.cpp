@@ -40,9 +40,10 @@ HeadlessRunner::HeadlessRunner(const HeadlessServices& services, HeadlessSetup s
       program_(std::move(program)),
       devicePath_(services_.run.line.devicePath(setup_.chosen.port)),
       run_(services_.run),
-      metrics_(std::move(metrics)),
       toJournal_(services_.serviceManager.isJournalStream(STDOUT_FILENO)),
-      wakeups_(services_.run.clock, services_.engineEvents, [this] { poll(); }) {}
+      wakeups_(services_.run.clock, services_.engineEvents, [this] { poll(); }) {
+    run_.setMetrics(std::move(metrics));
+}
 
 // The run releases a port still held without a last line.
 HeadlessRunner::~HeadlessRunner() { wakeups_.stop(); }
@@ -76,7 +77,11 @@ int HeadlessRunner::start() {
         printError(*refusal);
         return kExitUsageError;
     }
-    publishMetrics(true);  // a file from the first moment: the collector never finds it missing
+    // The metrics file's first write, made by start(): a failure is said at once.
+    if (const run::MetricsPublisher* metrics = run_.metrics(); metrics && metrics->failure()) {
+        printStatus(services_.run.clock.now(), *metrics->failure(), kJournalWarning);
+        run_.noticeSaid(run::NoticeTopic::Metrics, *metrics->failure());
+    }
     wakeups_.start();
     return 0;
 }
@@ -91,7 +96,7 @@ void HeadlessRunner::stop(const std::string& why) {
     const os::SoundReport sound = run_.soundReport();
     run_.stop([this](const timing::EngineEvent& event) { takeEvent(event); },
               [this](const os::PulseLog& log) { reportLogState(log); });
-    publishMetrics(true);  // the last figures, marked as stopped
+    sayNewWarnings(run_.closingNotices());  // the log's last write, the metrics file's
     const os::UtcSample now = services_.run.clock.now();
     const os::KernelClockState clock = services_.run.kernelClock.read();
     std::string line = stopLine(why, run_.health().snapshot(), run_.minute().summary(now), clock, run_.droppedEvents(),
@@ -108,7 +113,6 @@ void HeadlessRunner::reopenLog() {
     if (!run_.log())
         return;
     run_.reopenLog();
-    logFailureShown_ = false;
     logPath_.clear();
     ++unsaidReopenings_;
     sayReopenings();
@@ -140,10 +144,10 @@ void HeadlessRunner::poll() {
             return;  // the lines of the first events follow the start line
         announceStart(*grant, now);
     }
-    const bool tookEvents = run_.takeEvents([this](const timing::EngineEvent& event) { takeEvent(event); });
-    if (countDone_) {
+    const run::RunGlance glance = run_.refresh([this](const timing::EngineEvent& event) { takeEvent(event); });
+    if (glance.done) {
         // The run ends by itself, as a good end: the port released, the log closed, the stop line out.
-        stop("count reached");
+        stop(run::kCountReached);
         QCoreApplication::exit(0);
         return;
     }
@@ -151,46 +155,32 @@ void HeadlessRunner::poll() {
         printStatus(now, change, clock.unsynchronized ? kJournalWarning : kJournalInfo);
     // Only the engine's events and the turn of the second (the last minute moves
     // on, the clock is read again) change the light: it is judged then, not at every poll.
-    if (tookEvents || now.seconds != lightSecond_) {
-        lightSecond_ = now.seconds;
-        const status::PulseLight light = run_.light(now);
-        if (const std::optional<std::string> change = lightWatch_->change(light))
-            printStatus(now, *change, journalPriority(light.colour));
-    }
-    reportSoundFailure(now);
+    if (glance.judged)
+        if (const std::optional<std::string> change = lightWatch_->change(glance.light))
+            printStatus(now, *change, journalPriority(glance.light.colour));
+    sayNewWarnings(glance.notices);
     sayReopenings();
     if (const auto steadyNow = std::chrono::steady_clock::now(); steadyNow >= nextSummary_) {
         nextSummary_ = steadyNow + kSummaryInterval;
-        const status::PulseLight light = run_.light(now);
+        const run::RunSummary& figures = glance.summary;
         // An armed run's light says so first ("Armed: first pulse at …").
         const std::string summary =
-            withSoundLine(minuteLine(light, run_.health().snapshot(), run_.minute().summary(now), clock,
-                                     run_.droppedEvents(), holdsUnsynchronized()),
-                          run_.soundReport());
-        const std::string wire = run_.echoWords();
-        printStatus(now, wire.empty() ? summary : summary + "; on the wire " + wire, journalPriority(light.colour));
+            withSoundLine(minuteLine(glance.light, figures.health, figures.minute, figures.clock, figures.droppedEvents,
+                                     holdsUnsynchronized()),
+                          figures.sound);
+        printStatus(now, figures.wire.empty() ? summary : summary + "; on the wire " + figures.wire,
+                    journalPriority(glance.light.colour));
         services_.serviceManager.notify("STATUS=" + summary);
     }
-    run_.flushLogIfDue();
     if (const os::PulseLog* log = run_.log())
         reportLogState(*log);
-    publishMetrics(false);
 }
 
-void HeadlessRunner::publishMetrics(bool now) {
-    if (!metrics_.enabled())
-        return;
-    const status::RunFigures figures = run_.figures(services_.run.clock.now());
-    if (now)
-        metrics_.publish(figures);
-    else
-        metrics_.publishIfDue(figures);
-    if (!metrics_.failure())
-        metricsFailureShown_ = false;  // a later failure is said again
-    else if (!metricsFailureShown_) {
-        metricsFailureShown_ = true;
-        printStatus(services_.run.clock.now(), *metrics_.failure(), kJournalWarning);
-    }
+// A warning of the run's (the sound device, the pulse log, the metrics file) is said once, when new.
+void HeadlessRunner::sayNewWarnings(const std::vector<run::RunNotice>& notices) {
+    for (const run::RunNotice& notice : notices)
+        if (notice.fresh && notice.severity == run::NoticeSeverity::Warning)
+            printStatus(services_.run.clock.now(), notice.text, kJournalWarning);
 }
 
 // Pulsing has begun once the engine's thread runs: that is when its priority is known.
@@ -201,7 +191,8 @@ void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::Utc
     lightWatch_.emplace(run_.light(now));
     nextSummary_ = std::chrono::steady_clock::now() + kSummaryInterval;
     const std::string soundProblem = run_.soundProblem();
-    soundProblemShown_ = !soundProblem.empty();
+    if (!soundProblem.empty())
+        run_.noticeSaid(run::NoticeTopic::NoSound, status::noSoundLine(soundProblem));  // the start line says it
     const std::string line = startLine(setup_, devicePath_, grant, clock, soundProblem);
     printStatus(now, line, journalPriority(run_.light(now).colour));
     services_.serviceManager.notify("READY=1\nSTATUS=" + line);
@@ -211,25 +202,14 @@ void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::Utc
 
 // Health and log have the event already; here it is told.
 void HeadlessRunner::takeEvent(const timing::EngineEvent& event) {
-    if (event.kind == timing::EngineEventKind::ScheduleDone)
-        countDone_ = true;
     // Lost is red; back within the minute, amber.
     if (isPortChange(event.kind))
         printStatus(event.target, status::portLines(run_.health().snapshot()).front(),
                     event.kind == timing::EngineEventKind::PortLost ? kJournalError : kJournalWarning);
 }
 
-void HeadlessRunner::reportSoundFailure(const os::UtcSample& now) {
-    if (soundProblemShown_)
-        return;
-    if (const std::string problem = run_.soundProblem(); !problem.empty()) {
-        soundProblemShown_ = true;
-        printStatus(now, status::noSoundLine(problem), kJournalWarning);
-    }
-}
-
-// The file is named only once it is open: a log that could not make it says why instead.
-// The run goes on without a stopped log.
+// The file is named only once it is open: a log that could not make it says why
+// instead, as the run's notice. The run goes on without a stopped log.
 void HeadlessRunner::reportLogState(const os::PulseLog& log) {
     const os::UtcSample now = services_.run.clock.now();
     if (const int reopened = log.reopenedAfterRemoval(); reopened > logReopenedAfterRemoval_) {
@@ -240,10 +220,6 @@ void HeadlessRunner::reportLogState(const os::PulseLog& log) {
     if (const std::string path = log.openFilePath(); !path.empty() && path != logPath_) {
         logPath_ = path;
         printStatus(now, "pulse log: " + logPath_);
-    }
-    if (log.failure() && !logFailureShown_) {
-        logFailureShown_ = true;
-        printStatus(now, *log.failure(), kJournalWarning);  // it says "pulse log stopped: " itself
     }
 }
 

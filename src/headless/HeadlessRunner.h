@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "headless/HeadlessOptions.h"
 #include "headless/HeadlessStatus.h"
@@ -73,13 +74,12 @@ private:
     void poll();
     void takeEvent(const timing::EngineEvent& event);
     void announceStart(const os::PriorityGrant& grant, const os::UtcSample& now);
-    // Names the log's file once it is open (a new one each UTC day), says each time
-    // it was found removed and made again, or says once why the log stopped.
+    // Names the log's file once it is open (a new one each UTC day), and says each
+    // time it was found removed and made again.
     void reportLogState(const os::PulseLog& log);
-    // A sound device that fails during the run is said once, when it fails.
-    void reportSoundFailure(const os::UtcSample& now);
-    // Writes the metrics file when due (`now`: at once) and says once why it failed.
-    void publishMetrics(bool now);
+    // Says each of the run's warnings that is new (a sound device that fails, a
+    // log that stops, a metrics file not written) as a journal warning.
+    void sayNewWarnings(const std::vector<run::RunNotice>& notices);
     // Says the reopenings not yet said, when kReopenLineInterval has passed since the last such line.
     void sayReopenings();
     // `priority`: how the journal files the line (kJournalInfo...), when it is the output.
@@ -93,20 +93,14 @@ private:
     std::string program_;
     std::string devicePath_;
     run::PulseRun run_;
-    run::MetricsPublisher metrics_;
-    bool metricsFailureShown_ = false;
-    bool toJournal_ = false;  // standard output is the journal: each line says its priority
-    std::string logPath_;     // the file last announced
-    bool logFailureShown_ = false;
+    bool toJournal_ = false;           // standard output is the journal: each line says its priority
+    std::string logPath_;              // the file last announced
     int logReopenedAfterRemoval_ = 0;  // the removals already said
-    bool soundProblemShown_ = false;   // said in the start line or since
     RunWakeups wakeups_;
     bool announced_ = false;                // the start line is out and the service manager told
     std::optional<os::UtcSample> startAt_;  // an armed run's start, as asked
-    bool countDone_ = false;                // the engine has sent the run's count of pulses
     std::optional<ClockWatch> clockWatch_;
     std::optional<LightWatch> lightWatch_;
-    std::int64_t lightSecond_ = 0;  // the UTC second the light was last judged in
     std::chrono::steady_clock::time_point nextSummary_;
     int unsaidReopenings_ = 0;
     std::chrono::steady_clock::time_point nextReopeningLine_;

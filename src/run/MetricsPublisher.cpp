@@ -30,7 +30,7 @@ void MetricsPublisher::publish(status::RunFigures figures, Clock::time_point now
 }
 
 void MetricsPublisher::publishIfDue(const status::RunFigures& figures, Clock::time_point now) {
-    if (enabled() && (!lastWrite_ || now - *lastWrite_ >= kInterval))
+    if (due(now))
         publish(figures, now);
 }
 

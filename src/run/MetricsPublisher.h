@@ -34,6 +34,10 @@ public:
     void publish(status::RunFigures figures, Clock::time_point now = Clock::now());
     // Writes `figures` when kInterval has passed since the last write.
     void publishIfDue(const status::RunFigures& figures, Clock::time_point now = Clock::now());
+    // Whether publishIfDue() would write at `now`: the figures need not be gathered otherwise.
+    bool due(Clock::time_point now = Clock::now()) const {
+        return enabled() && (!lastWrite_ || now - *lastWrite_ >= kInterval);
+    }
 
     // "metrics file /run/x.prom not written: Permission denied" after a write
     // failed, until one succeeds; each failed write is tried again when due.

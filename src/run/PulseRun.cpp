@@ -12,10 +12,9 @@
 
 #include "os/DurationText.h"
 #include "os/ErrorName.h"
-#include "status/EchoLight.h"
 #include "status/PulseLogLine.h"
+#include "status/SoundStatusText.h"
 #include "status/StatusText.h"
-#include "status/StatusWords.h"
 #include "timing/PulseGrid.h"
 
 namespace ostrel::run {
@@ -34,12 +33,6 @@ constexpr std::chrono::milliseconds kLastMessageMargin{50};
 // How long a run that ended by itself waits for its last pulse's message.
 std::chrono::nanoseconds lastMessageBound(const message::MessagePlan& plan) {
     return plan.delay + message::transmitTime(message::timeMessageBytes(plan.format), plan.baud) + kLastMessageMargin;
-}
-
-// "+3.2 µs", "-1.115 ms": the unit that keeps an echo readable, with its sign.
-std::string signedEcho(std::int64_t ns) {
-    const std::string size = std::abs(ns) < 1'000'000 ? os::microsecondsText(ns) : os::millisecondsText(ns, 3);
-    return (ns >= 0 ? "+" : "") + size;
 }
 
 // Where the engine's first edge goes when armed for `startAt` at `now`: the first
@@ -177,8 +170,14 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
         if (services_.latencyLimit != nullptr)
             echo_.latencyHold = services_.latencyLimit->hold();
     }
+    count_ = count;
+    gridPort_ = port_ == os::INVALID_HANDLE_VALUE ? std::string() : chosen.port;
+    judgedSecond_ = 0;
+    notices_.clear();
+    closingNotices_.clear();
     engine_.start(options, port_, chosen.port);
     running_ = true;
+    publishMetrics(std::nullopt);  // a file from the first moment: the collector never finds it missing
     return std::nullopt;
 }
 
@@ -223,6 +222,7 @@ void PulseRun::setLogging(bool logPulses) {
 }
 
 std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSink& onLogWritten) {
+    closingNotices_.clear();
     if (!running_)
         return std::nullopt;
     running_ = false;
@@ -253,7 +253,74 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
         failure = log_->failure();
         log_.reset();
     }
+    publishMetrics(std::nullopt);  // the last figures, marked as stopped
+    std::vector<RunNotice> closing;
+    if (failure)
+        closing.push_back({NoticeTopic::PulseLog, NoticeSeverity::Warning, *failure});
+    if (metrics_ && metrics_->failure())
+        closing.push_back({NoticeTopic::Metrics, NoticeSeverity::Warning, *metrics_->failure()});
+    closingNotices_ = notices_.mark(std::move(closing));
     return failure;
+}
+
+void PulseRun::publishMetrics(const std::optional<os::UtcSample>& due) {
+    if (!metrics_ || !metrics_->enabled())
+        return;
+    if (!due)
+        metrics_->publish(figures(services_.clock.now()));
+    else if (metrics_->due())
+        metrics_->publish(figures(*due));
+}
+
+RunGlance PulseRun::refresh(const EventSink& onEvent) {
+    RunGlance glance;
+    glance.events = takeEvents(onEvent);
+    glance.now = services_.clock.now();
+    if (running_ && scheduleDone_) {
+        glance.done = RunEnd{count_};
+        return glance;
+    }
+    flushLogIfDue();
+    publishMetrics(glance.now);
+    // The status changes with the pulses, and with the clock's state at most once
+    // a second: it is judged then, not at every turn of a face's timer.
+    if (glance.events || glance.now.seconds != judgedSecond_) {
+        judgedSecond_ = glance.now.seconds;
+        judged_.light = light(glance.now);
+        judged_.grid = statusGrid(glance.now, gridPort_);
+        judged_.notices = notices_.mark(currentNotices());
+        judged_.summary = {health_.snapshot(),     minute_.summary(glance.now),
+                           clockState(glance.now), droppedEvents(),
+                           soundReport(),          echoWords()};
+        glance.judged = true;
+    } else {
+        for (RunNotice& notice : judged_.notices)
+            notice.fresh = false;  // said at the refresh that judged them
+    }
+    glance.light = judged_.light;
+    glance.grid = judged_.grid;
+    glance.notices = judged_.notices;
+    glance.summary = judged_.summary;
+    return glance;
+}
+
+std::vector<RunNotice> PulseRun::currentNotices() const {
+    std::vector<RunNotice> notices;
+    if (const std::string problem = soundProblem(); !problem.empty())
+        notices.push_back({NoticeTopic::NoSound, NoticeSeverity::Warning, status::noSoundLine(problem)});
+    if (log_ && log_->failure())  // it says "pulse log stopped: " itself
+        notices.push_back({NoticeTopic::PulseLog, NoticeSeverity::Warning, *log_->failure()});
+    if (droppedEvents() > 0)
+        notices.push_back({NoticeTopic::DroppedEvents, NoticeSeverity::Note,
+                           std::to_string(droppedEvents()) + " events not shown (the window fell behind)"});
+    // The sound's line is news only when sounds came late or were lost.
+    const os::SoundReport sound = soundReport();
+    if (const std::string line = status::soundLine(sound); !line.empty())
+        notices.push_back({NoticeTopic::SoundTiming,
+                           sound.late > 0 || sound.lost > 0 ? NoticeSeverity::Note : NoticeSeverity::Detail, line});
+    if (metrics_ && metrics_->failure())
+        notices.push_back({NoticeTopic::Metrics, NoticeSeverity::Warning, *metrics_->failure()});
+    return notices;
 }
 
 void PulseRun::releaseLatencyLimit() {
@@ -320,13 +387,7 @@ void PulseRun::waitForLastEchoes() {
     }
 }
 
-std::string PulseRun::echoAccount() const {
-    if (!echo_.on || echo_.echoed + echo_.noEcho == 0)
-        return {};
-    const std::uint64_t paired = echo_.echoed + echo_.noEcho;
-    return std::to_string(echo_.echoed) + " of " + std::to_string(paired) + " pulse" + (paired == 1 ? "" : "s") +
-           " seen on the wire";
-}
+std::string PulseRun::echoAccount() const { return status::echoTally(echo_); }
 
 void PulseRun::closeEchoes() {
     if (!echoWatch_)
@@ -404,29 +465,7 @@ void PulseRun::logEvent(const timing::EngineEvent& event, const EchoedEvent* ech
     log_->append(event.target, status::pulseLogLine(event, context));
 }
 
-std::string PulseRun::echoWords() const {
-    if (!echo_.on)
-        return {};
-    if (echo_.problem)
-        return "no echo read: " + *echo_.problem;
-    const std::string how =
-        std::string("echo on ") + timing::echoInputName(*echo_.input) + " " + timing::echoMethodWords(*echo_.method);
-    if (echo_.noEchoInARow > 0)
-        return "no echo from the last " + std::to_string(echo_.noEchoInARow) + " pulse" +
-               (echo_.noEchoInARow == 1 ? "" : "s") + " (" + how + ")";
-    if (!echo_.lastEchoNs)
-        return "waiting for the first echo (" + how + ")";
-    std::string words = signedEcho(*echo_.lastEchoNs) + ", " + how;
-    if (echo_.lastUtcBoundNs) {
-        // The echo is an upper bound of the edge's lateness: the input's interrupt latency is in it.
-        const std::int64_t boundNs = *echo_.lastUtcBoundNs;
-        words += "; within \u00b1" + os::millisecondsText(boundNs, 1, os::Rounding::Up) +
-                 " of UTC: clock error bound " +
-                 os::millisecondsText(boundNs - std::abs(*echo_.lastEchoNs), 1, os::Rounding::Up) + ", edge " +
-                 signedEcho(*echo_.lastEchoNs) + " at most";
-    }
-    return words;
-}
+std::string PulseRun::echoWords() const { return status::echoWords(echo_); }
 
 void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) {
     health_.record(event);
@@ -461,8 +500,10 @@ void PulseRun::flushLogIfDue() {
 }
 
 void PulseRun::reopenLog() {
-    if (log_)
-        log_->reopen();
+    if (!log_)
+        return;
+    log_->reopen();
+    notices_.forget(NoticeTopic::PulseLog);  // a log that stops again is said again
 }
 
 status::RunFigures PulseRun::figures(const os::UtcSample& now) {
@@ -505,61 +546,27 @@ std::optional<std::string> PulseRun::portNotDrivenLine() const {
     return status::noPortLine(*portAbsence_);
 }
 
-status::PulseLight PulseRun::light(const os::UtcSample& now) {
-    const os::KernelClockState& clock = clockState(now);
-    status::PulseLight light =
-        status::pulseLight(health_.snapshot(), minute_.summary(now), clock, priorityGrant(), portNotDrivenLine());
+status::RunInputs PulseRun::inputs(const os::UtcSample& now) {
+    status::RunInputs run;
+    run.clock = clockState(now);
+    run.health = health_.snapshot();
+    run.minute = minute_.summary(now);
+    run.priority = priorityGrant();
+    run.schedule = schedule_;
     if (echo_.on)
-        status::judgeEcho(light, {echo_.problem.has_value(), echo_.noEchoInARow, echo_.lastNoEchoSeconds}, now.seconds,
-                          echoWords());
-    // A run held back is not pulsing as asked, by the user's own choice: said first, amber.
-    if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock);
-        reason && light.colour != status::LightColour::Red) {
-        light.colour = status::LightColour::Amber;
-        light.word = "Holding";
-        // No pulse follows the clock while held: the warning that pulses do is not true.
-        std::erase(light.reasons, std::string(status::kClockUnsynchronized));
-        light.reasons.insert(light.reasons.begin(), *reason + ": no pulse leaves until the clock is trusted");
-    }
-    if (const std::optional<os::UtcSample> first = firstPulse(now))
-        light = status::armedLight(light, status::firstPulseWords(*first, now));
-    return light;
+        run.echo = echo_;
+    run.firstPulse = firstPulse(now);
+    run.now = now;
+    return run;
+}
+
+status::PulseLight PulseRun::light(const os::UtcSample& now) {
+    return status::pulseLight(inputs(now), portNotDrivenLine());
 }
 
 status::StatusGrid PulseRun::statusGrid(const os::UtcSample& now, const std::string& portName) {
-    const os::KernelClockState& clock = clockState(now);
-    status::StatusGrid grid = status::statusGrid(health_.snapshot(), minute_.summary(now), clock, priorityGrant(),
-                                                 portName, portNotDrivenLine() ? portAbsence_ : std::nullopt);
-    // The Pulses row says the schedule when it is not one pulse each UTC second, and a hold.
-    status::StatusRow& pulses = grid.rows[0];
-    if (const std::string words = timing::scheduleWords(schedule_); !words.empty()) {
-        pulses.value = words + "; " + pulses.value;
-        pulses.toolTip = "Schedule: " + words + "\n" + pulses.toolTip;
-    }
-    if (const std::optional<std::string> reason = timing::holdReason(schedule_, clock)) {
-        pulses.value = "holding: " + *reason + "; " + pulses.value;
-        if (clock.unsynchronized)
-            grid.rows[1].toolTip = status::joinedText(status::clockLines(clock, true).inOrder(), "\n");
-    }
-    if (const std::optional<os::UtcSample> first = firstPulse(now))
-        pulses.value = "armed: " + status::firstPulseWords(*first, now) + "; " + pulses.value;
-    if (running_ && messagePlan_)
-        status::addTimeMessage(grid, *messagePlan_);
-    // On the wire: what the loopback saw of the last pulse, beside the port.
-    if (const std::string words = echoWords(); !words.empty()) {
-        status::StatusRow& port = grid.rows[2];
-        port.value += "; on the wire " + words;
-        port.toolTip += "\nOn the wire: " + words +
-                        "\nThe echo is when the edge came back on the input, the input's own interrupt latency in "
-                        "it: an upper bound of the edge's lateness.";
-        if (echo_.latencyHold)
-            port.toolTip +=
-                *echo_.latencyHold == 0
-                    ? "\nThe cores' wake-up latency is held at 0 while the run lasts (/dev/cpu_dma_latency)."
-                    : "\n/dev/cpu_dma_latency cannot be held (" + os::errnoText(*echo_.latencyHold) +
-                          "): a core's deep idle state may delay the echo's interrupt.";
-    }
-    return grid;
+    return status::statusGrid(inputs(now), portName, portNotDrivenLine() ? portAbsence_ : std::nullopt,
+                              running_ ? messagePlan_ : std::nullopt);
 }
 
 const os::KernelClockState& PulseRun::clockState(const os::UtcSample& now) {

@@ -21,8 +21,10 @@
 #include "os/RealtimePriority.h"
 #include "os/UtcSample.h"
 #include "run/EchoWatch.h"
+#include "run/MetricsPublisher.h"
 #include "run/PortOpening.h"
 #include "run/RunEchoes.h"
+#include "run/RunGlance.h"
 #include "run/RunServices.h"
 #include "settings/PulseSettings.h"
 #include "status/MetricsText.h"
@@ -32,6 +34,7 @@
 #include "status/PulseMinute.h"
 #include "status/RunNoticeText.h"
 #include "status/StatusGrid.h"
+#include "status/WireWords.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/EventQueue.h"
@@ -102,6 +105,21 @@ public:
     std::optional<std::string> stop(const EventSink& onEvent = {}, const LogSink& onLogWritten = {});
     // Between start() and stop().
     bool running() const { return running_; }
+
+    // Where each run writes its metrics file: at start(), when due at each
+    // refresh(), and at stop(); a failure is a notice. Without one, nowhere.
+    void setMetrics(MetricsPublisher metrics) { metrics_.emplace(std::move(metrics)); }
+    const MetricsPublisher* metrics() const { return metrics_ ? &*metrics_ : nullptr; }
+    // What the face shows, once per turn of its timer or wake-up: the events
+    // taken in (each shown to `onEvent`), the log written out when due, the
+    // metrics file when due, and the run judged as of the glance's `now`.
+    RunGlance refresh(const EventSink& onEvent = {});
+    // The notices as stop() left them: the log's failure at its last write and
+    // the metrics file's at its last, each fresh when no refresh showed it.
+    const std::vector<RunNotice>& closingNotices() const { return closingNotices_; }
+    // A notice the face has said in words of its own (the headless start line
+    // names the sound's problem): not new at the next refresh.
+    void noticeSaid(NoticeTopic topic, std::string text) { notices_.said(topic, std::move(text)); }
     // While a run armed by start()'s `startAt` waits for its first pulse: when the
     // first pulse leaves, the edge's first place on the grid at or after the start.
     // Nothing once it has left, when not armed, or not running.
@@ -163,29 +181,18 @@ public:
 
     // The loopback's account: whether one is read, by which method, what the
     // last pulses' echoes were, and why none is read when it cannot be.
-    struct EchoState {
-        bool on = false;                     // the run has a loopback set and a port
-        std::optional<os::EchoInput> input;  // while a reader reads it
-        std::optional<os::EchoMethod> method;
-        std::string fallbackReason;              // the line discipline wanted but not used: why
-        std::optional<std::string> problem;      // no reader: why, in words
-        std::uint64_t echoed = 0, noEcho = 0;    // pulses paired so far
-        std::uint64_t noEchoInARow = 0;          // since the last pulse that came back
-        std::optional<std::int64_t> lastEchoNs;  // the last pulse's echo after its target
-        std::optional<std::int64_t> lastUtcBoundNs;
-        std::int64_t lastNoEchoSeconds = 0;  // the UTC second of the last no-echo, 0: none
-        // The cores' latency limit held for the run: 0, or the errno that refused
-        // it; none when there is no limit to hold.
-        std::optional<int> latencyHold;
-    };
+    using EchoState = status::EchoAccount;
     const EchoState& echo() const { return echo_; }
     // "+3.2 µs, echo on DCD by the kernel", or why there is none; "" without a loopback.
     std::string echoWords() const;
     // "3 of 3 pulses seen on the wire"; "" without a loopback or before a pulse is paired.
     std::string echoAccount() const;
 
+    // The run as the light and the grid judge it as of `now` (status::RunInputs).
+    status::RunInputs inputs(const os::UtcSample& now);
     // The state light as of `now`: the health, the last minute, the clock, the
-    // priority and a port named but not driven, judged as status::pulseLight does.
+    // priority, a port named but not driven, the hold, the loopback and an armed
+    // start, judged as status::pulseLight does.
     status::PulseLight light(const os::UtcSample& now);
     // The status grid as of `now`, for the port the run drives (`portName`, or
     // empty for none).
@@ -221,6 +228,10 @@ private:
     void logEvent(const timing::EngineEvent& event, const EchoedEvent* echoed);
     void countEcho(const EchoedEvent& ready);
     void waitForLastEchoes();
+    // The notices as of now, not yet marked.
+    std::vector<RunNotice> currentNotices() const;
+    // Writes the metrics file now, or as of `due` when it is due.
+    void publishMetrics(const std::optional<os::UtcSample>& due);
 
     RunServices services_;
     FixFitter fitFix_;
@@ -259,6 +270,13 @@ private:
     std::unique_ptr<EchoWatch> echoWatch_;
     std::optional<RunEchoes> echoes_;
     EchoState echo_;
+    std::optional<MetricsPublisher> metrics_;
+    NoticeLatch notices_;
+    std::vector<RunNotice> closingNotices_;
+    std::uint64_t count_ = 0;        // the pulses an armed or counted run ends after; 0: none
+    std::string gridPort_;           // the port the grid names: the one asked, when it was held at start()
+    std::int64_t judgedSecond_ = 0;  // the UTC second the run was last judged in
+    RunGlance judged_;               // ...and what it was: the light, the grid, the notices, the summary
 };
 
 }  // namespace ostrel::run

@@ -1,7 +1,11 @@
 // The judgement behind the state light, and the reasons its tooltip gives.
 #include "status/PulseLight.h"
 
+#include <algorithm>
+
 #include "os/DurationText.h"
+#include "status/EchoLight.h"
+#include "status/RunNoticeText.h"
 #include "status/StatusText.h"
 #include "status/StatusWords.h"
 
@@ -78,6 +82,24 @@ PulseLight pulseLight(const PulseHealthSnapshot& health, const MinuteSummary& mi
     }
     light.reasons.insert(light.reasons.end(), serious.begin(), serious.end());
     light.reasons.insert(light.reasons.end(), warnings.begin(), warnings.end());
+    return light;
+}
+
+PulseLight pulseLight(const RunInputs& run, const std::optional<std::string>& portNotDriven) {
+    PulseLight light = pulseLight(run.health, run.minute, run.clock, run.priority, portNotDriven);
+    if (run.echo && run.echo->on)
+        judgeEcho(light, {run.echo->problem.has_value(), run.echo->noEchoInARow, run.echo->lastNoEchoSeconds},
+                  run.now.seconds, echoWords(*run.echo));
+    const std::optional<std::string> hold =
+        run.clock ? timing::holdReason(run.schedule, *run.clock) : std::optional<std::string>();
+    if (hold && light.colour != LightColour::Red) {
+        light.colour = LightColour::Amber;
+        light.word = "Holding";
+        std::erase(light.reasons, std::string(kClockUnsynchronized));
+        light.reasons.insert(light.reasons.begin(), *hold + ": no pulse leaves until the clock is trusted");
+    }
+    if (run.firstPulse && run.now.totalNanoseconds() < run.firstPulse->totalNanoseconds())
+        light = armedLight(light, firstPulseWords(*run.firstPulse, run.now));
     return light;
 }
 

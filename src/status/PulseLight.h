@@ -8,8 +8,11 @@
 
 #include "os/KernelClockState.h"
 #include "os/RealtimePriority.h"
+#include "os/UtcSample.h"
 #include "status/PulseHealth.h"
 #include "status/PulseMinute.h"
+#include "status/WireWords.h"
+#include "timing/PulseSchedule.h"
 
 namespace ostrel::status {
 
@@ -50,5 +53,23 @@ PulseLight pulseLight(const PulseHealthSnapshot& health, const MinuteSummary& mi
                       const std::optional<os::KernelClockState>& clock,
                       const std::optional<os::PriorityGrant>& priority,
                       const std::optional<std::string>& portNotDriven = std::nullopt);
+
+// A run as the light and the status grid judge it: its figures, and what it was
+// asked (its schedule and hold, its loopback, an armed first pulse).
+struct RunInputs {
+    PulseHealthSnapshot health;  // the shape among them
+    MinuteSummary minute;
+    std::optional<os::KernelClockState> clock;
+    std::optional<os::PriorityGrant> priority;
+    timing::PulseSchedule schedule{};         // its hold is judged against `clock`
+    std::optional<EchoAccount> echo;          // a run with a loopback
+    std::optional<os::UtcSample> firstPulse;  // an armed run's, while it waits for it
+    os::UtcSample now{};
+};
+
+// pulseLight() of the figures, then, in this order: the loopback (status/EchoLight);
+// a hold, amber ("Holding") unless red, said first, with no clock warning, since no
+// pulse follows the clock while held; an armed run (armedLight).
+PulseLight pulseLight(const RunInputs& run, const std::optional<std::string>& portNotDriven);
 
 }  // namespace ostrel::status

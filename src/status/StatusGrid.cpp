@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "message/MessageTiming.h"
+#include "os/ErrorName.h"
 #include "status/PriorityGrantText.h"
 #include "status/StatusText.h"
 #include "status/StatusWords.h"
+#include "status/WireWords.h"
 
 namespace ostrel::status {
 
@@ -15,7 +17,7 @@ std::string timeMessageLine(const message::MessagePlan& plan) {
 }
 
 void addTimeMessage(StatusGrid& grid, const message::MessagePlan& plan) {
-    StatusRow& port = grid.rows[2];
+    StatusRow& port = grid.rows[StatusGrid::kPort];
     const std::string line = timeMessageLine(plan);
     port.value += "; " + line;
     port.toolTip += "\n" + line + " after each whole second's pulse";
@@ -76,6 +78,44 @@ StatusRow portRow(const PulseHealthSnapshot& health, const std::string& portName
             portName + (lines.empty() ? pulsing : "\n" + joinedText(lines, "\n"))};
 }
 
+// Without a loopback the row says so, and how to wire one: the echo is what
+// shows that an edge reached the wire at all.
+StatusRow wireRow(const std::optional<EchoAccount>& echo) {
+    if (!echo || !echo->on)
+        return {"On the wire", "no loopback",
+                "No loopback: nothing reads the pulses back. A jumper from DTR (pin 4) to DCD (pin 1) or DSR (pin "
+                "6), or from RTS (pin 7) to CTS (pin 8), and Loopback set to that input, times each edge as it "
+                "comes back."};
+    std::string value;
+    if (echo->problem || echo->noEchoInARow > 0 || !echo->lastEchoNs) {
+        value = echoWords(*echo);
+    } else {
+        value = signedEcho(*echo->lastEchoNs) + ", " + echoMethodLine(*echo);
+        if (const std::optional<std::string> bound = utcBoundFigure(*echo))
+            value += "; " + *bound;
+    }
+    std::vector<std::string> lines{"On the wire: " + echoWords(*echo)};
+    if (const std::string tally = echoTally(*echo); !tally.empty())
+        lines.push_back(tally);
+    lines.emplace_back(
+        "The echo is when the edge came back on the input, the input's own interrupt latency in it: "
+        "an upper bound of the edge's lateness.");
+    if (echo->lastUtcBoundNs)
+        lines.emplace_back(
+            "The bound against UTC is the kernel's clock error bound (adjtimex's maxerror) plus the "
+            "echo.");
+    else if (echo->lastEchoNs)
+        lines.emplace_back("No bound against UTC: the kernel's clock is not synchronized.");
+    if (!echo->fallbackReason.empty())
+        lines.push_back("Not by the kernel: " + echo->fallbackReason);
+    if (echo->latencyHold)
+        lines.push_back(*echo->latencyHold == 0
+                            ? "The cores' wake-up latency is held at 0 while the run lasts (/dev/cpu_dma_latency)."
+                            : "/dev/cpu_dma_latency cannot be held (" + os::errnoText(*echo->latencyHold) +
+                                  "): a core's deep idle state may delay the echo's interrupt.");
+    return {"On the wire", value, joinedText(lines, "\n")};
+}
+
 StatusRow priorityRow(const std::optional<os::PriorityGrant>& priority) {
     if (!priority)
         return {"Priority", kNotKnownYet, "The pulse thread asks for real-time priority when it starts."};
@@ -89,8 +129,31 @@ StatusGrid statusGrid(const PulseHealthSnapshot& health, const MinuteSummary& mi
                       const std::optional<os::KernelClockState>& clock,
                       const std::optional<os::PriorityGrant>& priority, const std::string& portName,
                       const std::optional<PortAbsence>& portNotDriven) {
-    return {
-        {pulsesRow(health, minute), clockRow(clock), portRow(health, portName, portNotDriven), priorityRow(priority)}};
+    return {{pulsesRow(health, minute), clockRow(clock), portRow(health, portName, portNotDriven),
+             wireRow(std::nullopt), priorityRow(priority)}};
+}
+
+StatusGrid statusGrid(const RunInputs& run, const std::string& portName,
+                      const std::optional<PortAbsence>& portNotDriven,
+                      const std::optional<message::MessagePlan>& timeMessage) {
+    StatusGrid grid = statusGrid(run.health, run.minute, run.clock, run.priority, portName, portNotDriven);
+    StatusRow& pulses = grid.rows[StatusGrid::kPulses];
+    if (const std::string words = timing::scheduleWords(run.schedule); !words.empty()) {
+        pulses.value = words + "; " + pulses.value;
+        pulses.toolTip = "Schedule: " + words + "\n" + pulses.toolTip;
+    }
+    if (const std::optional<std::string> reason =
+            run.clock ? timing::holdReason(run.schedule, *run.clock) : std::optional<std::string>()) {
+        pulses.value = "holding: " + *reason + "; " + pulses.value;
+        if (run.clock->unsynchronized)
+            grid.rows[StatusGrid::kClock].toolTip = joinedText(clockLines(*run.clock, true).inOrder(), "\n");
+    }
+    if (run.firstPulse && run.now.totalNanoseconds() < run.firstPulse->totalNanoseconds())
+        pulses.value = "armed: " + firstPulseWords(*run.firstPulse, run.now) + "; " + pulses.value;
+    if (timeMessage)
+        addTimeMessage(grid, *timeMessage);
+    grid.rows[StatusGrid::kWire] = wireRow(run.echo);
+    return grid;
 }
 
 }  // namespace ostrel::status

@@ -89,7 +89,7 @@ public:
     // Set before the window is created.
     void setSetupCheck(SetupCheck check) { setupCheck_ = std::move(check); }
     // Where each run writes its metrics file (--metrics); without one, nowhere.
-    void setMetrics(ostrel::run::MetricsPublisher metrics) { metrics_.emplace(std::move(metrics)); }
+    void setMetrics(ostrel::run::MetricsPublisher metrics) { run_.setMetrics(std::move(metrics)); }
     // See run::PulseRun::setFixFitter.
     // The schedule and shape dialog fits its refusal the same way.
     void setFixFitter(ostrel::run::PulseRun::FixFitter fit) {
@@ -162,9 +162,9 @@ private:
     void startStatus();
     // `why`: the end of a run that ended by itself, said after "Stopped".
     void stopStatus(const std::string& why);
-    void refreshStatus(const ostrel::os::UtcSample& now);
-    // Writes the metrics file when due (`now`: at once); a failure is said once on standard error.
-    void publishMetrics(bool now);
+    void refreshStatus(const ostrel::run::RunGlance& glance);
+    // A metrics file's failure, when new, is said on standard error as well as in the notes.
+    void sayNewMetricsFailure(const std::vector<ostrel::run::RunNotice>& notices);
 
     ostrel::ui::WindowServices services_;
     SetupCheck setupCheck_;
@@ -172,13 +172,8 @@ private:
     // The run from Start to Stop.
     ostrel::run::PulseRun run_;
     ostrel::run::PulseRun::FixFitter fitFix_;  // for the schedule and shape dialog
-    std::optional<ostrel::run::MetricsPublisher> metrics_;
-    bool metricsFailureShown_ = false;
     std::string timeText_;
     std::string shownTime_;  // the text the time field holds; "" after Stop
     std::unique_ptr<ostrel::ui::WindowGlance> glance_;
-    std::string runPort_;                             // the port the run was given at Start; empty when it has none
-    std::int64_t statusSecond_ = 0;                   // the UTC second the status was last shown in
-    std::uint64_t runCount_ = 0;                      // the pulses the run ends after; 0: no end
     ostrel::ui::PulseLogDialog* pulseLog_ = nullptr;  // a child of the window, made when first asked for
 };

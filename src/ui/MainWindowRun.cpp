@@ -86,7 +86,6 @@ void CPulseDlg::startRun(const std::optional<timing::StartTime>& start, std::uin
     std::optional<os::UtcSample> startAt;
     if (start)
         startAt = timing::startInstant(*start, services_.run.clock.now());
-    runCount_ = count;
     // From here the run owns the port until Stop or the close command. The door
     // was asked above: nothing it judges has changed since but what a failed
     // opening turned off, and without a port there is nothing to write a time
@@ -104,17 +103,14 @@ void CPulseDlg::startRun(const std::optional<timing::StartTime>& start, std::uin
     enableItem(IDC_PORT, false);
     enableSystemMenuItem(IDM_PULSESHAPE, false);
     enableSystemMenuItem(IDM_STARTAT, false);
-    publishMetrics(true);
     startStatus();
     services_.timers.set(*this, ID_SECOND_TIMER, kDisplayInterval);
 }
 
 // A port left exclusive would refuse its next user.
 void CPulseDlg::releasePort() {
-    const bool wasRunning = run_.running();
     run_.stop();
-    if (wasRunning)
-        publishMetrics(true);  // the last figures, marked as stopped
+    sayNewMetricsFailure(run_.closingNotices());
     m_hPort = os::INVALID_HANDLE_VALUE;
 }
 

@@ -7,7 +7,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLabels[StatusGridView::kRows] = {"Pulses", "Clock", "Port", "Priority"};
+constexpr const char* kLabels[StatusGridView::kRows] = {"Pulses", "Clock", "Port", "On the wire", "Priority"};
 constexpr int kColumnGap = 6;  // px between a label and its value
 
 }  // namespace

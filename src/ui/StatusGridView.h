@@ -1,4 +1,4 @@
-// The status as a labelled grid: Pulses, Clock, Port, Priority, one line each.
+// The status as a labelled grid: Pulses, Clock, Port, On the wire, Priority, one line each.
 #pragma once
 
 #include <array>
@@ -13,14 +13,14 @@ namespace ostrel::ui {
 
 class StatusGridView : public QWidget {
 public:
-    // Builds the four rows, fitted to the widget's size as it is now.
+    // Builds the rows, fitted to the widget's size as it is now.
     explicit StatusGridView(QWidget* parent);
 
     // Repaints only the values whose text or tooltip changed.
     void showGrid(const status::StatusGrid& grid);
     const ElidedLine& value(std::size_t row) const { return *values_[row]; }
     const QLabel& label(std::size_t row) const { return *labels_[row]; }
-    static constexpr std::size_t kRows = 4;
+    static constexpr std::size_t kRows = std::tuple_size_v<decltype(status::StatusGrid::rows)>;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

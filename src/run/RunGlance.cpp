@@ -1,0 +1,30 @@
+// The notices' latch and the words of a counted run's end.
+#include "run/RunGlance.h"
+
+#include <algorithm>
+
+namespace ostrel::run {
+
+std::vector<RunNotice> NoticeLatch::mark(std::vector<RunNotice> current) {
+    for (RunNotice& notice : current)
+        notice.fresh = std::find(last_.begin(), last_.end(), std::make_pair(notice.topic, notice.text)) == last_.end();
+    last_.clear();
+    for (const RunNotice& notice : current)
+        last_.emplace_back(notice.topic, notice.text);
+    return current;
+}
+
+void NoticeLatch::said(NoticeTopic topic, std::string text) {
+    forget(topic);
+    last_.emplace_back(topic, std::move(text));
+}
+
+void NoticeLatch::forget(NoticeTopic topic) {
+    std::erase_if(last_, [topic](const auto& notice) { return notice.first == topic; });
+}
+
+std::string RunEnd::words() const {
+    return "ended after " + std::to_string(pulses) + (pulses == 1 ? " pulse" : " pulses");
+}
+
+}  // namespace ostrel::run
