@@ -360,6 +360,18 @@ TEST(PulseReport, TheEchoesAreDrawnBesideTheCallsLatenessWithTheirFigures) {
     };
     EXPECT_TRUE(anyPixelNear(image, stripAt("2026-12-17T08:00:03"), 6, isTrouble)) << "the no-echo: its rim";
     EXPECT_FALSE(anyPixelNear(image, stripAt("2026-12-17T08:00:02"), 6, isTrouble)) << "that one came back";
+    // The edges' histogram outlines the echoes' bin beside the calls' own, which holds none.
+    const QRectF& histogram = layout.edgeHistogram;
+    const double binPx = histogram.width() / 71;
+    const auto binFoot = [&](std::int64_t ns) {
+        return QPointF(
+            histogram.left() + (std::floor((latenessX(ns, histogram) - histogram.left()) / binPx) + 0.5) * binPx,
+            histogram.bottom() - 3);
+    };
+    EXPECT_TRUE(anyPixelNear(image, binFoot(1'200'000), static_cast<int>(binPx / 2), isEcho)) << "the echoes' bin";
+    EXPECT_FALSE(anyPixelNear(image, binFoot(2'000), static_cast<int>(binPx / 2) - 1, isEcho)) << "the calls' bin";
+    EXPECT_EQ(textsStarting(picture, QStringLiteral("Edge: pulses")),
+              std::vector<std::string>{"Edge: pulses per lateness (log), 5 sent, 3 echoes outlined"});
 
     EXPECT_EQ(textsStarting(picture, QStringLiteral("On the wire")),
               std::vector<std::string>{"On the wire: 3 echoed   p50 1.20 ms   p99 1.30 ms   max 1.30 ms   1 no-echo"

@@ -454,23 +454,35 @@ void drawLegend(TextPlacer& texts, QPainter& painter, const QRectF& area) {
 
 void drawHistogram(TextPlacer& texts, QPainter& painter, const QRectF& plot, const char* title, RowKind kind,
                    const KindFigures& figures, const PulsePeriod& period) {
+    // The calls' lateness filled, and their echoes beside them outlined, on the same bins.
     std::array<std::int64_t, kHistogramBins> bins{};
+    std::array<std::int64_t, kHistogramBins> echoBins{};
+    const auto binOf = [](std::int64_t ns) {
+        const double level = status::signedLatenessLevel(ns);
+        return static_cast<std::size_t>(std::min(kHistogramBins - 1, static_cast<int>(level * kHistogramBins)));
+    };
+    std::int64_t echoes = 0;
     for (const LogRow& row : period.rows) {
         if (row.kind != kind || row.failed)
             continue;
-        const double level = status::signedLatenessLevel(row.latenessNs);
-        ++bins[static_cast<std::size_t>(std::min(kHistogramBins - 1, static_cast<int>(level * kHistogramBins)))];
+        ++bins[binOf(row.latenessNs)];
+        if (row.echoNs) {
+            ++echoBins[binOf(*row.echoNs)];
+            ++echoes;
+        }
     }
-    const std::int64_t most = std::max<std::int64_t>(1, *std::max_element(bins.begin(), bins.end()));
+    const std::int64_t most = std::max<std::int64_t>(
+        1, std::max(*std::max_element(bins.begin(), bins.end()), *std::max_element(echoBins.begin(), echoBins.end())));
     // Counts on a log scale too: one pulse in a day must show beside 80,000.
     const double top = std::log10(static_cast<double>(most) + 1);
     const QFontMetricsF metrics(painter.font());
     painter.setPen(kInk);
-    texts.draw(
-        QPointF(plot.left(), plot.top() - metrics.descent() - 4),
-        metrics.elidedText(
-            QStringLiteral("%1: pulses per lateness (log), %2 sent").arg(QString::fromLatin1(title)).arg(figures.count),
-            Qt::ElideRight, plot.width()));
+    texts.draw(QPointF(plot.left(), plot.top() - metrics.descent() - 4),
+               metrics.elidedText(QStringLiteral("%1: pulses per lateness (log), %2 sent")
+                                          .arg(QString::fromLatin1(title))
+                                          .arg(figures.count) +
+                                      (echoes > 0 ? QStringLiteral(", %1 echoes outlined").arg(echoes) : QString()),
+                                  Qt::ElideRight, plot.width()));
     const double labelY = plot.bottom() + 6 + lineStep(painter.font()) / 2;
     for (const std::int64_t ns : scaleLines()) {
         const double x = latenessX(ns, plot);
@@ -500,6 +512,15 @@ void drawHistogram(TextPlacer& texts, QPainter& painter, const QRectF& plot, con
         const double height =
             std::log10(static_cast<double>(bins[static_cast<std::size_t>(i)]) + 1) / top * plot.height();
         painter.fillRect(QRectF(plot.left() + i * binWidth, plot.bottom() - height, binWidth - 1, height), colour);
+    }
+    painter.setPen(QPen(kEchoColour, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i < kHistogramBins; ++i) {
+        if (echoBins[static_cast<std::size_t>(i)] == 0)
+            continue;
+        const double height =
+            std::log10(static_cast<double>(echoBins[static_cast<std::size_t>(i)]) + 1) / top * plot.height();
+        painter.drawRect(QRectF(plot.left() + i * binWidth + 0.75, plot.bottom() - height, binWidth - 2.5, height));
     }
     if (figures.maxNs) {
         const std::pair<const char*, std::int64_t> marks[] = {
