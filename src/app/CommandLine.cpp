@@ -333,8 +333,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         for (const ValueRow& row : values) {
             if (row.option.name != kCheckLoopbackOption)
                 continue;
-            const std::optional<QString> contradiction = valueFormsContradiction(parser, row);
-            if (contradiction)
+            if (const std::optional<QString> contradiction = valueFormsContradiction(parser, row))
                 return refuse(*contradiction);
             const std::optional<std::string> text = valueGiven(parser, row);
             if (!text)
