@@ -95,6 +95,7 @@ const std::string kHelp =
     "                            line is wired back to, read for each edge's echo:\n"
     "                            none, dcd, dsr, cts or ri (DTR drives DCD or DSR,\n"
     "                            RTS drives CTS or RI).\n"
+    "  --no-loopback             The same as --loopback none.\n"
     "  --echo-window <ms>        With --headless and --loopback: how long after its\n"
     "                            call an edge's echo may come, a whole number of ms\n"
     "                            from 0 to 500 (0: 2 for a UART on the board, 20 for\n"
@@ -349,6 +350,24 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "",
                 "ostrelo: --loopback: 'dtr' is not none, dcd, dsr, cts or ri.\n" + kUsage},
+        RunCase{"CheckWithBothLoopbackForms",
+                {"--check", "--loopback", "dcd", "--no-loopback"},
+                {},
+                2,
+                "",
+                "ostrelo: --loopback and --no-loopback contradict each other.\n" + kUsage},
+        RunCase{"HeadlessWithBothLoopbackForms",
+                {"--headless", "--no-settings", "--no-loopback", "--loopback", "dsr"},
+                {},
+                2,
+                "",
+                "ostrelo: --loopback and --no-loopback contradict each other.\n" + kUsage},
+        RunCase{"NoLoopbackWithoutHeadless",
+                {"--no-loopback"},
+                {},
+                2,
+                "",
+                "ostrelo: --no-loopback works only with --headless.\n" + kUsage},
         RunCase{"CheckWithTheRunsEchoWindow",
                 {"--check", "--loopback", "dcd", "--echo-window", "5"},
                 {},

@@ -283,6 +283,22 @@ TEST(ValueKeys, EachIsTakenAlikeFromTheFileAndTheCommandLine) {
         EXPECT_EQ(refused.action, CommandLine::Action::Refuse);
         EXPECT_NE(refused.text.find("'x?' is not " + settings::optionWords(key) + "."), std::string::npos)
             << refused.text;
+
+        // A "--no-" form is its value given, in the help, the run and the check alike.
+        if (key.noValue == nullptr)
+            continue;
+        const std::string no = std::string("no-") + key.option;
+        EXPECT_NE(help.find("  --" + no + " "), std::string::npos) << help;
+        const std::optional<HeadlessSetup> fromNo = headlessSetup({QString::fromStdString("--" + no)}, "");
+        const std::optional<HeadlessSetup> fromValue =
+            headlessSetup({QStringLiteral("--%1").arg(key.option), QString::fromLatin1(key.noValue)}, "");
+        ASSERT_TRUE(fromNo && fromValue);
+        EXPECT_EQ(fromNo->chosen, fromValue->chosen);
+        const CommandLine check = parseCommandLine({"ostrelo", "--check", QString::fromStdString("--" + no)}, "1");
+        if (std::string_view(key.option) == "loopback") {
+            EXPECT_EQ(check.action, CommandLine::Action::CheckSetup) << check.text;
+            EXPECT_EQ(check.checkLoopback, std::optional<std::string>(key.noValue));
+        }
     }
 }
 
@@ -329,6 +345,12 @@ INSTANTIATE_TEST_SUITE_P(
                            "[Initial]\nLoopback=DCD\n",
                            timing::Loopback::None,
                            0ms,
+                           {}},
+        LoopbackOptionCase{"ItsNoFormTurnsASavedOneOff",
+                           {"--no-loopback"},
+                           "[Initial]\nLoopback=DCD\nEchoWindowMs=25\n",
+                           timing::Loopback::None,
+                           25ms,
                            {}},
         LoopbackOptionCase{"UnreadableSavedValuesAreTheirDefaults",
                            {},

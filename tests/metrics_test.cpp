@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QProcess>
 
 #include "run/MetricsPublisher.h"
 #include "status/MetricsText.h"
@@ -137,6 +138,22 @@ bool hasLine(const std::string& text, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// What Prometheus' own linter says of `text` ("" when it finds nothing wrong),
+// or why it could not be asked.
+std::string promtoolLint(const std::string& text) {
+    QProcess promtool;
+    promtool.setProcessChannelMode(QProcess::MergedChannels);
+    promtool.start(QStringLiteral("promtool"), {QStringLiteral("check"), QStringLiteral("metrics")});
+    if (!promtool.waitForStarted(10'000))
+        return "promtool is missing; scripts/setup --test installs it (Debian package prometheus)";
+    promtool.write(text.data(), static_cast<qint64>(text.size()));
+    promtool.closeWriteChannel();
+    if (!promtool.waitForFinished(30'000))
+        return "promtool did not end";
+    const std::string said = promtool.readAll().toStdString();
+    return promtool.exitCode() == 0 ? said : "promtool refused the text: " + said;
+}
+
 status::RunFigures someFigures(const status::PulseCounts& counts) {
     status::RunFigures figures;
     figures.port = "ttyUSB0";
@@ -243,6 +260,15 @@ TEST(MetricsText, CountsTheEchoesOfARunWithALoopback) {
           "ostrel_echo_offset_seconds_count{port=\"ttyUSB0\",kind=\"pretrigger\",side=\"late\"} 0",
           "ostrel_echo_method{port=\"ttyUSB0\",method=\"kernel\"} 1"})
         EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
+    // No echo yet with the clock synchronized: no bound against UTC to give.
+    EXPECT_EQ(text.find("ostrel_utc_bound_seconds"), std::string::npos) << text;
+
+    figures.utcBoundNs = 1'503'000;  // the clock's 1.5 ms and an echo of 3 µs
+    const std::string bounded = status::metricsText(figures);
+    for (const char* line :
+         {"# TYPE ostrel_utc_bound_seconds gauge", "ostrel_utc_bound_seconds{port=\"ttyUSB0\"} 0.001503"})
+        EXPECT_TRUE(hasLine(bounded, line)) << line << "\n" << bounded;
+    EXPECT_EQ(promtoolLint(bounded), "");
 }
 
 // A stopped run, an unknown clock and priority, a width on a slow schedule, and a port name that needs escaping.

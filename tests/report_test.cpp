@@ -68,10 +68,11 @@ TEST(PulseReport, FiguresOfTheEchoesOfALoopback) {
     EXPECT_EQ(figures.echo.p99Ns, 1'300'000);
     EXPECT_EQ(figures.echo.maxNs, 1'300'000);
     EXPECT_EQ(figures.echo.noEcho, 1);
+    EXPECT_EQ(figures.echo.p50UtcBoundNs, 2'200'000);
     EXPECT_EQ(figures.echo.maxUtcBoundNs, 2'300'000);
     const std::string json = figuresJson(figures);
     for (const char* field : {"\"echo\": {", "\"p50_ns\": 1200000", "\"max_ns\": 1300000", "\"no_echo\": 1",
-                              "\"max_utc_bound_ns\": 2300000"})
+                              "\"p50_utc_bound_ns\": 2200000", "\"max_utc_bound_ns\": 2300000"})
         EXPECT_NE(json.find(field), std::string::npos) << field << " in\n" << json;
     EXPECT_NE(figuresJson(pulseFigures(fixturePeriod())).find("\"no_echo\": 0"), std::string::npos);
 }
@@ -320,6 +321,63 @@ TEST(PulseReport, ThePictureHasItsMarksWhereTheFixturePutsThem) {
     EXPECT_TRUE(anyPixelNear(image, QPointF(failedX, layout.failedRow.center().y()), 1, isTrouble)) << "the failure";
     const double heldX = timeX(utc("2026-12-16T00:00:06"), picture.span, plot);
     EXPECT_TRUE(anyPixelNear(image, QPointF(heldX, layout.heldRow.center().y()), 3, isInk)) << "the held edge";
+}
+
+// The texts drawn in a picture of `picture` at the PNG's size that begin with `start`.
+std::vector<std::string> textsStarting(const ReportPicture& picture, const QString& start) {
+    QImage image(QSize(kReportWidthPx, kReportHeightPx), QImage::Format_RGB32);
+    QPainter painter(&image);
+    std::vector<std::string> found;
+    for (const DrawnText& drawn : drawPulseReport(painter, QSizeF(image.size()), picture)) {
+        if (drawn.text.startsWith(start))
+            found.push_back(drawn.text.toStdString());
+    }
+    return found;
+}
+
+// With a loopback each echo is drawn where it came back, beside its call's
+// lateness; a pulse not seen on the wire is marked on the strip; and the header
+// gives the echoes' own figures and the bound against UTC.
+TEST(PulseReport, TheEchoesAreDrawnBesideTheCallsLatenessWithTheirFigures) {
+    const ReportPicture picture =
+        reportPicture(joinPeriod({readPulseLog(test::kLoopbackDay, "c.csv")}, {}, {}), {}, {});
+    const QImage image = pulseReportImage(QSize(kReportWidthPx, kReportHeightPx), picture);
+    const ReportLayout layout = reportLayout(QSizeF(image.size()));
+    const QRectF& plot = layout.timePlot;
+    const auto at = [&](const char* time, std::int64_t latenessNs) {
+        return QPointF(timeX(utc(time), picture.span, plot), latenessY(latenessNs, plot));
+    };
+    const auto isEcho = [](const QColor& c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 30; };
+    for (const auto& [time, echoNs] :
+         {std::pair{"2026-12-17T08:00:01", 1'300'000}, std::pair{"2026-12-17T08:00:02", 1'100'000},
+          std::pair{"2026-12-17T08:00:04", 1'200'000}}) {
+        EXPECT_TRUE(anyPixelNear(image, at(time, echoNs), 1, isEcho)) << "the echo at " << time;
+        EXPECT_TRUE(anyPixelNear(image, at(time, 2'000), 1, isInk)) << "its call's lateness at " << time;
+    }
+    EXPECT_FALSE(anyPixelNear(image, at("2026-12-17T08:00:03", 1'200'000), 6, isEcho)) << "no echo came";
+    const auto stripAt = [&](const char* time) {
+        return QPointF(timeX(utc(time), picture.span, plot), layout.noEchoRow.center().y());
+    };
+    EXPECT_TRUE(anyPixelNear(image, stripAt("2026-12-17T08:00:03"), 6, isTrouble)) << "the no-echo: its rim";
+    EXPECT_FALSE(anyPixelNear(image, stripAt("2026-12-17T08:00:02"), 6, isTrouble)) << "that one came back";
+    // The edges' histogram outlines the echoes' bin beside the calls' own, which holds none.
+    const QRectF& histogram = layout.edgeHistogram;
+    const double binPx = histogram.width() / 71;
+    const auto binFoot = [&](std::int64_t ns) {
+        return QPointF(
+            histogram.left() + (std::floor((latenessX(ns, histogram) - histogram.left()) / binPx) + 0.5) * binPx,
+            histogram.bottom() - 3);
+    };
+    EXPECT_TRUE(anyPixelNear(image, binFoot(1'200'000), static_cast<int>(binPx / 2), isEcho)) << "the echoes' bin";
+    EXPECT_FALSE(anyPixelNear(image, binFoot(2'000), static_cast<int>(binPx / 2) - 1, isEcho)) << "the calls' bin";
+    EXPECT_EQ(textsStarting(picture, QStringLiteral("Edge: pulses")),
+              std::vector<std::string>{"Edge: pulses per lateness (log), 5 sent, 3 echoes outlined"});
+
+    EXPECT_EQ(textsStarting(picture, QStringLiteral("On the wire")),
+              std::vector<std::string>{"On the wire: 3 echoed   p50 1.20 ms   p99 1.30 ms   max 1.30 ms   1 no-echo"
+                                       "   UTC bound p50 \u00b12.20 ms, max \u00b12.30 ms"});
+    EXPECT_EQ(textsStarting(fixturePicture(), QStringLiteral("On the wire")),
+              std::vector<std::string>{"On the wire: no loopback read in this period"});
 }
 
 TEST(PulseReport, SvgAndPngFilesAreWrittenWhole) {

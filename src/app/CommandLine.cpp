@@ -62,16 +62,23 @@ const OptionRow kMetricsOption{"metrics", "file",
                                "format) to the file, whole, every 10 s and when the run stops."};
 
 // The headless run's value options, from the one table of the settings: each
-// read by its row's parser, as the settings file is.
+// read by its row's parser, as the settings file is, and with its "--no-" form
+// where the row has one, which stands for the value the row names.
 struct ValueRow {
     OptionRow option;
+    std::optional<OptionRow> no;
     const settings::ValueKey* key;
 };
 
 std::vector<ValueRow> valueRows() {
     std::vector<ValueRow> rows;
-    for (const settings::ValueKey& key : settings::valueKeys())
-        rows.push_back({{key.option, key.valueName, key.help()}, &key});
+    for (const settings::ValueKey& key : settings::valueKeys()) {
+        std::optional<OptionRow> no;
+        if (key.noValue != nullptr)
+            no = OptionRow{std::string("no-") + key.option, nullptr,
+                           std::string("The same as --") + key.option + " " + key.noValue + "."};
+        rows.push_back({{key.option, key.valueName, key.help()}, std::move(no), &key});
+    }
     return rows;
 }
 
@@ -139,11 +146,16 @@ constexpr const char* kCheckLoopbackOption = "loopback";
 QString headlessOnlyOptionGiven(const QCommandLineParser& parser, bool countPort) {
     std::vector<const OptionRow*> rows{&kPortOption, &kNoSettingsOption};
     const std::vector<ValueRow> values = valueRows();
-    for (const ValueRow& row : values)
-        rows.push_back(&row.option);
+    for (const ValueRow& row : values) {
+        if (countPort || row.option.name != kCheckLoopbackOption) {
+            rows.push_back(&row.option);
+            if (row.no)
+                rows.push_back(&*row.no);
+        }
+    }
     rows.insert(rows.end(), {&kStartAtOption, &kCountOption});
     for (const OptionRow* row : rows) {
-        if ((countPort || (row != &kPortOption && row->name != kCheckLoopbackOption)) && parser.isSet(nameOf(*row)))
+        if ((countPort || row != &kPortOption) && parser.isSet(nameOf(*row)))
             return QStringLiteral("--") + nameOf(*row);
     }
     for (const SwitchRow& row : switchRows()) {
@@ -153,6 +165,23 @@ QString headlessOnlyOptionGiven(const QCommandLineParser& parser, bool countPort
         }
     }
     return {};
+}
+
+// The text given for `row`'s value, the last one counting, or the value its
+// "--no-" form stands for; none when neither is given.
+std::optional<std::string> valueGiven(const QCommandLineParser& parser, const ValueRow& row) {
+    if (row.no && parser.isSet(nameOf(*row.no)))
+        return std::string(row.key->noValue);
+    if (parser.isSet(nameOf(row.option)))
+        return parser.value(nameOf(row.option)).toStdString();
+    return std::nullopt;
+}
+
+// The refusal when both of `row`'s forms are given, as for a switch's two.
+std::optional<QString> valueFormsContradiction(const QCommandLineParser& parser, const ValueRow& row) {
+    if (!row.no || !parser.isSet(nameOf(row.option)) || !parser.isSet(nameOf(*row.no)))
+        return std::nullopt;
+    return QStringLiteral("--%1 and --%2 contradict each other.").arg(nameOf(row.option), nameOf(*row.no));
 }
 
 // The first option given that only --report takes, as "--name"; empty when none.
@@ -238,8 +267,11 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
                                  &kMetricsOption, &kPortOption, &kNoSettingsOption})
         parser.addOption(optionOf(*row));
     const std::vector<ValueRow> values = valueRows();
-    for (const ValueRow& row : values)
+    for (const ValueRow& row : values) {
         parser.addOption(optionOf(row.option));
+        if (row.no)
+            parser.addOption(optionOf(*row.no));
+    }
     for (const OptionRow* row :
          {&kStartAtOption, &kCountOption, &kReportOption, &kOutputOption, &kFromOption, &kToOption})
         parser.addOption(optionOf(*row));
@@ -299,15 +331,19 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         result.json = parser.isSet(nameOf(kJsonOption));
         // The loopback is read as the run reads it, by its row of the settings.
         for (const ValueRow& row : values) {
-            if (row.option.name != kCheckLoopbackOption || !parser.isSet(nameOf(row.option)))
+            if (row.option.name != kCheckLoopbackOption)
                 continue;
-            const std::string text = parser.value(nameOf(row.option)).toStdString();
+            if (const std::optional<QString> contradiction = valueFormsContradiction(parser, row))
+                return refuse(*contradiction);
+            const std::optional<std::string> text = valueGiven(parser, row);
+            if (!text)
+                continue;
             settings::PulseSettings read;
-            if (!row.key->read(text, read))
+            if (!row.key->read(*text, read))
                 return refuse(QStringLiteral("--%1: '%2' is not %3.")
-                                  .arg(nameOf(row.option), QString::fromStdString(text),
+                                  .arg(nameOf(row.option), QString::fromStdString(*text),
                                        QString::fromStdString(settings::optionWords(*row.key))));
-            result.checkLoopback = text;
+            result.checkLoopback = *text;
         }
         // --port and --loopback are the check's too; the rest belong to the run alone.
         if (const QString option = headlessOnlyOptionGiven(parser, false); !option.isEmpty())
@@ -341,12 +377,15 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
                           .arg(nameOf(row), QString::fromStdString(valueOf(row)), QString::fromStdString(expected)));
     };
     for (const ValueRow& row : values) {
-        if (!parser.isSet(nameOf(row.option)))
+        if (const std::optional<QString> contradiction = valueFormsContradiction(parser, row))
+            return refuse(*contradiction);
+        const std::optional<std::string> text = valueGiven(parser, row);
+        if (!text)
             continue;
         settings::PulseSettings read;
-        if (!row.key->read(valueOf(row.option), read))
+        if (!row.key->read(*text, read))
             return badValue(row.option, settings::optionWords(*row.key));
-        request.values.emplace_back(row.key, valueOf(row.option));
+        request.values.emplace_back(row.key, *text);
     }
     if (parser.isSet(nameOf(kStartAtOption)) && !(request.startAt = timing::parseStartTime(valueOf(kStartAtOption))))
         return badValue(kStartAtOption, timing::startTimeWords());

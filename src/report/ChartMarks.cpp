@@ -82,7 +82,7 @@ ChartMarks chartMarks(const PulsePeriod& period, const ReportSpan& span, const R
     const QRectF& plot = layout.timePlot;
     ChartMarks marks;
     std::array<MarkCells, kMarkKinds> pulses;
-    CellRow missed, failed, held;
+    CellRow missed, failed, held, noEcho;
     bool lost = false;
     double lostX = 0;
     for (const LogRow& row : period.rows) {
@@ -98,6 +98,10 @@ ChartMarks chartMarks(const PulsePeriod& period, const ReportSpan& span, const R
                 const Mark mark = edge ? (row.ofCompletion ? Mark::EdgeCompletion : Mark::EdgeEntry)
                                        : (row.ofCompletion ? Mark::PreTriggerCompletion : Mark::PreTriggerEntry);
                 pulses[static_cast<std::size_t>(mark)].add(x, latenessY(row.latenessNs, plot));
+                if (row.echoNs)
+                    pulses[static_cast<std::size_t>(Mark::Echo)].add(x, latenessY(*row.echoNs, plot));
+                if (row.noEcho)
+                    noEcho.add(x);
                 break;
             }
             case RowKind::MissedEdge:
@@ -135,6 +139,7 @@ ChartMarks chartMarks(const PulsePeriod& period, const ReportSpan& span, const R
     marks.missedX = missed.take();
     marks.failedX = failed.take();
     marks.heldX = held.take();
+    marks.noEchoX = noEcho.take();
     return marks;
 }
 

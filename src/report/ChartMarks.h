@@ -14,9 +14,10 @@
 
 namespace ostrel::report {
 
-// Edge or pre-trigger, lateness of the call's completion (filled) or its entry (hollow).
-enum class Mark { EdgeCompletion, EdgeEntry, PreTriggerCompletion, PreTriggerEntry };
-inline constexpr int kMarkKinds = 4;
+// Edge or pre-trigger, lateness of the call's completion (filled) or its entry
+// (hollow); and with a loopback a pulse's echo, when it came back on the wire.
+enum class Mark { EdgeCompletion, EdgeEntry, PreTriggerCompletion, PreTriggerEntry, Echo };
+inline constexpr int kMarkKinds = 5;
 
 // A column of marks of one kind: one mark where top == bottom.
 struct MarkRun {
@@ -33,8 +34,8 @@ struct Stretch {
 
 struct ChartMarks {
     std::array<std::vector<MarkRun>, kMarkKinds> pulses;  // indexed by Mark
-    // Across the strip's rows, one a cell each.
-    std::vector<double> missedX, failedX, heldX;
+    // Across the strip's rows, one a cell each; no-echo: pulses sent that a loopback did not see.
+    std::vector<double> missedX, failedX, heldX, noEchoX;
     // Hatched: from a loss of the port to its return, or the end of the period.
     std::vector<Stretch> portLost;
     // The lines at the losses and at the returns; lines a pixel apart make one stretch.

@@ -61,12 +61,13 @@ PulseFigures pulseFigures(const PulsePeriod& period) {
     std::vector<std::int64_t> edge;
     std::vector<std::int64_t> preTrigger;
     std::vector<std::int64_t> echoes;
+    std::vector<std::int64_t> utcBounds;
     for (const LogRow& row : period.rows) {
         if (row.echoNs)
             echoes.push_back(*row.echoNs);
         figures.echo.noEcho += row.noEcho ? 1 : 0;
         if (row.utcBoundNs)
-            figures.echo.maxUtcBoundNs = std::max(figures.echo.maxUtcBoundNs.value_or(0), *row.utcBoundNs);
+            utcBounds.push_back(*row.utcBoundNs);
         if (!figures.from)
             figures.from = row.at;
         figures.to = row.at;
@@ -112,6 +113,11 @@ PulseFigures pulseFigures(const PulsePeriod& period) {
         figures.echo.p99Ns = status::nearestRank(echoes, 990);
         figures.echo.maxNs = echoes.back();
     }
+    if (!utcBounds.empty()) {
+        std::sort(utcBounds.begin(), utcBounds.end());
+        figures.echo.p50UtcBoundNs = status::nearestRank(utcBounds, 500);
+        figures.echo.maxUtcBoundNs = utcBounds.back();
+    }
     return figures;
 }
 
@@ -129,6 +135,7 @@ std::string figuresJson(const PulseFigures& figures) {
                                                 {"p99_ns", optionalNs(figures.echo.p99Ns)},
                                                 {"max_ns", optionalNs(figures.echo.maxNs)},
                                                 {"no_echo", static_cast<qint64>(figures.echo.noEcho)},
+                                                {"p50_utc_bound_ns", optionalNs(figures.echo.p50UtcBoundNs)},
                                                 {"max_utc_bound_ns", optionalNs(figures.echo.maxUtcBoundNs)}}}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }

@@ -32,12 +32,14 @@ struct PulseFigures {
     std::optional<os::UtcSample> from, to;
     std::int64_t skippedRows = 0;
     // The pulses seen on the wire through a loopback: the echoes' nearest-rank
-    // percentiles and maximum after their targets (signed, ns), and the pulses not seen.
+    // percentiles and maximum after their targets (signed, ns), and the pulses not
+    // seen; and over the pulses whose row gives one, the nearest-rank median and
+    // the widest of their bounds against UTC (the kernel's error bound plus the echo's size).
     struct Echo {
         std::int64_t count = 0;
         std::optional<std::int64_t> p50Ns, p99Ns, maxNs;
         std::int64_t noEcho = 0;
-        std::optional<std::int64_t> maxUtcBoundNs;  // the widest bound against UTC
+        std::optional<std::int64_t> p50UtcBoundNs, maxUtcBoundNs;
     } echo;
 };
 

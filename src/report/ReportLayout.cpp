@@ -20,7 +20,7 @@ QFont face(double pixels, bool bold = false) {
     return font;
 }
 
-constexpr int kHeaderBodyLines = 5;  // host and files, one line per kind, two of counts
+constexpr int kHeaderBodyLines = 6;  // host and files, one line per kind, two of counts, the echoes'
 
 }  // namespace
 
@@ -49,7 +49,8 @@ ReportLayout reportLayout(const QSizeF& size) {
     layout.missedRow = QRectF(plotLeft, stripTop, plotRight - plotLeft, rowHeight);
     layout.failedRow = layout.missedRow.translated(0, rowHeight);
     layout.heldRow = layout.failedRow.translated(0, rowHeight);
-    const double plotTop = layout.heldRow.bottom() + 6;
+    layout.noEchoRow = layout.heldRow.translated(0, rowHeight);
+    const double plotTop = layout.noEchoRow.bottom() + 6;
     // Below the time chart: its ticks' labels and its title; above each histogram its
     // title, below it its labels and title; and the margin.
     const double timeAxis = 8 + 2 * line + 4;

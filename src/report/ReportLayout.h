@@ -23,8 +23,9 @@ struct ReportSpan {
 struct ReportLayout {
     QFont titleFont, bodyFont, axisFont;  // the header's first line, its others, the charts'
     QRectF header;
-    // The strip above the time chart: one row each for misses, failed calls and held edges.
-    QRectF missedRow, failedRow, heldRow;
+    // The strip above the time chart: one row each for misses, failed calls, held
+    // edges and pulses a loopback did not see.
+    QRectF missedRow, failedRow, heldRow, noEchoRow;
     QRectF timePlot;  // lateness over time, signed log scale
     QRectF legend;
     QRectF edgeHistogram, preTriggerHistogram;

@@ -26,6 +26,7 @@ namespace {
 const QColor kInk(0x20, 0x20, 0x20);
 const QColor kEdgeColour(0x1a, 0x3f, 0x8f);        // dark blue: black on grey paper
 const QColor kPreTriggerColour(0xa8, 0x4a, 0x00);  // dark orange: mid grey on grey paper
+const QColor kEchoColour(0x1f, 0x6e, 0x2e);        // dark green, and a square of its own
 const QColor kTrouble(0xb0, 0x10, 0x20);
 const QColor kGrid(0xd8, 0xd8, 0xd8);
 constexpr double kMarkRadius = 2.4;
@@ -108,14 +109,15 @@ std::vector<std::int64_t> scaleLines() {
 }
 
 // Edge a circle, pre-trigger a triangle; filled for the call's completion, hollow
-// for its entry; a run of them in one column is the shape drawn out from its top
-// to its bottom. In an SVG all of one kind are one path, one element for them all;
-// on an image each is filled on its own, which the raster engine does far faster
-// than one path of thousands of overlapping parts.
+// for its entry; an echo a square; a run of them in one column is the shape drawn
+// out from its top to its bottom. In an SVG all of one kind are one path, one
+// element for them all; on an image each is filled on its own, which the raster
+// engine does far faster than one path of thousands of overlapping parts.
 void drawMarks(QPainter& painter, Mark mark, const std::vector<MarkRun>& runs) {
+    const bool echo = mark == Mark::Echo;
     const bool edge = mark == Mark::EdgeCompletion || mark == Mark::EdgeEntry;
-    const bool filled = mark == Mark::EdgeCompletion || mark == Mark::PreTriggerCompletion;
-    const QColor colour = edge ? kEdgeColour : kPreTriggerColour;
+    const bool filled = mark == Mark::EdgeCompletion || mark == Mark::PreTriggerCompletion || echo;
+    const QColor colour = echo ? kEchoColour : edge ? kEdgeColour : kPreTriggerColour;
     painter.setPen(QPen(colour, 1.1));
     painter.setBrush(filled ? QBrush(colour) : QBrush(Qt::white));
     const double r = kMarkRadius + 0.6;
@@ -129,7 +131,9 @@ void drawMarks(QPainter& painter, Mark mark, const std::vector<MarkRun>& runs) {
     };
     if (painter.paintEngine()->type() != QPaintEngine::SVG) {
         for (const MarkRun& run : runs) {
-            if (!edge)
+            if (echo)
+                painter.drawRect(capsule(run));
+            else if (!edge)
                 painter.drawPolygon(triangle(run));
             else if (run.top == run.bottom)
                 painter.drawEllipse(QPointF(run.x, run.top), kMarkRadius, kMarkRadius);
@@ -141,7 +145,9 @@ void drawMarks(QPainter& painter, Mark mark, const std::vector<MarkRun>& runs) {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     for (const MarkRun& run : runs) {
-        if (!edge) {
+        if (echo) {
+            path.addRect(capsule(run));
+        } else if (!edge) {
             path.addPolygon(triangle(run));
             path.closeSubpath();
         } else if (run.top == run.bottom) {
@@ -188,6 +194,16 @@ void drawHeld(QPainter& painter, const std::vector<double>& xs, double y, double
     painter.drawPath(path);
 }
 
+// A pulse a loopback did not see: a hollow square on the strip's last row.
+void drawNoEcho(QPainter& painter, const std::vector<double>& xs, double y, double r) {
+    QPainterPath path;
+    for (const double x : xs)
+        path.addRect(QRectF(x - r, y - r, 2 * r, 2 * r));
+    painter.setPen(QPen(kTrouble, 1.6));
+    painter.setBrush(Qt::white);
+    painter.drawPath(path);
+}
+
 std::string timeOfDay(const os::UtcSample& at, bool withSeconds) {
     char buffer[16];
     if (withSeconds)
@@ -204,6 +220,28 @@ std::string kindLine(const char* name, const KindFigures& figures) {
                 durationText(*figures.p999Ns) + "   max " + durationText(*figures.maxNs);
     }
     return line + "   " + std::to_string(figures.missed) + " missed";
+}
+
+// A bound in the header's words, its magnitude rounded up: it must not claim more than it knows.
+std::string boundText(std::int64_t ns) {
+    return "\u00b1" + (ns < 1'000'000 ? os::microsecondsText(ns, 1, os::Rounding::Up)
+                                      : os::millisecondsText(ns, 2, os::Rounding::Up));
+}
+
+// The pulses seen on the wire: their echoes after the target, the pulses not seen,
+// and how far from UTC the edges can be.
+std::string echoLine(const PulseFigures::Echo& echo) {
+    if (echo.count == 0 && echo.noEcho == 0)
+        return "On the wire: no loopback read in this period";
+    std::string line = "On the wire: " + std::to_string(echo.count) + " echoed";
+    if (echo.maxNs) {
+        line += "   p50 " + durationText(*echo.p50Ns) + "   p99 " + durationText(*echo.p99Ns) + "   max " +
+                durationText(*echo.maxNs);
+    }
+    line += "   " + std::to_string(echo.noEcho) + " no-echo";
+    if (echo.maxUtcBoundNs)
+        line += "   UTC bound p50 " + boundText(*echo.p50UtcBoundNs) + ", max " + boundText(*echo.maxUtcBoundNs);
+    return line;
 }
 
 void drawHeader(TextPlacer& texts, QPainter& painter, const ReportLayout& layout, const ReportPicture& picture) {
@@ -228,7 +266,8 @@ void drawHeader(TextPlacer& texts, QPainter& painter, const ReportLayout& layout
     y += line * 1.3;
     const QString lines[] = {
         QStringLiteral("Host %1   %2").arg(xmlCharacters(picture.host), xmlCharacters(picture.sources)),
-        text(kindLine("Edge", figures.edge)), text(kindLine("Pre-trigger", figures.preTrigger)),
+        text(kindLine("Edge", figures.edge)),
+        text(kindLine("Pre-trigger", figures.preTrigger)),
         QStringLiteral("%1 failed pulse calls   port lost: %2   %3 held edges   %4 unreadable rows skipped")
             .arg(figures.failed)
             .arg(figures.portLost)
@@ -236,7 +275,8 @@ void drawHeader(TextPlacer& texts, QPainter& painter, const ReportLayout& layout
             .arg(figures.skippedRows),
         QStringLiteral("Lateness of the call's completion in %1 pulses, of its entry in %2")
             .arg(figures.completionRows)
-            .arg(figures.entryRows)};
+            .arg(figures.entryRows),
+        text(echoLine(figures.echo))};
     for (const QString& words : lines) {
         texts.draw(QPointF(area.left(), y), fitted(layout.bodyFont, words));
         y += line;
@@ -339,7 +379,7 @@ void drawTimeChart(TextPlacer& texts, QPainter& painter, const ReportLayout& lay
     painter.setBrush(Qt::NoBrush);
     const QFontMetricsF metrics(painter.font());
     for (const auto& [row, label] : {std::pair{layout.missedRow, "missed"}, std::pair{layout.failedRow, "failed"},
-                                     std::pair{layout.heldRow, "held"}}) {
+                                     std::pair{layout.heldRow, "held"}, std::pair{layout.noEchoRow, "no echo"}}) {
         painter.setPen(kGrid);
         painter.drawLine(QPointF(row.left(), row.bottom()), QPointF(row.right(), row.bottom()));
         painter.setPen(kInk);
@@ -355,11 +395,13 @@ void drawTimeChart(TextPlacer& texts, QPainter& painter, const ReportLayout& lay
     drawPortLines(painter, marks, layout, true);
     painter.setRenderHint(QPainter::Antialiasing);
     // The edges last: they are what the equipment triggers on, so they stay in sight.
-    for (const Mark mark : {Mark::PreTriggerEntry, Mark::PreTriggerCompletion, Mark::EdgeEntry, Mark::EdgeCompletion})
+    for (const Mark mark :
+         {Mark::Echo, Mark::PreTriggerEntry, Mark::PreTriggerCompletion, Mark::EdgeEntry, Mark::EdgeCompletion})
         drawMarks(painter, mark, marks.pulses[static_cast<std::size_t>(mark)]);
     drawFailed(painter, marks.failedX, layout.failedRow.center().y(), layout.failedRow.height() * 0.35);
     drawCrosses(painter, marks.missedX, layout.missedRow.center().y(), layout.missedRow.height() * 0.3);
     drawHeld(painter, marks.heldX, layout.heldRow.center().y(), layout.heldRow.height() * 0.35);
+    drawNoEcho(painter, marks.noEchoX, layout.noEchoRow.center().y(), layout.noEchoRow.height() * 0.3);
     painter.setRenderHint(QPainter::Antialiasing, false);
     drawPortLines(painter, marks, layout, false);
     painter.setPen(kInk);
@@ -368,7 +410,7 @@ void drawTimeChart(TextPlacer& texts, QPainter& painter, const ReportLayout& lay
 }
 
 void drawLegend(TextPlacer& texts, QPainter& painter, const QRectF& area) {
-    constexpr int kEntries = 11;
+    constexpr int kEntries = 13;
     const QFontMetricsF metrics(painter.font());
     const double line = std::clamp(area.height() / kEntries, lineStep(painter.font()), lineStep(painter.font()) * 1.5);
     double y = area.top() + line / 2;
@@ -387,12 +429,16 @@ void drawLegend(TextPlacer& texts, QPainter& painter, const QRectF& area) {
         drawMarks(painter, mark, {MarkRun{x, y, y}});
         label(QString::fromUtf8(words));
     }
+    drawMarks(painter, Mark::Echo, {MarkRun{x, y, y}});
+    label(QStringLiteral("echo: back on the wire"));
     drawCrosses(painter, {x}, y, 4);
     label(QStringLiteral("missed (top row)"));
     drawFailed(painter, {x}, y, 5);
     label(QStringLiteral("pulse call failed"));
     drawHeld(painter, {x}, y, 5);
     label(QStringLiteral("edge held"));
+    drawNoEcho(painter, {x}, y, 4);
+    label(QStringLiteral("no echo in its window"));
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(QRectF(x - 6, y - 6, 12, 12), QBrush(QColor(0x70, 0x70, 0x70), Qt::BDiagPattern));
     painter.setPen(QPen(kTrouble, 2));
@@ -408,23 +454,35 @@ void drawLegend(TextPlacer& texts, QPainter& painter, const QRectF& area) {
 
 void drawHistogram(TextPlacer& texts, QPainter& painter, const QRectF& plot, const char* title, RowKind kind,
                    const KindFigures& figures, const PulsePeriod& period) {
+    // The calls' lateness filled, and their echoes beside them outlined, on the same bins.
     std::array<std::int64_t, kHistogramBins> bins{};
+    std::array<std::int64_t, kHistogramBins> echoBins{};
+    const auto binOf = [](std::int64_t ns) {
+        const double level = status::signedLatenessLevel(ns);
+        return static_cast<std::size_t>(std::min(kHistogramBins - 1, static_cast<int>(level * kHistogramBins)));
+    };
+    std::int64_t echoes = 0;
     for (const LogRow& row : period.rows) {
         if (row.kind != kind || row.failed)
             continue;
-        const double level = status::signedLatenessLevel(row.latenessNs);
-        ++bins[static_cast<std::size_t>(std::min(kHistogramBins - 1, static_cast<int>(level * kHistogramBins)))];
+        ++bins[binOf(row.latenessNs)];
+        if (row.echoNs) {
+            ++echoBins[binOf(*row.echoNs)];
+            ++echoes;
+        }
     }
-    const std::int64_t most = std::max<std::int64_t>(1, *std::max_element(bins.begin(), bins.end()));
+    const std::int64_t most = std::max<std::int64_t>(
+        1, std::max(*std::max_element(bins.begin(), bins.end()), *std::max_element(echoBins.begin(), echoBins.end())));
     // Counts on a log scale too: one pulse in a day must show beside 80,000.
     const double top = std::log10(static_cast<double>(most) + 1);
     const QFontMetricsF metrics(painter.font());
     painter.setPen(kInk);
-    texts.draw(
-        QPointF(plot.left(), plot.top() - metrics.descent() - 4),
-        metrics.elidedText(
-            QStringLiteral("%1: pulses per lateness (log), %2 sent").arg(QString::fromLatin1(title)).arg(figures.count),
-            Qt::ElideRight, plot.width()));
+    texts.draw(QPointF(plot.left(), plot.top() - metrics.descent() - 4),
+               metrics.elidedText(QStringLiteral("%1: pulses per lateness (log), %2 sent")
+                                          .arg(QString::fromLatin1(title))
+                                          .arg(figures.count) +
+                                      (echoes > 0 ? QStringLiteral(", %1 echoes outlined").arg(echoes) : QString()),
+                                  Qt::ElideRight, plot.width()));
     const double labelY = plot.bottom() + 6 + lineStep(painter.font()) / 2;
     for (const std::int64_t ns : scaleLines()) {
         const double x = latenessX(ns, plot);
@@ -454,6 +512,15 @@ void drawHistogram(TextPlacer& texts, QPainter& painter, const QRectF& plot, con
         const double height =
             std::log10(static_cast<double>(bins[static_cast<std::size_t>(i)]) + 1) / top * plot.height();
         painter.fillRect(QRectF(plot.left() + i * binWidth, plot.bottom() - height, binWidth - 1, height), colour);
+    }
+    painter.setPen(QPen(kEchoColour, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i < kHistogramBins; ++i) {
+        if (echoBins[static_cast<std::size_t>(i)] == 0)
+            continue;
+        const double height =
+            std::log10(static_cast<double>(echoBins[static_cast<std::size_t>(i)]) + 1) / top * plot.height();
+        painter.drawRect(QRectF(plot.left() + i * binWidth + 0.75, plot.bottom() - height, binWidth - 2.5, height));
     }
     if (figures.maxNs) {
         const std::pair<const char*, std::int64_t> marks[] = {

@@ -527,6 +527,7 @@ status::RunFigures PulseRun::figures(const os::UtcSample& now) {
     figures.echoMethod = !echo_.method                                        ? "none"
                          : *echo_.method == os::EchoMethod::PpsLineDiscipline ? "kernel"
                                                                               : "wait";
+    figures.utcBoundNs = echo_.lastUtcBoundNs;
     return figures;
 }
 

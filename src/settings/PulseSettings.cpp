@@ -224,7 +224,7 @@ const std::array kValueKeys{
                          "echo: " +
                          namedList<timing::loopbackName, kLoopbackValues, true>() +
                          " (DTR drives DCD or DSR, RTS drives CTS or RI)."; },
-             std::nullopt, namesOf<timing::loopbackName, kLoopbackValues>},
+             std::nullopt, namesOf<timing::loopbackName, kLoopbackValues>, "none"},
     ValueKey{"EchoWindowMs", "echo-window", "ms",
              readInto<kEchoWindow, timing::parseEchoWindow>, writeOf<kEchoWindow, countOf<std::chrono::milliseconds>>,
              [] { return timing::echoWindowWords(); }, nullptr,

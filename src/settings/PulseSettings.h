@@ -132,6 +132,10 @@ struct ValueKey {
     // For a closed list: each value's text in the file, in the order a face
     // offers them; null for an open value.
     std::vector<std::string> (*choices)();
+    // The value that the option's "--no-" form stands for, as the command line
+    // gives it ("none": --no-loopback is --loopback none), as a switch has
+    // --no-pps; null for a key without that form.
+    const char* noValue = nullptr;
 };
 
 // In the order they are read and written, after the switches, and offered on

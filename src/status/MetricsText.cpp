@@ -7,6 +7,7 @@ namespace ostrel::status {
 namespace {
 
 constexpr double kSecondsPerMicrosecond = 1e-6;
+constexpr double kSecondsPerBoundNs = 1e-9;  // the bound is kept in ns
 
 const char* kindLabel(PulseKind kind) { return kind == PulseKind::Edge ? "edge" : "pretrigger"; }
 
@@ -141,6 +142,13 @@ std::string metricsText(const RunFigures& figures) {
                    "How the echo is timed, as a label (kernel: the PPS line discipline; wait: the modem-line wait at "
                    "the wake-up, coarser; none: not read); always 1.");
         out.sample("ostrel_echo_method", "method=\"" + figures.echoMethod + '"', "1");
+    }
+    if (figures.utcBoundNs) {
+        out.family("ostrel_utc_bound_seconds", "gauge",
+                   "How far the last pulse seen on the loopback can be from UTC: the kernel's maximum error of the "
+                   "clock plus the echo's offset, itself an upper bound of the edge's lateness.");
+        out.sample("ostrel_utc_bound_seconds", "",
+                   number(static_cast<double>(*figures.utcBoundNs) * kSecondsPerBoundNs));
     }
     if (figures.widthSet || pulses.widthError().count > 0) {
         out.family("ostrel_pulse_width_error_seconds", "histogram",

@@ -33,6 +33,10 @@ struct RunFigures {
     bool armed = false;               // running, waiting for its first pulse
     bool loopback = false;            // the run reads its pulses back: the echo's figures are written
     std::string echoMethod = "none";  // "kernel", "wait" or "none"
+    // The last pulse seen on the wire: how far its edge can be from UTC, the
+    // kernel's error bound plus the echo's size, ns; none without a loopback, before
+    // an echo, or while the kernel's clock is not synchronized.
+    std::optional<std::int64_t> utcBoundNs;
 };
 
 // The whole file, ending in a newline.

@@ -205,6 +205,39 @@ test_dcd_falls_back_without_module() {
         { detail="$detail; no reason for the coarser method"; return 1; }
 }
 
+# The command given, run as the user "tester": not root, in the port's group.
+as_tester() {
+    mkdir -p /tmp/tester/state /tmp/tester/config /tmp/tester/run
+    chown -R tester:tester /tmp/tester
+    chmod 0700 /tmp/tester/run
+    # After "--" the command's own options are not taken for su's.
+    su -s /bin/sh -c 'exec env XDG_STATE_HOME=/tmp/tester/state XDG_CONFIG_HOME=/tmp/tester/config \
+        XDG_RUNTIME_DIR=/tmp/tester/run "$0" "$@"' -- tester "$@"
+}
+
+# A user who may use the port (its group) but not the PPS device that the line
+# discipline makes (root's, 0600): DCD is timed at the wake-up instead, every pulse
+# still comes back, the check says why, and the run says by which method, coarser.
+test_dcd_falls_back_for_a_user() {
+    plug loop || return 1
+    mode=$(stat -c '%a %g' "$port")
+    chgrp dialout "$port" && chmod 0660 "$port" || { detail="the port cannot be given to its group"; return 1; }
+    user=$(as_tester id -u)
+    as_tester ostrelo --check --port ttyS1 --loopback dcd >/tmp/user-check.out 2>&1
+    as_tester ostrelo --headless --no-settings --port ttyS1 --pps --width 20 --count 3 --echo-window 100 \
+        --loopback dcd >/tmp/user-run.out 2>&1
+    status=$?
+    chmod "${mode% *}" "$port"
+    chgrp "${mode#* }" "$port"
+    detail="uid $user; $(grep 'loopback' /tmp/user-check.out); run's status $status: $(grep stopped /tmp/user-run.out)"
+    [ "$user" = 1000 ] || return 1
+    grep -q 'loopback echo on DCD by the modem-line wait at the wake-up, coarser (/dev/pps0 cannot be opened: Permission denied (mode 0600, owner root); DCD is timed at the wake-up instead, more coarsely)' \
+        /tmp/user-check.out || { show check /tmp/user-check.out; return 1; }
+    [ $status -eq 0 ] || { show run /tmp/user-run.out; return 1; }
+    grep -q 'stopped (count reached): .*on the wire .*echo on DCD by the modem-line wait at the wake-up, coarser; 3 of 3 pulses seen on the wire' \
+        /tmp/user-run.out || { detail="$detail; the stop line does not say the method"; show run /tmp/user-run.out; return 1; }
+}
+
 # The port is opened with CLOCAL: with DTR looped to DCD and no loopback set, a
 # falling DCD hangs nothing up, and every pulse is sent.
 test_looped_run_without_loopback() {
@@ -364,6 +397,7 @@ result pulled_plug_by_modem_wait test_pulled_plug_by_modem_wait
 result dcd_chooses_line_discipline test_dcd_chooses_line_discipline
 result dsr_chooses_modem_wait test_dsr_chooses_modem_wait
 result dcd_falls_back_without_module test_dcd_falls_back_without_module
+result dcd_falls_back_for_a_user test_dcd_falls_back_for_a_user
 result looped_run_without_loopback test_looped_run_without_loopback
 result loopback_dcd_run test_loopback_dcd_run
 result loopback_dsr_run test_loopback_dsr_run

@@ -54,7 +54,7 @@ mkdir -p "$root"/{bin,sbin,etc,proc,sys,dev,tmp,root,lib/modules,usr/bin,usr/lib
 # Busybox and its applets; the guest's tests as /init.
 cp "$busybox" "$root/bin/busybox"
 for applet in sh mount mkdir cat grep sed sleep kill ls echo printf insmod rmmod poweroff timeout wc head tail \
-              seq test tr cut true false sync ps rm env find od mv awk; do
+              seq test tr cut true false sync ps rm env find od mv awk su id chgrp chown chmod stat; do
     ln -sf busybox "$root/bin/$applet"
 done
 install -m 0755 "$here/guest_init.sh" "$root/init"
@@ -90,9 +90,10 @@ esac
 dependencies=$(modinfo -F depends "$ldisc_module" 2>/dev/null || true)
 [[ -z $dependencies ]] || skip "pps-ldisc needs modules the rig does not load: $dependencies"
 
-# The users and groups the setup check reads.
-printf 'root:x:0:0:root:/root:/bin/sh\n' >"$root/etc/passwd"
-printf 'root:x:0:\ndialout:x:20:\n' >"$root/etc/group"
+# The users and groups the setup check reads, and a user of the port's group that
+# is not root, for what such a user may not open.
+printf 'root:x:0:0:root:/root:/bin/sh\ntester:x:1000:1000:tester:/tmp/tester:/bin/sh\n' >"$root/etc/passwd"
+printf 'root:x:0:\ndialout:x:20:tester\ntester:x:1000:\n' >"$root/etc/group"
 
 (cd "$root" && find . | cpio -o -H newc --quiet) >"$work/initrd.cpio"
 
