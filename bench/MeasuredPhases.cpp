@@ -14,8 +14,8 @@
 #include "bench/SleepGenerator.h"
 #include "bench/ThreadCpu.h"
 #include "bench/WindowPing.h"
+#include "pulse/PulseShape.h"
 #include "res/DialogTemplates.h"
-#include "timing/PulseShape.h"
 #include "ui/CPulseDlg.h"
 
 namespace ostrel::bench {
@@ -151,7 +151,7 @@ std::optional<PhaseResult> runEnginePhase(RecordingPortSystem& platform, std::ch
     window.m_shape.width = width;
     window.setItemText(res::IDC_PORT, RecordingLine::kPortName);
     window.setCheckState(res::IDC_1PPS, 1);
-    window.setCheckState(res::IDC_PRETRIG, width <= timing::kMaxPulseWidthWithPreTrigger ? 1 : 0);
+    window.setCheckState(res::IDC_PRETRIG, width <= pulse::kMaxPulseWidthWithPreTrigger ? 1 : 0);
     window.setCheckState(res::IDC_TICK, 1);
     window.setCheckState(res::IDC_BEEP, 0);
     window.show();  // so that the time it shows is painted, as on a desktop

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "timing/PulseShape.h"
+#include "pulse/PulseShape.h"
 
 namespace ostrel::bench {
 namespace {
@@ -177,7 +177,7 @@ void printWidths(const std::vector<WireResult>& results) {
     std::printf(
         "\n  pulse width: warming and compensation on; 1 PPS and pre-trigger up to %lld ms, 1 PPS alone above;\n"
         "  width error = the DTR-high ioctl's return minus the DTR-low one's, less the width set, us\n",
-        static_cast<long long>(timing::kMaxPulseWidthWithPreTrigger.count()));
+        static_cast<long long>(pulse::kMaxPulseWidthWithPreTrigger.count()));
     std::printf("  %6s %5s %9s %9s %9s %9s %9s %9s %8s\n", "width", "n", "compl p50", "compl p99", "width p50",
                 "width p99", "width min", "width max", "CPU %");
     bool met = true;
@@ -209,7 +209,7 @@ void printWindowWidths(const std::vector<WindowWidth>& widths, std::chrono::seco
         "\nengine behind the window, pulse width: CPulseDlg started as above, %lld s per width, on the recording\n"
         "  line; 1 PPS and pre-trigger up to %lld ms, 1 PPS alone above; width error = the DTR-high call's return\n"
         "  minus the DTR-low one's, less the width set, us; GUI %% counts the pings it answers every 10 ms\n",
-        static_cast<long long>(perWidth.count()), static_cast<long long>(timing::kMaxPulseWidthWithPreTrigger.count()));
+        static_cast<long long>(perWidth.count()), static_cast<long long>(pulse::kMaxPulseWidthWithPreTrigger.count()));
     std::printf("  %6s %5s %9s %9s %9s %9s %8s %8s\n", "width", "n", "width p50", "width p99", "width min", "width max",
                 "engine %", "GUI %");
     bool met = !widths.empty();

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <thread>
 
-#include "app/LinuxSystem.h"
 #include "bench/IoctlShimControl.h"
 #include "bench/ThreadCpu.h"
+#include "platform/LinuxSystem.h"
 #include "timing/PulseEngine.h"
 
 extern char** environ;
@@ -75,7 +75,7 @@ void sleepUntilMidSecond() {
 
 nanoseconds median(std::vector<nanoseconds> values) { return percentiles(std::move(values)).p50; }
 
-std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimControl& shim, WireVariant variant,
+std::optional<WireResult> runVariant(platform::LinuxSystem& platform, IoctlShimControl& shim, WireVariant variant,
                                      std::chrono::seconds duration, std::string& error) {
     PseudoTerminal terminal;
     if (terminal.slavePath().empty()) {
@@ -98,7 +98,7 @@ std::optional<WireResult> runVariant(app::LinuxSystem& platform, IoctlShimContro
 
     timing::EngineOptions options;
     options.pps = true;
-    options.preTrigger = variant.period.count() == 0 && variant.width <= timing::kMaxPulseWidthWithPreTrigger;
+    options.preTrigger = variant.period.count() == 0 && variant.width <= pulse::kMaxPulseWidthWithPreTrigger;
     options.compensate = variant.compensate;
     options.shape.width = variant.width;
     if (variant.period.count() != 0)
@@ -195,7 +195,7 @@ std::optional<std::vector<WireResult>> runWireGrid(std::chrono::seconds perVaria
         error = std::string(kShimFile) + " is not preloaded";
         return std::nullopt;
     }
-    app::LinuxSystem platform("ostrelo");
+    platform::LinuxSystem platform("ostrelo");
     std::vector<WireResult> results;
     for (const bool warming : {false, true}) {
         for (const bool compensate : {false, true}) {

@@ -25,8 +25,8 @@
 #include "bench/MeasuredPhases.h"
 #include "bench/Report.h"
 #include "bench/WirePhase.h"
+#include "pulse/PulseSchedule.h"
 #include "settings/SettingsStore.h"
-#include "timing/PulseSchedule.h"
 
 using namespace ostrel;
 using bench::PhaseResult;
@@ -40,7 +40,7 @@ struct Options {
     bool onlyEngine = false;
     bool sleepReference = false;
     std::optional<seconds> wireChild;  // set in the process started with the shim
-    // The schedules of the wire phase's last rows (--period, words of timing::parsePeriod).
+    // The schedules of the wire phase's last rows (--period, words of pulse::parsePeriod).
     std::vector<std::chrono::milliseconds> periods;
 };
 
@@ -93,7 +93,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         } else if (argument == "--sleep-reference") {
             options.sleepReference = true;
         } else if (argument == "--period" && i + 1 < argc) {
-            const std::optional<std::chrono::milliseconds> period = timing::parsePeriod(argv[++i]);
+            const std::optional<std::chrono::milliseconds> period = pulse::parsePeriod(argv[++i]);
             if (!period)
                 return std::nullopt;
             options.periods.push_back(*period);
@@ -154,7 +154,7 @@ void runWirePhase(seconds perVariant, const Options& options) {
                                        std::to_string(options.duration.count())};
     for (const std::chrono::milliseconds period : options.periods) {
         arguments.emplace_back("--period");
-        arguments.push_back(timing::periodName(period));
+        arguments.push_back(pulse::periodName(period));
     }
     const int status = bench::runWithShim(arguments);
     if (status != 0)

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "formats/PulseLogFormat.h"
 #include "report/PulseFigures.h"
 #include "report/PulseLogRows.h"
-#include "status/PulseLogFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ostrel;
@@ -28,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos)
             end = text.size();
-        if (const std::optional<status::PulseLogRecord> record =
-                status::readPulseLogText(text.substr(start, end - start))) {
-            const std::string written = status::pulseLogText(*record);
-            const std::optional<status::PulseLogRecord> back = status::readPulseLogText(written);
-            if (!back || status::pulseLogText(*back) != written)
+        if (const std::optional<formats::PulseLogRecord> record =
+                formats::readPulseLogText(text.substr(start, end - start))) {
+            const std::string written = formats::pulseLogText(*record);
+            const std::optional<formats::PulseLogRecord> back = formats::readPulseLogText(written);
+            if (!back || formats::pulseLogText(*back) != written)
                 std::abort();
         }
         start = end + 1;

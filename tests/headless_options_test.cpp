@@ -117,7 +117,7 @@ struct ShapeOptionCase {
     const char* name;
     QStringList arguments;
     std::string settingsFile;
-    timing::PulseShape expected;
+    pulse::PulseShape expected;
     std::vector<std::string> unreadable;
 };
 
@@ -149,7 +149,7 @@ TEST_P(HeadlessShapeTest, TakesTheShapeFromTheCommandLineOverTheSettings) {
 
 using namespace std::chrono_literals;
 using os::ModemLines;
-using timing::PulseRest;
+using pulse::PulseRest;
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, HeadlessShapeTest,
@@ -182,7 +182,7 @@ struct ScheduleOptionCase {
     const char* name;
     QStringList arguments;
     std::string settingsFile;
-    timing::PulseSchedule expected;  // with the hold switch in its holdUnsynchronized
+    pulse::PulseSchedule expected;  // with the hold switch in its holdUnsynchronized
     std::vector<std::string> unreadable;
 };
 
@@ -192,7 +192,7 @@ TEST_P(HeadlessScheduleTest, TakesTheScheduleFromTheCommandLineOverTheSettings) 
     const ScheduleOptionCase& row = GetParam();
     const std::optional<HeadlessSetup> setup = headlessSetup(row.arguments, row.settingsFile);
     ASSERT_TRUE(setup);
-    timing::PulseSchedule schedule = setup->chosen.schedule;
+    pulse::PulseSchedule schedule = setup->chosen.schedule;
     schedule.holdUnsynchronized = setup->chosen.holdUnsynchronized != 0;
     EXPECT_EQ(schedule, row.expected);
     EXPECT_EQ(setup->unreadableShape, row.unreadable);
@@ -206,23 +206,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ScheduleOptionCase{"NoKeysNoOptionsIsEveryUtcSecond", {}, "[Initial]\nPort=COM4\n", {}, {}},
         ScheduleOptionCase{
-            "FromTheSettings", {}, kSavedSchedule, {100ms, -1'500us, timing::TimeScale::Gps, true, 25ms}, {}},
+            "FromTheSettings", {}, kSavedSchedule, {100ms, -1'500us, pulse::TimeScale::Gps, true, 25ms}, {}},
         ScheduleOptionCase{"OptionsOverTheSettings",
                            {"--period", "1min", "--offset", "+250us", "--scale", "tai", "--no-hold-unsynchronized",
                             "--hold-above", "5"},
                            kSavedSchedule,
-                           {1min, 250us, timing::TimeScale::Tai, false, 5ms},
+                           {1min, 250us, pulse::TimeScale::Tai, false, 5ms},
                            {}},
         // As the program writes microseconds in its own words.
         ScheduleOptionCase{"AnOffsetInMicroseconds",
                            {"--offset", "250\u00b5s"},
                            "[Initial]\nOffset=-3\u03bcs\n",
-                           {1s, 250us, timing::TimeScale::Utc, false, 10ms},
+                           {1s, 250us, pulse::TimeScale::Utc, false, 10ms},
                            {}},
         ScheduleOptionCase{"SavedOffsetInMicroseconds",
                            {},
                            "[Initial]\nOffset=-3\u03bcs\n",
-                           {1s, -3us, timing::TimeScale::Utc, false, 10ms},
+                           {1s, -3us, pulse::TimeScale::Utc, false, 10ms},
                            {}},
         ScheduleOptionCase{"UnreadableSavedValuesAreTheirDefaults",
                            {},
@@ -238,7 +238,7 @@ TEST(HeadlessSchedule, StartAndCountGoToTheSetupAsGiven) {
 
     const HeadlessSetup setup = resolveHeadlessSetup(commandLine.headless, nullptr);
 
-    EXPECT_EQ(setup.startAt, (timing::StartTime{1'797'422'400, false}));
+    EXPECT_EQ(setup.startAt, (pulse::StartTime{1'797'422'400, false}));
     EXPECT_EQ(setup.count, 5u);
 }
 
@@ -312,7 +312,7 @@ struct LoopbackOptionCase {
     const char* name;
     QStringList arguments;
     std::string settingsFile;
-    timing::Loopback loopback;
+    pulse::Loopback loopback;
     std::chrono::milliseconds echoWindow;
     std::vector<std::string> unreadable;
 };
@@ -331,31 +331,31 @@ TEST_P(HeadlessLoopbackTest, TakesTheLoopbackFromTheCommandLineOverTheSettings) 
 INSTANTIATE_TEST_SUITE_P(
     Loopbacks, HeadlessLoopbackTest,
     testing::Values(
-        LoopbackOptionCase{"NoneUnlessChosen", {}, "[Initial]\nPort=COM4\n", timing::Loopback::None, 0ms, {}},
+        LoopbackOptionCase{"NoneUnlessChosen", {}, "[Initial]\nPort=COM4\n", pulse::Loopback::None, 0ms, {}},
         LoopbackOptionCase{
-            "FromTheSettings", {}, "[Initial]\nLoopback=DSR\nEchoWindowMs=25\n", timing::Loopback::Dsr, 25ms, {}},
+            "FromTheSettings", {}, "[Initial]\nLoopback=DSR\nEchoWindowMs=25\n", pulse::Loopback::Dsr, 25ms, {}},
         LoopbackOptionCase{"OptionsOverTheSettings",
                            {"--loopback", "cts", "--echo-window", "40"},
                            "[Initial]\nLoopback=DSR\nEchoWindowMs=25\n",
-                           timing::Loopback::Cts,
+                           pulse::Loopback::Cts,
                            40ms,
                            {}},
         LoopbackOptionCase{"NoneTurnsASavedOneOff",
                            {"--loopback", "none"},
                            "[Initial]\nLoopback=DCD\n",
-                           timing::Loopback::None,
+                           pulse::Loopback::None,
                            0ms,
                            {}},
         LoopbackOptionCase{"ItsNoFormTurnsASavedOneOff",
                            {"--no-loopback"},
                            "[Initial]\nLoopback=DCD\nEchoWindowMs=25\n",
-                           timing::Loopback::None,
+                           pulse::Loopback::None,
                            25ms,
                            {}},
         LoopbackOptionCase{"UnreadableSavedValuesAreTheirDefaults",
                            {},
                            "[Initial]\nLoopback=pin1\nEchoWindowMs=501\n",
-                           timing::Loopback::None,
+                           pulse::Loopback::None,
                            0ms,
                            {"Loopback=pin1", "EchoWindowMs=501"}}),
     [](const auto& info) { return info.param.name; });

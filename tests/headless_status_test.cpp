@@ -90,7 +90,7 @@ TEST(HeadlessStatus, StartLineSaysAShapeOtherThanTheDefault) {
     HeadlessSetup setup;
     setup.chosen.port = "ttyUSB0";
     setup.chosen.pps = 1;
-    setup.chosen.shape = {std::chrono::milliseconds{20}, os::ModemLines::Rts, timing::PulseRest::Deasserted};
+    setup.chosen.shape = {std::chrono::milliseconds{20}, os::ModemLines::Rts, pulse::PulseRest::Deasserted};
     const os::PriorityGrant grant{os::PriorityGrant::Kind::RealTime, 99, false};
     EXPECT_EQ(startLine(setup, "/dev/ttyUSB0", grant, kSynchronized),
               "started: port ttyUSB0 (/dev/ttyUSB0); 1 PPS; shape: 20 ms on RTS, rest deasserted; port-delay "

@@ -19,8 +19,8 @@ namespace {
 using check::Verdict;
 using os::EchoMethod;
 using os::ModemLines;
-using timing::Loopback;
-using timing::PulseRest;
+using pulse::Loopback;
+using pulse::PulseRest;
 
 constexpr std::int64_t kNowNs = 1'800'000'000'000'000'000;
 constexpr std::int64_t kEchoAfterNs = 1'300'000;  // 1.3 ms after each call
@@ -125,7 +125,7 @@ TEST_F(LoopbackCheckTest, APairTheDoorRefusesFailsInItsWordsUntried) {
     const std::optional<check::CheckLine> line = check::loopbackCheck(facts);
     ASSERT_TRUE(line);
     EXPECT_EQ(line->verdict, Verdict::Fail);
-    EXPECT_EQ(line->found, *timing::loopbackProblem(Loopback::Cts, ModemLines::Dtr, true));
+    EXPECT_EQ(line->found, *pulse::loopbackProblem(Loopback::Cts, ModemLines::Dtr, true));
     EXPECT_TRUE(trace.empty());
 
     check::PortFacts none;

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <QProcess>
 
+#include "formats/MetricsText.h"
 #include "run/MetricsPublisher.h"
-#include "status/MetricsText.h"
 #include "status/PulseCounts.h"
 #include "support/EngineEvents.h"
 #include "support/FilesSeen.h"
@@ -154,8 +154,8 @@ std::string promtoolLint(const std::string& text) {
     return promtool.exitCode() == 0 ? said : "promtool refused the text: " + said;
 }
 
-status::RunFigures someFigures(const status::PulseCounts& counts) {
-    status::RunFigures figures;
+formats::RunFigures someFigures(const status::PulseCounts& counts) {
+    formats::RunFigures figures;
     figures.port = "ttyUSB0";
     figures.version = "1.5.0.0";
     figures.startTimeSeconds = 1'797'379'200;
@@ -175,7 +175,7 @@ status::RunFigures someFigures(const status::PulseCounts& counts) {
 TEST(MetricsText, OpensEachFamilyWithHelpAndTypeAndLabelsEverySampleWithThePort) {
     status::PulseCounts counts;
     counts.record(pulse(EngineEventKind::EdgePulse, 1'500, 1'500));
-    const std::string text = status::metricsText(someFigures(counts));
+    const std::string text = formats::metricsText(someFigures(counts));
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
 
@@ -237,16 +237,16 @@ TEST(MetricsText, CountsTheEchoesOfARunWithALoopback) {
     const EngineEvent edge = pulse(EngineEventKind::EdgePulse, 1'500, 1'500);
     for (const EngineEvent& event : {edge, edge, edge, pulse(EngineEventKind::PreTriggerPulse, 0, 1'000)})
         counts.record(event);
-    EXPECT_EQ(status::metricsText(someFigures(counts)).find("echo"), std::string::npos);
+    EXPECT_EQ(formats::metricsText(someFigures(counts)).find("echo"), std::string::npos);
 
     counts.recordEcho(edge, 3'000);   // late
     counts.recordEcho(edge, -1'500);  // early: a negative offset has its own side, as a size
     counts.recordEcho(edge, std::nullopt);
     counts.recordEcho(pulse(EngineEventKind::PreTriggerPulse, 0, 1'000), std::nullopt);
-    status::RunFigures figures = someFigures(counts);
+    formats::RunFigures figures = someFigures(counts);
     figures.loopback = true;
     figures.echoMethod = "kernel";
-    const std::string text = status::metricsText(figures);
+    const std::string text = formats::metricsText(figures);
     for (const char* line :
          {"# TYPE ostrel_echo_offset_seconds histogram",
           "ostrel_pulses_total{port=\"ttyUSB0\",kind=\"edge\",result=\"sent\"} 3",
@@ -264,7 +264,7 @@ TEST(MetricsText, CountsTheEchoesOfARunWithALoopback) {
     EXPECT_EQ(text.find("ostrel_utc_bound_seconds"), std::string::npos) << text;
 
     figures.utcBoundNs = 1'503'000;  // the clock's 1.5 ms and an echo of 3 µs
-    const std::string bounded = status::metricsText(figures);
+    const std::string bounded = formats::metricsText(figures);
     for (const char* line :
          {"# TYPE ostrel_utc_bound_seconds gauge", "ostrel_utc_bound_seconds{port=\"ttyUSB0\"} 0.001503"})
         EXPECT_TRUE(hasLine(bounded, line)) << line << "\n" << bounded;
@@ -279,10 +279,10 @@ TEST(MetricsText, CountsTheTimeMessagesByResultWhenARunHasThem) {
     for (const message::MessageOutcome outcome : {message::MessageOutcome::Sent, message::MessageOutcome::Sent,
                                                   message::MessageOutcome::Late, message::MessageOutcome::WriteFailed})
         counts.recordMessage(outcome);
-    status::RunFigures figures = someFigures(counts);
-    EXPECT_EQ(status::metricsText(figures).find("ostrel_messages_total"), std::string::npos);
+    formats::RunFigures figures = someFigures(counts);
+    EXPECT_EQ(formats::metricsText(figures).find("ostrel_messages_total"), std::string::npos);
     figures.timeMessage = true;
-    const std::string text = status::metricsText(figures);
+    const std::string text = formats::metricsText(figures);
     const std::string port = "{port=\"" + figures.port + "\",";
     for (const std::string& line : std::vector<std::string>{
              "# TYPE ostrel_messages_total counter", "ostrel_messages_total" + port + "result=\"sent\"} 2",
@@ -295,7 +295,7 @@ TEST(MetricsText, CountsTheTimeMessagesByResultWhenARunHasThem) {
 
 TEST(MetricsText, SaysWhatIsNotKnownOrNotSoAndEscapesThePort) {
     status::PulseCounts counts;
-    status::RunFigures figures = someFigures(counts);
+    formats::RunFigures figures = someFigures(counts);
     figures.port = "/dev/serial/by-id/a\"b\\c";
     figures.running = false;
     figures.clock.reset();
@@ -304,7 +304,7 @@ TEST(MetricsText, SaysWhatIsNotKnownOrNotSoAndEscapesThePort) {
     figures.widthSet = true;
     figures.period = std::chrono::minutes{5};
     figures.width = std::chrono::milliseconds{100};
-    const std::string text = status::metricsText(figures);
+    const std::string text = formats::metricsText(figures);
     const std::string port = "{port=\"/dev/serial/by-id/a\\\"b\\\\c\"";
     for (const std::string& line : std::vector<std::string>{
              "ostrel_running" + port + "} 0", "ostrel_clock_synchronized" + port + "} 0",
@@ -314,16 +314,16 @@ TEST(MetricsText, SaysWhatIsNotKnownOrNotSoAndEscapesThePort) {
              "ostrel_pulse_width_seconds" + port + "} 0.1"})
         EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
     EXPECT_EQ(text.find("ostrel_clock_error_bound_seconds"), std::string::npos) << "the clock was not read";
-    EXPECT_EQ(status::labelValue("a\nb"), "a\\nb");
+    EXPECT_EQ(formats::labelValue("a\nb"), "a\\nb");
 }
 
 // A run armed for a later start says so, so that no alert takes its wait for a silence.
 TEST(MetricsText, SaysWhetherTheRunWaitsForItsFirstPulse) {
     status::PulseCounts counts;
-    status::RunFigures figures = someFigures(counts);
+    formats::RunFigures figures = someFigures(counts);
     for (const bool armed : {false, true}) {
         figures.armed = armed;
-        const std::string text = status::metricsText(figures);
+        const std::string text = formats::metricsText(figures);
         EXPECT_TRUE(hasLine(text, "# TYPE ostrel_armed gauge")) << text;
         EXPECT_TRUE(hasLine(text, std::string("ostrel_armed{port=\"ttyUSB0\"} ") + (armed ? "1" : "0"))) << text;
     }
@@ -334,7 +334,7 @@ TEST(MetricsPublisher, WritesAtOnceThenEveryTenSecondsAndSaysAFailureUntilAWrite
     FilesSeen files;
     run::MetricsPublisher publisher(files, "/run/m.prom", "1.5.0.0");
     status::PulseCounts counts;
-    status::RunFigures figures = someFigures(counts);
+    formats::RunFigures figures = someFigures(counts);
     const run::MetricsPublisher::Clock::time_point start{};
     publisher.publish(figures, start);
     publisher.publishIfDue(figures, start + 9900ms);

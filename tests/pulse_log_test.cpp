@@ -17,11 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/PulseLogLine.h"
 #include "report/PulseLogRows.h"
-#include "status/PulseLogLine.h"
 #include "support/FileSizeCap.h"
 
-using namespace ostrel::status;
+using namespace ostrel::formats;
 
 namespace ostrel {
 namespace {
@@ -129,7 +129,7 @@ protected:
     static std::string logFile(const char* date) { return logFolder() + "/pulses-" + date + ".csv"; }
 
     static void log(PulseLogFile& file, const EngineEvent& event, bool compensated = true) {
-        file.append(event.target, status::pulseLogLine(event, {compensated}));
+        file.append(event.target, formats::pulseLogLine(event, {compensated}));
     }
 
 private:
@@ -140,7 +140,7 @@ private:
 struct LogLineCase {
     const char* name;
     EngineEvent event;
-    status::PulseLogContext context;
+    formats::PulseLogContext context;
     std::vector<std::string> fields;
 };
 
@@ -247,9 +247,9 @@ const std::vector<LogLineCase> kLogLines = {
 
 TEST_F(PulseLogTest, WritesAHeaderThenOneCsvLinePerEvent) {
     {
-        PulseLogFile file(logFolder(), status::kPulseLogHeader);
+        PulseLogFile file(logFolder(), formats::kPulseLogHeader);
         for (const LogLineCase& row : kLogLines) {
-            file.append(row.event.target, status::pulseLogLine(row.event, row.context));
+            file.append(row.event.target, formats::pulseLogLine(row.event, row.context));
         }
         file.flush();
         EXPECT_FALSE(file.failure());
@@ -269,11 +269,11 @@ TEST_F(PulseLogTest, WritesAHeaderThenOneCsvLinePerEvent) {
 // the report reads it: no row the writer writes may count as damaged (a run with
 // a count ends in a "done" row; a held run writes "held-pretrig").
 TEST(PulseLogRoundTrip, EveryKindWrittenIsReadBackAsItWasWritten) {
-    const status::PulseLogContext kContext{true, 1min, 20ms};
-    std::string text = status::kPulseLogHeader + "\n";
+    const formats::PulseLogContext kContext{true, 1min, 20ms};
+    std::string text = formats::kPulseLogHeader + "\n";
     std::vector<EngineEvent> written;
     std::int64_t second = kDecember15At083001;
-    for (const status::PulseLogKind& kind : status::kPulseLogKinds) {
+    for (const formats::PulseLogKind& kind : formats::kPulseLogKinds) {
         for (const int error : {0, EIO}) {
             EngineEvent sent = sentPulse(kind.kind, ++second, 950'000'000);
             sent.entryLatenessNs = -1'500;  // early
@@ -283,7 +283,7 @@ TEST(PulseLogRoundTrip, EveryKindWrittenIsReadBackAsItWasWritten) {
             sent.places = 3;
             sent.estimateLearning = error != 0;
             written.push_back(sent);
-            text += status::pulseLogLine(sent, kContext) + "\n";
+            text += formats::pulseLogLine(sent, kContext) + "\n";
         }
     }
     const report::LogRead read = report::readPulseLog(text, "day.csv");
@@ -293,10 +293,10 @@ TEST(PulseLogRoundTrip, EveryKindWrittenIsReadBackAsItWasWritten) {
     for (std::size_t i = 0; i < written.size(); ++i) {
         const EngineEvent& event = written[i];
         const report::LogRow& row = read.rows[i];
-        const std::string word = status::pulseLogKindWord(event.kind);
+        const std::string word = formats::pulseLogKindWord(event.kind);
         EXPECT_EQ(row.at, event.target) << word;
-        const status::PulseLogRecord record = status::pulseLogRecord(event, kContext);
-        const std::optional<status::PulseLogRecord> back = status::readPulseLogText(status::pulseLogText(record));
+        const formats::PulseLogRecord record = formats::pulseLogRecord(event, kContext);
+        const std::optional<formats::PulseLogRecord> back = formats::readPulseLogText(formats::pulseLogText(record));
         ASSERT_TRUE(back.has_value()) << word;
         EXPECT_EQ(back->kind, event.kind) << word;
         EXPECT_EQ(back->latenessNs, record.latenessNs) << word;
@@ -320,7 +320,7 @@ TEST(PulseLogRoundTrip, EveryKindWrittenIsReadBackAsItWasWritten) {
                 << word;
         }
     }
-    EXPECT_EQ(status::kPulseLogHeader.rfind(status::kPulseLogHeaderStart, 0), 0u)
+    EXPECT_EQ(formats::kPulseLogHeader.rfind(formats::kPulseLogHeaderStart, 0), 0u)
         << "the reader knows a log by the start of its header";
 }
 
@@ -341,14 +341,14 @@ TEST(PulseLogRoundTrip, EachMessageResultIsARowOfItsOwn) {
         {MessageOutcome::WriteFailed, EIO, "2026-12-15T08:30:01.000000Z,message,,,,EIO,,,,100020000,,,,,"},
         {MessageOutcome::SpeedRefused, EINVAL, "2026-12-15T08:30:01.000000Z,message,,,,message-speed-refused,,,,,,,,,"},
     };
-    std::string text = status::kPulseLogHeader + "\n";
+    std::string text = formats::kPulseLogHeader + "\n";
     for (const Case& c : cases) {
         message::MessageResult result;
         result.outcome = c.outcome;
         result.error = c.error;
         result.target = os::UtcSample{kDecember15At083001, 0};
         result.messageNs = 100'020'000;
-        const std::string line = status::pulseLogMessageLine(result);
+        const std::string line = formats::pulseLogMessageLine(result);
         EXPECT_EQ(line, c.line);
         text += line + "\n";
     }
@@ -369,7 +369,7 @@ TEST(PulseLogRoundTrip, EachMessageResultIsARowOfItsOwn) {
 // both measures, and each line says which it holds.
 TEST_F(PulseLogTest, CompensationSwitchedMidDayIsToldApartLineByLine) {
     {
-        PulseLogFile file(logFolder(), status::kPulseLogHeader);
+        PulseLogFile file(logFolder(), formats::kPulseLogHeader);
         log(file, sentPulse(Kind::EdgePulse, kDecember15At083001, 0), true);
         log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + 1, 0), false);
         log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + 2, 0), true);
@@ -387,7 +387,7 @@ TEST_F(PulseLogTest, CompensationSwitchedMidDayIsToldApartLineByLine) {
 }
 
 TEST_F(PulseLogTest, ANewUtcDateStartsANewFile) {
-    PulseLogFile file(logFolder(), status::kPulseLogHeader);
+    PulseLogFile file(logFolder(), formats::kPulseLogHeader);
     log(file, sentPulse(Kind::PreTriggerPulse, kLastSecondOf2026 - 1, 950'000'000));
     log(file, sentPulse(Kind::EdgePulse, kLastSecondOf2026, 0));
     log(file, sentPulse(Kind::PreTriggerPulse, kLastSecondOf2026, 950'000'000));
@@ -405,7 +405,7 @@ TEST_F(PulseLogTest, ANewUtcDateStartsANewFile) {
 }
 
 TEST_F(PulseLogTest, FlushesOnceASecondHasPassed) {
-    PulseLogFile file(logFolder(), status::kPulseLogHeader);
+    PulseLogFile file(logFolder(), formats::kPulseLogHeader);
     const PulseLogFile::Clock::time_point start{100s};
     log(file, sentPulse(Kind::EdgePulse, kDecember15At083001, 0));
     file.flushIfDue(start);
@@ -418,7 +418,7 @@ TEST_F(PulseLogTest, FlushesOnceASecondHasPassed) {
 
 TEST_F(PulseLogTest, ReopenWritesToARotatedFileAndKeepsOneHeaderPerFile) {
     const std::string path = logFile("2026-12-15");
-    PulseLogFile file(logFolder(), status::kPulseLogHeader);
+    PulseLogFile file(logFolder(), formats::kPulseLogHeader);
     log(file, sentPulse(Kind::EdgePulse, kDecember15At083001, 0));
     file.reopen();  // nothing rotated: the same file goes on
     log(file, sentPulse(Kind::EdgePulse, kDecember15At083001 + 1, 0));
@@ -442,7 +442,7 @@ TEST_F(PulseLogTest, AFolderThatCannotBeMadeStopsTheLogWithOneMessage) {
     std::ofstream(regularFile) << "x";
     setStateHome(regularFile + "/state");
 
-    PulseLogFile file(logFolder(), status::kPulseLogHeader);
+    PulseLogFile file(logFolder(), formats::kPulseLogHeader);
     log(file, sentPulse(Kind::EdgePulse, kDecember15At083001, 0));
     EXPECT_FALSE(file.failure());  // nothing written yet
     file.flush();
@@ -460,7 +460,7 @@ TEST_F(PulseLogTest, AFolderThatCannotBeMadeStopsTheLogWithOneMessage) {
 
 TEST_F(PulseLogTest, AFullDiskStopsTheLogAndLeavesWholeLines) {
     constexpr rlim_t kCapBytes = 300;
-    PulseLogFile file(logFolder(), status::kPulseLogHeader);
+    PulseLogFile file(logFolder(), formats::kPulseLogHeader);
     {
         const test::FileSizeCap cap(kCapBytes);
         for (int second = 0; second < 20; ++second) {

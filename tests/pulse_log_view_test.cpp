@@ -12,11 +12,11 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "os/UtcText.h"
 #include "report/PulseLogRows.h"
 #include "report_fixture.h"
 #include "status/LatenessScale.h"
 #include "support/DialogFixture.h"
+#include "text/UtcText.h"
 #include "ui/MinuteChart.h"
 #include "ui/PulseLogDialog.h"
 
@@ -47,14 +47,14 @@ TEST_F(PulseLogView, DrawsTheLastHourOrTheWholeDayOfTodaysFile) {
     logToday(now, 2);
     const auto view = openView();
     const report::ReportPicture& hour = view->view().picture();
-    EXPECT_EQ(os::utcTimestampText(hour.span.start), "2026-12-15T23:30:00.000000Z");
+    EXPECT_EQ(text::utcTimestampText(hour.span.start), "2026-12-15T23:30:00.000000Z");
     EXPECT_EQ(hour.figures.edge.count, 3);
     EXPECT_EQ(hour.figures.portLost, 1);
     EXPECT_TRUE(view->statusText().endsWith(QStringLiteral("pulses-2026-12-16.csv, the last hour")))
         << view->statusText().toStdString();
 
     view->wholeDay().setChecked(true);
-    EXPECT_EQ(os::utcTimestampText(view->view().picture().span.end), "2026-12-17T00:00:00.000000Z");
+    EXPECT_EQ(text::utcTimestampText(view->view().picture().span.end), "2026-12-17T00:00:00.000000Z");
 
     // Drawn at the view's size, with the 2 ms edge where the layout puts it.
     view->resize(1000, 600);

@@ -298,7 +298,7 @@ TEST_F(PulseRunTest, StopReleasesThePortOnce) {
 TEST_F(PulseRunTest, TheLoopbacksReaderLivesWithinThePortsHolding) {
     fake.lineEchoes.trace = &fake.trace;
     settings::PulseSettings chosen = chosenFor("COM4");
-    chosen.loopback = timing::Loopback::Dcd;
+    chosen.loopback = pulse::Loopback::Dcd;
     {
         PulseRun run(fake.runServices());
         ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
@@ -318,7 +318,7 @@ TEST_F(PulseRunTest, TheLoopbacksReaderLivesWithinThePortsHolding) {
 // stop, and by no run without one.
 TEST_F(PulseRunTest, TheLatencyLimitIsHeldWhileALoopbackIsRead) {
     settings::PulseSettings chosen = chosenFor("COM4");
-    chosen.loopback = timing::Loopback::Dcd;
+    chosen.loopback = pulse::Loopback::Dcd;
     {
         PulseRun run(fake.runServices());
         ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
@@ -357,7 +357,7 @@ TEST_F(PulseRunTest, TheLatencyLimitIsHeldWhileALoopbackIsRead) {
 TEST_F(PulseRunTest, ALoopbackThatCannotBeReadIsSaid) {
     fake.lineEchoes.openError = EACCES;
     settings::PulseSettings chosen = chosenFor("COM4");
-    chosen.loopback = timing::Loopback::Dsr;
+    chosen.loopback = pulse::Loopback::Dsr;
     PulseRun run(fake.runServices());
     ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
     ASSERT_FALSE(run.start(chosen));
@@ -470,7 +470,7 @@ TEST_F(PulseRunTest, TheSoundProblemIsSaidWhileTheRunWantsSound) {
 TEST_F(PulseRunTest, TheTimeScalesRefusalAdvisesACommandFittedToTheMachine) {
     settings::PulseSettings chosen = chosenFor("");
     chosen.tick = 1;
-    chosen.schedule.scale = timing::TimeScale::Gps;
+    chosen.schedule.scale = pulse::TimeScale::Gps;
     check::FixFacts root;
     root.root = true;
     PulseRun run(fake.runServices());

@@ -10,11 +10,11 @@
 
 using namespace ostrel;
 using namespace std::chrono_literals;
+using pulse::PulseSchedule;
+using pulse::TimeScale;
 using test::simNs;
 using timing::EngineEventKind;
 using timing::EngineOptions;
-using timing::PulseSchedule;
-using timing::TimeScale;
 using Leap = os::KernelClockState::Leap;
 
 namespace {

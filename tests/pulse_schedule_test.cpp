@@ -2,17 +2,17 @@
 // arithmetic: where the first pulse at or after a time lies, on each scale.
 #include <gtest/gtest.h>
 
+#include "pulse/PulseGrid.h"
+#include "pulse/PulseSchedule.h"
 #include "support/EngineFakes.h"
-#include "timing/PulseGrid.h"
-#include "timing/PulseSchedule.h"
 
 using namespace ostrel;
 using namespace std::chrono_literals;
+using pulse::PulseGrid;
+using pulse::PulseSchedule;
+using pulse::PulseShape;
+using pulse::TimeScale;
 using test::simNs;
-using timing::PulseGrid;
-using timing::PulseSchedule;
-using timing::PulseShape;
-using timing::TimeScale;
 
 namespace {
 
@@ -68,20 +68,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
 
 TEST(PulseSchedule, EveryPeriodHasOneNameThatParsesBack) {
-    for (const std::chrono::milliseconds period : timing::kPulsePeriods) {
-        EXPECT_EQ(timing::parsePeriod(timing::periodName(period)), period) << timing::periodName(period);
+    for (const std::chrono::milliseconds period : pulse::kPulsePeriods) {
+        EXPECT_EQ(pulse::parsePeriod(pulse::periodName(period)), period) << pulse::periodName(period);
         // Each divides the second or the day evenly.
-        EXPECT_TRUE(1s % period == 0ms || 24h % period == 0ms) << timing::periodName(period);
+        EXPECT_TRUE(1s % period == 0ms || 24h % period == 0ms) << pulse::periodName(period);
     }
-    EXPECT_EQ(timing::parsePeriod("100MS"), 100ms);
-    EXPECT_EQ(timing::periodList(),
+    EXPECT_EQ(pulse::parsePeriod("100MS"), 100ms);
+    EXPECT_EQ(pulse::periodList(),
               "20ms, 50ms, 100ms, 200ms, 250ms, 500ms, 1s, 2s, 5s, 10s, 15s, 20s, 30s, 1min, 2min, 5min, 10min, "
               "15min, 30min, 1h");
 }
 
 TEST(PulseSchedule, OtherPeriodsAreRefused) {
     for (const char* text : {"7s", "30ms", "0", "", "1000ms", "60s", "1 s", "-1s", "1.5s"})
-        EXPECT_FALSE(timing::parsePeriod(text).has_value()) << text;
+        EXPECT_FALSE(pulse::parsePeriod(text).has_value()) << text;
 }
 
 TEST(PulseSchedule, OffsetsParseToTheMicrosecondAndFormatBack) {
@@ -89,40 +89,40 @@ TEST(PulseSchedule, OffsetsParseToTheMicrosecondAndFormatBack) {
         {"0", 0us},           {"-1.5ms", -1'500us},   {"+250us", 250us}, {"250us", 250us},
         {"500ms", 500'000us}, {"-500ms", -500'000us}, {"0.001ms", 1us},  {"-12.345ms", -12'345us}};
     for (const auto& [text, value] : cases) {
-        EXPECT_EQ(timing::parseOffset(text), value) << text;
-        EXPECT_EQ(timing::parseOffset(timing::offsetName(value)), value) << text;
+        EXPECT_EQ(pulse::parseOffset(text), value) << text;
+        EXPECT_EQ(pulse::parseOffset(pulse::offsetName(value)), value) << text;
     }
-    EXPECT_EQ(timing::offsetName(-1'500us), "-1.5ms");
-    EXPECT_EQ(timing::offsetName(250us), "+250us");
-    EXPECT_EQ(timing::offsetName(2'000us), "+2ms");
+    EXPECT_EQ(pulse::offsetName(-1'500us), "-1.5ms");
+    EXPECT_EQ(pulse::offsetName(250us), "+250us");
+    EXPECT_EQ(pulse::offsetName(2'000us), "+2ms");
     for (const char* text : {"", "1.5", "ms", "-ms", "1.2345ms", "1.5us", "500.001ms", "501ms", "--1ms", "1e3us",
                              "1,5ms", "0.5s", "99999999999us"})
-        EXPECT_FALSE(timing::parseOffset(text).has_value()) << text;
+        EXPECT_FALSE(pulse::parseOffset(text).has_value()) << text;
 }
 
 TEST(PulseSchedule, ScalesParseInAnyCase) {
-    EXPECT_EQ(timing::parseTimeScale("gps"), TimeScale::Gps);
-    EXPECT_EQ(timing::parseTimeScale("TAI"), TimeScale::Tai);
-    EXPECT_EQ(timing::parseTimeScale("Utc"), TimeScale::Utc);
-    EXPECT_FALSE(timing::parseTimeScale("local").has_value());
-    EXPECT_STREQ(timing::timeScaleName(TimeScale::Gps), "GPS");
+    EXPECT_EQ(pulse::parseTimeScale("gps"), TimeScale::Gps);
+    EXPECT_EQ(pulse::parseTimeScale("TAI"), TimeScale::Tai);
+    EXPECT_EQ(pulse::parseTimeScale("Utc"), TimeScale::Utc);
+    EXPECT_FALSE(pulse::parseTimeScale("local").has_value());
+    EXPECT_STREQ(pulse::timeScaleName(TimeScale::Gps), "GPS");
 }
 
 TEST(PulseSchedule, TaiAndGpsNeedTheKernelsTaiOffset) {
-    EXPECT_FALSE(timing::timeScaleProblem(TimeScale::Utc, 0).has_value());
-    EXPECT_FALSE(timing::timeScaleProblem(TimeScale::Gps, 37).has_value());
-    EXPECT_EQ(timing::timeScaleProblem(TimeScale::Tai, 0).value_or(""),
+    EXPECT_FALSE(pulse::timeScaleProblem(TimeScale::Utc, 0).has_value());
+    EXPECT_FALSE(pulse::timeScaleProblem(TimeScale::Gps, 37).has_value());
+    EXPECT_EQ(pulse::timeScaleProblem(TimeScale::Tai, 0).value_or(""),
               "TAI time needs the kernel's TAI offset, which is not set on this machine: a time service that knows "
               "the leap seconds sets it (sudo apt-get install chrony; its leapsectz line in "
               "/etc/chrony/chrony.conf does it).");
 }
 
 TEST(PulseSchedule, WordsForTheStatus) {
-    EXPECT_EQ(timing::scheduleWords({}), "");
-    EXPECT_EQ(timing::scheduleWords(every(100ms, -1'500us)), "every 100 ms, \u22121.5 ms");
-    EXPECT_EQ(timing::scheduleWords(every(1min, 0us, TimeScale::Gps)), "every minute on GPS time");
-    EXPECT_EQ(timing::scheduleWords(every(1s, 250us)), "every second, +250 \u00b5s");
-    EXPECT_EQ(timing::scheduleWords(every(15min)), "every 15 min");
+    EXPECT_EQ(pulse::scheduleWords({}), "");
+    EXPECT_EQ(pulse::scheduleWords(every(100ms, -1'500us)), "every 100 ms, \u22121.5 ms");
+    EXPECT_EQ(pulse::scheduleWords(every(1min, 0us, TimeScale::Gps)), "every minute on GPS time");
+    EXPECT_EQ(pulse::scheduleWords(every(1s, 250us)), "every second, +250 \u00b5s");
+    EXPECT_EQ(pulse::scheduleWords(every(15min)), "every 15 min");
 }
 
 TEST(PulseSchedule, HoldReasonOnlyWhenHeld) {
@@ -130,12 +130,12 @@ TEST(PulseSchedule, HoldReasonOnlyWhenHeld) {
     state.unsynchronized = false;
     state.maxErrorUs = 25'000;
     const PulseSchedule held{.holdUnsynchronized = true, .holdAboveError = 10ms};
-    EXPECT_EQ(timing::holdReason(held, state).value_or(""), "error bound 25.0 ms above 10 ms");
-    EXPECT_FALSE(timing::holdReason({}, state).has_value());
+    EXPECT_EQ(pulse::holdReason(held, state).value_or(""), "error bound 25.0 ms above 10 ms");
+    EXPECT_FALSE(pulse::holdReason({}, state).has_value());
     state.maxErrorUs = 10'000;
-    EXPECT_FALSE(timing::holdReason(held, state).has_value());
+    EXPECT_FALSE(pulse::holdReason(held, state).has_value());
     state.unsynchronized = true;
-    EXPECT_EQ(timing::holdReason(held, state).value_or(""), "clock not synchronized");
+    EXPECT_EQ(pulse::holdReason(held, state).value_or(""), "clock not synchronized");
 }
 
 struct ProblemCase {
@@ -150,7 +150,7 @@ class ScheduleProblemTable : public testing::TestWithParam<ProblemCase> {};
 
 TEST_P(ScheduleProblemTable, OneSentenceOrNothing) {
     const ProblemCase& row = GetParam();
-    const auto problem = timing::scheduleProblem(row.schedule, PulseShape{.width = row.width}, row.preTrigger);
+    const auto problem = pulse::scheduleProblem(row.schedule, PulseShape{.width = row.width}, row.preTrigger);
     EXPECT_EQ(problem.value_or(""), row.expected);
 }
 

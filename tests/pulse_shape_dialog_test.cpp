@@ -25,10 +25,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using os::ModemLines;
-using timing::PulseRest;
-using timing::PulseSchedule;
-using timing::PulseShape;
-using timing::TimeScale;
+using pulse::PulseRest;
+using pulse::PulseSchedule;
+using pulse::PulseShape;
+using pulse::TimeScale;
 
 // The dialog shown, its controls found as a user sees them.
 struct ShownDialog {
@@ -101,8 +101,8 @@ TEST(PulseShapeDialog, StartsAtTheScheduleGivenAndReturnsTheOneChosen) {
 // sentence on an input the pulse line cannot drive.
 TEST(PulseShapeDialog, StartsAtTheLoopbackGivenAndRefusesAnInputTheLineCannotDrive) {
     ShownDialog shown({}, false);
-    shown.dialog.setLoopback(timing::Loopback::Dsr, 25ms);
-    EXPECT_EQ(shown.dialog.loopback(), timing::Loopback::Dsr);
+    shown.dialog.setLoopback(pulse::Loopback::Dsr, 25ms);
+    EXPECT_EQ(shown.dialog.loopback(), pulse::Loopback::Dsr);
     EXPECT_EQ(shown.dialog.echoWindow(), 25ms);
     auto* loopback = shown.dialog.findChild<QComboBox*>(QStringLiteral("loopback"));
     loopback->setCurrentIndex(loopback->findData(QStringLiteral("CTS")));
@@ -110,12 +110,12 @@ TEST(PulseShapeDialog, StartsAtTheLoopbackGivenAndRefusesAnInputTheLineCannotDri
 
     EXPECT_TRUE(shown.dialog.isVisible());
     EXPECT_EQ(shown.problem()->text().toStdString(),
-              *timing::loopbackProblem(timing::Loopback::Cts, os::ModemLines::Dtr, true));
+              *pulse::loopbackProblem(pulse::Loopback::Cts, os::ModemLines::Dtr, true));
     shown.choose(0, 1, 0);  // the pulse on RTS, which drives CTS
     shown.dialog.findChild<QSpinBox*>(QStringLiteral("echoWindow"))->setValue(0);
     shown.clickOk();
     ASSERT_EQ(shown.dialog.result(), QDialog::Accepted) << shown.problem()->text().toStdString();
-    EXPECT_EQ(shown.dialog.loopback(), timing::Loopback::Cts);
+    EXPECT_EQ(shown.dialog.loopback(), pulse::Loopback::Cts);
     EXPECT_EQ(shown.dialog.echoWindow(), 0ms);
 }
 
@@ -217,7 +217,7 @@ TEST_P(PulseShapeDialogRefusesSchedule, WithTheRunsOwnSentenceAndStaysOpen) {
     EXPECT_NE(shown.dialog.result(), QDialog::Accepted);
     EXPECT_EQ(shown.problem()->text().toStdString(), row.message);
     EXPECT_EQ(shown.dialog.shape().width, std::chrono::milliseconds{row.widthMs});
-    EXPECT_EQ(timing::periodName(shown.dialog.schedule().period), row.period);
+    EXPECT_EQ(pulse::periodName(shown.dialog.schedule().period), row.period);
     EXPECT_EQ(shown.dialog.findChild<QLineEdit*>(QStringLiteral("offset"))->text().toStdString(), row.offset);
 }
 
@@ -230,15 +230,15 @@ PulseSchedule every(std::chrono::milliseconds period, std::chrono::microseconds 
 
 INSTANTIATE_TEST_SUITE_P(Schedules, PulseShapeDialogRefusesSchedule,
                          testing::Values(ScheduleRefusedCase{"WidthLongerThanHalfThePeriod", false, 400, "500ms", "0",
-                                                             *timing::scheduleProblem(every(500ms), {400ms}, false)},
+                                                             *pulse::scheduleProblem(every(500ms), {400ms}, false)},
                                          ScheduleRefusedCase{"PreTriggerWithAPeriodTooShort", true, 0, "50ms", "0",
-                                                             *timing::scheduleProblem(every(50ms), {}, true)},
+                                                             *pulse::scheduleProblem(every(50ms), {}, true)},
                                          ScheduleRefusedCase{"OffsetOfHalfThePeriod", false, 0, "100ms", "-50ms",
-                                                             *timing::scheduleProblem(every(100ms, -50ms), {}, false)},
+                                                             *pulse::scheduleProblem(every(100ms, -50ms), {}, false)},
                                          ScheduleRefusedCase{"OffsetThatDoesNotRead", false, 0, "1s", "1.5",
-                                                             "The offset must be " + timing::offsetWords() + "."},
+                                                             "The offset must be " + pulse::offsetWords() + "."},
                                          ScheduleRefusedCase{"GpsTimeWithoutTheKernelsTaiOffset", false, 0, "1s", "0",
-                                                             *timing::timeScaleProblem(TimeScale::Gps, 0), 2, 0}),
+                                                             *pulse::timeScaleProblem(TimeScale::Gps, 0), 2, 0}),
                          [](const auto& info) { return info.param.name; });
 
 // The GPS and TAI refusal advises its command fitted to the machine and its user,
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Schedules, PulseShapeDialogRefusesSchedule,
 TEST(PulseShapeDialog, FitsTheTimeScaleRefusalsCommandAsTheRunDoes) {
     PulseSchedule gps;
     gps.scale = TimeScale::Gps;
-    const std::string unfitted = *timing::timeScaleProblem(TimeScale::Gps, 0);
+    const std::string unfitted = *pulse::timeScaleProblem(TimeScale::Gps, 0);
     ASSERT_NE(unfitted.find("sudo apt-get install chrony"), std::string::npos) << unfitted;
     check::FixFacts root;
     root.root = true;
@@ -261,7 +261,7 @@ TEST(PulseShapeDialog, FitsTheTimeScaleRefusalsCommandAsTheRunDoes) {
         EXPECT_EQ(shown.problem()->text().toStdString(), fitted);
         shown.chooseSchedule("1s", "0", 1, false, 10);  // TAI
         EXPECT_EQ(shown.problem()->text().toStdString(),
-                  check::fittedFix(*timing::timeScaleProblem(TimeScale::Tai, 0), facts));
+                  check::fittedFix(*pulse::timeScaleProblem(TimeScale::Tai, 0), facts));
         EXPECT_EQ(shown.problem()->text().toStdString().find("sudo apt-get"), std::string::npos);
     }
 }

@@ -19,8 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using os::ModemLines;
-using timing::PulseRest;
-using timing::PulseShape;
+using pulse::PulseRest;
+using pulse::PulseShape;
 
 struct ReadCase {
     const char* name;

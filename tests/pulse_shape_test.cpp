@@ -10,12 +10,12 @@
 using namespace ostrel;
 using namespace std::chrono_literals;
 using os::ModemLines;
+using pulse::PulseRest;
+using pulse::PulseShape;
 using test::simNs;
 using timing::EngineEvent;
 using timing::EngineEventKind;
 using timing::EngineOptions;
-using timing::PulseRest;
-using timing::PulseShape;
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-#include "os/UtcText.h"
+#include "formats/PulseLogFormat.h"
 #include "report/ChartMarks.h"
 #include "report/PulseFigures.h"
 #include "report/ReportPicture.h"
 #include "report_fixture.h"
 #include "status/NearestRank.h"
-#include "status/PulseLogFormat.h"
 #include "status/UtcTimeText.h"
 #include "support/DiskFiles.h"
+#include "text/UtcText.h"
 
 namespace ostrel::report {
 namespace {
@@ -48,8 +48,8 @@ TEST(PulseReport, FiguresOfTwoDaysJoinedInTimeOrder) {
     EXPECT_EQ(figures.held, 1);
     EXPECT_EQ(figures.entryRows, 1);
     EXPECT_EQ(figures.skippedRows, 2) << "the cut-off row and the row of an unknown kind";
-    EXPECT_EQ(os::utcTimestampText(figures.from.value()), "2026-12-15T23:59:57.950000Z");
-    EXPECT_EQ(os::utcTimestampText(figures.to.value()), "2026-12-16T00:00:07.000000Z");
+    EXPECT_EQ(text::utcTimestampText(figures.from.value()), "2026-12-15T23:59:57.950000Z");
+    EXPECT_EQ(text::utcTimestampText(figures.to.value()), "2026-12-16T00:00:07.000000Z");
 
     const std::string json = figuresJson(figures);
     for (const char* field : {"\"p999_ns\": 2000000", "\"skipped_rows\": 2", "\"port_lost\": 1", "\"failed\": 1",
@@ -143,7 +143,8 @@ TEST(PulseReport, ReadsTheRowsOfEveryVersionOfTheLog) {
          {}},
     };
     for (const VersionCase& c : cases) {
-        const LogRead read = readPulseLog(std::string(status::kPulseLogHeaderStart) + ",...\n" + c.row + "\n", "x.csv");
+        const LogRead read =
+            readPulseLog(std::string(formats::kPulseLogHeaderStart) + ",...\n" + c.row + "\n", "x.csv");
         ASSERT_EQ(read.rows.size(), 1u) << c.name;
         EXPECT_EQ(read.skippedRows, 0) << c.name;
         const LogRow& row = read.rows[0];
@@ -167,7 +168,7 @@ struct LimitCase {
 // any lateness in nanoseconds, so the log's times are read from 1970 to 2199 and
 // its durations up to a day either way. Every line end is one: LF, CR LF and CR alone.
 TEST(PulseReport, RowsPastTheirTypesAreSkippedAndCountedAndEveryLineEndEndsALine) {
-    const std::string header = status::pulseLogHeaderText();
+    const std::string header = formats::pulseLogHeaderText();
     const std::string row = "2026-12-16T00:00:07.000000Z,edge,4000,completion,3000,ok";
     const LimitCase cases[] = {
         {"Before1677", header + "\n1600-01-01T00:00:00.000000Z,edge,1,entry,,ok\n" + row + "\n", 1, 1},
@@ -218,7 +219,7 @@ TEST(PulseReport, RowsAtTheTypesLimitsAreOrderedCountedAndDrawn) {
     const PulsePeriod all = joinPeriod({day}, {}, {});
     std::vector<std::string> order;
     for (const LogRow& row : all.rows)
-        order.push_back(os::utcTimestampText(row.at).substr(0, 4));
+        order.push_back(text::utcTimestampText(row.at).substr(0, 4));
     EXPECT_EQ(order, (std::vector<std::string>{"0000", "1500", "2026", "2500", "9999"}));
     EXPECT_EQ(joinPeriod({day}, utc("2026-01-01"), {}).rows.size(), 3u);
     EXPECT_EQ(joinPeriod({day}, {}, utc("2026-01-01")).rows.size(), 2u);
@@ -233,8 +234,8 @@ TEST(PulseReport, RowsAtTheTypesLimitsAreOrderedCountedAndDrawn) {
     EXPECT_EQ(durationText(kMost), "9223372036854.78 ms");
 
     const ReportPicture picture = reportPicture(all, {}, {});
-    EXPECT_EQ(os::utcTimestampText(picture.span.start), "1677-09-22T00:00:00.000000Z");
-    EXPECT_EQ(os::utcTimestampText(picture.span.end), "2262-04-11T00:00:00.000000Z");
+    EXPECT_EQ(text::utcTimestampText(picture.span.start), "1677-09-22T00:00:00.000000Z");
+    EXPECT_EQ(text::utcTimestampText(picture.span.end), "2262-04-11T00:00:00.000000Z");
     const QRectF plot(0, 0, 1000, 100);
     EXPECT_EQ(timeX(utc("1500-01-01"), picture.span, plot), 0);
     EXPECT_EQ(timeX(utc("9999-12-31"), picture.span, plot), 1000);
@@ -262,7 +263,7 @@ TEST(PulseReport, TimesAsTheLogWritesThemAndAsAUserTypesThem) {
                               {"08:30", ""}};
     for (const TimeCase& c : cases) {
         const auto time = parseUtcTime(c.text);
-        EXPECT_EQ(time ? os::utcTimestampText(*time) : "", c.read) << c.text;
+        EXPECT_EQ(time ? text::utcTimestampText(*time) : "", c.read) << c.text;
     }
 }
 

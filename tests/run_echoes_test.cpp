@@ -74,12 +74,12 @@ TEST_P(RunEchoesTest, GivesEachEventInOrderWithItsPulsesEcho) {
                 event.fired = os::UtcSample::fromNanoseconds(secondNs);
                 event.setWidthNs = step.widthMs * kMs;
                 event.trailingCallUtcNs = secondNs + step.widthMs * kMs;
-                echoes.event(event, timing::PulseRest::Asserted, true);
+                echoes.event(event, pulse::PulseRest::Asserted, true);
                 break;
             }
             case Step::Type::Other:
                 echoes.event(test::engineEvent(Kind::PortLost, os::UtcSample::fromNanoseconds(secondNs), 5),
-                             timing::PulseRest::Asserted, true);
+                             pulse::PulseRest::Asserted, true);
                 break;
             case Step::Type::Echo:
                 echoes.echoed({kStart + step.atNs, step.count, step.rising});

@@ -11,9 +11,9 @@
 
 using namespace ostrel;
 using namespace std::chrono_literals;
+using pulse::PulseSchedule;
+using pulse::TimeScale;
 using test::simNs;
-using timing::PulseSchedule;
-using timing::TimeScale;
 
 namespace {
 

@@ -42,7 +42,7 @@ TEST(StartAtDialog, RefusesATimeThatDoesNotReadAndKeepsIt) {
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     auto* problem = dialog.findChild<QLabel*>(QStringLiteral("problem"));
     EXPECT_TRUE(problem->isVisibleTo(&dialog));
-    EXPECT_EQ(problem->text().toStdString(), "'12:60:00' is not " + timing::startTimeWords() + ".");
+    EXPECT_EQ(problem->text().toStdString(), "'12:60:00' is not " + pulse::startTimeWords() + ".");
     EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("time"))->text(), QStringLiteral("12:60:00"));
 
     // The field shows its own hint whole.
@@ -52,7 +52,7 @@ TEST(StartAtDialog, RefusesATimeThatDoesNotReadAndKeepsIt) {
 
     fillIn(dialog, "2026-12-16T12:00:00Z", 5);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.start(), timing::parseStartTime("2026-12-16T12:00:00Z"));
+    EXPECT_EQ(dialog.start(), pulse::parseStartTime("2026-12-16T12:00:00Z"));
     EXPECT_EQ(dialog.count(), 5u);
 }
 
@@ -69,9 +69,9 @@ class StartTimeRefusal : public testing::TestWithParam<RefusalCase> {};
 TEST_P(StartTimeRefusal, SaysWhyInOneSentence) {
     // 2027-01-02T12:00:00.5Z
     const os::UtcSample now{1'798'891'200, 500'000'000};
-    const std::optional<timing::StartTime> start = timing::parseStartTime(GetParam().start);
+    const std::optional<pulse::StartTime> start = pulse::parseStartTime(GetParam().start);
     ASSERT_TRUE(start) << GetParam().start;
-    EXPECT_EQ(timing::startTimeRefusal(*start, now).value_or(""), GetParam().refusal);
+    EXPECT_EQ(pulse::startTimeRefusal(*start, now).value_or(""), GetParam().refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Its next occurrence, tomorrow: not "in 0 s".
 TEST(StartTimeRefusal, ATimeOfDayPassedTodayIsArmedForTomorrow) {
     const os::UtcSample now{1'798'891'200, 500'000'000};
-    const os::UtcSample start = timing::startInstant(*timing::parseStartTime("11:00:00"), now);
+    const os::UtcSample start = pulse::startInstant(*pulse::parseStartTime("11:00:00"), now);
     EXPECT_EQ(start.seconds, now.seconds + 23 * 3600);
 }
 
@@ -114,7 +114,7 @@ TEST(StartAtDialog, RefusesADateItCannotArmForAndSaysWhy) {
         EXPECT_TRUE(dialog.isVisible()) << start;
         EXPECT_NE(dialog.result(), QDialog::Accepted) << start;
         EXPECT_EQ(problem->text().toStdString(),
-                  timing::startTimeRefusal(*timing::parseStartTime(start), now).value_or("accepted"));
+                  pulse::startTimeRefusal(*pulse::parseStartTime(start), now).value_or("accepted"));
     }
     fillIn(dialog, "2027-01-02T13:00:00Z", 3);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

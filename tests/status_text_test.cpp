@@ -277,7 +277,7 @@ TEST(StatusText, ToolTipNamesTheMeasureAndTheLastIoctlTime) {
 // and the port row says the shape.
 TEST(StatusText, TextsNameTheLineChosen) {
     PulseHealth health(true);
-    health.setShape({std::chrono::milliseconds{100}, os::ModemLines::Rts, PulseRest::Deasserted});
+    health.setShape({std::chrono::milliseconds{100}, os::ModemLines::Rts, pulse::PulseRest::Deasserted});
     health.record(pulse(Kind::EdgePulse, 1, 1'500, 800));
     EngineEvent failed = pulse(Kind::EdgePulse, 2, 1'500, 800);
     failed.error = EPERM;
@@ -290,7 +290,7 @@ TEST(StatusText, TextsNameTheLineChosen) {
     EXPECT_EQ(portLines(snapshot), std::vector<std::string>{"1 failed RTS call (EPERM)"});
 
     PulseHealth clean(true);
-    clean.setShape({std::chrono::milliseconds{100}, os::ModemLines::Rts, PulseRest::Deasserted});
+    clean.setShape({std::chrono::milliseconds{100}, os::ModemLines::Rts, pulse::PulseRest::Deasserted});
     const StatusRow port = statusGrid(clean.snapshot(), {}, std::nullopt, std::nullopt, "COM4").rows[2];
     EXPECT_EQ(port.toolTip, "COM4\nopen, RTS pulsing; shape: 100 ms on RTS, rest deasserted");
     const StatusRow none = statusGrid(clean.snapshot(), {}, std::nullopt, std::nullopt, "").rows[2];

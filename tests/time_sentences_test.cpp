@@ -9,7 +9,7 @@
 #include "message/MessageFormat.h"
 #include "message/MessageSecond.h"
 #include "message/TimeSentences.h"
-#include "timing/PulseGrid.h"
+#include "pulse/PulseGrid.h"
 
 namespace ostrel::message {
 namespace {
@@ -131,13 +131,13 @@ TEST(TimeMessage, ZdaThenRmcAsChosen) {
 }
 
 // The UTC targets of a schedule's places, as the engine computes them.
-std::int64_t targetOf(timing::TimeScale scale, std::chrono::milliseconds period, std::chrono::microseconds offset,
+std::int64_t targetOf(pulse::TimeScale scale, std::chrono::milliseconds period, std::chrono::microseconds offset,
                       std::int64_t slot, std::int64_t taiOffsetSeconds = 37) {
-    timing::PulseSchedule schedule;
+    pulse::PulseSchedule schedule;
     schedule.period = period;
     schedule.offset = offset;
     schedule.scale = scale;
-    return timing::PulseGrid::of(schedule, taiOffsetSeconds).targetNs(slot);
+    return pulse::PulseGrid::of(schedule, taiOffsetSeconds).targetNs(slot);
 }
 
 struct PlaceCase {
@@ -148,9 +148,9 @@ struct PlaceCase {
 };
 
 TEST(NamedUtcSecond, OnePerWholeSecondOnEveryScale) {
+    using pulse::TimeScale;
     using std::chrono::microseconds;
     using std::chrono::milliseconds;
-    using timing::TimeScale;
     const std::int64_t slotNoon = kNoonSeven;  // on UTC, one slot a second
     const PlaceCase cases[] = {
         {"UTC each second", targetOf(TimeScale::Utc, milliseconds{1000}, microseconds{0}, slotNoon), 0, kNoonSeven},

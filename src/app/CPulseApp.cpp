@@ -3,8 +3,8 @@
 
 #include "app/CloseOnTermination.h"
 #include "app/HelpCommand.h"
-#include "app/MachineSetupCheck.h"
 #include "os/linux/system/TerminationSignals.h"
+#include "platform/MachineSetupCheck.h"
 #include "settings/SettingsStore.h"
 #include "ui/CPulseDlg.h"
 
@@ -30,10 +30,10 @@ bool CPulseApp::InitInstance() {
         ui::WindowServices{system_.runServices(), settings_, system_.ports, messages_, timers_, system_.files});
     dialog.setSetupCheck(
         [](const std::string& port, const std::string& runDevice, const check::LoopbackAsked& loopback) {
-            return app::checkThisMachine(port, runDevice, loopback);
+            return platform::checkThisMachine(port, runDevice, loopback);
         });
     dialog.setMetrics(run::MetricsPublisher(system_.files, metricsFile_, OSTREL_VERSION));
-    dialog.setFixFitter(app::fittedToThisMachine);
+    dialog.setFixFitter(platform::fittedToThisMachine);
     // SIGTERM, SIGINT and SIGHUP are the close command: the port is released and the settings saved.
     const os::linux_signals::TerminationSignals termination{app::CloseOnTermination(dialog)};
     dialog.runModal();

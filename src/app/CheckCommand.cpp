@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 
-#include "app/MachineSetupCheck.h"
 #include "os/linux/system/PosixWholeFiles.h"
+#include "platform/MachineSetupCheck.h"
 #include "settings/SettingsStore.h"
 
 namespace ostrel::app {
@@ -29,7 +29,7 @@ settings::PulseSettings savedChoice(const CommandLine& commandLine) {
 int runCheckCommand(int& argc, char** argv, const CommandLine& commandLine) {
     const QCoreApplication application(argc, argv);
     const settings::PulseSettings chosen = savedChoice(commandLine);
-    const check::CheckReport report = checkThisMachine(chosen.port, {}, {chosen.loopback, chosen.shape});
+    const check::CheckReport report = platform::checkThisMachine(chosen.port, {}, {chosen.loopback, chosen.shape});
     const std::string text = commandLine.json ? check::reportJson(report) : check::reportText(report);
     std::fputs(text.c_str(), stdout);
     return report.anyFailed() ? kExitCheckFailed : 0;

@@ -9,10 +9,10 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
-#include "os/UtcText.h"
 #include "report/PulseLogRows.h"
 #include "settings/PulseSettings.h"
 #include "status/UtcTimeText.h"
+#include "text/UtcText.h"
 
 namespace ostrel::app {
 namespace {
@@ -387,8 +387,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
             return badValue(row.option, settings::optionWords(*row.key));
         request.values.emplace_back(row.key, *text);
     }
-    if (parser.isSet(nameOf(kStartAtOption)) && !(request.startAt = timing::parseStartTime(valueOf(kStartAtOption))))
-        return badValue(kStartAtOption, timing::startTimeWords());
+    if (parser.isSet(nameOf(kStartAtOption)) && !(request.startAt = pulse::parseStartTime(valueOf(kStartAtOption))))
+        return badValue(kStartAtOption, pulse::startTimeWords());
     if (parser.isSet(nameOf(kCountOption))) {
         const std::string text = valueOf(kCountOption);
         const bool digits =

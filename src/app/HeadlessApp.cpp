@@ -9,10 +9,10 @@
 
 #include <QCoreApplication>
 
-#include "app/LinuxSystem.h"
-#include "app/MachineSetupCheck.h"
 #include "headless/HeadlessRunner.h"
 #include "os/linux/system/TerminationSignals.h"
+#include "platform/LinuxSystem.h"
+#include "platform/MachineSetupCheck.h"
 #include "run/RunDoor.h"
 #include "settings/SettingsStore.h"
 
@@ -39,7 +39,7 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
     const std::string applicationName = QCoreApplication::applicationName().toStdString();
     const std::string& program = commandLine.program;
 
-    LinuxSystem system(applicationName);
+    platform::LinuxSystem system(applicationName);
     const settings::SettingsStore settings(settingsPathFor(commandLine.headless, applicationName), system.files);
     if (const std::optional<std::string> problem = settings.loadProblem())
         std::fprintf(stderr, "%s: unable to read the settings file %s; the command line alone counts\n",
@@ -67,7 +67,7 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
     headless::HeadlessRunner runner(
         {system.runServices(), system.serviceManager, system.engineEvents}, setup, program,
         run::MetricsPublisher(system.files, commandLine.metrics.value_or(std::string()), OSTREL_VERSION));
-    runner.setFixFitter(fittedToThisMachine);
+    runner.setFixFitter(platform::fittedToThisMachine);
     if (const int status = runner.start(); status != 0)
         return status;
     const os::linux_signals::TerminationSignals termination([&runner](int signalNumber) {

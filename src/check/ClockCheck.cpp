@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
-#include "os/DurationText.h"
-#include "timing/PulseSchedule.h"
+#include "pulse/PulseSchedule.h"
+#include "text/DurationText.h"
 
 namespace ostrel::check {
 namespace {
@@ -49,9 +49,9 @@ CheckLine clockCheck(const os::KernelClockState& state, const std::vector<os::Pr
 
     CheckLine line{"clock", Verdict::Ok, {}, {}};
     line.found = state.unsynchronized ? "not synchronized" : "synchronized";
-    line.found += ", maximum error " + os::durationText(std::chrono::microseconds(state.maxErrorUs)) +
-                  ", estimated error " + os::durationText(std::chrono::microseconds(state.estErrorUs)) + ", " +
-                  timing::taiOffsetWords(state.taiOffsetSeconds) +
+    line.found += ", maximum error " + text::durationText(std::chrono::microseconds(state.maxErrorUs)) +
+                  ", estimated error " + text::durationText(std::chrono::microseconds(state.estErrorUs)) + ", " +
+                  pulse::taiOffsetWords(state.taiOffsetSeconds) +
                   ", time service: " + (service ? service->shownName : "none");
     const bool large =
         state.estErrorUs >= kLargeEstimatedError.count() || state.maxErrorUs >= kLargeMaximumError.count();

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "os/DurationText.h"
 #include "status/NearestRank.h"
+#include "text/DurationText.h"
 #include "timing/WakeGuard.h"
 
 namespace ostrel::check {
@@ -54,8 +54,8 @@ CheckLine latencyCheck(const std::optional<WakeLatencySummary>& summary, const o
         line.fix = "sudo apt-get install linux-image-rt-amd64   (a real-time kernel)";
         return line;
     }
-    line.found = "p50 " + os::durationText(summary->p50) + ", p99 " + os::durationText(summary->p99) + ", max " +
-                 os::durationText(summary->max) + " late over " + std::to_string(summary->wakeUps) + " wake-ups at " +
+    line.found = "p50 " + text::durationText(summary->p50) + ", p99 " + text::durationText(summary->p99) + ", max " +
+                 text::durationText(summary->max) + " late over " + std::to_string(summary->wakeUps) + " wake-ups at " +
                  priorityText(grant) + "; " + setting;
     using timing::WakeGuard;
     if (summary->max < WakeGuard::kMinimum) {
@@ -68,10 +68,10 @@ CheckLine latencyCheck(const std::optional<WakeLatencySummary>& summary, const o
     }
     line.verdict = Verdict::Warn;
     line.found += summary->p99 < WakeGuard::kMaximum
-                      ? ": some wake-ups came later than the largest guard (" + os::durationText(WakeGuard::kMaximum) +
-                            "); an edge behind such a wake-up is late"
+                      ? ": some wake-ups came later than the largest guard (" +
+                            text::durationText(WakeGuard::kMaximum) + "); an edge behind such a wake-up is late"
                       : ": more than 1 in 100 wake-ups came later than the largest guard (" +
-                            os::durationText(WakeGuard::kMaximum) + "), and so would edges";
+                            text::durationText(WakeGuard::kMaximum) + "), and so would edges";
     if (grant.kind != os::PriorityGrant::Kind::RealTime)
         line.fix = realTimeFix;
     else if (machine.hypervisor)

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "os/DurationText.h"
-#include "os/ErrorName.h"
+#include "text/DurationText.h"
+#include "text/ErrorName.h"
 
 namespace ostrel::check {
 namespace {
@@ -14,8 +14,8 @@ constexpr const char* kLatencyDevice = "/dev/cpu_dma_latency";
 
 bool dtrDrives(os::EchoInput input) { return input == os::EchoInput::Dcd || input == os::EchoInput::Dsr; }
 
-int moveLines(os::SerialLine& line, os::PortHandle port, const timing::PulseShape& shape, bool toRest) {
-    const bool assert = (shape.rest == timing::PulseRest::Asserted) == toRest;
+int moveLines(os::SerialLine& line, os::PortHandle port, const pulse::PulseShape& shape, bool toRest) {
+    const bool assert = (shape.rest == pulse::PulseRest::Asserted) == toRest;
     return assert ? line.assertLines(port, shape.lines) : line.deassertLines(port, shape.lines);
 }
 
@@ -40,7 +40,7 @@ std::optional<os::LineEcho> echoAfter(os::EchoReader& reader, std::int64_t calle
 }
 
 std::string methodWords(const LoopbackFacts& facts) {
-    std::string words = timing::echoMethodWords(*facts.method);
+    std::string words = pulse::echoMethodWords(*facts.method);
     if (!facts.fallbackReason.empty())
         words += " (" + facts.fallbackReason + ")";
     return words;
@@ -50,28 +50,28 @@ std::string latencyHoldWords(int error) {
     if (error == 0)
         return std::string("; a run with the loopback holds the cores' wake-up latency at 0 (") + kLatencyDevice +
                "), so that no deep idle state's exit is in the echo";
-    return std::string("; ") + kLatencyDevice + " cannot be held by this user (" + os::errnoText(error) +
+    return std::string("; ") + kLatencyDevice + " cannot be held by this user (" + text::errnoText(error) +
            "): a deep idle state's exit, hundreds of µs on some machines, may be in each echo";
 }
 
 std::string offsetWords(std::vector<std::int64_t> offsets) {
     std::sort(offsets.begin(), offsets.end());
     const std::int64_t middle = offsets[(offsets.size() - 1) / 2];
-    return os::durationText(std::chrono::nanoseconds{middle}) + " after the call (largest " +
-           os::durationText(std::chrono::nanoseconds{offsets.back()}) + ")";
+    return text::durationText(std::chrono::nanoseconds{middle}) + " after the call (largest " +
+           text::durationText(std::chrono::nanoseconds{offsets.back()}) + ")";
 }
 
 // The pulses sent and read back on the open `port`, into `facts`.
 void pulseThroughLoopback(const LoopbackSources& sources, os::PortHandle port, const std::string& devicePath,
                           LoopbackFacts& facts) {
     os::SerialLine& line = sources.line;
-    const timing::PulseShape& shape = facts.asked.shape;
+    const pulse::PulseShape& shape = facts.asked.shape;
     // As the run starts: the lines at their rest level before the reader looks.
     if (const int error = moveLines(line, port, shape, true); error != 0) {
         facts.lineError = error;
         return;
     }
-    os::EchoOpening opening = sources.echoes.open(port, devicePath, *timing::echoInputOf(facts.asked.loopback));
+    os::EchoOpening opening = sources.echoes.open(port, devicePath, *pulse::echoInputOf(facts.asked.loopback));
     facts.fallbackReason = opening.fallbackReason;
     if (!opening.reader) {
         facts.readerError = opening.error != 0 ? opening.error : -1;
@@ -126,10 +126,10 @@ LoopbackFacts tryLoopback(const LoopbackAsked& asked, const PortFacts& port, con
     LoopbackFacts facts;
     facts.asked = asked;
     facts.portNamed = !port.portName.empty();
-    if (!timing::echoInputOf(asked.loopback))
+    if (!pulse::echoInputOf(asked.loopback))
         return facts;
     if (std::optional<std::string> refusal =
-            timing::loopbackProblem(asked.loopback, asked.shape.lines, facts.portNamed)) {
+            pulse::loopbackProblem(asked.loopback, asked.shape.lines, facts.portNamed)) {
         facts.notTried = *refusal;
         facts.refusedAtDoor = true;
         return facts;
@@ -180,12 +180,12 @@ std::string jumperWords(os::ModemLines lines, os::EchoInput input) {
 }
 
 std::optional<CheckLine> loopbackCheck(const LoopbackFacts& facts) {
-    const std::optional<os::EchoInput> asked = timing::echoInputOf(facts.asked.loopback);
+    const std::optional<os::EchoInput> asked = pulse::echoInputOf(facts.asked.loopback);
     if (!asked)
         return std::nullopt;
     CheckLine line{"loopback", Verdict::Warn, {}, {}};
-    const std::string inputName = timing::echoInputName(*asked);
-    const std::string lineName = timing::pulseLinesName(facts.asked.shape.lines);
+    const std::string inputName = pulse::echoInputName(*asked);
+    const std::string lineName = pulse::pulseLinesName(facts.asked.shape.lines);
     if (facts.refusedAtDoor) {
         line.verdict = Verdict::Fail;
         line.found = facts.notTried;
@@ -205,9 +205,9 @@ std::optional<CheckLine> loopbackCheck(const LoopbackFacts& facts) {
     if (!facts.method) {
         line.found = facts.lineError != 0
                          ? "not tried on " + inputName +
-                               ": the lines cannot be put at their rest level: " + os::errnoText(facts.lineError)
+                               ": the lines cannot be put at their rest level: " + text::errnoText(facts.lineError)
                          : "the loopback on " + inputName + " cannot be read: " +
-                               (facts.readerError > 0 ? os::errnoText(facts.readerError) : std::string("no reader")) +
+                               (facts.readerError > 0 ? text::errnoText(facts.readerError) : std::string("no reader")) +
                                (facts.fallbackReason.empty() ? "" : " (" + facts.fallbackReason + ")");
         line.fix =
             "choose another input, or a port whose driver counts its modem lines' changes (a UART or a "
@@ -218,9 +218,9 @@ std::optional<CheckLine> loopbackCheck(const LoopbackFacts& facts) {
     if (facts.pulsesEchoed == 0) {
         line.found = "no echo " + reading + " from " + pulses + ": the input did not change";
         if (facts.lineError != 0)
-            line.found += "; a pulse's call failed: " + os::errnoText(facts.lineError);
+            line.found += "; a pulse's call failed: " + text::errnoText(facts.lineError);
         if (facts.readerError != 0)
-            line.found += "; the reader stopped: " + os::errnoText(facts.readerError);
+            line.found += "; the reader stopped: " + text::errnoText(facts.readerError);
         line.found += latencyHoldWords(facts.latencyHoldError);
         line.fix = "wire " + jumperWords(facts.asked.shape.lines, *facts.input) +
                    " on the port's DB-9 connector, or set --loopback to the input that is wired";
@@ -229,9 +229,9 @@ std::optional<CheckLine> loopbackCheck(const LoopbackFacts& facts) {
     line.found = "echo " + reading + ": " + std::to_string(facts.pulsesEchoed) + " of " + pulses + " came back, " +
                  offsetWords(facts.offsetsNs);
     if (facts.lineError != 0)
-        line.found += "; a pulse's call failed: " + os::errnoText(facts.lineError);
+        line.found += "; a pulse's call failed: " + text::errnoText(facts.lineError);
     if (facts.readerError != 0)
-        line.found += "; the reader stopped: " + os::errnoText(facts.readerError);
+        line.found += "; the reader stopped: " + text::errnoText(facts.readerError);
     line.found += latencyHoldWords(facts.latencyHoldError);
     if (facts.pulsesEchoed == facts.pulsesSent && facts.lineError == 0 && facts.readerError == 0) {
         line.verdict = Verdict::Ok;

@@ -14,8 +14,8 @@
 #include "os/LineEcho.h"
 #include "os/SerialLine.h"
 #include "os/UtcClock.h"
-#include "timing/Loopback.h"
-#include "timing/PulseShape.h"
+#include "pulse/Loopback.h"
+#include "pulse/PulseShape.h"
 
 namespace ostrel::check {
 
@@ -26,8 +26,8 @@ inline constexpr std::chrono::milliseconds kLoopbackEchoWait{100};
 
 // What the run would read back, as the settings give it.
 struct LoopbackAsked {
-    timing::Loopback loopback = timing::Loopback::None;
-    timing::PulseShape shape;  // its lines and rest level are pulsed
+    pulse::Loopback loopback = pulse::Loopback::None;
+    pulse::PulseShape shape;  // its lines and rest level are pulsed
 };
 
 struct LoopbackFacts {

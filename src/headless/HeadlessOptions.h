@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "pulse/StartTime.h"
 #include "settings/PulseSettings.h"
-#include "timing/StartTime.h"
 
 namespace ostrel::settings {
 class SettingsStore;
@@ -31,7 +31,7 @@ struct HeadlessRequest {
     // given, so that the last one counts.
     std::vector<std::pair<const settings::ValueKey*, std::string>> values;
     // --start-at TIME and --count N: this run's own, never saved.
-    std::optional<timing::StartTime> startAt;
+    std::optional<pulse::StartTime> startAt;
     std::uint64_t count = 0;
 
     // Whether `field`'s switch was given on or off; empty when not given.
@@ -46,7 +46,7 @@ struct HeadlessSetup {
     // default, a switch as off.
     std::vector<std::string> unreadableShape{};
     // --start-at and --count, as given: the first pulse's earliest place, and the pulses until the run ends.
-    std::optional<timing::StartTime> startAt{};
+    std::optional<pulse::StartTime> startAt{};
     std::uint64_t count = 0;
 
     bool operator==(const HeadlessSetup&) const = default;

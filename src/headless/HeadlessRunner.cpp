@@ -9,13 +9,13 @@
 #include <QCoreApplication>
 
 #include "headless/ExitStatus.h"
-#include "os/ErrorName.h"
+#include "pulse/StartTime.h"
 #include "run/PortOpening.h"
 #include "status/PortFailureText.h"
 #include "status/RunNoticeText.h"
 #include "status/SoundStatusText.h"
 #include "status/StatusText.h"
-#include "timing/StartTime.h"
+#include "text/ErrorName.h"
 
 namespace ostrel::headless {
 namespace {
@@ -50,7 +50,7 @@ HeadlessRunner::~HeadlessRunner() { wakeups_.stop(); }
 
 int HeadlessRunner::start() {
     if (setup_.startAt) {
-        if (const auto refusal = timing::startTimeRefusal(*setup_.startAt, services_.run.clock.now())) {
+        if (const auto refusal = pulse::startTimeRefusal(*setup_.startAt, services_.run.clock.now())) {
             printError(*refusal);
             return kExitUsageError;
         }
@@ -71,7 +71,7 @@ int HeadlessRunner::start() {
     // From here the run owns the port until stop().
     run_.wakeOnEvents(services_.engineEvents);
     if (setup_.startAt)
-        startAt_ = timing::startInstant(*setup_.startAt, services_.run.clock.now());
+        startAt_ = pulse::startInstant(*setup_.startAt, services_.run.clock.now());
     if (const std::optional<std::string> refusal = run_.start(setup_.chosen, startAt_, setup_.count)) {
         run_.releasePort();
         printError(*refusal);
@@ -106,7 +106,7 @@ void HeadlessRunner::stop(const std::string& why) {
     printStatus(now, withSoundLine(line, sound));
     if (unwrittenLines_ > 0)
         printError(std::to_string(unwrittenLines_) + " status lines not written to standard output: " +
-                   os::errnoText(unwrittenError_) + " (" + os::errnoName(unwrittenError_) + ")");
+                   text::errnoText(unwrittenError_) + " (" + text::errnoName(unwrittenError_) + ")");
 }
 
 void HeadlessRunner::reopenLog() {

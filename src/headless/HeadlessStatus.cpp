@@ -1,12 +1,12 @@
 // Words of the headless run's status lines, made by the same formatters as the window's status grid.
 #include "headless/HeadlessStatus.h"
 
-#include "os/UtcText.h"
 #include "status/PriorityGrantText.h"
 #include "status/RunNoticeText.h"
 #include "status/StatusGrid.h"
 #include "status/StatusText.h"
 #include "status/StatusWords.h"
+#include "text/UtcText.h"
 
 namespace ostrel::headless {
 namespace {
@@ -29,9 +29,9 @@ std::string pulseRateText(std::chrono::milliseconds period) {
         return "1 PPS";
     if (period < 1s)
         return std::to_string(1000 / period.count()) + " pulses a second";
-    timing::PulseSchedule every;
+    pulse::PulseSchedule every;
     every.period = period;
-    return "1 pulse " + timing::scheduleWords(every);
+    return "1 pulse " + pulse::scheduleWords(every);
 }
 
 // The options by the window's captions.
@@ -66,17 +66,17 @@ std::string summaryText(const status::PulseHealthSnapshot& health, const status:
 
 std::string statusTime(const os::UtcSample& sample) {
     // "2026-12-15T08:30:01.000000Z" cut to the second.
-    return os::utcTimestampText(sample).substr(0, 19) + 'Z';
+    return text::utcTimestampText(sample).substr(0, 19) + 'Z';
 }
 
 std::string startLine(const HeadlessSetup& setup, const std::string& devicePath, const os::PriorityGrant& priority,
                       const os::KernelClockState& clock, const std::string& soundProblem) {
     std::string line = "started: " + portText(setup, devicePath) + "; " + optionsText(setup);
-    if (const std::string shape = timing::shapeText(setup.chosen.shape); !shape.empty())
+    if (const std::string shape = pulse::shapeText(setup.chosen.shape); !shape.empty())
         line += "; " + shape;
-    timing::PulseSchedule schedule = setup.chosen.schedule;
+    pulse::PulseSchedule schedule = setup.chosen.schedule;
     schedule.holdUnsynchronized = setup.chosen.holdUnsynchronized != 0;
-    if (const std::string words = timing::scheduleWords(schedule); !words.empty())
+    if (const std::string words = pulse::scheduleWords(schedule); !words.empty())
         line += "; " + words;
     if (schedule.holdUnsynchronized)
         line += "; held while the clock is not trusted (error bound above " +

@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "message/MessageFormat.h"
-#include "os/DurationText.h"
 #include "os/UtcSample.h"
+#include "text/DurationText.h"
 
 namespace ostrel::message {
 namespace {
@@ -13,9 +13,9 @@ namespace {
 std::int64_t ceilDivide(std::int64_t value, std::int64_t divisor) { return (value + divisor - 1) / divisor; }
 
 // "100 ms", "110.5 ms": to a tenth where it is not whole, rounded the way that keeps a refusal true.
-std::string ms(std::chrono::nanoseconds duration, os::Rounding rounding = os::Rounding::Nearest) {
+std::string ms(std::chrono::nanoseconds duration, text::Rounding rounding = text::Rounding::Nearest) {
     const bool whole = duration.count() % 1'000'000 == 0;
-    return os::millisecondsText(duration.count(), whole ? 0 : 1, rounding);
+    return text::millisecondsText(duration.count(), whole ? 0 : 1, rounding);
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ std::optional<std::string> messageTimingProblem(const MessageTiming& timing) {
         return std::nullopt;
     return "The time message's " + std::to_string(timing.bytes) + " bytes take " + ms(transmit) + " at " +
            std::to_string(timing.baud) + " Bd: begun " + ms(timing.delay) + " after the pulse they would end at " +
-           ms(end, os::Rounding::Up) + ", not before the next pulse's guard at " + ms(limit, os::Rounding::Down) +
+           ms(end, text::Rounding::Up) + ", not before the next pulse's guard at " + ms(limit, text::Rounding::Down) +
            "; choose a shorter delay, a higher speed or fewer sentences.";
 }
 

@@ -1,7 +1,7 @@
 // Words for a port that did not take the time message's speed.
 #include "message/SpeedRefusal.h"
 
-#include "os/ErrorName.h"
+#include "text/ErrorName.h"
 
 namespace ostrel::message {
 
@@ -11,7 +11,7 @@ std::optional<std::string> speedRefusal(const std::string& device, std::uint32_t
     const std::string asked = "The port " + device + " ";
     const std::string fix = "; choose another speed for the time message.";
     if (result.error != 0)
-        return asked + "refused " + std::to_string(baud) + " Bd (" + os::errnoText(result.error) + ")" + fix;
+        return asked + "refused " + std::to_string(baud) + " Bd (" + text::errnoText(result.error) + ")" + fix;
     if (result.readBack == 0)
         return asked + "was set to " + std::to_string(baud) + " Bd but reads back a speed that is not a standard one" +
                fix;

@@ -7,9 +7,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-#include "os/UtcText.h"
 #include "report/CountableTime.h"
 #include "status/NearestRank.h"
+#include "text/UtcText.h"
 
 namespace ostrel::report {
 namespace {
@@ -35,7 +35,7 @@ QJsonObject kindJson(const KindFigures& figures) {
 }
 
 QJsonValue timeJson(const std::optional<os::UtcSample>& time) {
-    return time ? QJsonValue(QString::fromStdString(os::utcTimestampText(*time))) : QJsonValue(QJsonValue::Null);
+    return time ? QJsonValue(QString::fromStdString(text::utcTimestampText(*time))) : QJsonValue(QJsonValue::Null);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Reads pulse log lines through the log's own columns, without locale or streams.
 #include "report/PulseLogRows.h"
 
-#include "status/PulseLogFormat.h"
+#include "formats/PulseLogFormat.h"
 #include "status/UtcTimeText.h"
 
 namespace ostrel::report {
@@ -34,7 +34,7 @@ RowKind rowKind(timing::EngineEventKind kind) {
 }
 
 std::optional<LogRow> readRow(std::string_view line) {
-    const std::optional<status::PulseLogRecord> record = status::readPulseLogText(line);
+    const std::optional<formats::PulseLogRecord> record = formats::readPulseLogText(line);
     if (!record)
         return std::nullopt;
     LogRow row{};
@@ -48,12 +48,12 @@ std::optional<LogRow> readRow(std::string_view line) {
     row.wireWidthNs = record->wireWidthNs;
     row.places = record->places.value_or(1);
     row.echoNs = record->echoNs;
-    row.noEcho = record->result == status::kPulseLogNoEcho;
+    row.noEcho = record->result == formats::kPulseLogNoEcho;
     row.utcBoundNs = record->utcBoundNs;
     if (row.kind == RowKind::Edge || row.kind == RowKind::PreTrigger) {
         row.latenessNs = record->latenessNs.value_or(0);
-        row.ofCompletion = record->latenessOf == status::LatenessOf::Completion;
-        row.failed = status::isPulseLogErrnoName(record->result);
+        row.ofCompletion = record->latenessOf == formats::LatenessOf::Completion;
+        row.failed = formats::isPulseLogErrnoName(record->result);
     }
     return row;
 }
@@ -63,7 +63,7 @@ std::optional<LogRow> readRow(std::string_view line) {
 std::optional<os::UtcSample> parseUtcTime(std::string_view text) { return status::parseUtcTimeText(text); }
 
 LogRead readPulseLog(std::string_view text, const std::string& name) {
-    constexpr std::string_view kHeaderStart = status::kPulseLogHeaderStart;
+    constexpr std::string_view kHeaderStart = formats::kPulseLogHeaderStart;
     LogRead read;
     std::size_t start = 0;
     int lineNumber = 0;

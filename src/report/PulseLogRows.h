@@ -1,5 +1,5 @@
 // The pulse log's CSV text read back into rows, in the columns that the writer
-// takes from status/PulseLogFormat: a damaged or foreign row is counted and
+// takes from formats/PulseLogFormat: a damaged or foreign row is counted and
 // skipped, a text that is no pulse log at all is refused.
 #pragma once
 

@@ -6,8 +6,8 @@
 #include <QBuffer>
 #include <QSvgGenerator>
 
-#include "os/ErrorName.h"
 #include "report/ReportPicture.h"
+#include "text/ErrorName.h"
 
 namespace ostrel::report {
 namespace {
@@ -87,7 +87,7 @@ std::optional<std::string> writePulseReport(os::WholeFiles& files, const std::st
         return path + ": the picture could not be drawn.";
     // A symbolic link stays a link: the file it names is replaced.
     if (const int error = files.save(files.replacementTarget(path), bytes); error != 0)
-        return path + ": " + os::errnoText(error);
+        return path + ": " + text::errnoText(error);
     return std::nullopt;
 }
 

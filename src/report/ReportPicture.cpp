@@ -13,12 +13,12 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 
-#include "os/DurationText.h"
-#include "os/UtcText.h"
 #include "report/ChartMarks.h"
 #include "report/CountableTime.h"
 #include "status/LatenessScale.h"
 #include "status/PulseMinute.h"
+#include "text/DurationText.h"
+#include "text/UtcText.h"
 
 namespace ostrel::report {
 namespace {
@@ -224,8 +224,8 @@ std::string kindLine(const char* name, const KindFigures& figures) {
 
 // A bound in the header's words, its magnitude rounded up: it must not claim more than it knows.
 std::string boundText(std::int64_t ns) {
-    return "\u00b1" + (ns < 1'000'000 ? os::microsecondsText(ns, 1, os::Rounding::Up)
-                                      : os::millisecondsText(ns, 2, os::Rounding::Up));
+    return "\u00b1" + (ns < 1'000'000 ? text::microsecondsText(ns, 1, text::Rounding::Up)
+                                      : text::millisecondsText(ns, 2, text::Rounding::Up));
 }
 
 // The pulses seen on the wire: their echoes after the target, the pulses not seen,
@@ -251,7 +251,7 @@ void drawHeader(TextPlacer& texts, QPainter& painter, const ReportLayout& layout
     painter.setFont(layout.titleFont);
     // "2026-12-15 08:30:01": the log's timestamp to the second, with a space for the "T".
     const auto when = [](const os::UtcSample& at) {
-        std::string text = os::utcTimestampText(at).substr(0, 19);
+        std::string text = text::utcTimestampText(at).substr(0, 19);
         text[10] = ' ';
         return text;
     };
@@ -309,7 +309,7 @@ void drawTimeAxis(TextPlacer& texts, QPainter& painter, const QRectF& plot, cons
         painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 4));
         QString label = text(timeOfDay(at, step < 60));
         if (at.hour() == 0 && at.minute() == 0 && at.second() == 0)
-            label = text(os::utcDateText(at));  // a day boundary names the new day
+            label = text(text::utcDateText(at));  // a day boundary names the new day
         texts.drawIfFree(QPointF(x, labelY), label);
     }
     const QString title = QStringLiteral("Time of the pulse (UTC)");
@@ -565,7 +565,7 @@ QString xmlCharacters(const std::string& value) {
 std::string durationText(std::int64_t ns) {
     ns = std::max(ns, -std::numeric_limits<std::int64_t>::max());  // a magnitude the type holds
     const std::int64_t magnitude = ns < 0 ? -ns : ns;
-    return magnitude < 1'000'000 ? os::microsecondsText(ns, 1) : os::millisecondsText(ns, 2);
+    return magnitude < 1'000'000 ? text::microsecondsText(ns, 1) : text::millisecondsText(ns, 2);
 }
 
 ReportPicture reportPicture(PulsePeriod period, const std::optional<os::UtcSample>& from,

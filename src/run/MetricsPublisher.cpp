@@ -14,12 +14,12 @@ std::optional<std::string> metricsPathRefusal(os::WholeFiles& files, const std::
 MetricsPublisher::MetricsPublisher(os::WholeFiles& files, std::string path, std::string version)
     : files_(files), path_(std::move(path)), version_(std::move(version)) {}
 
-void MetricsPublisher::publish(status::RunFigures figures, Clock::time_point now) {
+void MetricsPublisher::publish(formats::RunFigures figures, Clock::time_point now) {
     if (!enabled())
         return;
     figures.version = version_;
     lastWrite_ = now;
-    const std::string text = status::metricsText(figures);
+    const std::string text = formats::metricsText(figures);
     if (const int error = files_.publish(path_, text); error != 0) {
         failure_ = "metrics file " + path_ + " not written: " + std::strerror(error);
         if (!figures.running)
@@ -29,7 +29,7 @@ void MetricsPublisher::publish(status::RunFigures figures, Clock::time_point now
     }
 }
 
-void MetricsPublisher::publishIfDue(const status::RunFigures& figures, Clock::time_point now) {
+void MetricsPublisher::publishIfDue(const formats::RunFigures& figures, Clock::time_point now) {
     if (due(now))
         publish(figures, now);
 }

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "formats/MetricsText.h"
 #include "os/WholeFiles.h"
-#include "status/MetricsText.h"
 
 namespace ostrel::run {
 
@@ -31,9 +31,9 @@ public:
     // Writes `figures` now: at the start of a run and as it stops. A stopped run's
     // file that cannot be replaced is rewritten in place, so that it never goes on
     // saying the run is running.
-    void publish(status::RunFigures figures, Clock::time_point now = Clock::now());
+    void publish(formats::RunFigures figures, Clock::time_point now = Clock::now());
     // Writes `figures` when kInterval has passed since the last write.
-    void publishIfDue(const status::RunFigures& figures, Clock::time_point now = Clock::now());
+    void publishIfDue(const formats::RunFigures& figures, Clock::time_point now = Clock::now());
     // Whether publishIfDue() would write at `now`: the figures need not be gathered otherwise.
     bool due(Clock::time_point now = Clock::now()) const {
         return enabled() && (!lastWrite_ || now - *lastWrite_ >= kInterval);

@@ -10,12 +10,12 @@
 #include "message/SpeedRefusal.h"
 #include "message/TimeSentences.h"
 
-#include "os/DurationText.h"
-#include "os/ErrorName.h"
-#include "status/PulseLogLine.h"
+#include "formats/PulseLogLine.h"
+#include "pulse/PulseGrid.h"
 #include "status/SoundStatusText.h"
 #include "status/StatusText.h"
-#include "timing/PulseGrid.h"
+#include "text/DurationText.h"
+#include "text/ErrorName.h"
 
 namespace ostrel::run {
 namespace {
@@ -24,7 +24,7 @@ namespace {
 // line as the call writes its register; anything else may act a USB frame or more later.
 std::chrono::milliseconds echoWindowFor(const os::PortNode& node) {
     const bool board = node.driver.find("8250") != std::string::npos || node.driver == "serial";
-    return board ? timing::kBoardEchoWindow : timing::kAdapterEchoWindow;
+    return board ? pulse::kBoardEchoWindow : pulse::kAdapterEchoWindow;
 }
 
 // Beyond the delay and the bytes' time on the line: the thread's wake-up and the drain's return.
@@ -38,7 +38,7 @@ std::chrono::nanoseconds lastMessageBound(const message::MessagePlan& plan) {
 // Where the engine's first edge goes when armed for `startAt` at `now`: the first
 // place of the grid at or after the start (the places are counted on the grid, the
 // offset then added), and never one already past.
-os::UtcSample firstPlace(const timing::PulseGrid& grid, const os::UtcSample& startAt, const os::UtcSample& now) {
+os::UtcSample firstPlace(const pulse::PulseGrid& grid, const os::UtcSample& startAt, const os::UtcSample& now) {
     const std::int64_t beforeStart = grid.slotAt(startAt.totalNanoseconds() - 1 + grid.offsetNs);
     const std::int64_t slot = std::max(grid.slotAt(now.totalNanoseconds()), beforeStart) + 1;
     return os::UtcSample::fromNanoseconds(grid.targetNs(slot));
@@ -93,10 +93,10 @@ std::optional<std::string> PulseRun::admit(const settings::PulseSettings& chosen
     if (admission.refusal)
         return admission.refusal;
     // The kernel is asked only when the scale needs its TAI offset.
-    if (chosen.schedule.scale == timing::TimeScale::Utc)
+    if (chosen.schedule.scale == pulse::TimeScale::Utc)
         return std::nullopt;
     std::optional<std::string> problem =
-        timing::timeScaleProblem(chosen.schedule.scale, services_.kernelClock.read().taiOffsetSeconds);
+        pulse::timeScaleProblem(chosen.schedule.scale, services_.kernelClock.read().taiOffsetSeconds);
     if (problem && fitFix_)
         problem = fitFix_(*problem);
     return problem;
@@ -123,8 +123,8 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     firstPulse_.reset();
     if (startAt) {
         const std::int64_t taiOffset =
-            options.schedule.scale == timing::TimeScale::Utc ? 0 : services_.kernelClock.read().taiOffsetSeconds;
-        firstPulse_ = firstPlace(timing::PulseGrid::of(options.schedule, taiOffset), *startAt, services_.clock.now());
+            options.schedule.scale == pulse::TimeScale::Utc ? 0 : services_.kernelClock.read().taiOffsetSeconds;
+        firstPulse_ = firstPlace(pulse::PulseGrid::of(options.schedule, taiOffset), *startAt, services_.clock.now());
     }
     portAbsence_.reset();
     if (port_ == os::INVALID_HANDLE_VALUE)
@@ -144,7 +144,7 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     clock_.reset();
     clockSecond_ = 0;
     if (chosen.logPulses != 0)
-        log_ = services_.pulseLogs.create(status::kPulseLogHeader);
+        log_ = services_.pulseLogs.create(formats::kPulseLogHeader);
     messagePlan_ = writesMessage ? admission.message : std::nullopt;
     engine_.followEdges(messagePlan_ ? follower_.get() : nullptr);
     if (messagePlan_)
@@ -156,7 +156,7 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     rest_ = options.shape.rest;
     echo_ = {};
     echoes_.reset();
-    loopbackInput_ = port_ != os::INVALID_HANDLE_VALUE ? timing::echoInputOf(chosen.loopback) : std::nullopt;
+    loopbackInput_ = port_ != os::INVALID_HANDLE_VALUE ? pulse::echoInputOf(chosen.loopback) : std::nullopt;
     if (loopbackInput_) {
         echo_.on = true;
         echoWindow_ = chosen.echoWindow.count() > 0 ? chosen.echoWindow
@@ -218,7 +218,7 @@ void PulseRun::setLogging(bool logPulses) {
     if (!logPulses)
         log_.reset();  // writes out what it holds
     else if (running_ && !log_)
-        log_ = services_.pulseLogs.create(status::kPulseLogHeader);
+        log_ = services_.pulseLogs.create(formats::kPulseLogHeader);
 }
 
 std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSink& onLogWritten) {
@@ -355,7 +355,7 @@ bool PulseRun::takeEvents(const EventSink& onEvent) {
 void PulseRun::takeMessage(const message::MessageResult& result) {
     counts_.recordMessage(result.outcome);
     if (log_)
-        log_->append(result.target, status::pulseLogMessageLine(result));
+        log_->append(result.target, formats::pulseLogMessageLine(result));
     if (onMessage_)
         onMessage_(result);
 }
@@ -364,8 +364,8 @@ void PulseRun::openEchoes(os::PortHandle port) {
     os::EchoOpening opening = services_.lineEchoes.open(port, drivenDevice_, *loopbackInput_);
     echo_.fallbackReason = opening.fallbackReason;
     if (!opening.reader) {
-        echo_.problem = std::string("the loopback on ") + timing::echoInputName(*loopbackInput_) +
-                        " cannot be read: " + os::errnoText(opening.error);
+        echo_.problem = std::string("the loopback on ") + pulse::echoInputName(*loopbackInput_) +
+                        " cannot be read: " + text::errnoText(opening.error);
         return;
     }
     echo_.problem.reset();
@@ -410,7 +410,7 @@ void PulseRun::takeEchoes(bool all) {
             if (item.error != 0) {
                 failed = true;
                 if (!portLost_)
-                    echo_.problem = "the loopback's reader stopped: " + os::errnoText(item.error);
+                    echo_.problem = "the loopback's reader stopped: " + text::errnoText(item.error);
             } else if (echoes_) {
                 echoes_->echoed(item.echo);
             }
@@ -450,7 +450,7 @@ void PulseRun::countEcho(const EchoedEvent& ready) {
 void PulseRun::logEvent(const timing::EngineEvent& event, const EchoedEvent* echoed) {
     if (!log_)
         return;
-    status::PulseLogContext context;
+    formats::PulseLogContext context;
     context.compensated = compensate_;
     context.period = schedule_.period;
     context.setWidth = width_;
@@ -462,7 +462,7 @@ void PulseRun::logEvent(const timing::EngineEvent& event, const EchoedEvent* ech
         if (clock_ && !clock_->unsynchronized)
             context.clockErrorBoundNs = clock_->maxErrorUs * 1000;
     }
-    log_->append(event.target, status::pulseLogLine(event, context));
+    log_->append(event.target, formats::pulseLogLine(event, context));
 }
 
 std::string PulseRun::echoWords() const { return status::echoWords(echo_); }
@@ -506,10 +506,10 @@ void PulseRun::reopenLog() {
     notices_.forget(NoticeTopic::PulseLog);  // a log that stops again is said again
 }
 
-status::RunFigures PulseRun::figures(const os::UtcSample& now) {
+formats::RunFigures PulseRun::figures(const os::UtcSample& now) {
     if (running_ && !startSeconds_)
         startSeconds_ = now.seconds;
-    status::RunFigures figures;
+    formats::RunFigures figures;
     figures.port = portName_;
     figures.running = running_;
     figures.startTimeSeconds = startSeconds_.value_or(now.seconds);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/MetricsText.h"
 #include "message/MessageLoop.h"
 #include "message/MessageThread.h"
 #include "os/EventSignal.h"
@@ -27,7 +28,6 @@
 #include "run/RunGlance.h"
 #include "run/RunServices.h"
 #include "settings/PulseSettings.h"
-#include "status/MetricsText.h"
 #include "status/PulseCounts.h"
 #include "status/PulseHealth.h"
 #include "status/PulseLight.h"
@@ -160,7 +160,7 @@ public:
     // The run's figures for the metrics file (all but the version) as of `now`:
     // while running, or as it stopped. The run's start time is the first `now`
     // it was asked with, here or in clockState(), after start().
-    status::RunFigures figures(const os::UtcSample& now);
+    formats::RunFigures figures(const os::UtcSample& now);
     // The last minute of events, for the chart and the state light.
     const status::PulseMinute& minute() const { return minute_; }
     std::optional<os::PriorityGrant> priorityGrant() const { return engine_.priorityGrant(); }
@@ -246,7 +246,7 @@ private:
     bool running_ = false;
     bool compensate_ = true;
     bool wantsSound_ = false;                           // Tick or Beep is on
-    timing::PulseSchedule schedule_{};                  // when the pulses leave, and whether they are held
+    pulse::PulseSchedule schedule_{};                   // when the pulses leave, and whether they are held
     std::optional<os::UtcSample> firstPulse_;           // an armed run's first pulse
     std::optional<status::PortAbsence> failedOpening_;  // the last openPort()'s failure, until start()
     std::optional<status::PortAbsence> portAbsence_;
@@ -266,7 +266,7 @@ private:
     std::int64_t clockSecond_ = 0;                // the UTC second the clock state was read in
     std::optional<os::EchoInput> loopbackInput_;  // the run's loopback, while it has a port
     std::chrono::nanoseconds echoWindow_{0};
-    timing::PulseRest rest_ = timing::PulseRest::Asserted;
+    pulse::PulseRest rest_ = pulse::PulseRest::Asserted;
     std::unique_ptr<EchoWatch> echoWatch_;
     std::optional<RunEchoes> echoes_;
     EchoState echo_;

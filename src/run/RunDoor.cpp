@@ -18,7 +18,7 @@ std::optional<std::string> messageProblem(const settings::PulseSettings& chosen,
     const std::size_t bytes = message::timeMessageBytes(chosen.timeMessage);
     const std::chrono::nanoseconds quiet =
         timing::WakeGuard::kMaximum +
-        (engine.preTrigger ? std::chrono::nanoseconds{timing::kPreTriggerLead} : std::chrono::nanoseconds{0});
+        (engine.preTrigger ? std::chrono::nanoseconds{pulse::kPreTriggerLead} : std::chrono::nanoseconds{0});
     if (std::optional<std::string> problem = message::messageTimingProblem(
             {engine.schedule.period, chosen.shape.width, chosen.messageDelay, chosen.baud, bytes, quiet}))
         return problem;
@@ -43,13 +43,13 @@ RunAdmission admitRun(const settings::PulseSettings& chosen) {
     engine.schedule = chosen.schedule;
     engine.schedule.holdUnsynchronized = chosen.holdUnsynchronized != 0;
     // Judged on what will run: without a port, Pre-trig has no pulse to fit.
-    admission.refusal = timing::pulseShapeProblem(chosen.shape, engine.preTrigger);
+    admission.refusal = pulse::pulseShapeProblem(chosen.shape, engine.preTrigger);
     if (!admission.refusal)
-        admission.refusal = timing::scheduleProblem(engine.schedule, chosen.shape, engine.preTrigger);
+        admission.refusal = pulse::scheduleProblem(engine.schedule, chosen.shape, engine.preTrigger);
     if (!admission.refusal && chosen.timeMessage.sentences != message::Sentences::None)
         admission.refusal = messageProblem(chosen, engine, admission.message);
     if (!admission.refusal)
-        admission.refusal = timing::loopbackProblem(chosen.loopback, chosen.shape.lines, port);
+        admission.refusal = pulse::loopbackProblem(chosen.loopback, chosen.shape.lines, port);
     return admission;
 }
 

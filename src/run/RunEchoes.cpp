@@ -5,7 +5,7 @@ namespace ostrel::run {
 
 RunEchoes::RunEchoes(std::chrono::nanoseconds window) : windowNs_(window.count()), pairing_(window) {}
 
-void RunEchoes::event(const timing::EngineEvent& event, timing::PulseRest rest, bool reading) {
+void RunEchoes::event(const timing::EngineEvent& event, pulse::PulseRest rest, bool reading) {
     Held held;
     held.echoed.event = event;
     if (reading && event.lineSent && event.error == 0) {
@@ -13,7 +13,7 @@ void RunEchoes::event(const timing::EngineEvent& event, timing::PulseRest rest, 
         held.edgesLeft = 2;
         held.echoed.paired = true;
         // Resting asserted, the pulse's first edge takes the line, and the input, low.
-        const bool leadingRises = rest == timing::PulseRest::Deasserted;
+        const bool leadingRises = rest == pulse::PulseRest::Deasserted;
         const std::int64_t targetNs = event.target.totalNanoseconds();
         pairing_.called({held.pulse, true, leadingRises, targetNs, event.fired.totalNanoseconds()});
         pairing_.called({held.pulse, false, !leadingRises, targetNs, event.trailingCallUtcNs});

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "os/LineEcho.h"
+#include "pulse/PulseShape.h"
 #include "timing/EchoPairing.h"
 #include "timing/EngineEvent.h"
-#include "timing/PulseShape.h"
 
 namespace ostrel::run {
 
@@ -36,7 +36,7 @@ public:
 
     // Each event as the engine gave it, in order, with the rest level it was sent
     // from; `reading`: the loopback is read now, so a pulse sent waits for its echo.
-    void event(const timing::EngineEvent& event, timing::PulseRest rest, bool reading);
+    void event(const timing::EngineEvent& event, pulse::PulseRest rest, bool reading);
     // Events are held for pulses not decided yet: the next ones wait behind them.
     bool holding() const { return !held_.empty(); }
     // Each echo as the reader gave it. The reader may give an edge's echo before

@@ -105,8 +105,8 @@ std::string namedList() {
 }
 
 constexpr os::ModemLines kLineValues[] = {os::ModemLines::Dtr, os::ModemLines::Rts, os::ModemLines::DtrAndRts};
-constexpr timing::PulseRest kRestValues[] = {timing::PulseRest::Asserted, timing::PulseRest::Deasserted};
-constexpr timing::TimeScale kScaleValues[] = {timing::TimeScale::Utc, timing::TimeScale::Tai, timing::TimeScale::Gps};
+constexpr pulse::PulseRest kRestValues[] = {pulse::PulseRest::Asserted, pulse::PulseRest::Deasserted};
+constexpr pulse::TimeScale kScaleValues[] = {pulse::TimeScale::Utc, pulse::TimeScale::Tai, pulse::TimeScale::Gps};
 constexpr message::Sentences kSentenceValues[] = {message::Sentences::None, message::Sentences::Zda,
                                                   message::Sentences::Rmc, message::Sentences::ZdaAndRmc};
 constexpr message::Talker kTalkerValues[] = {message::Talker::Gp, message::Talker::Gn};
@@ -132,59 +132,59 @@ std::vector<std::string> baudChoices() {
         names.push_back(baudName(baud));
     return names;
 }
-constexpr timing::Loopback kLoopbackValues[] = {timing::Loopback::None, timing::Loopback::Dcd, timing::Loopback::Dsr,
-                                                timing::Loopback::Cts, timing::Loopback::Ri};
+constexpr pulse::Loopback kLoopbackValues[] = {pulse::Loopback::None, pulse::Loopback::Dcd, pulse::Loopback::Dsr,
+                                               pulse::Loopback::Cts, pulse::Loopback::Ri};
 
 // An offset as the file writes it, or in µs as the program's own words write it.
 std::optional<std::chrono::microseconds> parseOffsetWritten(const std::string& text) {
     for (const std::string_view micro : {"\u00b5s", "\u03bcs"})  // the micro sign, and the Greek letter mu
         if (text.ends_with(micro))
-            return timing::parseOffset(text.substr(0, text.size() - micro.size()) + "us");
-    return timing::parseOffset(text);
+            return pulse::parseOffset(text.substr(0, text.size() - micro.size()) + "us");
+    return pulse::parseOffset(text);
 }
 
 // clang-format off
 const std::array kValueKeys{
     ValueKey{"PulseWidth", "width", "ms",
-             readInto<kWidth, timing::parsePulseWidth>, writeOf<kWidth, countOf<std::chrono::milliseconds>>,
-             [] { return timing::pulseWidthWords(); }, nullptr,
-             [] { return "With --headless: how long each pulse lasts, " + timing::pulseWidthLimitsWords() + "."; },
-             ValueRange{0, timing::kMaxPulseWidth.count()}, nullptr},
+             readInto<kWidth, pulse::parsePulseWidth>, writeOf<kWidth, countOf<std::chrono::milliseconds>>,
+             [] { return pulse::pulseWidthWords(); }, nullptr,
+             [] { return "With --headless: how long each pulse lasts, " + pulse::pulseWidthLimitsWords() + "."; },
+             ValueRange{0, pulse::kMaxPulseWidth.count()}, nullptr},
     ValueKey{"PulseLine", "line", "line",
-             readInto<kLines, timing::parsePulseLines>, writeOf<kLines, timing::pulseLinesName>,
-             namedList<timing::pulseLinesName, kLineValues>, [] { return std::string("dtr, rts or both"); },
+             readInto<kLines, pulse::parsePulseLines>, writeOf<kLines, pulse::pulseLinesName>,
+             namedList<pulse::pulseLinesName, kLineValues>, [] { return std::string("dtr, rts or both"); },
              [] { return std::string("With --headless: the line(s) that carry the pulse: dtr, rts or both."); },
-             std::nullopt, namesOf<timing::pulseLinesName, kLineValues>},
+             std::nullopt, namesOf<pulse::pulseLinesName, kLineValues>},
     ValueKey{"PulseRest", "rest", "rest",
-             readInto<kRest, parseNamed<timing::pulseRestName, kRestValues>>, writeOf<kRest, timing::pulseRestName>,
-             namedList<timing::pulseRestName, kRestValues>, nullptr,
+             readInto<kRest, parseNamed<pulse::pulseRestName, kRestValues>>, writeOf<kRest, pulse::pulseRestName>,
+             namedList<pulse::pulseRestName, kRestValues>, nullptr,
              [] { return "With --headless: the lines' level between pulses, " +
-                         namedList<timing::pulseRestName, kRestValues>() + "; the pulse goes to the other."; },
-             std::nullopt, namesOf<timing::pulseRestName, kRestValues>},
+                         namedList<pulse::pulseRestName, kRestValues>() + "; the pulse goes to the other."; },
+             std::nullopt, namesOf<pulse::pulseRestName, kRestValues>},
     ValueKey{"Period", "period", "period",
-             readInto<kPeriod, timing::parsePeriod>, writeOf<kPeriod, timing::periodName>,
-             [] { return "one of " + timing::periodList(); }, nullptr,
-             [] { return "With --headless: the time between pulses, on the time grid: " + timing::periodList() +
+             readInto<kPeriod, pulse::parsePeriod>, writeOf<kPeriod, pulse::periodName>,
+             [] { return "one of " + pulse::periodList(); }, nullptr,
+             [] { return "With --headless: the time between pulses, on the time grid: " + pulse::periodList() +
                          " (1s is one pulse at each turn of the second)."; },
-             std::nullopt, namesOf<timing::periodName, timing::kPulsePeriods>},
+             std::nullopt, namesOf<pulse::periodName, pulse::kPulsePeriods>},
     ValueKey{"Offset", "offset", "offset",
-             readInto<kOffset, parseOffsetWritten>, writeOf<kOffset, timing::offsetName>,
-             [] { return timing::offsetWords(); }, nullptr,
-             [] { return "With --headless: added to every pulse's place on the grid, " + timing::offsetWords() +
+             readInto<kOffset, parseOffsetWritten>, writeOf<kOffset, pulse::offsetName>,
+             [] { return pulse::offsetWords(); }, nullptr,
+             [] { return "With --headless: added to every pulse's place on the grid, " + pulse::offsetWords() +
                          "; less than half the period."; },
              std::nullopt, nullptr},
     ValueKey{"TimeScale", "scale", "scale",
-             readInto<kScale, parseNamed<timing::timeScaleName, kScaleValues>>, writeOf<kScale, timing::timeScaleName>,
-             namedList<timing::timeScaleName, kScaleValues>, namedList<timing::timeScaleName, kScaleValues, true>,
+             readInto<kScale, parseNamed<pulse::timeScaleName, kScaleValues>>, writeOf<kScale, pulse::timeScaleName>,
+             namedList<pulse::timeScaleName, kScaleValues>, namedList<pulse::timeScaleName, kScaleValues, true>,
              [] { return "With --headless: the time scale of the grid and of the time shown: " +
-                         namedList<timing::timeScaleName, kScaleValues, true>() + "."; },
-             std::nullopt, namesOf<timing::timeScaleName, kScaleValues>},
+                         namedList<pulse::timeScaleName, kScaleValues, true>() + "."; },
+             std::nullopt, namesOf<pulse::timeScaleName, kScaleValues>},
     ValueKey{"HoldAboveErrorMs", "hold-above", "ms",
-             readInto<kHoldAbove, timing::parseHoldAboveError>, writeOf<kHoldAbove, countOf<std::chrono::milliseconds>>,
-             [] { return timing::holdAboveErrorWords(); }, nullptr,
+             readInto<kHoldAbove, pulse::parseHoldAboveError>, writeOf<kHoldAbove, countOf<std::chrono::milliseconds>>,
+             [] { return pulse::holdAboveErrorWords(); }, nullptr,
              [] { return "With --headless and --hold-unsynchronized: the kernel's error bound above which no pulse "
-                         "leaves, " + timing::holdAboveErrorWords() + " (10 unless saved)."; },
-             ValueRange{1, timing::kMaxHoldAboveError.count()}, nullptr},
+                         "leaves, " + pulse::holdAboveErrorWords() + " (10 unless saved)."; },
+             ValueRange{1, pulse::kMaxHoldAboveError.count()}, nullptr},
     ValueKey{"TimeMessage", "message", "sentences",
              readInto<kSentences, message::parseSentences>, writeOf<kSentences, message::sentencesName>,
              [] { return message::sentencesList(); }, nullptr,
@@ -217,20 +217,20 @@ const std::array kValueKeys{
                          "; without one its position fields are empty."; },
              std::nullopt, nullptr},
     ValueKey{"Loopback", "loopback", "input",
-             readInto<kLoopback, parseNamed<timing::loopbackName, kLoopbackValues>>,
-             writeOf<kLoopback, timing::loopbackName>,
-             namedList<timing::loopbackName, kLoopbackValues>, namedList<timing::loopbackName, kLoopbackValues, true>,
+             readInto<kLoopback, parseNamed<pulse::loopbackName, kLoopbackValues>>,
+             writeOf<kLoopback, pulse::loopbackName>,
+             namedList<pulse::loopbackName, kLoopbackValues>, namedList<pulse::loopbackName, kLoopbackValues, true>,
              [] { return "With --headless or --check: the input the pulse line is wired back to, read for each edge's "
                          "echo: " +
-                         namedList<timing::loopbackName, kLoopbackValues, true>() +
+                         namedList<pulse::loopbackName, kLoopbackValues, true>() +
                          " (DTR drives DCD or DSR, RTS drives CTS or RI)."; },
-             std::nullopt, namesOf<timing::loopbackName, kLoopbackValues>, "none"},
+             std::nullopt, namesOf<pulse::loopbackName, kLoopbackValues>, "none"},
     ValueKey{"EchoWindowMs", "echo-window", "ms",
-             readInto<kEchoWindow, timing::parseEchoWindow>, writeOf<kEchoWindow, countOf<std::chrono::milliseconds>>,
-             [] { return timing::echoWindowWords(); }, nullptr,
+             readInto<kEchoWindow, pulse::parseEchoWindow>, writeOf<kEchoWindow, countOf<std::chrono::milliseconds>>,
+             [] { return pulse::echoWindowWords(); }, nullptr,
              [] { return "With --headless and --loopback: how long after its call an edge's echo may come, " +
-                         timing::echoWindowWords() + "."; },
-             ValueRange{0, timing::kMaxEchoWindow.count()}, nullptr},
+                         pulse::echoWindowWords() + "."; },
+             ValueRange{0, pulse::kMaxEchoWindow.count()}, nullptr},
 };
 // clang-format on
 

@@ -12,9 +12,9 @@
 
 #include "message/MessageFormat.h"
 #include "message/MessageTiming.h"
-#include "timing/Loopback.h"
-#include "timing/PulseSchedule.h"
-#include "timing/PulseShape.h"
+#include "pulse/Loopback.h"
+#include "pulse/PulseSchedule.h"
+#include "pulse/PulseShape.h"
 
 namespace ostrel::settings {
 
@@ -30,19 +30,19 @@ struct PulseSettings {
     std::int32_t preTrigger = 0;  // "PreTick"
     std::int32_t logPulses = 0;   // "LogPulses": append every pulse to the day's CSV log
     std::int32_t compensate = 0;  // "Compensate": enter the DTR call early by the port's own delay
-    timing::PulseShape shape{};   // "PulseWidth", "PulseLine", "PulseRest", see valueKeys()
+    pulse::PulseShape shape{};    // "PulseWidth", "PulseLine", "PulseRest", see valueKeys()
     // "HoldUnsynchronized": no pulse while the kernel does not trust its clock.
     std::int32_t holdUnsynchronized = 0;
     // "Period", "Offset", "TimeScale", "HoldAboveErrorMs", see valueKeys(); its
     // hold is the switch above, not its own holdUnsynchronized.
-    timing::PulseSchedule schedule{};
+    pulse::PulseSchedule schedule{};
     // The time message after each whole second's pulse: "TimeMessage", "Talker"
     // and "Position", its speed "Baud" and "MessageDelay", see valueKeys().
     message::MessageFormat timeMessage{};
     std::uint32_t baud = message::kDefaultBaud;
     std::chrono::milliseconds messageDelay = message::kDefaultMessageDelay;
     // "Loopback": the input the pulse line is wired back to, read for each edge's echo.
-    timing::Loopback loopback = timing::Loopback::None;
+    pulse::Loopback loopback = pulse::Loopback::None;
     // "EchoWindowMs": how long after a call its echo may come; 0: from the port's kind.
     std::chrono::milliseconds echoWindow{0};
 

@@ -1,7 +1,7 @@
 // Lateness in words: the sign becomes "after" or "before", never a minus.
 #include "status/LatenessWords.h"
 
-#include "os/DurationText.h"
+#include "text/DurationText.h"
 
 namespace ostrel::status {
 namespace {
@@ -16,7 +16,7 @@ std::string latenessWords(std::int64_t latenessNs) {
     if (magnitude < kOnTimeBelowNs)
         return "on time";
     const std::string amount =
-        magnitude < kMillisecondFromNs ? os::microsecondsText(magnitude, 1) : os::millisecondsText(magnitude, 1);
+        magnitude < kMillisecondFromNs ? text::microsecondsText(magnitude, 1) : text::millisecondsText(magnitude, 1);
     return amount + (latenessNs < 0 ? " before" : " after");
 }
 

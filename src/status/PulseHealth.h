@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "os/UtcSample.h"
+#include "pulse/PulseShape.h"
 #include "timing/EngineEvent.h"
-#include "timing/PulseShape.h"
 
 namespace ostrel::status {
 
@@ -45,7 +45,7 @@ struct PulseHealthSnapshot {
     int lastReopenError = 0;
     os::UtcSample portBackAt;  // when it opened again, while PortState::Back
 
-    timing::PulseShape shape;  // the run's pulse shape, which the texts name the line(s) by
+    pulse::PulseShape shape;  // the run's pulse shape, which the texts name the line(s) by
 };
 
 // The run's totals; the last minute's figures are PulseMinute's, over the same events.
@@ -58,7 +58,7 @@ public:
     // Applies to the events recorded from now on.
     void setCompensated(bool compensated) { compensated_ = compensated; }
     // The shape of the pulses from now on, for the texts.
-    void setShape(const timing::PulseShape& shape) { totals_.shape = shape; }
+    void setShape(const pulse::PulseShape& shape) { totals_.shape = shape; }
 
     void record(const timing::EngineEvent& event);
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "os/DurationText.h"
 #include "status/EchoLight.h"
 #include "status/RunNoticeText.h"
 #include "status/StatusText.h"
 #include "status/StatusWords.h"
+#include "text/DurationText.h"
 
 namespace ostrel::status {
 namespace {
@@ -16,7 +16,7 @@ std::string counted(int count, const std::string& singular, const std::string& p
     return countText(static_cast<std::uint64_t>(count), singular, plural) + rest;
 }
 
-std::string lateText() { return os::millisecondsText(std::chrono::nanoseconds(PulseMinute::kLatePulse).count(), 0); }
+std::string lateText() { return text::millisecondsText(std::chrono::nanoseconds(PulseMinute::kLatePulse).count(), 0); }
 
 }  // namespace
 
@@ -53,8 +53,8 @@ PulseLight pulseLight(const PulseHealthSnapshot& health, const MinuteSummary& mi
     else if (minute.portLosses > 0)
         warnings.emplace_back("port lost and back in the last minute");
     if (minute.failedCalls > 0)
-        serious.push_back(counted(minute.failedCalls, timing::pulseLinesName(health.shape.lines) + std::string(" call"),
-                                  timing::pulseLinesName(health.shape.lines) + std::string(" calls"),
+        serious.push_back(counted(minute.failedCalls, pulse::pulseLinesName(health.shape.lines) + std::string(" call"),
+                                  pulse::pulseLinesName(health.shape.lines) + std::string(" calls"),
                                   " failed in the last minute"));
     if (clock && clock->unsynchronized)
         warnings.emplace_back(kClockUnsynchronized);
@@ -91,7 +91,7 @@ PulseLight pulseLight(const RunInputs& run, const std::optional<std::string>& po
         judgeEcho(light, {run.echo->problem.has_value(), run.echo->noEchoInARow, run.echo->lastNoEchoSeconds},
                   run.now.seconds, echoWords(*run.echo));
     const std::optional<std::string> hold =
-        run.clock ? timing::holdReason(run.schedule, *run.clock) : std::optional<std::string>();
+        run.clock ? pulse::holdReason(run.schedule, *run.clock) : std::optional<std::string>();
     if (hold && light.colour != LightColour::Red) {
         light.colour = LightColour::Amber;
         light.word = "Holding";

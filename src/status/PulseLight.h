@@ -9,10 +9,10 @@
 #include "os/KernelClockState.h"
 #include "os/RealtimePriority.h"
 #include "os/UtcSample.h"
+#include "pulse/PulseSchedule.h"
 #include "status/PulseHealth.h"
 #include "status/PulseMinute.h"
 #include "status/WireWords.h"
-#include "timing/PulseSchedule.h"
 
 namespace ostrel::status {
 
@@ -61,7 +61,7 @@ struct RunInputs {
     MinuteSummary minute;
     std::optional<os::KernelClockState> clock;
     std::optional<os::PriorityGrant> priority;
-    timing::PulseSchedule schedule{};         // its hold is judged against `clock`
+    pulse::PulseSchedule schedule{};          // its hold is judged against `clock`
     std::optional<EchoAccount> echo;          // a run with a loopback
     std::optional<os::UtcSample> firstPulse;  // an armed run's, while it waits for it
     os::UtcSample now{};

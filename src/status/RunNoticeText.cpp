@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "os/DurationText.h"
+#include "text/DurationText.h"
 
 #include "status/StatusText.h"
 #include "status/StatusWords.h"
@@ -30,7 +30,7 @@ std::string firstPulseWords(const os::UtcSample& firstPulse, const os::UtcSample
     const std::int64_t left = leftNs <= 0 ? 0 : (leftNs + kSecond - 1) / kSecond;
     char at[16];
     std::snprintf(at, sizeof at, "%02d:%02d:%02d", firstPulse.hour(), firstPulse.minute(), firstPulse.second());
-    return std::string("first pulse at ") + at + " UTC, in " + os::countdownText(left);
+    return std::string("first pulse at ") + at + " UTC, in " + text::countdownText(left);
 }
 
 }  // namespace ostrel::status

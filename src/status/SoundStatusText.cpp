@@ -1,7 +1,7 @@
 // Words for how the sounds of the turn are played.
 #include "status/SoundStatusText.h"
 
-#include "os/DurationText.h"
+#include "text/DurationText.h"
 
 #include <cstdio>
 
@@ -17,7 +17,7 @@ std::string soundLine(const os::SoundReport& report) {
         line += "starting";
     } else if (report.aimed) {
         line += "aimed at the turn, output delay " +
-                os::millisecondsText(std::chrono::nanoseconds(report.outputDelay).count(), 1);
+                text::millisecondsText(std::chrono::nanoseconds(report.outputDelay).count(), 1);
     } else {
         line += "output delay unknown, played at the turn";
     }

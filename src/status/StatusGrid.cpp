@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "message/MessageTiming.h"
-#include "os/ErrorName.h"
 #include "status/PriorityGrantText.h"
 #include "status/StatusText.h"
 #include "status/StatusWords.h"
 #include "status/WireWords.h"
+#include "text/ErrorName.h"
 
 namespace ostrel::status {
 
@@ -64,15 +64,15 @@ StatusRow portRow(const PulseHealthSnapshot& health, const std::string& portName
     }
     if (portName.empty())
         return {"Port", portAbsenceWords({}),
-                std::string("No port: no ") + timing::pulseLinesName(health.shape.lines) +
+                std::string("No port: no ") + pulse::pulseLinesName(health.shape.lines) +
                     " pulses, only the tick and the beep."};
     const PortWords words = portWords(health);
     std::vector<std::string> lines;
     if (words.state)
         lines.push_back(*words.state);
     lines.insert(lines.end(), words.failures.begin(), words.failures.end());
-    const std::string shape = timing::shapeText(health.shape);
-    const std::string pulsing = std::string("\nopen, ") + timing::pulseLinesName(health.shape.lines) + " pulsing" +
+    const std::string shape = pulse::shapeText(health.shape);
+    const std::string pulsing = std::string("\nopen, ") + pulse::pulseLinesName(health.shape.lines) + " pulsing" +
                                 (shape.empty() ? "" : "; " + shape);
     return {"Port", lines.empty() ? "open" : joinedText(lines, "; "),
             portName + (lines.empty() ? pulsing : "\n" + joinedText(lines, "\n"))};
@@ -111,7 +111,7 @@ StatusRow wireRow(const std::optional<EchoAccount>& echo) {
     if (echo->latencyHold)
         lines.push_back(*echo->latencyHold == 0
                             ? "The cores' wake-up latency is held at 0 while the run lasts (/dev/cpu_dma_latency)."
-                            : "/dev/cpu_dma_latency cannot be held (" + os::errnoText(*echo->latencyHold) +
+                            : "/dev/cpu_dma_latency cannot be held (" + text::errnoText(*echo->latencyHold) +
                                   "): a core's deep idle state may delay the echo's interrupt.");
     return {"On the wire", value, joinedText(lines, "\n")};
 }
@@ -138,12 +138,12 @@ StatusGrid statusGrid(const RunInputs& run, const std::string& portName,
                       const std::optional<message::MessagePlan>& timeMessage) {
     StatusGrid grid = statusGrid(run.health, run.minute, run.clock, run.priority, portName, portNotDriven);
     StatusRow& pulses = grid.rows[StatusGrid::kPulses];
-    if (const std::string words = timing::scheduleWords(run.schedule); !words.empty()) {
+    if (const std::string words = pulse::scheduleWords(run.schedule); !words.empty()) {
         pulses.value = words + "; " + pulses.value;
         pulses.toolTip = "Schedule: " + words + "\n" + pulses.toolTip;
     }
     if (const std::optional<std::string> reason =
-            run.clock ? timing::holdReason(run.schedule, *run.clock) : std::optional<std::string>()) {
+            run.clock ? pulse::holdReason(run.schedule, *run.clock) : std::optional<std::string>()) {
         pulses.value = "holding: " + *reason + "; " + pulses.value;
         if (run.clock->unsynchronized)
             grid.rows[StatusGrid::kClock].toolTip = joinedText(clockLines(*run.clock, true).inOrder(), "\n");

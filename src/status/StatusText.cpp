@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "os/DurationText.h"
-#include "os/ErrorName.h"
 #include "status/LatenessWords.h"
 #include "status/StatusWords.h"
+#include "text/DurationText.h"
+#include "text/ErrorName.h"
 
 namespace ostrel::status {
 namespace {
@@ -22,7 +22,7 @@ constexpr std::int64_t kWholeMillisecondsFromUs = 10'000;
 // An error bound, rounded up so that it never claims more than the kernel does.
 std::string errorBoundText(std::int64_t microseconds) {
     const std::int64_t ns = std::max<std::int64_t>(microseconds, 0) * kNanosecondsPerMicrosecond;
-    return os::millisecondsText(ns, microseconds < kWholeMillisecondsFromUs ? 1 : 0, os::Rounding::Up);
+    return text::millisecondsText(ns, microseconds < kWholeMillisecondsFromUs ? 1 : 0, text::Rounding::Up);
 }
 
 std::string timeOfDayText(const os::UtcSample& sample) {
@@ -46,12 +46,12 @@ std::string errorReason(int error) {
             reason = "input/output error";
             break;
         default:
-            reason = os::errnoText(error);
+            reason = text::errnoText(error);
             if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
                 reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
             }
     }
-    return reason + " (" + os::errnoName(error) + ")";
+    return reason + " (" + text::errnoName(error) + ")";
 }
 
 PulseWords pulseWords(const PulseHealthSnapshot& health, const MinuteSummary& minute) {
@@ -59,7 +59,7 @@ PulseWords pulseWords(const PulseHealthSnapshot& health, const MinuteSummary& mi
         return ns ? std::optional(latenessWords(*ns)) : std::nullopt;
     };
     return {lateness(health.lastEdgeLatenessNs), lateness(health.lastPreTriggerLatenessNs),
-            health.lastWidthNs ? std::optional(os::millisecondsText(*health.lastWidthNs, 2)) : std::nullopt,
+            health.lastWidthNs ? std::optional(text::millisecondsText(*health.lastWidthNs, 2)) : std::nullopt,
             lateness(minute.worstLatenessNs)};
 }
 
@@ -109,8 +109,8 @@ std::string pulsesLine(const PulseHealthSnapshot& health, const MinuteSummary& m
 }
 
 std::string pulseToolTip(const PulseHealthSnapshot& health) {
-    const std::string call = timing::leadingCallName(health.shape);
-    const std::string lines = timing::pulseLinesName(health.shape.lines);
+    const std::string call = pulse::leadingCallName(health.shape);
+    const std::string lines = pulse::pulseLinesName(health.shape.lines);
     std::string text = health.latenessIsCompletion
                            ? "Lateness: how long after its target the " + call +
                                  " completed.\n"
@@ -123,7 +123,7 @@ std::string pulseToolTip(const PulseHealthSnapshot& health) {
             " calls of a pulse also take time: on a USB adapter that is the adapter's\n"
             "delay, which the edge on the wire follows.";
     text += health.lastIoctlNs
-                ? "\nLast pulse: " + lines + " calls took " + os::microsecondsText(*health.lastIoctlNs) + '.'
+                ? "\nLast pulse: " + lines + " calls took " + text::microsecondsText(*health.lastIoctlNs) + '.'
                 : std::string("\nNo pulse sent yet.");
     if (health.lastWidthNs)
         text += "\nWidth: from the completion of the pulse's first call to that of its second.";
@@ -138,16 +138,16 @@ PortWords portWords(const PulseHealthSnapshot& health) {
         if (health.failedReopens > 0) {
             words.failures.push_back(
                 countText(health.failedReopens, "reopen attempt failed", "reopen attempts failed") + " (" +
-                os::errnoName(health.lastReopenError) + ")");
+                text::errnoName(health.lastReopenError) + ")");
         }
     } else if (health.portState == PortState::Back) {
         words.state = "back at " + timeOfDayText(health.portBackAt);
     }
     if (health.failedDtrCalls > 0) {
-        const std::string line = timing::pulseLinesName(health.shape.lines);
+        const std::string line = pulse::pulseLinesName(health.shape.lines);
         words.failures.push_back(
             countText(health.failedDtrCalls, "failed " + line + " call", "failed " + line + " calls") + " (" +
-            os::errnoName(health.lastFailedCallError) + ")");
+            text::errnoName(health.lastFailedCallError) + ")");
     }
     return words;
 }

@@ -3,26 +3,26 @@
 
 #include <cstdlib>
 
-#include "os/DurationText.h"
-#include "timing/Loopback.h"
+#include "pulse/Loopback.h"
+#include "text/DurationText.h"
 
 namespace ostrel::status {
 
 std::string signedEcho(std::int64_t ns) {
-    const std::string size = std::abs(ns) < 1'000'000 ? os::microsecondsText(ns) : os::millisecondsText(ns, 3);
+    const std::string size = std::abs(ns) < 1'000'000 ? text::microsecondsText(ns) : text::millisecondsText(ns, 3);
     return (ns >= 0 ? "+" : "") + size;
 }
 
 std::string echoMethodLine(const EchoAccount& echo) {
     if (!echo.input || !echo.method)
         return {};
-    return std::string("echo on ") + timing::echoInputName(*echo.input) + " " + timing::echoMethodWords(*echo.method);
+    return std::string("echo on ") + pulse::echoInputName(*echo.input) + " " + pulse::echoMethodWords(*echo.method);
 }
 
 std::optional<std::string> utcBoundFigure(const EchoAccount& echo) {
     if (!echo.lastUtcBoundNs)
         return std::nullopt;
-    return "within \u00b1" + os::millisecondsText(*echo.lastUtcBoundNs, 1, os::Rounding::Up) + " of UTC";
+    return "within \u00b1" + text::millisecondsText(*echo.lastUtcBoundNs, 1, text::Rounding::Up) + " of UTC";
 }
 
 std::optional<std::string> utcBoundWords(const EchoAccount& echo) {
@@ -32,7 +32,7 @@ std::optional<std::string> utcBoundWords(const EchoAccount& echo) {
     // The echo is an upper bound of the edge's lateness: the input's interrupt latency is in it.
     const std::int64_t echoNs = *echo.lastEchoNs;
     return *figure + ": clock error bound " +
-           os::millisecondsText(*echo.lastUtcBoundNs - std::abs(echoNs), 1, os::Rounding::Up) + ", edge " +
+           text::millisecondsText(*echo.lastUtcBoundNs - std::abs(echoNs), 1, text::Rounding::Up) + ", edge " +
            signedEcho(echoNs) + " at most";
 }
 

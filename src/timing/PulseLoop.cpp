@@ -13,7 +13,7 @@ using std::chrono::nanoseconds;
 
 constexpr std::int64_t kSecondNs = UtcSample::kNanosecondsPerSecond;
 constexpr std::int64_t ns(nanoseconds value) { return value.count(); }
-constexpr std::int64_t kLeadNs = ns(kPreTriggerLead);
+constexpr std::int64_t kLeadNs = ns(pulse::kPreTriggerLead);
 
 // Option bits, so that the whole set changes in one atomic store: six flags,
 // the lines at bit 6, the rest level at bit 8, the scale at bit 9, the
@@ -28,12 +28,13 @@ constexpr std::uint64_t kLinesMask = 3, kRestMask = 1, kScaleMask = 3, kPeriodMa
 constexpr std::int64_t kOffsetBias = 0x100000;
 
 std::uint64_t periodIndex(std::chrono::milliseconds period) {
-    const auto found = std::find(kPulsePeriods.begin(), kPulsePeriods.end(), period);
-    const auto second = std::find(kPulsePeriods.begin(), kPulsePeriods.end(), std::chrono::seconds{1});
-    return static_cast<std::uint64_t>((found != kPulsePeriods.end() ? found : second) - kPulsePeriods.begin());
+    const auto found = std::find(pulse::kPulsePeriods.begin(), pulse::kPulsePeriods.end(), period);
+    const auto second = std::find(pulse::kPulsePeriods.begin(), pulse::kPulsePeriods.end(), std::chrono::seconds{1});
+    return static_cast<std::uint64_t>((found != pulse::kPulsePeriods.end() ? found : second) -
+                                      pulse::kPulsePeriods.begin());
 }
 
-bool sameGrid(const PulseSchedule& a, const PulseSchedule& b) {
+bool sameGrid(const pulse::PulseSchedule& a, const pulse::PulseSchedule& b) {
     return a.period == b.period && a.offset == b.offset && a.scale == b.scale;
 }
 
@@ -46,16 +47,18 @@ void PulseLoop::setOptions(const EngineOptions& options) {
     using std::chrono::microseconds;
     using std::chrono::milliseconds;
     const std::uint64_t period = periodIndex(options.schedule.period);
-    const milliseconds widthLimit = std::min(options.preTrigger ? kMaxPulseWidthWithPreTrigger : kMaxPulseWidth,
-                                             maxPulseWidthFor(kPulsePeriods[period]));
+    const milliseconds widthLimit =
+        std::min(options.preTrigger ? pulse::kMaxPulseWidthWithPreTrigger : pulse::kMaxPulseWidth,
+                 pulse::maxPulseWidthFor(pulse::kPulsePeriods[period]));
     const auto width = static_cast<std::uint64_t>(std::clamp(options.shape.width, milliseconds{0}, widthLimit).count());
     // Less than half the period, and no more than the largest offset.
     const microseconds offsetLimit = std::min<microseconds>(
-        kMaxPulseOffset, std::chrono::duration_cast<microseconds>(kPulsePeriods[period]) / 2 - microseconds{1});
+        pulse::kMaxPulseOffset,
+        std::chrono::duration_cast<microseconds>(pulse::kPulsePeriods[period]) / 2 - microseconds{1});
     const auto offset = static_cast<std::uint64_t>(
         std::clamp(options.schedule.offset, -offsetLimit, offsetLimit).count() + kOffsetBias);
     const auto holdAbove = static_cast<std::uint64_t>(
-        std::clamp(options.schedule.holdAboveError, milliseconds{1}, kMaxHoldAboveError).count());
+        std::clamp(options.schedule.holdAboveError, milliseconds{1}, pulse::kMaxHoldAboveError).count());
     const std::uint64_t bits =
         (options.pps ? kPps : 0) | (options.preTrigger ? kPreTrigger : 0) | (options.tick ? kTick : 0) |
         (options.beep ? kBeep : 0) | (options.compensate ? kCompensate : 0) |
@@ -72,13 +75,13 @@ EngineOptions PulseLoop::options() const {
     EngineOptions options{(bits & kPps) != 0, (bits & kPreTrigger) != 0, (bits & kTick) != 0, (bits & kBeep) != 0,
                           (bits & kCompensate) != 0};
     options.shape.lines = static_cast<os::ModemLines>(bits >> kLinesShift & kLinesMask);
-    options.shape.rest = static_cast<PulseRest>(bits >> kRestShift & kRestMask);
+    options.shape.rest = static_cast<pulse::PulseRest>(bits >> kRestShift & kRestMask);
     options.shape.width = std::chrono::milliseconds{bits >> kWidthShift & kWidthMask};
-    options.schedule.period =
-        kPulsePeriods[std::min<std::size_t>(bits >> kPeriodShift & kPeriodMask, kPulsePeriods.size() - 1)];
+    options.schedule.period = pulse::kPulsePeriods[std::min<std::size_t>(bits >> kPeriodShift & kPeriodMask,
+                                                                         pulse::kPulsePeriods.size() - 1)];
     options.schedule.offset =
         std::chrono::microseconds{static_cast<std::int64_t>(bits >> kOffsetShift & kOffsetMask) - kOffsetBias};
-    options.schedule.scale = static_cast<TimeScale>(bits >> kScaleShift & kScaleMask);
+    options.schedule.scale = static_cast<pulse::TimeScale>(bits >> kScaleShift & kScaleMask);
     options.schedule.holdUnsynchronized = (bits & kHold) != 0;
     options.schedule.holdAboveError = std::chrono::milliseconds{bits >> kHoldAboveShift & kHoldAboveMask};
     return options;
@@ -141,16 +144,16 @@ os::PortHandle PulseLoop::run() {
 }
 
 void PulseLoop::followGrid(const EngineOptions& options, const UtcSample& now) {
-    const PulseSchedule& schedule = options.schedule;
+    const pulse::PulseSchedule& schedule = options.schedule;
     holding_ = false;
-    if (schedule.scale != TimeScale::Utc || schedule.holdUnsynchronized) {
+    if (schedule.scale != pulse::TimeScale::Utc || schedule.holdUnsynchronized) {
         const os::KernelClockState state = services_.kernelClock.read();
         taiOffsetSeconds_ = state.taiOffsetSeconds;
-        holding_ = holdsPulses(schedule, state);
+        holding_ = pulse::holdsPulses(schedule, state);
     }
     // The TAI offset moves only at a leap second, when UTC repeats or skips a
     // second: TAI's and GPS's places on the grid go on as they were.
-    grid_ = PulseGrid::of(schedule, taiOffsetSeconds_);
+    grid_ = pulse::PulseGrid::of(schedule, taiOffsetSeconds_);
     if (gridSchedule_ && sameGrid(*gridSchedule_, schedule))
         return;
     gridSchedule_ = schedule;
@@ -221,7 +224,7 @@ void PulseLoop::onClockSteppedBack(const UtcSample& now) {
         markPastTurnsDone(now);
         return;
     }
-    if (!now.isLastSecondOfDay() || !gridSchedule_ || gridSchedule_->scale != TimeScale::Utc)
+    if (!now.isLastSecondOfDay() || !gridSchedule_ || gridSchedule_->scale != pulse::TimeScale::Utc)
         return;
     const os::KernelClockState state = services_.kernelClock.read();
     if (state.leap == os::KernelClockState::Leap::InProgress || state.leap == os::KernelClockState::Leap::InsertArmed) {
@@ -263,8 +266,8 @@ bool PulseLoop::spinTo(std::int64_t& aimNs, UtcSample& sample, const RestCalls* 
     return true;
 }
 
-std::int64_t PulseLoop::restCall(const PulseShape& shape, std::int64_t enteredNs) {
-    const bool assert = shape.rest == PulseRest::Asserted;
+std::int64_t PulseLoop::restCall(const pulse::PulseShape& shape, std::int64_t enteredNs) {
+    const bool assert = shape.rest == pulse::PulseRest::Asserted;
     const int error =
         assert ? services_.line.assertLines(port_, shape.lines) : services_.line.deassertLines(port_, shape.lines);
     const std::int64_t doneNs = services_.clock.now().totalNanoseconds();
@@ -381,7 +384,7 @@ void PulseLoop::tryReopen(const UtcSample& now) {
     port_ = opened.handle;
     portLost_ = false;
     restLines_ = os::ModemLines::Dtr;  // as opened: DTR asserted
-    restLevel_ = PulseRest::Asserted;
+    restLevel_ = pulse::PulseRest::Asserted;
     delay_.reset();  // a new device, or the same one plugged in again: its delay is not known yet
     restDelay_.reset();
     restCallsRefused_ = false;

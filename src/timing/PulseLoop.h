@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
+#include "pulse/PulseGrid.h"
 #include "timing/CallDelayEstimator.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/EngineServices.h"
-#include "timing/PulseGrid.h"
 #include "timing/WakeGuard.h"
 
 namespace ostrel::timing {
@@ -110,7 +110,7 @@ private:
     // What a spin learns from: the pulse's shape, whose line(s) are at rest, and
     // the target, which the aim follows as the estimate moves.
     struct RestCalls {
-        PulseShape shape;
+        pulse::PulseShape shape;
         std::int64_t targetNs;
     };
     // Polls the clock up to `aimNs`, the port kept warm; with `learn`, makes
@@ -119,7 +119,7 @@ private:
     bool spinTo(std::int64_t& aimNs, os::UtcSample& sample, const RestCalls* learn = nullptr);
     // One rest call, entered at `enteredNs`, its duration observed by both
     // estimates. @return the clock reading after it.
-    std::int64_t restCall(const PulseShape& shape, std::int64_t enteredNs);
+    std::int64_t restCall(const pulse::PulseShape& shape, std::int64_t enteredNs);
     // The leading call's estimate, or the trailing one's with a width, is still learnt.
     bool estimateLearning(const EngineOptions& options) const;
     void fire(const Target& target, const EngineOptions& options, const os::UtcSample& sample);
@@ -130,7 +130,7 @@ private:
         int error;
     };
     // The call that leaves the rest level, entered at once: the edge that marks the instant.
-    LeadingCall leadingCall(const PulseShape& shape);
+    LeadingCall leadingCall(const pulse::PulseShape& shape);
     // Waits out the width after `leading`, makes the call back to the rest
     // level and publishes the pulse.
     void endPulse(const Target& target, const EngineOptions& options, const os::UtcSample& sample,
@@ -140,7 +140,7 @@ private:
     // or the clock steps back. @return false when it ended early.
     bool waitForTrailingAim(std::int64_t aimNs);
     // Puts the shape's line(s) at rest when they are not known to be there.
-    void keepLinesAtRest(const PulseShape& shape, const os::UtcSample& now);
+    void keepLinesAtRest(const pulse::PulseShape& shape, const os::UtcSample& now);
     void losePort(const os::UtcSample& now, int error);
 
     void tryReopen(const os::UtcSample& now);
@@ -156,8 +156,8 @@ private:
     // The grid the targets are on, the schedule it was made from, the
     // kernel's TAI offset it used, and whether the kernel's clock state holds
     // the pulses back.
-    PulseGrid grid_;
-    std::optional<PulseSchedule> gridSchedule_;
+    pulse::PulseGrid grid_;
+    std::optional<pulse::PulseSchedule> gridSchedule_;
     std::int64_t taiOffsetSeconds_ = 0;
     bool holding_ = false;
     // No target before this instant (ns since the epoch); the edges still to
@@ -181,7 +181,7 @@ private:
     // The line(s) known to be at their rest level, and that level: DTR
     // asserted on a port as it is handed over or reopened.
     os::ModemLines restLines_ = os::ModemLines::Dtr;
-    PulseRest restLevel_ = PulseRest::Asserted;
+    pulse::PulseRest restLevel_ = pulse::PulseRest::Asserted;
     WakeGuard guard_;
     CallDelayEstimator delay_;
     // The rest calls' own: the trailing call's twin, and where the leading

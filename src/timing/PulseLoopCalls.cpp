@@ -7,14 +7,14 @@ namespace {
 
 using os::UtcSample;
 
-int moveLines(os::SerialLine& line, os::PortHandle port, const PulseShape& shape, bool toRest) {
-    const bool assert = (shape.rest == PulseRest::Asserted) == toRest;
+int moveLines(os::SerialLine& line, os::PortHandle port, const pulse::PulseShape& shape, bool toRest) {
+    const bool assert = (shape.rest == pulse::PulseRest::Asserted) == toRest;
     return assert ? line.assertLines(port, shape.lines) : line.deassertLines(port, shape.lines);
 }
 
 }  // namespace
 
-PulseLoop::LeadingCall PulseLoop::leadingCall(const PulseShape& shape) {
+PulseLoop::LeadingCall PulseLoop::leadingCall(const pulse::PulseShape& shape) {
     const int error = moveLines(services_.line, port_, shape, false);
     return {services_.clock.now(), error};
 }
@@ -81,7 +81,7 @@ bool PulseLoop::waitForTrailingAim(std::int64_t aimNs) {
     return spinTo(aimNs, sample);  // no rest call here: the line is away from rest for the width
 }
 
-void PulseLoop::keepLinesAtRest(const PulseShape& shape, const UtcSample& now) {
+void PulseLoop::keepLinesAtRest(const pulse::PulseShape& shape, const UtcSample& now) {
     if (port_ == os::INVALID_HANDLE_VALUE || (shape.lines == restLines_ && shape.rest == restLevel_))
         return;
     const int error = moveLines(services_.line, port_, shape, true);

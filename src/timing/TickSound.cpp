@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "timing/PulseGrid.h"
+#include "pulse/PulseGrid.h"
 
 namespace ostrel::timing {
 
@@ -35,8 +35,8 @@ public:
     std::int64_t placeAtOrAfter(std::int64_t utcNs) const override {
         // Only a time scale other than UTC's places its seconds by the TAI offset.
         const std::int64_t taiOffsetSeconds =
-            schedule_.scale == TimeScale::Utc ? 0 : kernelClock_.read().taiOffsetSeconds;
-        const PulseGrid grid = PulseGrid::of(schedule_, taiOffsetSeconds);
+            schedule_.scale == pulse::TimeScale::Utc ? 0 : kernelClock_.read().taiOffsetSeconds;
+        const pulse::PulseGrid grid = pulse::PulseGrid::of(schedule_, taiOffsetSeconds);
         const std::int64_t slot = std::max(grid.slotAtOrAfter(utcNs), grid.firstSlotFrom(startAtNs_));
         // Every period up to a second divides it: each whole second of the scale is a slot of the grid.
         const std::int64_t slotsPerSound = std::max<std::int64_t>(kSecondNs / grid.periodNs, 1);
@@ -45,11 +45,11 @@ public:
     }
 
     bool held(std::int64_t) const override {
-        return schedule_.holdUnsynchronized && holdsPulses(schedule_, kernelClock_.read());
+        return schedule_.holdUnsynchronized && pulse::holdsPulses(schedule_, kernelClock_.read());
     }
 
 private:
-    PulseSchedule schedule_;
+    pulse::PulseSchedule schedule_;
     std::int64_t startAtNs_;
     os::KernelClock& kernelClock_;
 };

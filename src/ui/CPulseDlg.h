@@ -16,13 +16,13 @@
 #include "dialog/Dialog.h"
 #include "os/PortHandle.h"
 #include "os/UtcSample.h"
+#include "pulse/StartTime.h"
 #include "run/MetricsPublisher.h"
 #include "run/PulseRun.h"
 #include "settings/PulseSettings.h"
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/PulseEngine.h"
-#include "timing/StartTime.h"
 #include "ui/WindowServices.h"
 
 namespace ostrel::ui {
@@ -72,17 +72,17 @@ public:
     std::string m_strPort;
     std::int32_t m_b1PPS = 0;
     std::int32_t m_bBeep = 0;
-    std::int32_t m_bLogPulses = 0;       // append every pulse to the day's CSV log
-    std::int32_t m_bCompensate = 0;      // enter the leading call early by the port's own delay
-    ostrel::timing::PulseShape m_shape;  // width, line(s) and rest level of the pulses
+    std::int32_t m_bLogPulses = 0;      // append every pulse to the day's CSV log
+    std::int32_t m_bCompensate = 0;     // enter the leading call early by the port's own delay
+    ostrel::pulse::PulseShape m_shape;  // width, line(s) and rest level of the pulses
     // When the pulses leave, kept from the settings file and saved back as read.
     std::int32_t m_bHoldUnsynchronized = 0;
-    ostrel::timing::PulseSchedule m_schedule;
+    ostrel::pulse::PulseSchedule m_schedule;
     // The time message, as saved: started with the run, kept by a save.
     ostrel::message::MessageFormat m_timeMessage;
     std::uint32_t m_baud = ostrel::message::kDefaultBaud;
     std::chrono::milliseconds m_messageDelay = ostrel::message::kDefaultMessageDelay;
-    ostrel::timing::Loopback m_loopback = ostrel::timing::Loopback::None;  // kept as saved: the file's choice
+    ostrel::pulse::Loopback m_loopback = ostrel::pulse::Loopback::None;  // kept as saved: the file's choice
     std::chrono::milliseconds m_echoWindow{0};
 
     // Where "Check setup…" gets its report; without one the menu has no such entry.
@@ -147,7 +147,7 @@ private:
     void OnPulseShape();
     // Idle -> running, through the run's door. `start`: an armed run's first
     // place, as the user typed it; `count`: pulses until it ends by itself (0: no end).
-    void startRun(const std::optional<ostrel::timing::StartTime>& start, std::uint64_t count);
+    void startRun(const std::optional<ostrel::pulse::StartTime>& start, std::uint64_t count);
     // Running -> idle; `why` follows "Stopped" in the status line.
     void stopRun(const std::string& why = {});
     // Names the chosen line(s) in the caption before the port.

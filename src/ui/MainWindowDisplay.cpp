@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
+#include "pulse/PulseGrid.h"
 #include "res/DialogTemplates.h"
 #include "status/TimeText.h"
-#include "timing/PulseGrid.h"
 #include "ui/CPulseDlg.h"
 #include "ui/WindowGlance.h"
 
@@ -38,13 +38,13 @@ void CPulseDlg::sayNewMetricsFailure(const std::vector<run::RunNotice>& notices)
 // scales have no leap second to show.
 void CPulseDlg::ShowTime(const os::UtcSample& sample) {
     shownTime_.swap(timeText_);
-    if (m_schedule.scale == timing::TimeScale::Utc) {
+    if (m_schedule.scale == pulse::TimeScale::Utc) {
         status::formatTimeText(sample, timeText_, run_.inLeapSecond(sample));
     } else {
         const std::int64_t ahead =
-            timing::scaleAheadOfUtcSeconds(m_schedule.scale, run_.clockState(sample).taiOffsetSeconds);
+            pulse::scaleAheadOfUtcSeconds(m_schedule.scale, run_.clockState(sample).taiOffsetSeconds);
         status::formatTimeText({sample.seconds + ahead, sample.nanoseconds}, timeText_);
-        timeText_ += std::string(" ") + timing::timeScaleName(m_schedule.scale);
+        timeText_ += std::string(" ") + pulse::timeScaleName(m_schedule.scale);
     }
     if (timeText_ != shownTime_)
         setItemText(res::IDC_TIME, timeText_);

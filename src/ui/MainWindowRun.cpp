@@ -58,7 +58,7 @@ void CPulseDlg::stopRun(const std::string& why) {
     enableSystemMenuItem(IDM_STARTAT, true);
 }
 
-void CPulseDlg::startRun(const std::optional<timing::StartTime>& start, std::uint64_t count) {
+void CPulseDlg::startRun(const std::optional<pulse::StartTime>& start, std::uint64_t count) {
     updateData(true);
     // The run's door judges the options before the port is touched; its refusal
     // keeps every field as the user left it.
@@ -85,7 +85,7 @@ void CPulseDlg::startRun(const std::optional<timing::StartTime>& start, std::uin
     // A time of day is its next occurrence from now, after any message was answered.
     std::optional<os::UtcSample> startAt;
     if (start)
-        startAt = timing::startInstant(*start, services_.run.clock.now());
+        startAt = pulse::startInstant(*start, services_.run.clock.now());
     // From here the run owns the port until Stop or the close command. The door
     // was asked above: nothing it judges has changed since but what a failed
     // opening turned off, and without a port there is nothing to write a time

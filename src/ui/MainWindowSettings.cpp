@@ -68,7 +68,7 @@ void CPulseDlg::reportUnreadableSettings() {
 void CPulseDlg::OnPulseShape() {
     if (run_.running())
         return;
-    ostrel::timing::PulseSchedule schedule = m_schedule;
+    ostrel::pulse::PulseSchedule schedule = m_schedule;
     schedule.holdUnsynchronized = m_bHoldUnsynchronized != 0;
     ostrel::ui::PulseShapeDialog dialog(m_shape, schedule, m_bPreTrig != 0,
                                         services_.run.kernelClock.read().taiOffsetSeconds, this,
@@ -94,5 +94,5 @@ void CPulseDlg::OnPulseShape() {
 // The caption before the port names the line(s) the pulse moves: "to RTS on port:".
 void CPulseDlg::showPulseLines() {
     setItemText(ostrel::res::IDC_PORTLABEL,
-                std::string("to ") + ostrel::timing::pulseLinesName(m_shape.lines) + " on port:");
+                std::string("to ") + ostrel::pulse::pulseLinesName(m_shape.lines) + " on port:");
 }

@@ -11,10 +11,10 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include "os/DurationText.h"
-#include "os/UtcText.h"
 #include "status/LatenessScale.h"
 #include "status/LatenessWords.h"
+#include "text/DurationText.h"
+#include "text/UtcText.h"
 
 namespace ostrel::ui {
 namespace {
@@ -53,7 +53,7 @@ const char* markWords(MarkKind kind) {
 
 QString minuteToolTip(const status::MinuteSummary& summary) {
     const QString late = QString::fromStdString(
-        os::millisecondsText(std::chrono::nanoseconds(status::PulseMinute::kLatePulse).count(), 0));
+        text::millisecondsText(std::chrono::nanoseconds(status::PulseMinute::kLatePulse).count(), 0));
     QString text = QStringLiteral(
                        "The last minute, newest at the right. The middle line is the second itself: above it a\n"
                        "pulse left late, below it early, on a log scale either side from 0.1 µs (at the line)\n"
@@ -110,7 +110,7 @@ QString MinuteChart::markText(const QPointF& position) const {
     if (nearest == nullptr)
         return {};
     // "2026-12-15T08:30:01.000000Z" -> "08:30:01.000 UTC"
-    const std::string time = os::utcTimestampText(os::UtcSample::fromNanoseconds(nearest->targetNs)).substr(11, 12);
+    const std::string time = text::utcTimestampText(os::UtcSample::fromNanoseconds(nearest->targetNs)).substr(11, 12);
     QString text =
         QString::fromStdString(time) + QStringLiteral(" UTC, ") + QString::fromUtf8(markWords(nearest->kind));
     if (nearest->kind == MarkKind::Edge || nearest->kind == MarkKind::PreTrigger)
@@ -144,7 +144,7 @@ void MinuteChart::drawLabels(QPainter& painter, const QRectF& plot, qreal lateY,
         painter.drawText(QPointF(x, baseline), text);
     };
     const QString lateMs = QString::fromStdString(
-        os::millisecondsText(std::chrono::nanoseconds(status::PulseMinute::kLatePulse).count(), 0));
+        text::millisecondsText(std::chrono::nanoseconds(status::PulseMinute::kLatePulse).count(), 0));
     const QString late = QStringLiteral("late");
     const QString early = QStringLiteral("early");
     label(QStringLiteral("+") + lateMs, plot.left() + 1, lateY, false, palette().color(QPalette::Text));

@@ -53,7 +53,7 @@ QComboBox* choiceBox(const settings::ValueKey& key, const settings::PulseSetting
 
 }  // namespace
 
-PulseShapeDialog::PulseShapeDialog(const timing::PulseShape& shape, const timing::PulseSchedule& schedule,
+PulseShapeDialog::PulseShapeDialog(const pulse::PulseShape& shape, const pulse::PulseSchedule& schedule,
                                    bool preTrigger, std::int64_t taiOffsetSeconds, QWidget* parent,
                                    const TimeMessageChoice& timeMessage)
     : QDialog(parent),
@@ -191,7 +191,7 @@ settings::PulseSettings PulseShapeDialog::choice() const {
     return chosen;
 }
 
-void PulseShapeDialog::setLoopback(timing::Loopback loopback, std::chrono::milliseconds echoWindow) {
+void PulseShapeDialog::setLoopback(pulse::Loopback loopback, std::chrono::milliseconds echoWindow) {
     settings::PulseSettings given;
     given.loopback = loopback;
     const QString word = QString::fromStdString(keyNamed("Loopback").write(given));
@@ -201,11 +201,11 @@ void PulseShapeDialog::setLoopback(timing::Loopback loopback, std::chrono::milli
     echoWindow_->setValue(static_cast<int>(echoWindow.count()));
 }
 
-timing::Loopback PulseShapeDialog::loopback() const { return choice().loopback; }
+pulse::Loopback PulseShapeDialog::loopback() const { return choice().loopback; }
 
 std::chrono::milliseconds PulseShapeDialog::echoWindow() const { return choice().echoWindow; }
 
-timing::PulseShape PulseShapeDialog::shape() const { return choice().shape; }
+pulse::PulseShape PulseShapeDialog::shape() const { return choice().shape; }
 
 std::optional<std::chrono::microseconds> PulseShapeDialog::offset() const {
     settings::PulseSettings read;
@@ -214,7 +214,7 @@ std::optional<std::chrono::microseconds> PulseShapeDialog::offset() const {
     return read.schedule.offset;
 }
 
-timing::PulseSchedule PulseShapeDialog::schedule() const { return choice().schedule; }
+pulse::PulseSchedule PulseShapeDialog::schedule() const { return choice().schedule; }
 
 TimeMessageChoice PulseShapeDialog::timeMessage() const {
     const settings::PulseSettings chosen = choice();
@@ -231,18 +231,18 @@ std::optional<std::optional<message::Position>> PulseShapeDialog::position() con
 // The door's checks in the door's order: the shape, the schedule with it, then
 // the time scale with the kernel's TAI offset.
 std::optional<std::string> PulseShapeDialog::problem() const {
-    if (auto problem = timing::pulseShapeProblem(shape(), preTrigger_))
+    if (auto problem = pulse::pulseShapeProblem(shape(), preTrigger_))
         return problem;
     // Whether a port is named is the door's to judge at Start.
-    if (auto problem = timing::loopbackProblem(loopback(), shape().lines, true))
+    if (auto problem = pulse::loopbackProblem(loopback(), shape().lines, true))
         return problem;
-    if (echoWindow() > timing::kMaxEchoWindow)
+    if (echoWindow() > pulse::kMaxEchoWindow)
         return "The echo window must be " + keyNamed("EchoWindowMs").accepted() + ".";
     if (!offset())
         return "The offset must be " + keyNamed("Offset").accepted() + ".";
-    if (auto problem = timing::scheduleProblem(schedule(), shape(), preTrigger_))
+    if (auto problem = pulse::scheduleProblem(schedule(), shape(), preTrigger_))
         return problem;
-    std::optional<std::string> problem = timing::timeScaleProblem(schedule().scale, taiOffsetSeconds_);
+    std::optional<std::string> problem = pulse::timeScaleProblem(schedule().scale, taiOffsetSeconds_);
     if (problem && fitFix_)
         problem = fitFix_(*problem);
     if (problem)

@@ -13,9 +13,9 @@
 
 #include "message/MessageFormat.h"
 #include "message/MessageTiming.h"
-#include "timing/Loopback.h"
-#include "timing/PulseSchedule.h"
-#include "timing/PulseShape.h"
+#include "pulse/Loopback.h"
+#include "pulse/PulseSchedule.h"
+#include "pulse/PulseShape.h"
 
 class QCheckBox;
 class QComboBox;
@@ -43,13 +43,13 @@ class PulseShapeDialog : public QDialog {
 public:
     // `preTrigger`: whether Pre-trig is on, which limits the width and the period.
     // `taiOffsetSeconds`: the kernel's TAI offset now, without which TAI and GPS cannot run.
-    PulseShapeDialog(const timing::PulseShape& shape, const timing::PulseSchedule& schedule, bool preTrigger,
+    PulseShapeDialog(const pulse::PulseShape& shape, const pulse::PulseSchedule& schedule, bool preTrigger,
                      std::int64_t taiOffsetSeconds, QWidget* parent = nullptr,
                      const TimeMessageChoice& timeMessage = {});
 
     // The shape and schedule chosen; after exec() returned Accepted, ones that can run.
-    timing::PulseShape shape() const;
-    timing::PulseSchedule schedule() const;
+    pulse::PulseShape shape() const;
+    pulse::PulseSchedule schedule() const;
     // The time message chosen; after Accepted, one that fits the schedule.
     TimeMessageChoice timeMessage() const;
 
@@ -58,8 +58,8 @@ public:
     using FixFitter = std::function<std::string(const std::string& refusal)>;
     void setFixFitter(FixFitter fit);
     // The loopback the pulses are read back through, and its echo window (0: from the port's kind).
-    void setLoopback(timing::Loopback loopback, std::chrono::milliseconds echoWindow);
-    timing::Loopback loopback() const;
+    void setLoopback(pulse::Loopback loopback, std::chrono::milliseconds echoWindow);
+    pulse::Loopback loopback() const;
     std::chrono::milliseconds echoWindow() const;
 
     // Closes with Accepted only when the choice can run; otherwise the
@@ -79,7 +79,7 @@ private:
     bool preTrigger_;
     std::int64_t taiOffsetSeconds_;
     FixFitter fitFix_;
-    timing::PulseSchedule given_;  // what a field that does not read keeps meanwhile
+    pulse::PulseSchedule given_;  // what a field that does not read keeps meanwhile
     QSpinBox* width_;
     QComboBox* lines_;
     QComboBox* rest_;

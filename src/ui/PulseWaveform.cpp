@@ -33,17 +33,17 @@ const char* const kHigh = "3.3/5 V";
 
 // "every 100 ms", "every second", "every minute": the period as the status says it.
 std::string periodWords(std::chrono::milliseconds period) {
-    timing::PulseSchedule alone;
+    pulse::PulseSchedule alone;
     alone.period = period;
-    const std::string words = timing::scheduleWords(alone);
+    const std::string words = pulse::scheduleWords(alone);
     return words.empty() ? "every second" : words;
 }
 
 // "−1.5 ms", "+250 µs": the offset as the status says it.
 std::string offsetFigure(std::chrono::microseconds offset) {
-    timing::PulseSchedule alone;
+    pulse::PulseSchedule alone;
     alone.offset = offset;
-    const std::string words = timing::scheduleWords(alone);
+    const std::string words = pulse::scheduleWords(alone);
     return words.substr(words.find(", ") + 2);
 }
 
@@ -54,33 +54,33 @@ QRect centredOn(int x, int width, int top, int height, const WaveLayout& layout)
 
 }  // namespace
 
-WaveLevels waveLevels(timing::PulseRest rest) {
-    if (rest == timing::PulseRest::Asserted)
+WaveLevels waveLevels(pulse::PulseRest rest) {
+    if (rest == pulse::PulseRest::Asserted)
         return {kPlus, kMinus, kZero, kHigh, false};
     return {kMinus, kPlus, kHigh, kZero, true};
 }
 
 std::string waveDescription(const WaveChoice& choice) {
-    const timing::PulseShape& shape = choice.shape;
+    const pulse::PulseShape& shape = choice.shape;
     const WaveLevels levels = waveLevels(shape.rest);
     const std::string lasting =
         shape.width.count() == 0 ? "for an instant" : "for " + std::to_string(shape.width.count()) + " ms";
-    std::string text = std::string(timing::pulseLinesName(shape.lines)) + " on RS-232: rests at " + levels.rs232Rest +
+    std::string text = std::string(pulse::pulseLinesName(shape.lines)) + " on RS-232: rests at " + levels.rs232Rest +
                        ", " + (levels.rs232EdgeRises ? "rises" : "falls") + " to " + levels.rs232Pulse +
                        " at the second " + lasting + ". On TTL: rests at " + levels.ttlRest + ", " +
                        (levels.rs232EdgeRises ? "falls" : "rises") + " to " + levels.ttlPulse + " at the second " +
                        lasting + ".";
-    if (const std::string schedule = timing::scheduleWords(choice.schedule); !schedule.empty())
+    if (const std::string schedule = pulse::scheduleWords(choice.schedule); !schedule.empty())
         text += " Pulses " + schedule + ".";
     if (choice.preTrigger)
-        text += " Pre-trig: a pulse " + std::to_string(timing::kPreTriggerLead.count()) + " ms before each.";
+        text += " Pre-trig: a pulse " + std::to_string(pulse::kPreTriggerLead.count()) + " ms before each.";
     return text;
 }
 
 WaveLayout waveLayout(const WaveChoice& choice, const QFontMetrics& metrics, QSize size) {
     WaveLayout layout;
-    const timing::PulseShape& shape = choice.shape;
-    const timing::PulseSchedule& schedule = choice.schedule;
+    const pulse::PulseShape& shape = choice.shape;
+    const pulse::PulseSchedule& schedule = choice.schedule;
     const int textHeight = metrics.height();
     const auto advance = [&](const char* text) { return metrics.horizontalAdvance(QString::fromUtf8(text)); };
     // A trace's name and its upper level share a row; the lower level sits alone.
@@ -115,7 +115,7 @@ WaveLayout waveLayout(const WaveChoice& choice, const QFontMetrics& metrics, QSi
             : std::max(kShortestPx, static_cast<int>(static_cast<double>(shape.width.count()) * pxPerMs));
     // The pre-trigger's pulse ends before the edge's begins, however small the picture.
     const int leadPx =
-        std::max(static_cast<int>(static_cast<double>(timing::kPreTriggerLead.count()) * pxPerMs), widthPx + 2);
+        std::max(static_cast<int>(static_cast<double>(pulse::kPreTriggerLead.count()) * pxPerMs), widthPx + 2);
     layout.preTrigger = choice.preTrigger;
     for (int i = 0; i < 2; ++i) {
         layout.gridX[i] = layout.left + static_cast<int>(span * (0.25 + 0.5 * i));

@@ -9,8 +9,8 @@
 
 #include <QWidget>
 
-#include "timing/PulseSchedule.h"
-#include "timing/PulseShape.h"
+#include "pulse/PulseSchedule.h"
+#include "pulse/PulseShape.h"
 
 namespace ostrel::ui {
 
@@ -24,13 +24,13 @@ struct WaveLevels {
     bool rs232EdgeRises;  // the edge that marks the place; on TTL it goes the other way
 };
 
-WaveLevels waveLevels(timing::PulseRest rest);
+WaveLevels waveLevels(pulse::PulseRest rest);
 
 // What the picture shows: the shape, when it leaves, and whether the
 // pre-trigger's pulse leaves kPreTriggerLead before each one.
 struct WaveChoice {
-    timing::PulseShape shape{};
-    timing::PulseSchedule schedule{};
+    pulse::PulseShape shape{};
+    pulse::PulseSchedule schedule{};
     bool preTrigger = false;
 };
 

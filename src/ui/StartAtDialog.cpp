@@ -68,8 +68,8 @@ StartAtDialog::StartAtDialog(QWidget* parent, std::function<os::UtcSample()> now
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-std::optional<timing::StartTime> StartAtDialog::start() const {
-    return timing::parseStartTime(time_->text().trimmed().toStdString());
+std::optional<pulse::StartTime> StartAtDialog::start() const {
+    return pulse::parseStartTime(time_->text().trimmed().toStdString());
 }
 
 std::uint64_t StartAtDialog::count() const { return static_cast<std::uint64_t>(count_->value()); }
@@ -77,13 +77,12 @@ std::uint64_t StartAtDialog::count() const { return static_cast<std::uint64_t>(c
 void StartAtDialog::accept() {
     if (!start()) {
         problem_->setText(
-            tr("'%1' is not %2.").arg(time_->text().trimmed(), QString::fromStdString(timing::startTimeWords())));
+            tr("'%1' is not %2.").arg(time_->text().trimmed(), QString::fromStdString(pulse::startTimeWords())));
         problem_->show();
         return;
     }
     // Without a clock, nothing is past: the epoch comes before every date that reads.
-    if (const std::optional<std::string> refusal =
-            timing::startTimeRefusal(*start(), now_ ? now_() : os::UtcSample{})) {
+    if (const std::optional<std::string> refusal = pulse::startTimeRefusal(*start(), now_ ? now_() : os::UtcSample{})) {
         problem_->setText(QString::fromStdString(*refusal));
         problem_->show();
         return;

@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "timing/StartTime.h"
+#include "pulse/StartTime.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,12 +23,12 @@ public:
 
     // The start time typed, as the command line's --start-at reads it; after
     // exec() returned Accepted, one that reads.
-    std::optional<timing::StartTime> start() const;
+    std::optional<pulse::StartTime> start() const;
     // The pulses until the run ends by itself; 0 for no end.
     std::uint64_t count() const;
 
     // Closes with Accepted only when the start time reads and can arm a run
-    // (timing::startTimeRefusal); otherwise the message says what it takes or
+    // (pulse::startTimeRefusal); otherwise the message says what it takes or
     // why not, and the dialog stays open, the text kept.
     void accept() override;
 

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <QWidget>
 #include "dialog/Dialog.h"
-#include "os/UtcText.h"
 #include "os/linux/serial/SerialPort.h"
 #include "os/linux/system/PulseLogFile.h"
+#include "text/UtcText.h"
 
 namespace ostrel::test {
 
@@ -120,7 +120,7 @@ std::unique_ptr<os::PulseLog> FakePlatform::createPulseLog(const std::string& he
 std::string FakePlatform::pulseLogFolder() const { return settingsFolder_.filePath("state").toStdString(); }
 
 std::string FakePlatform::LogFolder::dayFilePath(const os::UtcSample& day) const {
-    return fake.pulseLogFolder() + "/pulses-" + os::utcDateText(day) + ".csv";
+    return fake.pulseLogFolder() + "/pulses-" + text::utcDateText(day) + ".csv";
 }
 
 ui::WindowServices FakePlatform::windowServices() {

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "os/ErrorName.h"
+#include "text/ErrorName.h"
 
 namespace ostrel::os::linux_display {
 namespace {
@@ -38,7 +38,7 @@ std::string waylandFailure() {
         return {};
     }
     const int error = errno != 0 ? errno : ECONNREFUSED;
-    return "no Wayland compositor answers there: " + errnoText(error) + " (" + errnoName(error) + ")";
+    return "no Wayland compositor answers there: " + text::errnoText(error) + " (" + text::errnoName(error) + ")";
 }
 
 }  // namespace

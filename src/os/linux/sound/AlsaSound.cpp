@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <optional>
 
-#include "os/ErrorName.h"
 #include "os/linux/sound/RecoveringWrite.h"
 #include "os/linux/sound/SecondSoundStream.h"
 #include "os/linux/sound/WaveImage.h"
+#include "text/ErrorName.h"
 
 namespace ostrel::os::linux_sound {
 namespace {
@@ -26,8 +26,8 @@ void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 // ALSA's codes are negative errnos, and a few of its own beyond them.
 std::string alsaErrorText(int code) {
     const int error = -code;
-    const std::string name = os::errnoName(error);
-    return name.starts_with("errno ") ? std::string(snd_strerror(code)) : os::errnoText(error) + " (" + name + ")";
+    const std::string name = text::errnoName(error);
+    return name.starts_with("errno ") ? std::string(snd_strerror(code)) : text::errnoText(error) + " (" + name + ")";
 }
 
 snd_pcm_format_t sampleFormat(unsigned bitsPerSample) {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "os/ErrorName.h"
-#include "os/UtcText.h"
+#include "text/ErrorName.h"
+#include "text/UtcText.h"
 
 namespace ostrel::os::linux_log {
 namespace {
@@ -98,7 +98,7 @@ std::string PulseLogFiles::dayFilePath(const UtcSample& day) const {
     std::string folder = folder_;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    return folder + "/pulses-" + utcDateText(day) + ".csv";
+    return folder + "/pulses-" + text::utcDateText(day) + ".csv";
 }
 
 std::string PulseLogFile::openFilePath() const { return fd_ >= 0 ? currentFilePath() : std::string(); }
@@ -107,7 +107,7 @@ void PulseLogFile::append(const UtcSample& when, std::string_view line) {
     if (failure_) {
         return;
     }
-    std::string date = utcDateText(when);
+    std::string date = text::utcDateText(when);
     if (date != date_) {
         flush();
         closeFile();
@@ -191,7 +191,7 @@ bool PulseLogFile::openCurrentFile() {
 }
 
 void PulseLogFile::stop(int error, const std::string& step) {
-    failure_ = "pulse log stopped: " + errnoText(error) + " (" + errnoName(error) + ") " + step;
+    failure_ = "pulse log stopped: " + text::errnoText(error) + " (" + text::errnoName(error) + ") " + step;
     buffer_.clear();
     closeFile();
 }

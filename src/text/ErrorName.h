@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace ostrel::os {
+namespace ostrel::text {
 
 // @return the errno's symbolic name ("EIO", "ENODEV"), or "errno <n>" for a
 // value the C library does not know.
@@ -12,4 +12,4 @@ std::string errnoName(int error);
 // @return the C library's description ("No such device"), or "errno <n>".
 std::string errnoText(int error);
 
-}  // namespace ostrel::os
+}  // namespace ostrel::text

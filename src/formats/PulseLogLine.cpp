@@ -1,9 +1,9 @@
 // Turns engine events into the pulse log's values.
-#include "status/PulseLogLine.h"
+#include "formats/PulseLogLine.h"
 
-#include "os/ErrorName.h"
+#include "text/ErrorName.h"
 
-namespace ostrel::status {
+namespace ostrel::formats {
 
 PulseLogRecord pulseLogRecord(const timing::EngineEvent& event, const PulseLogContext& context) {
     using timing::EngineEventKind;
@@ -26,7 +26,7 @@ PulseLogRecord pulseLogRecord(const timing::EngineEvent& event, const PulseLogCo
     if (missed)
         record.places = static_cast<std::int64_t>(event.places);
     const bool noEcho = context.paired && !context.echoNs;
-    record.result = event.error != 0 ? os::errnoName(event.error)
+    record.result = event.error != 0 ? text::errnoName(event.error)
                     : missed         ? std::string(kPulseLogMissed)
                     : noEcho         ? std::string(kPulseLogNoEcho)
                                      : std::string(kPulseLogOk);
@@ -61,7 +61,7 @@ PulseLogRecord pulseLogMessageRecord(const message::MessageResult& result) {
             record.result = kPulseLogMessageSkipped;
             break;
         case MessageOutcome::WriteFailed:
-            record.result = result.error != 0 ? os::errnoName(result.error) : std::string(kPulseLogMessageFailed);
+            record.result = result.error != 0 ? text::errnoName(result.error) : std::string(kPulseLogMessageFailed);
             break;
         case MessageOutcome::SpeedRefused:
             record.result = kPulseLogMessageSpeedRefused;
@@ -77,4 +77,4 @@ std::string pulseLogMessageLine(const message::MessageResult& result) {
     return pulseLogText(pulseLogMessageRecord(result));
 }
 
-}  // namespace ostrel::status
+}  // namespace ostrel::formats

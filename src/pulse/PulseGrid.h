@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "timing/PulseSchedule.h"
+#include "pulse/PulseSchedule.h"
 
-namespace ostrel::timing {
+namespace ostrel::pulse {
 
 struct PulseGrid {
     std::int64_t periodNs = 1'000'000'000;
@@ -39,4 +39,4 @@ private:
 // How far `scale` is ahead of UTC with the kernel's TAI offset `taiOffsetSeconds`.
 std::int64_t scaleAheadOfUtcSeconds(TimeScale scale, std::int64_t taiOffsetSeconds);
 
-}  // namespace ostrel::timing
+}  // namespace ostrel::pulse

@@ -14,14 +14,14 @@
 #include "os/SoundOutput.h"
 #include "status/PulseCounts.h"
 
-namespace ostrel::status {
+namespace ostrel::formats {
 
 struct RunFigures {
     std::string port;                   // the port's name as given; "" for none
     std::string version;                // the program's version
     bool running = true;                // false in the last file, written as the run stops
     std::int64_t startTimeSeconds = 0;  // when the run started, in seconds since the Unix epoch
-    const PulseCounts* pulses = nullptr;
+    const status::PulseCounts* pulses = nullptr;
     bool widthSet = false;                      // the pulse has a width: its error is a figure too
     bool timeMessage = false;                   // a time message follows the pulses: its results are figures
     std::chrono::milliseconds period{1000};     // the schedule's, so that an alert knows when a pulse is due
@@ -45,4 +45,4 @@ std::string metricsText(const RunFigures& figures);
 // `value` as a label value: backslash, double quote and line feed escaped.
 std::string labelValue(const std::string& value);
 
-}  // namespace ostrel::status
+}  // namespace ostrel::formats

@@ -1,13 +1,13 @@
 // The pulse log's columns: one row each, its name, its writer and its reader.
-#include "status/PulseLogFormat.h"
+#include "formats/PulseLogFormat.h"
 
 #include <charconv>
 #include <iterator>
 
-#include "os/UtcText.h"
 #include "status/UtcTimeText.h"
+#include "text/UtcText.h"
 
-namespace ostrel::status {
+namespace ostrel::formats {
 namespace {
 
 // One column: its header name, its field written from a record, and its field
@@ -49,10 +49,10 @@ bool readCount(std::string_view text, PulseLogRecord& record) {
     return true;
 }
 
-void writeTime(const PulseLogRecord& record, std::string& out) { out += os::utcTimestampText(record.at); }
+void writeTime(const PulseLogRecord& record, std::string& out) { out += text::utcTimestampText(record.at); }
 
 bool readTime(std::string_view text, PulseLogRecord& record) {
-    const std::optional<os::UtcSample> at = parseUtcTimeText(text);
+    const std::optional<os::UtcSample> at = status::parseUtcTimeText(text);
     if (!at || text.back() != 'Z')
         return false;
     record.at = *at;
@@ -230,4 +230,4 @@ std::optional<PulseLogRecord> readPulseLogText(std::string_view line) {
     return record;
 }
 
-}  // namespace ostrel::status
+}  // namespace ostrel::formats

@@ -1,9 +1,9 @@
 // The loopback's inputs, its window and which line can drive which input.
-#include "timing/Loopback.h"
+#include "pulse/Loopback.h"
 
 #include <charconv>
 
-namespace ostrel::timing {
+namespace ostrel::pulse {
 
 const char* loopbackName(Loopback loopback) {
     switch (loopback) {
@@ -85,4 +85,4 @@ const char* echoMethodWords(os::EchoMethod method) {
                                                        : "by the modem-line wait at the wake-up, coarser";
 }
 
-}  // namespace ostrel::timing
+}  // namespace ostrel::pulse

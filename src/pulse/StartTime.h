@@ -9,7 +9,7 @@
 
 #include "os/UtcSample.h"
 
-namespace ostrel::timing {
+namespace ostrel::pulse {
 
 struct StartTime {
     std::int64_t seconds = 0;  // since the epoch, or since midnight for a time of day
@@ -32,4 +32,4 @@ std::optional<std::string> startTimeRefusal(const StartTime& start, const os::Ut
 // The instant `start` names as of `now`: a time of day at or after now, today or tomorrow (UTC).
 os::UtcSample startInstant(const StartTime& start, const os::UtcSample& now);
 
-}  // namespace ostrel::timing
+}  // namespace ostrel::pulse

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-namespace ostrel::timing {
+namespace ostrel::pulse {
 
 inline std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -13,4 +13,4 @@ inline std::string lowerCase(std::string text) {
     return text;
 }
 
-}  // namespace ostrel::timing
+}  // namespace ostrel::pulse

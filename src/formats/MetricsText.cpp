@@ -1,15 +1,15 @@
 // Writes the exposition format: one family after the other, each opened by its HELP and TYPE.
-#include "status/MetricsText.h"
+#include "formats/MetricsText.h"
 
 #include <charconv>
 
-namespace ostrel::status {
+namespace ostrel::formats {
 namespace {
 
 constexpr double kSecondsPerMicrosecond = 1e-6;
 constexpr double kSecondsPerBoundNs = 1e-9;  // the bound is kept in ns
 
-const char* kindLabel(PulseKind kind) { return kind == PulseKind::Edge ? "edge" : "pretrigger"; }
+const char* kindLabel(status::PulseKind kind) { return kind == status::PulseKind::Edge ? "edge" : "pretrigger"; }
 
 const char* messageLabel(message::MessageOutcome outcome) {
     switch (outcome) {
@@ -27,15 +27,15 @@ const char* messageLabel(message::MessageOutcome outcome) {
     return "unknown";
 }
 
-const char* resultLabel(PulseResult result) {
+const char* resultLabel(status::PulseResult result) {
     switch (result) {
-        case PulseResult::Sent:
+        case status::PulseResult::Sent:
             return "sent";
-        case PulseResult::Missed:
+        case status::PulseResult::Missed:
             return "missed";
-        case PulseResult::Failed:
+        case status::PulseResult::Failed:
             return "failed";
-        case PulseResult::Held:
+        case status::PulseResult::Held:
             return "held";
     }
     return "unknown";
@@ -65,10 +65,10 @@ public:
         sample(name, labels, std::to_string(value));
     }
 
-    void histogram(const std::string& name, const std::string& labels, const Histogram& histogram) {
+    void histogram(const std::string& name, const std::string& labels, const status::Histogram& histogram) {
         const std::string prefix = labels.empty() ? "" : labels + ",";
         for (std::size_t i = 0; i < histogram.counts.size(); ++i)
-            sample(name + "_bucket", prefix + "le=\"" + number(kPulseBucketBoundsSeconds[i]) + '"',
+            sample(name + "_bucket", prefix + "le=\"" + number(status::kPulseBucketBoundsSeconds[i]) + '"',
                    histogram.counts[i]);
         sample(name + "_bucket", prefix + "le=\"+Inf\"", histogram.count);
         sample(name + "_sum", labels, number(histogram.sumSeconds));
@@ -82,7 +82,7 @@ private:
     std::string text_;
 };
 
-std::string kindLabels(PulseKind kind) { return std::string("kind=\"") + kindLabel(kind) + '"'; }
+std::string kindLabels(status::PulseKind kind) { return std::string("kind=\"") + kindLabel(kind) + '"'; }
 
 }  // namespace
 
@@ -102,8 +102,8 @@ std::string labelValue(const std::string& value) {
 }
 
 std::string metricsText(const RunFigures& figures) {
-    static const PulseCounts kNone;
-    const PulseCounts& pulses = figures.pulses != nullptr ? *figures.pulses : kNone;
+    static const status::PulseCounts kNone;
+    const status::PulseCounts& pulses = figures.pulses != nullptr ? *figures.pulses : kNone;
     Exposition out(figures.port);
 
     const bool echoes = figures.loopback || pulses.echoesPaired();
@@ -111,9 +111,9 @@ std::string metricsText(const RunFigures& figures) {
                echoes ? "Pulses aimed at, by kind (edge, pretrigger) and what became of them; no-echo: sent, and "
                         "counted as sent too, but not seen back on the loopback within its window."
                       : "Pulses aimed at, by kind (edge, pretrigger) and what became of them.");
-    for (const PulseKind kind : {PulseKind::Edge, PulseKind::PreTrigger}) {
-        for (const PulseResult result :
-             {PulseResult::Sent, PulseResult::Missed, PulseResult::Failed, PulseResult::Held})
+    for (const status::PulseKind kind : {status::PulseKind::Edge, status::PulseKind::PreTrigger}) {
+        for (const status::PulseResult result : {status::PulseResult::Sent, status::PulseResult::Missed,
+                                                 status::PulseResult::Failed, status::PulseResult::Held})
             out.sample("ostrel_pulses_total", kindLabels(kind) + ",result=\"" + resultLabel(result) + '"',
                        pulses.pulses(kind, result));
         if (echoes)
@@ -122,21 +122,22 @@ std::string metricsText(const RunFigures& figures) {
     out.family("ostrel_pulse_offset_seconds", "histogram",
                "How far from its target each pulse sent left, early or late (side): the DTR call's completion, or "
                "its entry with port-delay compensation off. Summed over both sides: the absolute offset.");
-    for (const PulseKind kind : {PulseKind::Edge, PulseKind::PreTrigger}) {
-        for (const PulseSide side : {PulseSide::Early, PulseSide::Late})
+    for (const status::PulseKind kind : {status::PulseKind::Edge, status::PulseKind::PreTrigger}) {
+        for (const status::PulseSide side : {status::PulseSide::Early, status::PulseSide::Late})
             out.histogram("ostrel_pulse_offset_seconds",
-                          kindLabels(kind) + ",side=\"" + (side == PulseSide::Early ? "early" : "late") + '"',
+                          kindLabels(kind) + ",side=\"" + (side == status::PulseSide::Early ? "early" : "late") + '"',
                           pulses.offset(kind, side));
     }
     if (echoes) {
         out.family("ostrel_echo_offset_seconds", "histogram",
                    "How far from its target each pulse came back on the loopback's input, early or late (side): "
                    "an upper bound of the edge's lateness, the input's interrupt latency in it.");
-        for (const PulseKind kind : {PulseKind::Edge, PulseKind::PreTrigger}) {
-            for (const PulseSide side : {PulseSide::Early, PulseSide::Late})
-                out.histogram("ostrel_echo_offset_seconds",
-                              kindLabels(kind) + ",side=\"" + (side == PulseSide::Early ? "early" : "late") + '"',
-                              pulses.echoOffset(kind, side));
+        for (const status::PulseKind kind : {status::PulseKind::Edge, status::PulseKind::PreTrigger}) {
+            for (const status::PulseSide side : {status::PulseSide::Early, status::PulseSide::Late})
+                out.histogram(
+                    "ostrel_echo_offset_seconds",
+                    kindLabels(kind) + ",side=\"" + (side == status::PulseSide::Early ? "early" : "late") + '"',
+                    pulses.echoOffset(kind, side));
         }
         out.family("ostrel_echo_method", "gauge",
                    "How the echo is timed, as a label (kernel: the PPS line discipline; wait: the modem-line wait at "
@@ -160,7 +161,7 @@ std::string metricsText(const RunFigures& figures) {
         out.family("ostrel_messages_total", "counter",
                    "Time messages after the pulses, by what became of them: sent at their delay, late (begun more "
                    "than a character time after it), skipped, failed, or not written at the port's speed.");
-        for (std::size_t outcome = 0; outcome < kMessageOutcomes; ++outcome) {
+        for (std::size_t outcome = 0; outcome < status::kMessageOutcomes; ++outcome) {
             const auto result = static_cast<message::MessageOutcome>(outcome);
             out.sample("ostrel_messages_total", std::string("result=\"") + messageLabel(result) + '"',
                        pulses.messages(result));
@@ -201,4 +202,4 @@ std::string metricsText(const RunFigures& figures) {
     return out.take();
 }
 
-}  // namespace ostrel::status
+}  // namespace ostrel::formats

@@ -23,7 +23,7 @@
 #include "run/RunServices.h"
 #include "timing/EngineServices.h"
 
-namespace ostrel::app {
+namespace ostrel::platform {
 
 class LinuxSystem {
 public:
@@ -58,4 +58,4 @@ public:
     os::linux_event::EventFdSignal engineEvents;
 };
 
-}  // namespace ostrel::app
+}  // namespace ostrel::platform

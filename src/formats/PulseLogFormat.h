@@ -13,7 +13,7 @@
 #include "os/UtcSample.h"
 #include "timing/EngineEvent.h"
 
-namespace ostrel::status {
+namespace ostrel::formats {
 
 // The kind column's word for each engine event. The switch names every kind
 // (the compiler checks it), so every event the engine reports has a word.
@@ -148,4 +148,4 @@ std::string pulseLogText(const PulseLogRecord& record);
 // pulse lacks its lateness. Fields past the last column known here are passed over.
 std::optional<PulseLogRecord> readPulseLogText(std::string_view line);
 
-}  // namespace ostrel::status
+}  // namespace ostrel::formats

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace ostrel::os {
+namespace ostrel::text {
 
 // How a figure is cut to its decimals: to the nearest (half away from zero), or
 // its magnitude up (a bound that must not claim more than it knows) or down.
@@ -24,4 +24,4 @@ std::string durationText(std::chrono::nanoseconds duration);
 // A countdown in whole seconds: "45 s", "3 min 20 s", "2 h 5 min"; 0 or less is "0 s".
 std::string countdownText(std::int64_t seconds);
 
-}  // namespace ostrel::os
+}  // namespace ostrel::text

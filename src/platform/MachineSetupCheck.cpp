@@ -1,5 +1,5 @@
 // Fills the check's sources with the Linux readers and runs it.
-#include "app/MachineSetupCheck.h"
+#include "platform/MachineSetupCheck.h"
 
 #include <unistd.h>
 
@@ -27,7 +27,7 @@
 #include "os/linux/system/ProcProcessTable.h"
 #include "timing/TickSound.h"
 
-namespace ostrel::app {
+namespace ostrel::platform {
 namespace {
 
 constexpr const char* kSoundDevice = "default";
@@ -115,4 +115,4 @@ check::CheckReport checkThisMachine(const std::string& portName, const std::stri
 
 std::string fittedToThisMachine(const std::string& text) { return check::fittedFix(text, fixFacts()); }
 
-}  // namespace ostrel::app
+}  // namespace ostrel::platform

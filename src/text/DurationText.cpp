@@ -1,9 +1,9 @@
 // Fixed-point durations: integer arithmetic, so that no figure rounds two ways.
-#include "os/DurationText.h"
+#include "text/DurationText.h"
 
 #include <cstdio>
 
-namespace ostrel::os {
+namespace ostrel::text {
 namespace {
 
 constexpr std::int64_t kNanosecondsPerMicrosecond = 1'000;
@@ -71,4 +71,4 @@ std::string countdownText(std::int64_t seconds) {
     return std::to_string(seconds) + " s";
 }
 
-}  // namespace ostrel::os
+}  // namespace ostrel::text

@@ -1,9 +1,9 @@
 // Limits, names and parsing of the pulse shape.
-#include "timing/PulseShape.h"
+#include "pulse/PulseShape.h"
 
-#include "timing/WordCase.h"
+#include "pulse/WordCase.h"
 
-namespace ostrel::timing {
+namespace ostrel::pulse {
 
 std::optional<std::string> pulseShapeProblem(const PulseShape& shape, bool preTrigger) {
     if (shape.width < std::chrono::milliseconds{0} || shape.width > kMaxPulseWidth)
@@ -79,4 +79,4 @@ std::string pulseWidthLimitsWords() {
            std::to_string(kMaxPulseWidthWithPreTrigger.count()) + " with Pre-trig";
 }
 
-}  // namespace ostrel::timing
+}  // namespace ostrel::pulse

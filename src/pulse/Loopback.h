@@ -10,7 +10,7 @@
 #include "os/LineEcho.h"
 #include "os/SerialLine.h"
 
-namespace ostrel::timing {
+namespace ostrel::pulse {
 
 enum class Loopback : std::uint8_t { None, Dcd, Dsr, Cts, Ri };
 
@@ -38,4 +38,4 @@ std::optional<std::string> loopbackProblem(Loopback loopback, os::ModemLines lin
 // The words of a method: "by the kernel", "by the modem-line wait at the wake-up, coarser".
 const char* echoMethodWords(os::EchoMethod method);
 
-}  // namespace ostrel::timing
+}  // namespace ostrel::pulse

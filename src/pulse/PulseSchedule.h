@@ -10,9 +10,9 @@
 #include <string>
 
 #include "os/KernelClockState.h"
-#include "timing/PulseShape.h"
+#include "pulse/PulseShape.h"
 
-namespace ostrel::timing {
+namespace ostrel::pulse {
 
 // UTC is the system clock; TAI is UTC plus the kernel's TAI offset; GPS is TAI minus 19 s.
 enum class TimeScale : std::uint8_t { Utc, Tai, Gps };
@@ -95,4 +95,4 @@ std::optional<std::chrono::milliseconds> parseHoldAboveError(const std::string& 
 // "a whole number of ms from 1 to 60000".
 std::string holdAboveErrorWords();
 
-}  // namespace ostrel::timing
+}  // namespace ostrel::pulse

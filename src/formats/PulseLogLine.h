@@ -1,5 +1,5 @@
 // One line of the CSV pulse log for each engine event, in the columns of
-// status/PulseLogFormat.
+// formats/PulseLogFormat.
 #pragma once
 
 #include <chrono>
@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "formats/PulseLogFormat.h"
 #include "message/MessageLoop.h"
-#include "status/PulseLogFormat.h"
 #include "timing/EngineEvent.h"
 
-namespace ostrel::status {
+namespace ostrel::formats {
 
 // The first line of every pulse log file.
 inline const std::string kPulseLogHeader = pulseLogHeaderText();
@@ -42,4 +42,4 @@ std::string pulseLogLine(const timing::EngineEvent& event, const PulseLogContext
 PulseLogRecord pulseLogMessageRecord(const message::MessageResult& result);
 std::string pulseLogMessageLine(const message::MessageResult& result);
 
-}  // namespace ostrel::status
+}  // namespace ostrel::formats

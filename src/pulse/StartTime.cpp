@@ -1,10 +1,10 @@
 // Parsing of an armed run's start.
-#include "timing/StartTime.h"
+#include "pulse/StartTime.h"
 
 #include <chrono>
 #include <cstdio>
 
-namespace ostrel::timing {
+namespace ostrel::pulse {
 namespace {
 
 // "HH:MM:SS" at `text`'s start, as seconds since midnight.
@@ -79,4 +79,4 @@ os::UtcSample startInstant(const StartTime& start, const os::UtcSample& now) {
 
 std::string startTimeWords() { return "a UTC time such as 2026-12-16T12:00:00Z or 12:00:00"; }
 
-}  // namespace ostrel::timing
+}  // namespace ostrel::pulse

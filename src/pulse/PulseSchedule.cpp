@@ -1,16 +1,16 @@
 // Limits, names and parsing of the pulse schedule, and the grid it sets.
-#include "timing/PulseSchedule.h"
+#include "pulse/PulseSchedule.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
-#include "os/DurationText.h"
-#include "timing/PulseGrid.h"
-#include "timing/WordCase.h"
+#include "pulse/PulseGrid.h"
+#include "pulse/WordCase.h"
+#include "text/DurationText.h"
 
-namespace ostrel::timing {
+namespace ostrel::pulse {
 namespace {
 
 using std::chrono::microseconds;
@@ -110,8 +110,9 @@ std::optional<std::string> holdReason(const PulseSchedule& schedule, const os::K
         return std::nullopt;
     if (state.unsynchronized)
         return "clock not synchronized";
-    return "error bound " + os::millisecondsText(std::chrono::nanoseconds(microseconds{state.maxErrorUs}).count(), 1) +
-           " above " + os::millisecondsText(std::chrono::nanoseconds{schedule.holdAboveError}.count(), 0);
+    return "error bound " +
+           text::millisecondsText(std::chrono::nanoseconds(microseconds{state.maxErrorUs}).count(), 1) + " above " +
+           text::millisecondsText(std::chrono::nanoseconds{schedule.holdAboveError}.count(), 0);
 }
 
 std::string periodName(milliseconds period) {
@@ -249,4 +250,4 @@ PulseGrid PulseGrid::of(const PulseSchedule& schedule, std::int64_t taiOffsetSec
     return grid;
 }
 
-}  // namespace ostrel::timing
+}  // namespace ostrel::pulse

@@ -1,9 +1,9 @@
 // errno names and texts from the C library, which is the one place that knows them.
-#include "os/ErrorName.h"
+#include "text/ErrorName.h"
 
 #include <cstring>
 
-namespace ostrel::os {
+namespace ostrel::text {
 
 std::string errnoName(int error) {
     const char* name = ::strerrorname_np(error);
@@ -20,4 +20,4 @@ std::string errnoText(int error) {
     return text;
 }
 
-}  // namespace ostrel::os
+}  // namespace ostrel::text

@@ -9,7 +9,7 @@
 
 #include "os/SerialLine.h"
 
-namespace ostrel::timing {
+namespace ostrel::pulse {
 
 // The level the line holds between pulses; the pulse goes to the other one.
 enum class PulseRest : std::uint8_t { Asserted, Deasserted };
@@ -55,4 +55,4 @@ std::string pulseWidthWords();
 // "0 (an instant) to 900 ms, at most 40 with Pre-trig": the widths a run can use.
 std::string pulseWidthLimitsWords();
 
-}  // namespace ostrel::timing
+}  // namespace ostrel::pulse

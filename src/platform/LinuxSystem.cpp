@@ -1,12 +1,12 @@
 // The Linux implementations, wired once.
-#include "app/LinuxSystem.h"
+#include "platform/LinuxSystem.h"
 
 #include "timing/TickSound.h"
 
-namespace ostrel::app {
+namespace ostrel::platform {
 
 LinuxSystem::LinuxSystem(const std::string& applicationName, const std::string& soundDevice)
     : sound(soundDevice, timing::kTickSound, timing::kBeepFrequencyHz, timing::kBeepDuration, &priority),
       pulseLogs(os::linux_log::PulseLogFile::defaultFolder(applicationName)) {}
 
-}  // namespace ostrel::app
+}  // namespace ostrel::platform
