@@ -1,17 +1,19 @@
 # One static library per source folder, and the rule of which folders each may use.
 #
-# ostrel_module(<name> DIR <folder> [USES <module>...] [LIBS <target>...] SOURCES <file>...)
+# ostrel_module(<name> DIR <folder> [SEALED] [USES <module>...] [LIBS <target>...] SOURCES <file>...)
 # makes the library ostrel_<name> from the files of <folder> (relative to the
 # project) and links it to the libraries of the modules it USES. What a module
 # may include is its own folder, the folders of the modules it uses, and what
 # those may include in turn: nothing declared after it, nothing it does not name.
+# A SEALED module is included only by the modules that name it in USES, not by
+# their users in turn (os/linux: only platform/ names it).
 
 set(OSTREL_MODULE_RULES_FILE ${CMAKE_BINARY_DIR}/module_rules.txt CACHE INTERNAL "The rules of the include check")
 set_property(GLOBAL PROPERTY OSTREL_MODULE_RULES "")
 set_property(GLOBAL PROPERTY OSTREL_MODULE_FILES "")
 
 function(ostrel_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 MODULE "" "DIR" "USES;LIBS;SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 MODULE "SEALED" "DIR" "USES;LIBS;SOURCES")
   if(MODULE_SOURCES)
     add_library(ostrel_${name} STATIC ${MODULE_SOURCES})
     set(scope PUBLIC)
@@ -24,19 +26,31 @@ function(ostrel_module name)
   set_target_properties(ostrel_${name} PROPERTIES UNITY_BUILD ON)
   target_include_directories(ostrel_${name} ${scope} ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
   set(allowed ${MODULE_DIR})
+  set(sealed "")  # the folders of the sealed modules it uses: not passed on
   foreach(used IN LISTS MODULE_USES)
     if(NOT TARGET ostrel_${used})
       message(FATAL_ERROR "module ${name} uses ${used}, which is not declared before it")
     endif()
     target_link_libraries(ostrel_${name} ${scope} ostrel_${used})
-    get_property(used_allowed GLOBAL PROPERTY OSTREL_ALLOWED_${used})
+    get_property(used_allowed GLOBAL PROPERTY OSTREL_PASSED_${used})
     list(APPEND allowed ${used_allowed})
+    get_property(used_sealed GLOBAL PROPERTY OSTREL_SEALED_${used})
+    if(used_sealed)
+      get_property(used_dir GLOBAL PROPERTY OSTREL_DIR_${used})
+      list(APPEND sealed ${used_dir})
+    endif()
   endforeach()
   list(REMOVE_DUPLICATES allowed)
   if(MODULE_LIBS)
     target_link_libraries(ostrel_${name} ${scope} ${MODULE_LIBS})
   endif()
-  set_property(GLOBAL PROPERTY OSTREL_ALLOWED_${name} ${allowed})
+  set(passed ${allowed})
+  if(sealed)
+    list(REMOVE_ITEM passed ${sealed})
+  endif()
+  set_property(GLOBAL PROPERTY OSTREL_PASSED_${name} ${passed})
+  set_property(GLOBAL PROPERTY OSTREL_SEALED_${name} ${MODULE_SEALED})
+  set_property(GLOBAL PROPERTY OSTREL_DIR_${name} ${MODULE_DIR})
   string(REPLACE ";" "," allowed_text "${allowed}")
   set_property(GLOBAL APPEND PROPERTY OSTREL_MODULE_RULES "${MODULE_DIR}=${allowed_text}")
   file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${MODULE_DIR}/*.h ${PROJECT_SOURCE_DIR}/${MODULE_DIR}/*.cpp

@@ -3,7 +3,7 @@
 
 #include "app/CloseOnTermination.h"
 #include "app/HelpCommand.h"
-#include "os/linux/system/TerminationSignals.h"
+#include "platform/EntryPointParts.h"
 #include "platform/MachineSetupCheck.h"
 #include "settings/SettingsStore.h"
 #include "ui/CPulseDlg.h"
@@ -35,7 +35,7 @@ bool CPulseApp::InitInstance() {
     dialog.setMetrics(run::MetricsPublisher(system_.files, metricsFile_, OSTREL_VERSION));
     dialog.setFixFitter(platform::fittedToThisMachine);
     // SIGTERM, SIGINT and SIGHUP are the close command: the port is released and the settings saved.
-    const os::linux_signals::TerminationSignals termination{app::CloseOnTermination(dialog)};
+    const platform::TerminationSignals termination{app::CloseOnTermination(dialog)};
     dialog.runModal();
     return false;
 }

@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 
-#include "os/linux/system/PosixWholeFiles.h"
+#include "platform/EntryPointParts.h"
 #include "platform/MachineSetupCheck.h"
 #include "settings/SettingsStore.h"
 
@@ -15,7 +15,7 @@ namespace {
 // What the window would use: its saved "Port", loopback and pulse shape, read and
 // never written, with --port and --loopback over them.
 settings::PulseSettings savedChoice(const CommandLine& commandLine) {
-    os::linux_file::PosixWholeFiles files;
+    platform::WholeFiles files;
     const settings::SettingsStore settings(settings::SettingsStore::defaultFilePath(commandLine.program), files);
     HeadlessRequest request;
     request.port = commandLine.checkPort;

@@ -10,7 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "os/linux/system/TerminationSignals.h"
+#include "platform/EntryPointParts.h"
 #include "ui/CPulseDlg.h"
 
 namespace ostrel::app {
@@ -28,7 +28,7 @@ CloseOnTermination::CloseOnTermination(CPulseDlg& window) : window_(window), win
 
 void CloseOnTermination::operator()(int signalNumber) const {
     // A hang-up is the end of the session the window was shown in.
-    if (os::linux_signals::asksToStop(signalNumber) || signalNumber == SIGHUP)
+    if (platform::asksToStop(signalNumber) || signalNumber == SIGHUP)
         closeOnceOnTop(window_, windowLoopLevel_);
 }
 

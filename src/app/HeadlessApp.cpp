@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 
 #include "headless/HeadlessRunner.h"
-#include "os/linux/system/TerminationSignals.h"
+#include "platform/EntryPointParts.h"
 #include "platform/LinuxSystem.h"
 #include "platform/MachineSetupCheck.h"
 #include "run/RunDoor.h"
@@ -70,12 +70,12 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
     runner.setFixFitter(platform::fittedToThisMachine);
     if (const int status = runner.start(); status != 0)
         return status;
-    const os::linux_signals::TerminationSignals termination([&runner](int signalNumber) {
+    const platform::TerminationSignals termination([&runner](int signalNumber) {
         if (signalNumber == SIGHUP) {
             runner.reopenLog();
             return;
         }
-        if (os::linux_signals::asksToStop(signalNumber)) {
+        if (platform::asksToStop(signalNumber)) {
             runner.stop(signalName(signalNumber));
             QCoreApplication::exit(0);
             return;

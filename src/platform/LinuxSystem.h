@@ -1,7 +1,7 @@
 // The Linux implementation of every operating-system fact the program's parts
-// take, made once and handed out as the bundles each part takes. The entry
-// points name only a few others themselves (the signals, the files written
-// whole, the display); nothing outside app/ names os/linux.
+// take, made once and handed out as the bundles each part takes. The few
+// others the entry points use themselves are in platform/EntryPointParts.h;
+// nothing outside platform/ names os/linux.
 #pragma once
 
 #include <string>
