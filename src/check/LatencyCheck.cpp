@@ -5,22 +5,11 @@
 
 #include "status/NearestRank.h"
 #include "text/DurationText.h"
+#include "text/PriorityGrantName.h"
 #include "timing/WakeGuard.h"
 
 namespace ostrel::check {
 namespace {
-
-std::string priorityText(const os::PriorityGrant& grant) {
-    switch (grant.kind) {
-        case os::PriorityGrant::Kind::RealTime:
-            return "SCHED_FIFO " + std::to_string(grant.value);
-        case os::PriorityGrant::Kind::Nice:
-            return "nice " + std::to_string(grant.value);
-        case os::PriorityGrant::Kind::None:
-            break;
-    }
-    return "normal priority";
-}
 
 std::string isolationText(const os::MachineFacts& machine) {
     if (machine.isolcpus.empty() && machine.nohzFull.empty())
@@ -56,7 +45,7 @@ CheckLine latencyCheck(const std::optional<WakeLatencySummary>& summary, const o
     }
     line.found = "p50 " + text::durationText(summary->p50) + ", p99 " + text::durationText(summary->p99) + ", max " +
                  text::durationText(summary->max) + " late over " + std::to_string(summary->wakeUps) + " wake-ups at " +
-                 priorityText(grant) + "; " + setting;
+                 text::priorityGrantName(grant) + "; " + setting;
     using timing::WakeGuard;
     if (summary->max < WakeGuard::kMinimum) {
         line.found += ": every wake-up within the smallest guard, the edge is set by the spin before it";

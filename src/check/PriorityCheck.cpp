@@ -1,6 +1,8 @@
 // Names the route to real-time priority, or the line that opens one.
 #include "check/PriorityCheck.h"
 
+#include "text/PriorityGrantName.h"
+
 namespace ostrel::check {
 
 std::string realTimeFix(const std::string& userName) {
@@ -21,14 +23,14 @@ CheckLine priorityCheck(const os::PriorityGrant& grant, const os::SchedulingLimi
         else
             route = "RLIMIT_RTPRIO " +
                     (limits.realTimePriorityLimit ? std::to_string(*limits.realTimePriorityLimit) : "unlimited");
-        line.found = "the pulse thread gets SCHED_FIFO " + std::to_string(grant.value) + " by " + route;
+        line.found = "the pulse thread gets " + text::priorityGrantName(grant) + " by " + route;
         return line;
     }
     line.verdict = Verdict::Warn;
     const std::string limit =
         "RLIMIT_RTPRIO " + (limits.realTimePriorityLimit ? std::to_string(*limits.realTimePriorityLimit) : "unlimited");
     if (grant.kind == Kind::Nice)
-        line.found = "not real-time: the pulse thread gets only nice " + std::to_string(grant.value) +
+        line.found = "not real-time: the pulse thread gets only " + text::priorityGrantName(grant) +
                      (grant.viaRealtimeKit ? " from RealtimeKit" : "") + " (" + limit +
                      ", no CAP_SYS_NICE): other programs can delay its edge";
     else

@@ -2,6 +2,7 @@
 #include "status/PriorityGrantText.h"
 
 #include "status/StatusWords.h"
+#include "text/PriorityGrantName.h"
 
 namespace ostrel::status {
 
@@ -9,10 +10,9 @@ std::string priorityGrantText(const os::PriorityGrant& grant) {
     const std::string via = grant.viaRealtimeKit ? " via RealtimeKit" : "";
     switch (grant.kind) {
         case os::PriorityGrant::Kind::RealTime:
-            return std::string(kPriorityTopic) + kPriorityGranted + via + " (SCHED_FIFO " +
-                   std::to_string(grant.value) + ")";
+            return std::string(kPriorityTopic) + kPriorityGranted + via + " (" + text::priorityGrantName(grant) + ")";
         case os::PriorityGrant::Kind::Nice:
-            return std::string(kPriorityTopic) + kPriorityRefused + " (nice " + std::to_string(grant.value) + via + ")";
+            return std::string(kPriorityTopic) + kPriorityRefused + " (" + text::priorityGrantName(grant) + via + ")";
         case os::PriorityGrant::Kind::None:
             break;
     }

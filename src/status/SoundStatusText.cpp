@@ -2,6 +2,7 @@
 #include "status/SoundStatusText.h"
 
 #include "text/DurationText.h"
+#include "text/PriorityGrantName.h"
 
 #include <cstdio>
 
@@ -26,7 +27,7 @@ std::string soundLine(const os::SoundReport& report) {
     if (report.lost > 0)
         line += ", " + std::to_string(report.lost) + " lost";
     if (report.streaming && report.priority && report.priority->kind == os::PriorityGrant::Kind::None)
-        line += ", normal priority";
+        line += ", " + text::priorityGrantName(*report.priority);
     return line;
 }
 
