@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ostrel::os {
+namespace ostrel::text {
 namespace {
 
 using std::chrono::nanoseconds;
@@ -46,6 +46,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "2.8 ms"},
         DurationCase{"AdaptiveSeconds", [] { return text::durationText(std::chrono::seconds{16}); }, "16.0 s"},
         DurationCase{"AdaptiveZero", [] { return text::durationText(nanoseconds{0}); }, "0 µs"},
+        DurationCase{"AdaptiveLeastKeepsItsUnit", [] { return text::durationText(nanoseconds::min()); },
+                     "-9223372036.8 s"},
+        DurationCase{"FigureMicrosecondsNearest",
+                     [] { return text::durationText(nanoseconds{2'350}, text::DurationDetail::Figure); }, "2.4 µs"},
+        DurationCase{"FigureCarryStaysInMicroseconds",
+                     [] { return text::durationText(nanoseconds{999'960}, text::DurationDetail::Figure); },
+                     "1000.0 µs"},
+        DurationCase{"FigureMillisecondsNeverSeconds",
+                     [] { return text::durationText(nanoseconds{-16'004'999'999}, text::DurationDetail::Figure); },
+                     "-16005.00 ms"},
         DurationCase{"CountdownSeconds", [] { return text::countdownText(45); }, "45 s"},
         DurationCase{"CountdownMinutes", [] { return text::countdownText(200); }, "3 min 20 s"},
         DurationCase{"CountdownHours", [] { return text::countdownText(7'500); }, "2 h 5 min"},
@@ -53,4 +63,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace ostrel::os
+}  // namespace ostrel::text

@@ -18,6 +18,7 @@
 #include "status/NearestRank.h"
 #include "status/UtcTimeText.h"
 #include "support/DiskFiles.h"
+#include "text/DurationText.h"
 #include "text/UtcText.h"
 
 namespace ostrel::report {
@@ -230,8 +231,9 @@ TEST(PulseReport, RowsAtTheTypesLimitsAreOrderedCountedAndDrawn) {
     EXPECT_EQ(figures.edge.maxNs, kMost);
     EXPECT_EQ(figures.preTrigger.p50Ns, kLeast);
     EXPECT_NE(figuresJson(figures).find("\"max_ns\": 9223372036854775807"), std::string::npos);
-    EXPECT_EQ(durationText(kLeast), "-9223372036854.78 ms");
-    EXPECT_EQ(durationText(kMost), "9223372036854.78 ms");
+    EXPECT_EQ(text::durationText(std::chrono::nanoseconds{kLeast}, text::DurationDetail::Figure),
+              "-9223372036854.78 ms");
+    EXPECT_EQ(text::durationText(std::chrono::nanoseconds{kMost}, text::DurationDetail::Figure), "9223372036854.78 ms");
 
     const ReportPicture picture = reportPicture(all, {}, {});
     EXPECT_EQ(text::utcTimestampText(picture.span.start), "1677-09-22T00:00:00.000000Z");

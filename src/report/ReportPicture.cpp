@@ -36,6 +36,11 @@ constexpr double kGapPx = 4;  // the least room between two labels
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
+// A lateness in the picture's and the header's words: "2.3 µs", "1.25 ms", "-0.4 µs".
+std::string latenessText(std::int64_t ns) {
+    return text::durationText(std::chrono::nanoseconds{ns}, text::DurationDetail::Figure);
+}
+
 // Every text of the picture goes through here: it keeps where each one went, and
 // draws a label that may be left out (a tick's) only where it meets no other text
 // and stays inside the picture.
@@ -216,8 +221,8 @@ std::string timeOfDay(const os::UtcSample& at, bool withSeconds) {
 std::string kindLine(const char* name, const KindFigures& figures) {
     std::string line = std::string(name) + ": " + std::to_string(figures.count) + " sent";
     if (figures.maxNs) {
-        line += "   p50 " + durationText(*figures.p50Ns) + "   p99 " + durationText(*figures.p99Ns) + "   p99.9 " +
-                durationText(*figures.p999Ns) + "   max " + durationText(*figures.maxNs);
+        line += "   p50 " + latenessText(*figures.p50Ns) + "   p99 " + latenessText(*figures.p99Ns) + "   p99.9 " +
+                latenessText(*figures.p999Ns) + "   max " + latenessText(*figures.maxNs);
     }
     return line + "   " + std::to_string(figures.missed) + " missed";
 }
@@ -532,7 +537,7 @@ void drawHistogram(TextPlacer& texts, QPainter& painter, const QRectF& plot, con
             painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
             // Staggered, so that labels of close values do not cover each other.
             const QString label =
-                QStringLiteral("%1 %2").arg(QString::fromLatin1(marks[i].first), text(durationText(marks[i].second)));
+                QStringLiteral("%1 %2").arg(QString::fromLatin1(marks[i].first), text(latenessText(marks[i].second)));
             const double width = metrics.horizontalAdvance(label);
             const double labelX = std::clamp(x + 3, plot.left() + 1, plot.right() - width - 1);
             const double rowTop = plot.top() + 2 + i * lineStep(painter.font());
@@ -560,12 +565,6 @@ QString xmlCharacters(const std::string& value) {
             c = QChar(QChar::ReplacementCharacter);
     }
     return result;
-}
-
-std::string durationText(std::int64_t ns) {
-    ns = std::max(ns, -std::numeric_limits<std::int64_t>::max());  // a magnitude the type holds
-    const std::int64_t magnitude = ns < 0 ? -ns : ns;
-    return magnitude < 1'000'000 ? text::microsecondsText(ns, 1) : text::millisecondsText(ns, 2);
 }
 
 ReportPicture reportPicture(PulsePeriod period, const std::optional<os::UtcSample>& from,

@@ -70,7 +70,4 @@ std::optional<std::string> savePulseReport(os::WholeFiles& files, const std::str
 // line ends, U+FFFE, U+FFFF), shown as U+FFFD.
 QString xmlCharacters(const std::string& value);
 
-// A lateness in the picture's and the header's words: "2.3 µs", "1.25 ms", "-0.4 µs".
-std::string durationText(std::int64_t ns);
-
 }  // namespace ostrel::report

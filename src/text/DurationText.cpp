@@ -2,6 +2,7 @@
 #include "text/DurationText.h"
 
 #include <cstdio>
+#include <limits>
 
 namespace ostrel::text {
 namespace {
@@ -22,6 +23,7 @@ std::string fixedText(std::int64_t nanoseconds, std::int64_t unitNs, int decimal
         scale *= 10;
     // The step of the last decimal, in ns; below 1 ns the figure is exact.
     const std::int64_t step = unitNs / scale > 0 ? unitNs / scale : 1;
+    nanoseconds = std::max(nanoseconds, -std::numeric_limits<std::int64_t>::max());  // a magnitude the type holds
     const std::int64_t magnitude = nanoseconds < 0 ? -nanoseconds : nanoseconds;
     std::int64_t steps = magnitude / step;
     const std::int64_t rest = magnitude % step;
@@ -49,9 +51,13 @@ std::string millisecondsText(std::int64_t nanoseconds, int decimals, Rounding ro
     return fixedText(nanoseconds, kNanosecondsPerMillisecond, decimals, rounding, "ms");
 }
 
-std::string durationText(std::chrono::nanoseconds duration) {
-    const std::int64_t ns = duration.count();
+std::string durationText(std::chrono::nanoseconds duration, DurationDetail detail) {
+    const std::int64_t ns = std::max(duration.count(), -std::numeric_limits<std::int64_t>::max());
     const std::int64_t magnitude = ns < 0 ? -ns : ns;
+    if (detail == DurationDetail::Figure)
+        return magnitude < kNanosecondsPerMillisecond
+                   ? fixedText(ns, kNanosecondsPerMicrosecond, 1, Rounding::Nearest, "µs")
+                   : fixedText(ns, kNanosecondsPerMillisecond, 2, Rounding::Nearest, "ms");
     if (magnitude < kNanosecondsPerMillisecond)
         return fixedText(ns, kNanosecondsPerMicrosecond, 0, Rounding::Down, "µs");
     if (magnitude < kNanosecondsPerSecond)
