@@ -1,6 +1,7 @@
 // The report's figures against any text the pulse log's reader takes: a period of
 // rows of any time and lateness is ordered, counted and placed on the picture's
 // span and scales without a sum past its type, and every place is on the chart.
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "report/ReportLayout.h"
 #include "report/ReportPicture.h"
 #include "status/LatenessScale.h"
+#include "text/DurationText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ostrel::report;
@@ -25,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PulseFigures figures = pulseFigures(period);
     (void)figuresJson(figures);
     for (const auto& value : {figures.edge.p50Ns, figures.edge.maxNs, figures.preTrigger.p999Ns}) {
-        if (value && durationText(*value).empty())
+        if (value &&
+            ostrel::text::durationText(std::chrono::nanoseconds{*value}, ostrel::text::DurationDetail::Figure).empty())
             std::abort();
     }
     const ReportPicture picture = reportPicture(period, {}, {});
