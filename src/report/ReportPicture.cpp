@@ -240,8 +240,8 @@ std::string echoLine(const PulseFigures::Echo& echo) {
         return "On the wire: no loopback read in this period";
     std::string line = "On the wire: " + std::to_string(echo.count) + " echoed";
     if (echo.maxNs) {
-        line += "   p50 " + durationText(*echo.p50Ns) + "   p99 " + durationText(*echo.p99Ns) + "   max " +
-                durationText(*echo.maxNs);
+        line += "   p50 " + latenessText(*echo.p50Ns) + "   p99 " + latenessText(*echo.p99Ns) + "   max " +
+                latenessText(*echo.maxNs);
     }
     line += "   " + std::to_string(echo.noEcho) + " no-echo";
     if (echo.maxUtcBoundNs)

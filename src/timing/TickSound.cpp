@@ -23,8 +23,6 @@ const std::array<std::uint8_t, 50> kTickSound = {
 
 namespace {
 
-constexpr std::int64_t kSecondNs = 1'000'000'000;
-
 class PulseSoundSchedule final : public os::SoundSchedule {
 public:
     PulseSoundSchedule(const EngineOptions& options, os::KernelClock& kernelClock)
@@ -39,7 +37,8 @@ public:
         const pulse::PulseGrid grid = pulse::PulseGrid::of(schedule_, taiOffsetSeconds);
         const std::int64_t slot = std::max(grid.slotAtOrAfter(utcNs), grid.firstSlotFrom(startAtNs_));
         // Every period up to a second divides it: each whole second of the scale is a slot of the grid.
-        const std::int64_t slotsPerSound = std::max<std::int64_t>(kSecondNs / grid.periodNs, 1);
+        const std::int64_t slotsPerSound =
+            std::max<std::int64_t>(os::UtcSample::kNanosecondsPerSecond / grid.periodNs, 1);
         const std::int64_t past = slot % slotsPerSound;
         return grid.targetNs(past == 0 ? slot : slot + (past > 0 ? slotsPerSound - past : -past));
     }
