@@ -11,8 +11,8 @@
 
 #include "headless/HeadlessRunner.h"
 #include "platform/EntryPointParts.h"
-#include "platform/LinuxSystem.h"
 #include "platform/MachineSetupCheck.h"
+#include "platform/SystemParts.h"
 #include "run/RunDoor.h"
 #include "settings/SettingsStore.h"
 
@@ -39,7 +39,7 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
     const std::string applicationName = QCoreApplication::applicationName().toStdString();
     const std::string& program = commandLine.program;
 
-    platform::LinuxSystem system(applicationName);
+    platform::SystemParts system(applicationName);
     const settings::SettingsStore settings(settingsPathFor(commandLine.headless, applicationName), system.files);
     if (const std::optional<std::string> problem = settings.loadProblem())
         std::fprintf(stderr, "%s: unable to read the settings file %s; the command line alone counts\n",

@@ -1,5 +1,5 @@
 // The process of a run without the window: a core application with no display
-// connection, the Linux system, the runner and the signals that end it.
+// connection, the system's parts, the runner and the signals that end it.
 #pragma once
 
 #include "app/CommandLine.h"

@@ -25,12 +25,12 @@
 
 namespace ostrel::platform {
 
-class LinuxSystem {
+class SystemParts {
 public:
     // `applicationName` names the pulse log's folder; the tick plays on `soundDevice`.
-    explicit LinuxSystem(const std::string& applicationName, const std::string& soundDevice = "default");
-    LinuxSystem(const LinuxSystem&) = delete;
-    LinuxSystem& operator=(const LinuxSystem&) = delete;
+    explicit SystemParts(const std::string& applicationName, const std::string& soundDevice = "default");
+    SystemParts(const SystemParts&) = delete;
+    SystemParts& operator=(const SystemParts&) = delete;
 
     timing::EngineServices engineServices() { return {clock, line, sound, priority, kernelClock}; }
     run::RunServices runServices() {

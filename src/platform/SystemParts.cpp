@@ -1,11 +1,11 @@
 // The Linux implementations, wired once.
-#include "platform/LinuxSystem.h"
+#include "platform/SystemParts.h"
 
 #include "timing/TickSound.h"
 
 namespace ostrel::platform {
 
-LinuxSystem::LinuxSystem(const std::string& applicationName, const std::string& soundDevice)
+SystemParts::SystemParts(const std::string& applicationName, const std::string& soundDevice)
     : sound(soundDevice, timing::kTickSound, timing::kBeepFrequencyHz, timing::kBeepDuration, &priority),
       pulseLogs(os::linux_log::PulseLogFile::defaultFolder(applicationName)) {}
 
