@@ -2,17 +2,19 @@
 #include "settings/PulseSettings.h"
 
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "pulse/WordCase.h"
 #include "settings/SettingsStore.h"
 
 namespace ostrel::settings {
 namespace {
+
+using pulse::lowerCase;
 
 // clang-format off
 constexpr std::array kSwitchKeys{
@@ -67,12 +69,6 @@ std::string writeOf(const PulseSettings& values) {
 template <typename Duration>
 std::string countOf(Duration duration) {
     return std::to_string(duration.count());
-}
-
-std::string lowerCase(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // A closed list: `values` in the order offered, each written as `name` gives
