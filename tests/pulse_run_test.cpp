@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -251,6 +253,56 @@ TEST_F(CountedMessageRunTest, MessagesResumeOnThePortBackAtItsSpeed) {
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(std::to_string(writes.back().port), handle);
     EXPECT_EQ(writer.openShares(), 0);
+}
+
+// With a loopback, a pulse's row waits for its echo to be decided. Its time
+// message's result, taken meanwhile, waits behind it, so that the log's rows
+// stay in time order: a pulse's row, then its message's.
+TEST_F(CountedMessageRunTest, AMessagesRowWaitsForItsPulsesRowWhileTheEchoIsDecided) {
+    settings::PulseSettings chosen = withMessage("COM4");
+    chosen.loopback = timing::Loopback::Dcd;
+    chosen.logPulses = 1;
+    PulseRun run(services());
+    ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+    ASSERT_FALSE(run.start(chosen, std::nullopt, kCount));
+    // Every pulse's event and every message's result queued, then taken at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+    while (engineClock.parkedSleeps() < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    std::this_thread::sleep_for(std::chrono::milliseconds{500});  // the last message is due 100 ms on
+    run.takeEvents();
+    std::string path;
+    run.stop({}, [&path](const os::PulseLog& log) { path = log.currentFilePath(); });
+
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << path;
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(file, row);)
+        rows.push_back(row);
+    ASSERT_GT(rows.size(), 1U);
+    rows.erase(rows.begin());  // the header
+    // Each row's time and kind, its first two columns.
+    const auto column = [](const std::string& row, int index) {
+        std::size_t begin = 0;
+        for (int i = 0; i < index; ++i)
+            begin = row.find(',', begin) + 1;
+        return row.substr(begin, row.find(',', begin) - begin);
+    };
+    std::vector<std::string> times;
+    for (const std::string& row : rows)
+        times.push_back(column(row, 0));
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << testing::PrintToString(rows);
+    std::set<std::string> pulsesLogged;  // the times of the pulses' rows written so far
+    int messages = 0;
+    for (const std::string& row : rows) {
+        if (column(row, 1) != "message") {
+            pulsesLogged.insert(column(row, 0));
+            continue;
+        }
+        ++messages;
+        EXPECT_TRUE(pulsesLogged.contains(column(row, 0))) << "before its pulse's row: " << row;
+    }
+    EXPECT_GT(messages, 0) << testing::PrintToString(rows);
 }
 
 // A port that cannot take DTR stays held while the failure is told, so no one

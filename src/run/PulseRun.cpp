@@ -156,6 +156,7 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     rest_ = options.shape.rest;
     echo_ = {};
     echoes_.reset();
+    heldMessages_.clear();
     loopbackInput_ = port_ != os::INVALID_HANDLE_VALUE ? timing::echoInputOf(chosen.loopback) : std::nullopt;
     if (loopbackInput_) {
         echo_.on = true;
@@ -215,9 +216,10 @@ void PulseRun::apply(const timing::EngineOptions& options) {
 }
 
 void PulseRun::setLogging(bool logPulses) {
-    if (!logPulses)
+    if (!logPulses) {
+        writeHeldMessages(true);
         log_.reset();  // writes out what it holds
-    else if (running_ && !log_)
+    } else if (running_ && !log_)
         log_ = services_.pulseLogs.create(status::kPulseLogHeader);
 }
 
@@ -245,6 +247,7 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
     releasePort();
     releaseLatencyLimit();
     takeEchoes(true);
+    writeHeldMessages(true);
     std::optional<std::string> failure;
     if (log_) {
         log_->flush();
@@ -355,7 +358,7 @@ bool PulseRun::takeEvents(const EventSink& onEvent) {
 void PulseRun::takeMessage(const message::MessageResult& result) {
     counts_.recordMessage(result.outcome);
     if (log_)
-        log_->append(result.target, status::pulseLogMessageLine(result));
+        logMessage(result.target, status::pulseLogMessageLine(result));
     if (onMessage_)
         onMessage_(result);
 }
@@ -425,10 +428,39 @@ void PulseRun::takeEchoes(bool all) {
     for (const EchoedEvent& ready : all ? echoes_->takeAll(nowNs) : echoes_->takeReady(nowNs)) {
         if (ready.paired)
             countEcho(ready);
+        writeMessagesBefore(ready.event.target.totalNanoseconds());
         logEvent(ready.event, &ready);
     }
     if (all)
         echoes_.reset();
+    writeHeldMessages(all);
+}
+
+// A message's result comes from its own thread, often while its pulse's row
+// still waits for the echo: the row follows the pulse's, so that the log stays in time order.
+void PulseRun::logMessage(const os::UtcSample& at, std::string row) {
+    heldMessages_.emplace_back(at, std::move(row));
+    writeHeldMessages(false);
+}
+
+void PulseRun::writeHeldMessages(bool all) {
+    while (!heldMessages_.empty()) {
+        const auto& [at, row] = heldMessages_.front();
+        if (!all && heldMessages_.size() <= kMessageQueueCapacity && echoes_ &&
+            echoes_->holdsUpTo(at.totalNanoseconds()))
+            return;
+        if (log_)
+            log_->append(at, row);
+        heldMessages_.pop_front();
+    }
+}
+
+void PulseRun::writeMessagesBefore(std::int64_t beforeNs) {
+    while (!heldMessages_.empty() && heldMessages_.front().first.totalNanoseconds() < beforeNs) {
+        if (log_)
+            log_->append(heldMessages_.front().first, heldMessages_.front().second);
+        heldMessages_.pop_front();
+    }
 }
 
 void PulseRun::countEcho(const EchoedEvent& ready) {

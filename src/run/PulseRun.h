@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "message/MessageLoop.h"
@@ -226,6 +228,12 @@ private:
     // of them when `all`).
     void takeEchoes(bool all);
     void logEvent(const timing::EngineEvent& event, const EchoedEvent* echoed);
+    // A time message's row, written once no event before it is held for its echo
+    // (all of them when `all`, and the oldest when more than kMessageQueueCapacity wait).
+    void logMessage(const os::UtcSample& at, std::string row);
+    void writeHeldMessages(bool all);
+    // Those aimed before `beforeNs`: an event of that time is written next.
+    void writeMessagesBefore(std::int64_t beforeNs);
     void countEcho(const EchoedEvent& ready);
     void waitForLastEchoes();
     // The notices as of now, not yet marked.
@@ -262,6 +270,8 @@ private:
     status::PulseMinute minute_;
     std::string drivenDevice_;  // set at start() when the run holds a port
     std::unique_ptr<os::PulseLog> log_;
+    // The time messages' rows waiting for their pulses' rows, in order.
+    std::deque<std::pair<os::UtcSample, std::string>> heldMessages_;
     std::optional<os::KernelClockState> clock_;
     std::int64_t clockSecond_ = 0;                // the UTC second the clock state was read in
     std::optional<os::EchoInput> loopbackInput_;  // the run's loopback, while it has a port
