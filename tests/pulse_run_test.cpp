@@ -329,6 +329,88 @@ TEST_F(PulseRunTest, APortThatDoesNotOpenLeavesNothingHeld) {
     EXPECT_EQ(fake.trace, (Trace{"open COM9"}));
 }
 
+struct BeginCase {
+    const char* name;
+    const char* port;  // COM4 opens; COM9 does not
+    int dtrError;
+    bool goOnWithoutPort;
+    StartOutcome::Stop stopped;
+    bool lineOptionsOff;
+    const char* told;  // the failure's line, told while the port is still held; "" for none
+    Trace trace;
+};
+
+class PulseRunBeginTest : public PulseRunTest, public testing::WithParamInterface<BeginCase> {};
+
+// Start in one call: a failed port is told while held, then released; the run
+// ends there or goes on without it, with 1 PPS and Pre-trig off after a failed open.
+TEST_P(PulseRunBeginTest, OpensTheNamedPortAndSaysHowItWent) {
+    const BeginCase& row = GetParam();
+    fake.dtrError = row.dtrError;
+    PulseRun run(fake.runServices());
+    settings::PulseSettings chosen = chosenFor(row.port);
+    chosen.pps = 1;
+    chosen.preTrigger = 1;
+    std::vector<std::string> told;
+    const StartOutcome outcome =
+        run.begin({chosen, std::nullopt, 0, row.goOnWithoutPort}, [&](const PortRefusal& refusal) {
+            told.push_back(refusal.line());
+            EXPECT_EQ(fake.openPorts.size(), row.dtrError != 0 ? 1U : 0U) << "a port that opened is still held";
+        });
+
+    EXPECT_EQ(outcome.stopped, row.stopped);
+    EXPECT_EQ(run.running(), outcome.started());
+    EXPECT_EQ(outcome.lineOptionsOff, row.lineOptionsOff);
+    EXPECT_EQ(told, std::string(row.told).empty() ? std::vector<std::string>{} : std::vector<std::string>{row.told});
+    EXPECT_EQ(outcome.port.has_value(), !told.empty());
+    if (outcome.port) {
+        EXPECT_EQ(outcome.port->line(), told.front());
+    }
+    run.stop();
+    EXPECT_EQ(fake.trace, row.trace);
+    EXPECT_TRUE(fake.openPorts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PulseRunBeginTest,
+    testing::Values(
+        BeginCase{
+            "Opens", "COM4", 0, false, StartOutcome::Stop::None, false, "", {"open COM4", "dtr 7 high", "close 7"}},
+        BeginCase{"NoneNamed", "", 0, false, StartOutcome::Stop::None, true, "", {}},
+        BeginCase{"OpenFailsAndTheRunEnds",
+                  "COM9",
+                  0,
+                  false,
+                  StartOutcome::Stop::Port,
+                  false,
+                  "Unable to open com port: /dev/ttyS8: no such device.",
+                  {"open COM9"}},
+        BeginCase{"OpenFailsAndTheRunGoesOn",
+                  "COM9",
+                  0,
+                  true,
+                  StartOutcome::Stop::None,
+                  true,
+                  "Unable to open com port: /dev/ttyS8: no such device.",
+                  {"open COM9"}},
+        BeginCase{"DtrRefusedAndTheRunEnds",
+                  "COM4",
+                  EIO,
+                  false,
+                  StartOutcome::Stop::Port,
+                  false,
+                  "Unable to configure the serial port: /dev/ttyS3: Input/output error.",
+                  {"open COM4", "dtr 7 high", "close 7"}},
+        BeginCase{"DtrRefusedAndTheRunGoesOnWithItsOptions",
+                  "COM4",
+                  EIO,
+                  true,
+                  StartOutcome::Stop::None,
+                  false,
+                  "Unable to configure the serial port: /dev/ttyS3: Input/output error.",
+                  {"open COM4", "dtr 7 high", "close 7"}}),
+    [](const testing::TestParamInfo<BeginCase>& info) { return info.param.name; });
+
 // Stop releases the port once; a second Stop, and the end of the run, do nothing more.
 TEST_F(PulseRunTest, StopReleasesThePortOnce) {
     {

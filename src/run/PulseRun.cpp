@@ -88,6 +88,56 @@ PulseRun::PortOpening PulseRun::openPort(const std::string& portName) {
     return held.outcome;
 }
 
+StartOutcome PulseRun::begin(const StartRequest& request, const PortTeller& tell) {
+    StartOutcome outcome;
+    if (request.startAt)
+        if (std::optional<std::string> refusal = timing::startTimeRefusal(*request.startAt, services_.clock.now())) {
+            outcome.stopped = StartOutcome::Stop::StartTime;
+            outcome.refusal = std::move(*refusal);
+            return outcome;
+        }
+    // Judged before the port is touched: a refusal leaves the settings as the user left them.
+    if (std::optional<std::string> refusal = admit(request.chosen)) {
+        outcome.stopped = StartOutcome::Stop::Door;
+        outcome.refusal = std::move(*refusal);
+        return outcome;
+    }
+    settings::PulseSettings chosen = request.chosen;
+    if (chosen.port.empty()) {
+        outcome.lineOptionsOff = true;
+    } else if (const PortOpening opening = openPort(chosen.port); opening.failure != PortOpening::Failure::None) {
+        // The name went to the device exactly as typed: no trimming, no case change.
+        outcome.port = PortRefusal{opening, devicePath(chosen.port)};
+        if (tell)
+            tell(*outcome.port);
+        releasePort();
+        if (!request.goOnWithoutPort) {
+            outcome.stopped = StartOutcome::Stop::Port;
+            return outcome;
+        }
+        // A port that opens but takes no DTR keeps the options: it exists, it just cannot drive the line.
+        if (opening.failure == PortOpening::Failure::Open) {
+            chosen.pps = 0;
+            chosen.preTrigger = 0;
+            outcome.lineOptionsOff = true;
+        }
+    }
+    // Nothing the door judged has changed since but what a failed opening turned
+    // off, and without a port there is nothing to write a time message on.
+    if (port_ == os::INVALID_HANDLE_VALUE)
+        chosen.timeMessage.sentences = message::Sentences::None;
+    // A time of day is its next occurrence from now, after the failure was told.
+    std::optional<os::UtcSample> startAt;
+    if (request.startAt)
+        startAt = timing::startInstant(*request.startAt, services_.clock.now());
+    if (std::optional<std::string> refusal = start(chosen, startAt, request.count)) {
+        releasePort();
+        outcome.stopped = StartOutcome::Stop::Door;
+        outcome.refusal = std::move(*refusal);
+    }
+    return outcome;
+}
+
 std::optional<std::string> PulseRun::admit(const settings::PulseSettings& chosen) {
     const RunAdmission admission = admitRun(chosen);
     if (admission.refusal)
@@ -266,6 +316,17 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
     return failure;
 }
 
+RunGlance PulseRun::closingGlance() {
+    RunGlance glance;
+    glance.now = services_.clock.now();
+    glance.notices = closingNotices_;
+    glance.summary = {health_.snapshot(),     minute_.summary(glance.now),
+                      clockState(glance.now), droppedEvents(),
+                      soundAtStop_,           echoWords(),
+                      echoAccount()};
+    return glance;
+}
+
 void PulseRun::publishMetrics(const std::optional<os::UtcSample>& due) {
     if (!metrics_ || !metrics_->enabled())
         return;
@@ -294,7 +355,8 @@ RunGlance PulseRun::refresh(const EventSink& onEvent) {
         judged_.notices = notices_.mark(currentNotices());
         judged_.summary = {health_.snapshot(),     minute_.summary(glance.now),
                            clockState(glance.now), droppedEvents(),
-                           soundReport(),          echoWords()};
+                           soundReport(),          echoWords(),
+                           echoAccount()};
         glance.judged = true;
     } else {
         for (RunNotice& notice : judged_.notices)

@@ -28,6 +28,7 @@
 #include "run/RunEchoes.h"
 #include "run/RunGlance.h"
 #include "run/RunServices.h"
+#include "run/RunStart.h"
 #include "settings/PulseSettings.h"
 #include "status/MetricsText.h"
 #include "status/PulseCounts.h"
@@ -74,6 +75,16 @@ public:
     // The port held, or INVALID_HANDLE_VALUE.
     os::PortHandle port() const { return port_; }
 
+    // Start as a face asks for it, all in one: an armed start that is past is
+    // refused; then the door (admit()); then the port that `request.chosen`
+    // names is opened (openPort()), and a failure is told to `tell` while the
+    // port is held, then the port released. The run then ends there, or goes on
+    // without the port (`request.goOnWithoutPort`): after a failed open without
+    // 1 PPS and Pre-trig, and without a port held without its time message. The
+    // start instant is found after `tell` returned, and the run is started
+    // (start()); its refusal releases the port.
+    StartOutcome begin(const StartRequest& request, const PortTeller& tell = {});
+
     // The run's one door (admitRun): `chosen` is the saved settings with the
     // face's choices over them. A refusal is returned, as one sentence, and
     // nothing starts. Otherwise starts the engine on the port held (none: tick
@@ -119,6 +130,10 @@ public:
     // The notices as stop() left them: the log's failure at its last write and
     // the metrics file's at its last, each fresh when no refresh showed it.
     const std::vector<RunNotice>& closingNotices() const { return closingNotices_; }
+    // The run as its last stop() left it, for the face's last words, as of the
+    // glance's `now`: the summary (the sounds' account as their stream ended,
+    // the clock's state of that second) and the closing notices. No light, no grid.
+    RunGlance closingGlance();
     // A notice the face has said in words of its own (the headless start line
     // names the sound's problem): not new at the next refresh.
     void noticeSaid(NoticeTopic topic, std::string text) { notices_.said(topic, std::move(text)); }
