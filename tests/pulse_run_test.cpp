@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -253,6 +255,56 @@ TEST_F(CountedMessageRunTest, MessagesResumeOnThePortBackAtItsSpeed) {
     EXPECT_EQ(writer.openShares(), 0);
 }
 
+// With a loopback, a pulse's row waits for its echo to be decided. Its time
+// message's result, taken meanwhile, waits behind it, so that the log's rows
+// stay in time order: a pulse's row, then its message's.
+TEST_F(CountedMessageRunTest, AMessagesRowWaitsForItsPulsesRowWhileTheEchoIsDecided) {
+    settings::PulseSettings chosen = withMessage("COM4");
+    chosen.loopback = pulse::Loopback::Dcd;
+    chosen.logPulses = 1;
+    PulseRun run(services());
+    ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+    ASSERT_FALSE(run.start(chosen, std::nullopt, kCount));
+    // Every pulse's event and every message's result queued, then taken at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+    while (engineClock.parkedSleeps() < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    std::this_thread::sleep_for(std::chrono::milliseconds{500});  // the last message is due 100 ms on
+    run.takeEvents();
+    std::string path;
+    run.stop({}, [&path](const os::PulseLog& log) { path = log.currentFilePath(); });
+
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << path;
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(file, row);)
+        rows.push_back(row);
+    ASSERT_GT(rows.size(), 1U);
+    rows.erase(rows.begin());  // the header
+    // Each row's time and kind, its first two columns.
+    const auto column = [](const std::string& row, int index) {
+        std::size_t begin = 0;
+        for (int i = 0; i < index; ++i)
+            begin = row.find(',', begin) + 1;
+        return row.substr(begin, row.find(',', begin) - begin);
+    };
+    std::vector<std::string> times;
+    for (const std::string& row : rows)
+        times.push_back(column(row, 0));
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << testing::PrintToString(rows);
+    std::set<std::string> pulsesLogged;  // the times of the pulses' rows written so far
+    int messages = 0;
+    for (const std::string& row : rows) {
+        if (column(row, 1) != "message") {
+            pulsesLogged.insert(column(row, 0));
+            continue;
+        }
+        ++messages;
+        EXPECT_TRUE(pulsesLogged.contains(column(row, 0))) << "before its pulse's row: " << row;
+    }
+    EXPECT_GT(messages, 0) << testing::PrintToString(rows);
+}
+
 // A port that cannot take DTR stays held while the failure is told, so no one
 // else takes it meanwhile; only releasePort lets it go.
 TEST_F(PulseRunTest, APortThatRefusesDtrIsHeldUntilReleased) {
@@ -276,6 +328,88 @@ TEST_F(PulseRunTest, APortThatDoesNotOpenLeavesNothingHeld) {
     EXPECT_EQ(run.port(), os::INVALID_HANDLE_VALUE);
     EXPECT_EQ(fake.trace, (Trace{"open COM9"}));
 }
+
+struct BeginCase {
+    const char* name;
+    const char* port;  // COM4 opens; COM9 does not
+    int dtrError;
+    bool goOnWithoutPort;
+    StartOutcome::Stop stopped;
+    bool lineOptionsOff;
+    const char* told;  // the failure's line, told while the port is still held; "" for none
+    Trace trace;
+};
+
+class PulseRunBeginTest : public PulseRunTest, public testing::WithParamInterface<BeginCase> {};
+
+// Start in one call: a failed port is told while held, then released; the run
+// ends there or goes on without it, with 1 PPS and Pre-trig off after a failed open.
+TEST_P(PulseRunBeginTest, OpensTheNamedPortAndSaysHowItWent) {
+    const BeginCase& row = GetParam();
+    fake.dtrError = row.dtrError;
+    PulseRun run(fake.runServices());
+    settings::PulseSettings chosen = chosenFor(row.port);
+    chosen.pps = 1;
+    chosen.preTrigger = 1;
+    std::vector<std::string> told;
+    const StartOutcome outcome =
+        run.begin({chosen, std::nullopt, 0, row.goOnWithoutPort}, [&](const PortRefusal& refusal) {
+            told.push_back(refusal.line());
+            EXPECT_EQ(fake.openPorts.size(), row.dtrError != 0 ? 1U : 0U) << "a port that opened is still held";
+        });
+
+    EXPECT_EQ(outcome.stopped, row.stopped);
+    EXPECT_EQ(run.running(), outcome.started());
+    EXPECT_EQ(outcome.lineOptionsOff, row.lineOptionsOff);
+    EXPECT_EQ(told, std::string(row.told).empty() ? std::vector<std::string>{} : std::vector<std::string>{row.told});
+    EXPECT_EQ(outcome.port.has_value(), !told.empty());
+    if (outcome.port) {
+        EXPECT_EQ(outcome.port->line(), told.front());
+    }
+    run.stop();
+    EXPECT_EQ(fake.trace, row.trace);
+    EXPECT_TRUE(fake.openPorts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PulseRunBeginTest,
+    testing::Values(
+        BeginCase{
+            "Opens", "COM4", 0, false, StartOutcome::Stop::None, false, "", {"open COM4", "dtr 7 high", "close 7"}},
+        BeginCase{"NoneNamed", "", 0, false, StartOutcome::Stop::None, true, "", {}},
+        BeginCase{"OpenFailsAndTheRunEnds",
+                  "COM9",
+                  0,
+                  false,
+                  StartOutcome::Stop::Port,
+                  false,
+                  "Unable to open com port: /dev/ttyS8: no such device.",
+                  {"open COM9"}},
+        BeginCase{"OpenFailsAndTheRunGoesOn",
+                  "COM9",
+                  0,
+                  true,
+                  StartOutcome::Stop::None,
+                  true,
+                  "Unable to open com port: /dev/ttyS8: no such device.",
+                  {"open COM9"}},
+        BeginCase{"DtrRefusedAndTheRunEnds",
+                  "COM4",
+                  EIO,
+                  false,
+                  StartOutcome::Stop::Port,
+                  false,
+                  "Unable to configure the serial port: /dev/ttyS3: Input/output error.",
+                  {"open COM4", "dtr 7 high", "close 7"}},
+        BeginCase{"DtrRefusedAndTheRunGoesOnWithItsOptions",
+                  "COM4",
+                  EIO,
+                  true,
+                  StartOutcome::Stop::None,
+                  false,
+                  "Unable to configure the serial port: /dev/ttyS3: Input/output error.",
+                  {"open COM4", "dtr 7 high", "close 7"}}),
+    [](const testing::TestParamInfo<BeginCase>& info) { return info.param.name; });
 
 // Stop releases the port once; a second Stop, and the end of the run, do nothing more.
 TEST_F(PulseRunTest, StopReleasesThePortOnce) {

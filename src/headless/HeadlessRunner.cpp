@@ -9,9 +9,6 @@
 #include <QCoreApplication>
 
 #include "headless/ExitStatus.h"
-#include "pulse/StartTime.h"
-#include "run/PortOpening.h"
-#include "status/PortFailureText.h"
 #include "status/RunNoticeText.h"
 #include "status/SoundStatusText.h"
 #include "status/StatusText.h"
@@ -49,34 +46,23 @@ HeadlessRunner::HeadlessRunner(const HeadlessServices& services, HeadlessSetup s
 HeadlessRunner::~HeadlessRunner() { wakeups_.stop(); }
 
 int HeadlessRunner::start() {
-    if (setup_.startAt) {
-        if (const auto refusal = pulse::startTimeRefusal(*setup_.startAt, services_.run.clock.now())) {
-            printError(*refusal);
+    run_.wakeOnEvents(services_.engineEvents);
+    const run::StartOutcome outcome =
+        run_.begin({setup_.chosen, setup_.startAt, setup_.count, false},
+                   [this](const run::PortRefusal& refusal) { printError(refusal.line()); });
+    switch (outcome.stopped) {
+        case run::StartOutcome::Stop::None:
+            break;
+        case run::StartOutcome::Stop::Port:
+            return outcome.port->opening.failure == run::PortOpening::Failure::Open ? kExitPortOpenFailed
+                                                                                    : kExitPortSetupFailed;
+        case run::StartOutcome::Stop::StartTime:
+        case run::StartOutcome::Stop::Door:
+            printError(outcome.refusal);
             return kExitUsageError;
-        }
-    }
-    if (!setup_.chosen.port.empty()) {
-        using Failure = run::PulseRun::PortOpening::Failure;
-        const run::PulseRun::PortOpening opening = run_.openPort(setup_.chosen.port);
-        if (opening.failure == Failure::Open) {
-            printError(run::portOpeningText(opening, devicePath_));
-            return kExitPortOpenFailed;
-        }
-        if (opening.failure == Failure::AssertDtr) {
-            run_.releasePort();
-            printError(run::portOpeningText(opening, devicePath_));
-            return kExitPortSetupFailed;
-        }
     }
     // From here the run owns the port until stop().
-    run_.wakeOnEvents(services_.engineEvents);
-    if (setup_.startAt)
-        startAt_ = pulse::startInstant(*setup_.startAt, services_.run.clock.now());
-    if (const std::optional<std::string> refusal = run_.start(setup_.chosen, startAt_, setup_.count)) {
-        run_.releasePort();
-        printError(*refusal);
-        return kExitUsageError;
-    }
+
     // The metrics file's first write, made by start(): a failure is said at once.
     if (const run::MetricsPublisher* metrics = run_.metrics(); metrics && metrics->failure()) {
         printStatus(services_.run.clock.now(), *metrics->failure(), kJournalWarning);
@@ -91,19 +77,17 @@ void HeadlessRunner::stop(const std::string& why) {
         return;
     services_.serviceManager.notify("STOPPING=1");
     wakeups_.stop();
-    // Read while the sounds still play: stopping ends their stream, and the stop
-    // line tells how they went.
-    const os::SoundReport sound = run_.soundReport();
+    // The stop line tells how the sounds went: the run read them before it stopped their stream.
     run_.stop([this](const timing::EngineEvent& event) { takeEvent(event); },
               [this](const os::PulseLog& log) { reportLogState(log); });
-    sayNewWarnings(run_.closingNotices());  // the log's last write, the metrics file's
-    const os::UtcSample now = services_.run.clock.now();
-    const os::KernelClockState clock = services_.run.kernelClock.read();
-    std::string line = stopLine(why, run_.health().snapshot(), run_.minute().summary(now), clock, run_.droppedEvents(),
-                                holdsUnsynchronized());
-    if (const std::string words = run_.echoWords(); !words.empty())
-        line += "; on the wire " + words + (run_.echoAccount().empty() ? "" : "; " + run_.echoAccount());
-    printStatus(now, withSoundLine(line, sound));
+    const run::RunGlance closing = run_.closingGlance();
+    sayNewWarnings(closing.notices);  // the log's last write, the metrics file's
+    const run::RunSummary& figures = closing.summary;
+    std::string line =
+        stopLine(why, figures.health, figures.minute, figures.clock, figures.droppedEvents, holdsUnsynchronized());
+    if (!figures.wire.empty())
+        line += "; on the wire " + figures.wire + (figures.wireTally.empty() ? "" : "; " + figures.wireTally);
+    printStatus(closing.now, withSoundLine(line, figures.sound));
     if (unwrittenLines_ > 0)
         printError(std::to_string(unwrittenLines_) + " status lines not written to standard output: " +
                    text::errnoText(unwrittenError_) + " (" + text::errnoName(unwrittenError_) + ")");

@@ -97,8 +97,7 @@ private:
     std::string logPath_;              // the file last announced
     int logReopenedAfterRemoval_ = 0;  // the removals already said
     RunWakeups wakeups_;
-    bool announced_ = false;                // the start line is out and the service manager told
-    std::optional<os::UtcSample> startAt_;  // an armed run's start, as asked
+    bool announced_ = false;  // the start line is out and the service manager told
     std::optional<ClockWatch> clockWatch_;
     std::optional<LightWatch> lightWatch_;
     std::chrono::steady_clock::time_point nextSummary_;

@@ -25,10 +25,30 @@ PortOpening tryPortAsStart(os::SerialLine& line, const std::string& portName) {
     return outcome;
 }
 
+namespace {
+
+// Each failure's first words: in a line, and as the window's message box says them.
+struct FailureWords {
+    const char* line;
+    const char* message;
+};
+
+FailureWords failureWords(PortOpening::Failure failure) {
+    if (failure == PortOpening::Failure::Open)
+        return {"Unable to open com port",
+                "Unable to open com port. Enter a valid port or a blank port name to disable DTR timing."};
+    return {"Unable to configure the serial port", "Unable to configure the serial port"};
+}
+
+}  // namespace
+
 std::string portOpeningText(const PortOpening& opening, const std::string& devicePath) {
-    const char* first = opening.failure == PortOpening::Failure::Open ? "Unable to open com port"
-                                                                      : "Unable to configure the serial port";
-    return std::string(first) + ": " + status::portFailureText(devicePath, opening.error);
+    return std::string(failureWords(opening.failure).line) + ": " + status::portFailureText(devicePath, opening.error);
+}
+
+std::string portOpeningMessage(const PortOpening& opening, const std::string& devicePath) {
+    return std::string(failureWords(opening.failure).message) + '\n' +
+           status::portFailureText(devicePath, opening.error);
 }
 
 }  // namespace ostrel::run

@@ -39,5 +39,9 @@ PortOpening tryPortAsStart(os::SerialLine& line, const std::string& portName);
 // words: "Unable to open com port: <device>: <reason>" for the open,
 // "Unable to configure the serial port: <device>: <reason>" for the lines.
 std::string portOpeningText(const PortOpening& opening, const std::string& devicePath);
+// The window's words for the same: "Unable to open com port. Enter a valid port
+// or a blank port name to disable DTR timing." or "Unable to configure the
+// serial port", then on a line of its own "<device>: <reason>".
+std::string portOpeningMessage(const PortOpening& opening, const std::string& devicePath);
 
 }  // namespace ostrel::run

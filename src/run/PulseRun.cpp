@@ -88,6 +88,56 @@ PulseRun::PortOpening PulseRun::openPort(const std::string& portName) {
     return held.outcome;
 }
 
+StartOutcome PulseRun::begin(const StartRequest& request, const PortTeller& tell) {
+    StartOutcome outcome;
+    if (request.startAt)
+        if (std::optional<std::string> refusal = pulse::startTimeRefusal(*request.startAt, services_.clock.now())) {
+            outcome.stopped = StartOutcome::Stop::StartTime;
+            outcome.refusal = std::move(*refusal);
+            return outcome;
+        }
+    // Judged before the port is touched: a refusal leaves the settings as the user left them.
+    if (std::optional<std::string> refusal = admit(request.chosen)) {
+        outcome.stopped = StartOutcome::Stop::Door;
+        outcome.refusal = std::move(*refusal);
+        return outcome;
+    }
+    settings::PulseSettings chosen = request.chosen;
+    if (chosen.port.empty()) {
+        outcome.lineOptionsOff = true;
+    } else if (const PortOpening opening = openPort(chosen.port); opening.failure != PortOpening::Failure::None) {
+        // The name went to the device exactly as typed: no trimming, no case change.
+        outcome.port = PortRefusal{opening, devicePath(chosen.port)};
+        if (tell)
+            tell(*outcome.port);
+        releasePort();
+        if (!request.goOnWithoutPort) {
+            outcome.stopped = StartOutcome::Stop::Port;
+            return outcome;
+        }
+        // A port that opens but takes no DTR keeps the options: it exists, it just cannot drive the line.
+        if (opening.failure == PortOpening::Failure::Open) {
+            chosen.pps = 0;
+            chosen.preTrigger = 0;
+            outcome.lineOptionsOff = true;
+        }
+    }
+    // Nothing the door judged has changed since but what a failed opening turned
+    // off, and without a port there is nothing to write a time message on.
+    if (port_ == os::INVALID_HANDLE_VALUE)
+        chosen.timeMessage.sentences = message::Sentences::None;
+    // A time of day is its next occurrence from now, after the failure was told.
+    std::optional<os::UtcSample> startAt;
+    if (request.startAt)
+        startAt = pulse::startInstant(*request.startAt, services_.clock.now());
+    if (std::optional<std::string> refusal = start(chosen, startAt, request.count)) {
+        releasePort();
+        outcome.stopped = StartOutcome::Stop::Door;
+        outcome.refusal = std::move(*refusal);
+    }
+    return outcome;
+}
+
 std::optional<std::string> PulseRun::admit(const settings::PulseSettings& chosen) {
     const RunAdmission admission = admitRun(chosen);
     if (admission.refusal)
@@ -156,6 +206,7 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
     rest_ = options.shape.rest;
     echo_ = {};
     echoes_.reset();
+    heldMessages_.clear();
     loopbackInput_ = port_ != os::INVALID_HANDLE_VALUE ? pulse::echoInputOf(chosen.loopback) : std::nullopt;
     if (loopbackInput_) {
         echo_.on = true;
@@ -215,9 +266,10 @@ void PulseRun::apply(const timing::EngineOptions& options) {
 }
 
 void PulseRun::setLogging(bool logPulses) {
-    if (!logPulses)
+    if (!logPulses) {
+        writeHeldMessages(true);
         log_.reset();  // writes out what it holds
-    else if (running_ && !log_)
+    } else if (running_ && !log_)
         log_ = services_.pulseLogs.create(formats::kPulseLogHeader);
 }
 
@@ -245,6 +297,7 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
     releasePort();
     releaseLatencyLimit();
     takeEchoes(true);
+    writeHeldMessages(true);
     std::optional<std::string> failure;
     if (log_) {
         log_->flush();
@@ -261,6 +314,17 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
         closing.push_back({NoticeTopic::Metrics, NoticeSeverity::Warning, *metrics_->failure()});
     closingNotices_ = notices_.mark(std::move(closing));
     return failure;
+}
+
+RunGlance PulseRun::closingGlance() {
+    RunGlance glance;
+    glance.now = services_.clock.now();
+    glance.notices = closingNotices_;
+    glance.summary = {health_.snapshot(),     minute_.summary(glance.now),
+                      clockState(glance.now), droppedEvents(),
+                      soundAtStop_,           echoWords(),
+                      echoAccount()};
+    return glance;
 }
 
 void PulseRun::publishMetrics(const std::optional<os::UtcSample>& due) {
@@ -291,7 +355,8 @@ RunGlance PulseRun::refresh(const EventSink& onEvent) {
         judged_.notices = notices_.mark(currentNotices());
         judged_.summary = {health_.snapshot(),     minute_.summary(glance.now),
                            clockState(glance.now), droppedEvents(),
-                           soundReport(),          echoWords()};
+                           soundReport(),          echoWords(),
+                           echoAccount()};
         glance.judged = true;
     } else {
         for (RunNotice& notice : judged_.notices)
@@ -355,7 +420,7 @@ bool PulseRun::takeEvents(const EventSink& onEvent) {
 void PulseRun::takeMessage(const message::MessageResult& result) {
     counts_.recordMessage(result.outcome);
     if (log_)
-        log_->append(result.target, formats::pulseLogMessageLine(result));
+        logMessage(result.target, formats::pulseLogMessageLine(result));
     if (onMessage_)
         onMessage_(result);
 }
@@ -425,10 +490,39 @@ void PulseRun::takeEchoes(bool all) {
     for (const EchoedEvent& ready : all ? echoes_->takeAll(nowNs) : echoes_->takeReady(nowNs)) {
         if (ready.paired)
             countEcho(ready);
+        writeMessagesBefore(ready.event.target.totalNanoseconds());
         logEvent(ready.event, &ready);
     }
     if (all)
         echoes_.reset();
+    writeHeldMessages(all);
+}
+
+// A message's result comes from its own thread, often while its pulse's row
+// still waits for the echo: the row follows the pulse's, so that the log stays in time order.
+void PulseRun::logMessage(const os::UtcSample& at, std::string row) {
+    heldMessages_.emplace_back(at, std::move(row));
+    writeHeldMessages(false);
+}
+
+void PulseRun::writeHeldMessages(bool all) {
+    while (!heldMessages_.empty()) {
+        const auto& [at, row] = heldMessages_.front();
+        if (!all && heldMessages_.size() <= kMessageQueueCapacity && echoes_ &&
+            echoes_->holdsUpTo(at.totalNanoseconds()))
+            return;
+        if (log_)
+            log_->append(at, row);
+        heldMessages_.pop_front();
+    }
+}
+
+void PulseRun::writeMessagesBefore(std::int64_t beforeNs) {
+    while (!heldMessages_.empty() && heldMessages_.front().first.totalNanoseconds() < beforeNs) {
+        if (log_)
+            log_->append(heldMessages_.front().first, heldMessages_.front().second);
+        heldMessages_.pop_front();
+    }
 }
 
 void PulseRun::countEcho(const EchoedEvent& ready) {

@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/MetricsText.h"
@@ -27,6 +29,7 @@
 #include "run/RunEchoes.h"
 #include "run/RunGlance.h"
 #include "run/RunServices.h"
+#include "run/RunStart.h"
 #include "settings/PulseSettings.h"
 #include "status/PulseCounts.h"
 #include "status/PulseHealth.h"
@@ -71,6 +74,16 @@ public:
     void releasePort();
     // The port held, or INVALID_HANDLE_VALUE.
     os::PortHandle port() const { return port_; }
+
+    // Start as a face asks for it, all in one: an armed start that is past is
+    // refused; then the door (admit()); then the port that `request.chosen`
+    // names is opened (openPort()), and a failure is told to `tell` while the
+    // port is held, then the port released. The run then ends there, or goes on
+    // without the port (`request.goOnWithoutPort`): after a failed open without
+    // 1 PPS and Pre-trig, and without a port held without its time message. The
+    // start instant is found after `tell` returned, and the run is started
+    // (start()); its refusal releases the port.
+    StartOutcome begin(const StartRequest& request, const PortTeller& tell = {});
 
     // The run's one door (admitRun): `chosen` is the saved settings with the
     // face's choices over them. A refusal is returned, as one sentence, and
@@ -117,6 +130,10 @@ public:
     // The notices as stop() left them: the log's failure at its last write and
     // the metrics file's at its last, each fresh when no refresh showed it.
     const std::vector<RunNotice>& closingNotices() const { return closingNotices_; }
+    // The run as its last stop() left it, for the face's last words, as of the
+    // glance's `now`: the summary (the sounds' account as their stream ended,
+    // the clock's state of that second) and the closing notices. No light, no grid.
+    RunGlance closingGlance();
     // A notice the face has said in words of its own (the headless start line
     // names the sound's problem): not new at the next refresh.
     void noticeSaid(NoticeTopic topic, std::string text) { notices_.said(topic, std::move(text)); }
@@ -226,6 +243,12 @@ private:
     // of them when `all`).
     void takeEchoes(bool all);
     void logEvent(const timing::EngineEvent& event, const EchoedEvent* echoed);
+    // A time message's row, written once no event before it is held for its echo
+    // (all of them when `all`, and the oldest when more than kMessageQueueCapacity wait).
+    void logMessage(const os::UtcSample& at, std::string row);
+    void writeHeldMessages(bool all);
+    // Those aimed before `beforeNs`: an event of that time is written next.
+    void writeMessagesBefore(std::int64_t beforeNs);
     void countEcho(const EchoedEvent& ready);
     void waitForLastEchoes();
     // The notices as of now, not yet marked.
@@ -262,6 +285,8 @@ private:
     status::PulseMinute minute_;
     std::string drivenDevice_;  // set at start() when the run holds a port
     std::unique_ptr<os::PulseLog> log_;
+    // The time messages' rows waiting for their pulses' rows, in order.
+    std::deque<std::pair<os::UtcSample, std::string>> heldMessages_;
     std::optional<os::KernelClockState> clock_;
     std::int64_t clockSecond_ = 0;                // the UTC second the clock state was read in
     std::optional<os::EchoInput> loopbackInput_;  // the run's loopback, while it has a port

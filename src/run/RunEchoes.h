@@ -39,6 +39,11 @@ public:
     void event(const timing::EngineEvent& event, pulse::PulseRest rest, bool reading);
     // Events are held for pulses not decided yet: the next ones wait behind them.
     bool holding() const { return !held_.empty(); }
+    // Whether an event aimed at or before `targetNs` is held: a row of that time
+    // written now would come before it.
+    bool holdsUpTo(std::int64_t targetNs) const {
+        return !held_.empty() && held_.front().echoed.event.target.totalNanoseconds() <= targetNs;
+    }
     // Each echo as the reader gave it. The reader may give an edge's echo before
     // the engine's event of its pulse is taken: an echo later than every edge known
     // waits for the next event, or for kEchoHold, then counts as stray.

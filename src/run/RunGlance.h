@@ -77,6 +77,9 @@ struct RunSummary {
     std::uint64_t droppedEvents = 0;
     os::SoundReport sound;
     std::string wire;  // what the loopback saw (status::echoWords); "" without one
+    // "3 of 3 pulses seen on the wire" (status::echoTally); "" without a loopback
+    // or before a pulse is paired.
+    std::string wireTally;
 };
 
 struct RunGlance {

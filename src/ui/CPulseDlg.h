@@ -140,8 +140,6 @@ private:
     // Ends the run, which releases the port it holds (leaving exclusive mode
     // first). Stop, the close command and the destructor all go through here.
     void releasePort();
-    // `message`, then a line with the port's device and the reason `error` gives.
-    std::string withReason(const std::string& message, int error) const;
     // Once the window is up, says that the settings file could not be read, if so.
     void reportUnreadableSettings();
     void OnPulseShape();

@@ -2,8 +2,7 @@
 #include <chrono>
 
 #include "res/DialogTemplates.h"
-#include "run/RunDoor.h"
-#include "status/PortFailureText.h"
+#include "run/RunStart.h"
 #include "ui/CPulseDlg.h"
 #include "ui/StartAtDialog.h"
 
@@ -20,11 +19,9 @@ const std::string kIdleCaption = "Start";
 const std::string kStartCaption = "&Start";
 const std::string kStopCaption = "&Stop";
 
-const std::string kOpenFailedMessage =
-    "Unable to open com port. Enter a valid port or a blank port name to disable DTR timing.";
-const std::string kConfigureFailedMessage = "Unable to configure the serial port";
-// Every refusal of the door is mended in that dialog (or by Pre-trig, which its sentence names).
+// After a refusal of the door's, which is mended in that dialog (or by Pre-trig, which its sentence names).
 const std::string kRefusalPointer = "\nChange it under Pulse schedule and shape… in this window's menu (right-click).";
+// After a failed port's words (run::PortRefusal::message).
 const std::string kCheckSetupPointer = "Check setup… in this window's menu (right-click) says why and what fixes it.";
 
 }  // namespace
@@ -60,45 +57,22 @@ void CPulseDlg::stopRun(const std::string& why) {
 
 void CPulseDlg::startRun(const std::optional<pulse::StartTime>& start, std::uint64_t count) {
     updateData(true);
-    // The run's door judges the options before the port is touched; its refusal
-    // keeps every field as the user left it.
-    if (const auto refusal = run_.admit(settingsFromFields())) {
-        services_.messages.show(*this, *refusal + kRefusalPointer);
-        return;
-    }
-    if (m_strPort.empty()) {
+    // The run judges the options before the port is touched (a refusal keeps
+    // every field as the user left it), opens the port, and goes on with tick and
+    // beep only when it fails. The failure is shown while the port is still held.
+    run::StartRequest request{settingsFromFields(), start, count, true};
+    const run::StartOutcome outcome = run_.begin(request, [this](const run::PortRefusal& refusal) {
+        services_.messages.show(*this, refusal.message() + "\n\n" + kCheckSetupPointer);
+    });
+    if (outcome.lineOptionsOff)
         clearOptionsWithoutPort();
-    } else {
-        // The name goes to the device exactly as typed: no trimming, no case change.
-        using Failure = run::PulseRun::PortOpening::Failure;
-        const run::PulseRun::PortOpening opening = run_.openPort(m_strPort);
-        if (opening.failure == Failure::Open) {
-            services_.messages.show(*this, withReason(kOpenFailedMessage, opening.error));
-            clearOptionsWithoutPort();
-        } else if (opening.failure == Failure::AssertDtr) {
-            // The options stay as they are: the port exists, it just cannot drive DTR.
-            services_.messages.show(*this, withReason(kConfigureFailedMessage, opening.error));
-            run_.releasePort();
-        }
-        m_hPort = run_.port();
-    }
-    // A time of day is its next occurrence from now, after any message was answered.
-    std::optional<os::UtcSample> startAt;
-    if (start)
-        startAt = pulse::startInstant(*start, services_.run.clock.now());
-    // From here the run owns the port until Stop or the close command. The door
-    // was asked above: nothing it judges has changed since but what a failed
-    // opening turned off, and without a port there is nothing to write a time
-    // message on. Only the port's own refusal of the message's speed is left.
-    ostrel::settings::PulseSettings chosen = settingsFromFields();
-    if (m_hPort == os::INVALID_HANDLE_VALUE)
-        chosen.timeMessage.sentences = ostrel::message::Sentences::None;
-    if (const auto refusal = run_.start(chosen, startAt, count)) {
-        run_.releasePort();
-        m_hPort = os::INVALID_HANDLE_VALUE;
-        services_.messages.show(*this, *refusal + kRefusalPointer);
+    if (!outcome.started()) {
+        const bool door = outcome.stopped == run::StartOutcome::Stop::Door;
+        services_.messages.show(*this, outcome.refusal + (door ? kRefusalPointer : ""));
         return;
     }
+    // From here the run owns the port until Stop or the close command.
+    m_hPort = run_.port();
     setItemText(IDC_STARTSTOP, kStopCaption);
     enableItem(IDC_PORT, false);
     enableSystemMenuItem(IDM_PULSESHAPE, false);
@@ -112,11 +86,6 @@ void CPulseDlg::releasePort() {
     run_.stop();
     sayNewMetricsFailure(run_.closingNotices());
     m_hPort = os::INVALID_HANDLE_VALUE;
-}
-
-// The message's own sentence, the device and what kept it from use, then where to learn more.
-std::string CPulseDlg::withReason(const std::string& message, int error) const {
-    return message + '\n' + status::portFailureText(run_.devicePath(m_strPort), error) + "\n\n" + kCheckSetupPointer;
 }
 
 // Without a port there is nothing for the DTR options to drive.
