@@ -182,6 +182,9 @@ void HeadlessRunner::announceStart(const os::PriorityGrant& grant, const os::Utc
     services_.serviceManager.notify("READY=1\nSTATUS=" + line);
     if (const std::optional<os::UtcSample> first = run_.firstPulse(now))
         printStatus(now, "armed: " + status::firstPulseWords(*first, now));
+    // Every wire line names the echo's method; why it is not the kernel's is said once.
+    if (const std::string& why = run_.echo().fallbackReason; !why.empty())
+        printStatus(now, "loopback: " + why, kJournalWarning);
 }
 
 // Health and log have the event already; here it is told.

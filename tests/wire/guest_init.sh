@@ -236,6 +236,8 @@ test_dcd_falls_back_for_a_user() {
     [ $status -eq 0 ] || { show run /tmp/user-run.out; return 1; }
     grep -q 'stopped (count reached): .*on the wire .*echo on DCD by the modem-line wait at the wake-up, coarser; 3 of 3 pulses seen on the wire' \
         /tmp/user-run.out || { detail="$detail; the stop line does not say the method"; show run /tmp/user-run.out; return 1; }
+    grep -q 'loopback: /dev/pps0 cannot be opened: Permission denied (mode 0600, owner root); DCD is timed at the wake-up instead, more coarsely$' \
+        /tmp/user-run.out || { detail="$detail; the run does not say why"; show run /tmp/user-run.out; return 1; }
 }
 
 # The port is opened with CLOCAL: with DTR looped to DCD and no loopback set, a
