@@ -136,10 +136,11 @@ private:
     // level and publishes the pulse.
     void endPulse(const Target& target, const EngineOptions& options, const os::UtcSample& sample,
                   const LeadingCall& leading);
-    // Sleeps to shortly before `aimNs`, then polls the clock up to it with the
-    // port kept warm, as before the leading call; ends early when stop is asked
-    // or the clock steps back. @return false when it ended early.
-    bool waitForTrailingAim(std::int64_t aimNs);
+    // Sleeps to shortly before `aimNs` (the guard for a pulse `width` long),
+    // then polls the clock up to it with the port kept warm, as before the
+    // leading call; ends early when stop is asked or the clock steps back.
+    // @return false when it ended early.
+    bool waitForTrailingAim(std::int64_t aimNs, std::chrono::nanoseconds width);
     // Puts the shape's line(s) at rest when they are not known to be there.
     void keepLinesAtRest(const PulseShape& shape, const os::UtcSample& now);
     void losePort(const os::UtcSample& now, int error);
