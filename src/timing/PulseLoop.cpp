@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <type_traits>
 
 namespace ostrel::timing {
 namespace {
@@ -14,6 +15,8 @@ using std::chrono::nanoseconds;
 constexpr std::int64_t kSecondNs = UtcSample::kNanosecondsPerSecond;
 constexpr std::int64_t ns(nanoseconds value) { return value.count(); }
 constexpr std::int64_t kLeadNs = ns(kPreTriggerLead);
+// The options cross to the pulse thread as a copy: one that never allocates.
+static_assert(std::is_trivially_copyable_v<EngineOptions>);
 
 std::chrono::milliseconds knownPeriod(std::chrono::milliseconds period) {
     const bool known = std::find(kPulsePeriods.begin(), kPulsePeriods.end(), period) != kPulsePeriods.end();
