@@ -41,9 +41,12 @@ start() {
     pids+=("$started")
 }
 
-# latenesses <folder> [since]: the edges' lateness in ns, one a line, in the order logged.
+# latenesses <folder> [since]: the edges' lateness in ns, one a line, in the order logged. The
+# columns are found by their names in the header, since later versions add columns after them.
 latenesses() {
-    cat "$1"/ostrelo/pulses-*.csv | awk -F, -v s="${2:-}" '$2 == "edge" && $NF == "ok" && substr($1, 1, 19) >= s { print $3 }'
+    cat "$1"/ostrelo/pulses-*.csv | awk -F, -v s="${2:-}" '
+        $1 == "utc_time" { for (i = 1; i <= NF; i++) column[$i] = i; next }
+        $column["kind"] == "edge" && $column["result"] == "ok" && substr($1, 1, 19) >= s { print $column["lateness_ns"] }'
 }
 
 # figures <title>: percentiles (µs) of the latenesses on standard input, and how many lie within 2 µs.

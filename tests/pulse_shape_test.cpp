@@ -1,6 +1,7 @@
 // The pulse's shape on a simulated clock: its width, its line(s) and its
 // direction, the rest level before the first target and after a stop or a
 // lost port, and the width each pulse is reported to have had.
+#include <algorithm>
 #include <cerrno>
 
 #include <gtest/gtest.h>
@@ -176,6 +177,37 @@ TEST(PulseShape, TrailingCallIsAimedByItsOwnDelayWithThePortKeptWarm) {
         ASSERT_GE(probes.size(), 8u) << i;
         EXPECT_LE(probes.back(), trailingEntryNs - 30'000) << i;
         EXPECT_GT(probes.back(), trailingEntryNs - 250'000) << i;
+    }
+}
+
+// With Pre-trig and a 20 ms width the thread wakes four times a second. Once
+// 64 wake-ups are in (16 s), the leading spin still begins one guard of its
+// floor (1 ms) before its target, but the trailing one only the recent worst
+// wake-up (50 us) x 1.5 + 100 us before its aim: less the 50 us it wakes late,
+// 950 and 125 us. Before that, both begin 1.95 ms early.
+TEST(PulseShape, TheTrailingSpinIsSizedByTheWakeUpsNotByTheLeadingFloor) {
+    constexpr std::int64_t kWidthNs = 20'000'000;
+    test::LoopRig rig(simNs(12, 0, 0, 0), simNs(12, 0, 30, 0));
+    rig.run(shaped({.width = 20ms}, true));
+
+    // The first probe after `fromNs`, before the edge at `edgeNs`: where a spin began.
+    const auto spinLead = [&](std::int64_t fromNs, std::int64_t edgeNs) {
+        const auto first = std::find_if(rig.line.probeTimesNs.begin(), rig.line.probeTimesNs.end(),
+                                        [&](std::int64_t ns) { return ns > fromNs; });
+        return first == rig.line.probeTimesNs.end() ? std::int64_t{-1} : edgeNs - *first;
+    };
+    ASSERT_GE(rig.events.size(), 56u);
+    for (std::size_t i = 0; i < rig.events.size(); ++i) {
+        const EngineEvent& event = rig.events[i];
+        ASSERT_TRUE(event.lineSent) << i;
+        const std::int64_t targetNs = event.target.totalNanoseconds();
+        const std::int64_t trailingAimNs = event.fired.totalNanoseconds() + event.leadingCallNs + kWidthNs;
+        const bool trusted = targetNs >= simNs(12, 0, 17, 0);
+        const bool early = targetNs < simNs(12, 0, 15, 0);
+        if (!trusted && !early)
+            continue;
+        EXPECT_NEAR(spinLead(targetNs - 5'000'000, targetNs), trusted ? 950'000 : 1'950'000, 5'000) << i;
+        EXPECT_NEAR(spinLead(targetNs + kWidthNs / 2, trailingAimNs), trusted ? 125'000 : 1'950'000, 5'000) << i;
     }
 }
 

@@ -55,4 +55,38 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"FiveASecondCeilingIsOnePointSixMilliseconds", {2000}, 1600, milliseconds{200}}),
     [](const testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
 
+// The guard before a pulse's end, after the call that began it.
+struct WidthCase {
+    const char* name;
+    std::vector<long> wakeUpsUs;
+    std::chrono::milliseconds width;
+    long expectedUs;
+    std::chrono::milliseconds period{1000};
+};
+
+class WidthGuardTable : public testing::TestWithParam<WidthCase> {};
+
+TEST_P(WidthGuardTable, FollowsTheWorstWakeUpAboveAShareOfTheWidth) {
+    WakeGuard guard;
+    guard.fitPeriod(GetParam().period);
+    for (long us : GetParam().wakeUpsUs)
+        guard.observe(microseconds{us});
+    EXPECT_EQ(guard.forWidth(GetParam().width), microseconds{GetParam().expectedUs});
+}
+
+constexpr long kTrusted = WakeGuard::kWakeUpsToTrust;
+
+INSTANTIATE_TEST_SUITE_P(
+    WakeUps, WidthGuardTable,
+    testing::Values(
+        WidthCase{"UntilTrustedItIsTheGuardOfAnyTarget", repeat(50, kTrusted - 1), milliseconds{20}, 2000},
+        WidthCase{"TwentyMillisecondsFollowsTheWorst", repeat(50, kTrusted), milliseconds{20}, 175},
+        WidthCase{"ALateWakeUpRaisesItAtOnce", join({repeat(50, kTrusted), {400}}), milliseconds{20}, 700},
+        WidthCase{"AHundredMillisecondsNeverBelowHalfAMillisecond", repeat(50, kTrusted), milliseconds{100}, 500},
+        WidthCase{"OneMillisecondNeverBelowTheShortestFloor", repeat(0, kTrusted), milliseconds{1}, 100},
+        WidthCase{"ASecondIsTheGuardOfAnyTarget", repeat(50, kTrusted), milliseconds{1000}, 1000},
+        WidthCase{"NeverAboveTheGuardOfAnyTarget", join({repeat(50, kTrusted), {2000}}), milliseconds{20}, 3100},
+        WidthCase{"NeverAboveTheCeilingOfAFastSchedule", repeat(50, kTrusted), milliseconds{1}, 160, milliseconds{20}}),
+    [](const testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

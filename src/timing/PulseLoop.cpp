@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <type_traits>
 
 namespace ostrel::timing {
 namespace {
@@ -14,24 +15,13 @@ using std::chrono::nanoseconds;
 constexpr std::int64_t kSecondNs = UtcSample::kNanosecondsPerSecond;
 constexpr std::int64_t ns(nanoseconds value) { return value.count(); }
 constexpr std::int64_t kLeadNs = ns(pulse::kPreTriggerLead);
+// The options cross to the pulse thread as a copy: one that never allocates.
+static_assert(std::is_trivially_copyable_v<EngineOptions>);
 
-// Option bits, so that the whole set changes in one atomic store: six flags,
-// the lines at bit 6, the rest level at bit 8, the scale at bit 9, the
-// period's place in kPulsePeriods at bit 11, the width in ms from bit 16, the
-// offset in µs (biased to be positive) from bit 26 and the error bound to hold
-// above in ms from bit 47.
-constexpr std::uint64_t kPps = 1, kPreTrigger = 2, kTick = 4, kBeep = 8, kCompensate = 16, kHold = 32;
-constexpr int kLinesShift = 6, kRestShift = 8, kScaleShift = 9, kPeriodShift = 11, kWidthShift = 16, kOffsetShift = 26,
-              kHoldAboveShift = 47;
-constexpr std::uint64_t kLinesMask = 3, kRestMask = 1, kScaleMask = 3, kPeriodMask = 31, kWidthMask = 0x3FF,
-                        kOffsetMask = 0x1FFFFF, kHoldAboveMask = 0x1FFFF;
-constexpr std::int64_t kOffsetBias = 0x100000;
-
-std::uint64_t periodIndex(std::chrono::milliseconds period) {
-    const auto found = std::find(pulse::kPulsePeriods.begin(), pulse::kPulsePeriods.end(), period);
-    const auto second = std::find(pulse::kPulsePeriods.begin(), pulse::kPulsePeriods.end(), std::chrono::seconds{1});
-    return static_cast<std::uint64_t>((found != pulse::kPulsePeriods.end() ? found : second) -
-                                      pulse::kPulsePeriods.begin());
+std::chrono::milliseconds knownPeriod(std::chrono::milliseconds period) {
+    const bool known =
+        std::find(pulse::kPulsePeriods.begin(), pulse::kPulsePeriods.end(), period) != pulse::kPulsePeriods.end();
+    return known ? period : std::chrono::seconds{1};
 }
 
 bool sameGrid(const pulse::PulseSchedule& a, const pulse::PulseSchedule& b) {
@@ -46,45 +36,20 @@ PulseLoop::PulseLoop(timing::EngineServices services, os::PortHandle port, std::
 void PulseLoop::setOptions(const EngineOptions& options) {
     using std::chrono::microseconds;
     using std::chrono::milliseconds;
-    const std::uint64_t period = periodIndex(options.schedule.period);
+    EngineOptions fitted = options;
+    pulse::PulseSchedule& schedule = fitted.schedule;
+    schedule.period = knownPeriod(schedule.period);
     const milliseconds widthLimit =
         std::min(options.preTrigger ? pulse::kMaxPulseWidthWithPreTrigger : pulse::kMaxPulseWidth,
-                 pulse::maxPulseWidthFor(pulse::kPulsePeriods[period]));
-    const auto width = static_cast<std::uint64_t>(std::clamp(options.shape.width, milliseconds{0}, widthLimit).count());
+                 pulse::maxPulseWidthFor(schedule.period));
+    fitted.shape.width = std::clamp(options.shape.width, milliseconds{0}, widthLimit);
     // Less than half the period, and no more than the largest offset.
     const microseconds offsetLimit = std::min<microseconds>(
-        pulse::kMaxPulseOffset,
-        std::chrono::duration_cast<microseconds>(pulse::kPulsePeriods[period]) / 2 - microseconds{1});
-    const auto offset = static_cast<std::uint64_t>(
-        std::clamp(options.schedule.offset, -offsetLimit, offsetLimit).count() + kOffsetBias);
-    const auto holdAbove = static_cast<std::uint64_t>(
-        std::clamp(options.schedule.holdAboveError, milliseconds{1}, pulse::kMaxHoldAboveError).count());
-    const std::uint64_t bits =
-        (options.pps ? kPps : 0) | (options.preTrigger ? kPreTrigger : 0) | (options.tick ? kTick : 0) |
-        (options.beep ? kBeep : 0) | (options.compensate ? kCompensate : 0) |
-        (options.schedule.holdUnsynchronized ? kHold : 0) |
-        static_cast<std::uint64_t>(options.shape.lines) << kLinesShift |
-        static_cast<std::uint64_t>(options.shape.rest) << kRestShift |
-        static_cast<std::uint64_t>(options.schedule.scale) << kScaleShift | period << kPeriodShift |
-        width << kWidthShift | offset << kOffsetShift | holdAbove << kHoldAboveShift;
-    options_.store(bits, std::memory_order_relaxed);
-}
-
-EngineOptions PulseLoop::options() const {
-    const std::uint64_t bits = options_.load(std::memory_order_relaxed);
-    EngineOptions options{(bits & kPps) != 0, (bits & kPreTrigger) != 0, (bits & kTick) != 0, (bits & kBeep) != 0,
-                          (bits & kCompensate) != 0};
-    options.shape.lines = static_cast<os::ModemLines>(bits >> kLinesShift & kLinesMask);
-    options.shape.rest = static_cast<pulse::PulseRest>(bits >> kRestShift & kRestMask);
-    options.shape.width = std::chrono::milliseconds{bits >> kWidthShift & kWidthMask};
-    options.schedule.period = pulse::kPulsePeriods[std::min<std::size_t>(bits >> kPeriodShift & kPeriodMask,
-                                                                         pulse::kPulsePeriods.size() - 1)];
-    options.schedule.offset =
-        std::chrono::microseconds{static_cast<std::int64_t>(bits >> kOffsetShift & kOffsetMask) - kOffsetBias};
-    options.schedule.scale = static_cast<pulse::TimeScale>(bits >> kScaleShift & kScaleMask);
-    options.schedule.holdUnsynchronized = (bits & kHold) != 0;
-    options.schedule.holdAboveError = std::chrono::milliseconds{bits >> kHoldAboveShift & kHoldAboveMask};
-    return options;
+        pulse::kMaxPulseOffset, std::chrono::duration_cast<microseconds>(schedule.period) / 2 - microseconds{1});
+    schedule.offset = std::clamp(schedule.offset, -offsetLimit, offsetLimit);
+    schedule.holdAboveError = std::clamp(schedule.holdAboveError, milliseconds{1}, pulse::kMaxHoldAboveError);
+    const std::lock_guard writers(publishing_);
+    options_.publish(fitted);
 }
 
 void PulseLoop::arm(const EngineOptions& options) {
@@ -95,10 +60,11 @@ void PulseLoop::arm(const EngineOptions& options) {
 os::PortHandle PulseLoop::run() {
     const UtcSample start = services_.clock.now();
     lastReadingNs_ = start.totalNanoseconds();
-    followGrid(this->options(), start);
+    followGrid(options_.take(), start);
 
     while (!stopRequested()) {
-        const EngineOptions options = this->options();
+        // Once per pass, before any wait: the options stay as they are through the spin and the pulse.
+        const EngineOptions options = options_.take();
         const UtcSample now = services_.clock.now();
         if (now.totalNanoseconds() < lastReadingNs_)
             onClockSteppedBack(now);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "timing/EngineEvent.h"
 #include "timing/EngineOptions.h"
 #include "timing/EngineServices.h"
+#include "timing/TripleBuffer.h"
 #include "timing/WakeGuard.h"
 
 namespace ostrel::timing {
@@ -81,7 +83,6 @@ private:
         std::int64_t windowEndNs;  // past this, the target is missed
     };
 
-    EngineOptions options() const;
     // The next target from `nowNs`, or false when no option asks for one.
     bool nextTarget(const EngineOptions& options, const os::UtcSample& now, Target& target) const;
     void markPastTurnsDone(const os::UtcSample& now);
@@ -135,10 +136,11 @@ private:
     // level and publishes the pulse.
     void endPulse(const Target& target, const EngineOptions& options, const os::UtcSample& sample,
                   const LeadingCall& leading);
-    // Sleeps to shortly before `aimNs`, then polls the clock up to it with the
-    // port kept warm, as before the leading call; ends early when stop is asked
-    // or the clock steps back. @return false when it ended early.
-    bool waitForTrailingAim(std::int64_t aimNs);
+    // Sleeps to shortly before `aimNs` (the guard for a pulse `width` long),
+    // then polls the clock up to it with the port kept warm, as before the
+    // leading call; ends early when stop is asked or the clock steps back.
+    // @return false when it ended early.
+    bool waitForTrailingAim(std::int64_t aimNs, std::chrono::nanoseconds width);
     // Puts the shape's line(s) at rest when they are not known to be there.
     void keepLinesAtRest(const pulse::PulseShape& shape, const os::UtcSample& now);
     void losePort(const os::UtcSample& now, int error);
@@ -151,7 +153,9 @@ private:
     std::string portName_;
     Publish publish_;
     std::atomic<bool> stop_{false};
-    std::atomic<std::uint64_t> options_{0};
+    // The options, written whole by setOptions() and taken by the loop; one writer at a time.
+    TripleBuffer<EngineOptions> options_;
+    std::mutex publishing_;
 
     // The grid the targets are on, the schedule it was made from, the
     // kernel's TAI offset it used, and whether the kernel's clock state holds

@@ -35,7 +35,7 @@ void PulseLoop::endPulse(const Target& target, const EngineOptions& options, con
             options.compensate ? std::chrono::nanoseconds{trailingDelay_.estimate()}.count() : 0;
         // A lost port is put back at once: nothing is left to wait for.
         if (!os::isPortGoneError(leading.error))
-            widthCut = !waitForTrailingAim(leadingDoneNs + widthNs - trailingEstimateNs);
+            widthCut = !waitForTrailingAim(leadingDoneNs + widthNs - trailingEstimateNs, options.shape.width);
         trailingEntryNs = services_.clock.now().totalNanoseconds();
     }
     const int trailingError = moveLines(services_.line, port_, options.shape, true);
@@ -67,14 +67,19 @@ void PulseLoop::endPulse(const Target& target, const EngineOptions& options, con
         losePort(trailingDone, event.error);
 }
 
-bool PulseLoop::waitForTrailingAim(std::int64_t aimNs) {
+bool PulseLoop::waitForTrailingAim(std::int64_t aimNs, std::chrono::nanoseconds width) {
     std::int64_t nowNs = services_.clock.now().totalNanoseconds();
-    const std::int64_t wakeNs = aimNs - std::chrono::nanoseconds{guard_.current()}.count();
+    const std::int64_t wakeNs = aimNs - std::chrono::nanoseconds{guard_.forWidth(width)}.count();
+    bool observed = false;
     while (nowNs < wakeNs && !stopRequested()) {
         services_.clock.sleepUntil(UtcSample::fromNanoseconds(wakeNs));
         const std::int64_t wokeNs = services_.clock.now().totalNanoseconds();
         if (wokeNs < nowNs)
             return false;  // the clock stepped back: the width can no longer be measured on it
+        // A wake-up of this thread like any other: the guard learns from it too.
+        if (!observed && wokeNs >= wakeNs)
+            guard_.observe(std::chrono::nanoseconds{wokeNs - wakeNs});
+        observed = true;
         nowNs = wokeNs;
     }
     UtcSample sample = UtcSample::fromNanoseconds(nowNs);

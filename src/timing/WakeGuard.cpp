@@ -20,10 +20,17 @@ void WakeGuard::fitPeriod(std::chrono::nanoseconds period) {
     update();
 }
 
+std::chrono::nanoseconds WakeGuard::forWidth(std::chrono::nanoseconds width) const {
+    if (seen_ < kWakeUpsToTrust)
+        return guard_;
+    const std::chrono::nanoseconds floor = std::clamp(width / kPeriodsPerMinimum, kShortestMinimum, minimum_);
+    return std::clamp(wanted_, floor, guard_);
+}
+
 void WakeGuard::update() {
-    // Until the history is full, never below where it started: a few quiet
+    // Until enough are in, never below where it started: a few quiet
     // wake-ups after start say little about the machine.
-    const std::chrono::nanoseconds floor = seen_ < kHistory ? kInitial : minimum_;
+    const std::chrono::nanoseconds floor = seen_ < kWakeUpsToTrust ? kInitial : minimum_;
     const std::size_t filled = std::min(seen_, kHistory);
     if (filled == 0) {
         guard_ = std::min(floor, maximum_);
@@ -31,8 +38,8 @@ void WakeGuard::update() {
     }
     const std::chrono::nanoseconds worst = *std::max_element(history_.begin(), history_.begin() + filled);
     // Half again the worst, plus a fixed margin for what a short history has not shown yet.
-    const std::chrono::nanoseconds wanted = worst + worst / 2 + std::chrono::microseconds{100};
-    guard_ = std::clamp(std::max(wanted, floor), minimum_, maximum_);
+    wanted_ = worst + worst / 2 + std::chrono::microseconds{100};
+    guard_ = std::clamp(std::max(wanted_, floor), minimum_, maximum_);
 }
 
 }  // namespace ostrel::timing

@@ -13,8 +13,11 @@ public:
     static constexpr std::chrono::nanoseconds kInitial = std::chrono::milliseconds{2};
     static constexpr std::chrono::nanoseconds kMinimum = std::chrono::milliseconds{1};
     static constexpr std::chrono::nanoseconds kMaximum = std::chrono::milliseconds{10};
-    // Wake-ups remembered: about half a minute with two targets a second.
-    static constexpr std::size_t kHistory = 64;
+    // Wake-ups remembered: about half a minute with four sleeps a second (two
+    // pulses, each with a width)...
+    static constexpr std::size_t kHistory = 128;
+    // ...and how many it takes before the guard leaves kInitial.
+    static constexpr std::size_t kWakeUpsToTrust = 64;
     // On a schedule faster than a pulse a second the floor shrinks with the
     // period, to this share of it (0.5 %), so that the spins of many pulses a
     // second cost about what one a second does; never below kShortestMinimum.
@@ -26,7 +29,14 @@ public:
     // delays its one pulse instead. At a second and above the ceiling is kMaximum.
     static constexpr int kPeriodsPerMaximum = 125;
 
+    // The guard before a target that follows a sleep of a whole second or
+    // more, or of a period fitted.
     std::chrono::nanoseconds current() const { return guard_; }
+    // The guard before the end of a pulse `width` long, after the call that
+    // began it: its floor is that share of the width that current()'s is of a
+    // period (the same recent worst wake-up, the same margin, never above
+    // current()), and it is current() until the wake-ups seen are trusted.
+    std::chrono::nanoseconds forWidth(std::chrono::nanoseconds width) const;
 
     // One wake-up `lateness` after the time asked for. A wake-up later than
     // kMaximum is beyond any guard allowed (a host that paused the machine,
@@ -45,6 +55,7 @@ private:
     std::size_t seen_ = 0;
     std::chrono::nanoseconds minimum_ = kMinimum;
     std::chrono::nanoseconds maximum_ = kMaximum;
+    std::chrono::nanoseconds wanted_ = kInitial;  // from the history alone
     std::chrono::nanoseconds guard_ = kInitial;
 };
 
