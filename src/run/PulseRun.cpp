@@ -273,10 +273,10 @@ void PulseRun::setLogging(bool logPulses) {
         log_ = services_.pulseLogs.create(formats::kPulseLogHeader);
 }
 
-std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSink& onLogWritten) {
+void PulseRun::stop(const EventSink& onEvent, const LogSink& onLogWritten) {
     closingNotices_.clear();
     if (!running_)
-        return std::nullopt;
+        return;
     running_ = false;
     portAbsence_.reset();
     soundAtStop_ = engine_.soundReport();  // stopping the engine ends the sounds' stream
@@ -313,7 +313,6 @@ std::optional<std::string> PulseRun::stop(const EventSink& onEvent, const LogSin
     if (metrics_ && metrics_->failure())
         closing.push_back({NoticeTopic::Metrics, NoticeSeverity::Warning, *metrics_->failure()});
     closingNotices_ = notices_.mark(std::move(closing));
-    return failure;
 }
 
 RunGlance PulseRun::closingGlance() {

@@ -114,8 +114,8 @@ public:
     // events, writes the log out, shows it to `onLogWritten` and closes it.
     // After the run's count is reached, the last pulse's time message is
     // waited for first (its delay and its bytes' time at most). Nothing when not running.
-    // @return the log's failure line when it stopped (see PulseLog::failure).
-    std::optional<std::string> stop(const EventSink& onEvent = {}, const LogSink& onLogWritten = {});
+    // The log's failure line, when it stopped, is among closingNotices().
+    void stop(const EventSink& onEvent = {}, const LogSink& onLogWritten = {});
     // Between start() and stop().
     bool running() const { return running_; }
 
