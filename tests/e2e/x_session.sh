@@ -15,7 +15,7 @@ fail() {
     if [[ -n ${DISPLAY:-} ]]; then
         screenshot "failure-$scenario" || true
     fi
-    for log in "$work"/*.log; do
+    for log in "$work"/*.log "$work"/*.log.[0-9]; do
         [[ -s $log ]] && { echo "--- ${log##*/}"; cat "$log"; } >&2
     done
     exit 1
