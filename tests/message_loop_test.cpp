@@ -219,6 +219,80 @@ TEST(MessageLoop, AnInsertedLeapSecondIsSaid235960OnItsDay) {
         EXPECT_EQ(result.outcome, MessageOutcome::Sent);
 }
 
+// The pulses around an inserted leap second as the engine sends them, each
+// `offsetUs` from its place, as readings of the clock from midnight in µs: those
+// before it reads 23:59:59 again, those in the repeated second, those after
+// it. At 1 PPS every SI second has its pulse; an early one for midnight leaves
+// before the clock goes back, and with it 23:59:60 begins.
+struct LeapOffsetCase {
+    const char* name;
+    std::int64_t offsetUs, delayMs;
+    std::vector<std::int64_t> before, repeated, after;
+    std::vector<std::string> written;  // each ZDA's time
+};
+
+TEST(MessageLoop, EachPulseAroundAnInsertedLeapSecondNamesItsOwnSecond) {
+    using Leap = os::KernelClockState::Leap;
+    constexpr std::int64_t kMidnight = 1'483'228'800 * kSecond;  // 2017-01-01 00:00:00 UTC
+    const std::vector<std::string> everySecond{"235959.00", "235960.00", "000000.00", "000001.00"};
+    const std::vector<LeapOffsetCase> cases{
+        {"1 s early", -1'500, 100, {-1'001'500, -1'500}, {-1'500}, {998'500}, everySecond},
+        {"1 s early, within the offset", -1'500, 1, {-1'001'500, -1'500}, {-1'500}, {998'500}, everySecond},
+        {"1 s on time", 0, 100, {-1'000'000}, {-1'000'000}, {0, 1'000'000}, everySecond},
+        {"1 s late", 250, 100, {-999'750}, {-999'750}, {250, 1'000'250}, everySecond},
+        // The early pulse for midnight leaves before 23:59:60, a second before midnight.
+        {"2 s early", -1'500, 100, {-2'001'500, -1'500}, {}, {1'998'500}, {"235958.00", "235960.00", "000002.00"}},
+        {"2 s on time", 0, 100, {-2'000'000}, {}, {0, 2'000'000}, {"235958.00", "000000.00", "000002.00"}},
+    };
+    for (const LeapOffsetCase& c : cases) {
+        MessageRig rig(kMidnight - 2'500 * kMs);
+        rig.plan.offsetNs = c.offsetUs * 1'000;
+        rig.plan.delay = std::chrono::milliseconds{c.delayMs};
+        Leap leap = Leap::InsertArmed;
+        rig.kernel.leapAt = [&leap] { return leap; };
+        // Each write's time as SI seconds count it: from the insertion on, the clock reads a second less.
+        std::vector<std::int64_t> writtenAtNs;
+        rig.writer.spend = [&](std::int64_t ns) {
+            writtenAtNs.push_back(rig.clock.peekNs() + (leap == Leap::InsertArmed ? 0 : kSecond));
+            rig.clock.advance(ns);
+        };
+        for (const std::int64_t us : c.before)
+            rig.pulse(kMidnight + us * 1'000);
+        // A wake-up at midnight's last nanosecond reads the clock gone back.
+        rig.clock.events.push_back({kMidnight, [&leap] { leap = Leap::InProgress; }, kMidnight - kSecond, true});
+        for (const std::int64_t us : c.repeated)
+            rig.pulse(kMidnight + us * 1'000);
+        rig.clock.events.push_back({kMidnight, [&leap] { leap = Leap::None; }, std::nullopt, false});
+        for (const std::int64_t us : c.after)
+            rig.pulse(kMidnight + us * 1'000);
+        rig.stopAt(kMidnight + c.after.back() * 1'000 + 500 * kMs);
+        rig.run();
+
+        std::vector<std::string> written;
+        for (const test::RecordingWriter::Write& write : rig.writer.writes())
+            written.push_back(write.bytes.substr(7, 9));
+        EXPECT_EQ(written, c.written) << c.name;
+        // Each at its delay after its pulse, the repeated second counted, and logged so.
+        std::vector<std::int64_t> pulsedAtNs;
+        for (const std::int64_t us : c.before)
+            pulsedAtNs.push_back(kMidnight + us * 1'000);
+        for (const std::int64_t us : c.repeated)
+            pulsedAtNs.push_back(kMidnight + kSecond + us * 1'000);
+        for (const std::int64_t us : c.after)
+            pulsedAtNs.push_back(kMidnight + kSecond + us * 1'000);
+        EXPECT_EQ(rig.results.size(), pulsedAtNs.size()) << c.name;
+        if (writtenAtNs.size() != pulsedAtNs.size() || rig.results.size() != pulsedAtNs.size())
+            continue;
+        for (std::size_t i = 0; i < pulsedAtNs.size(); ++i) {
+            const std::int64_t delayNs = writtenAtNs[i] - pulsedAtNs[i];
+            EXPECT_GE(delayNs, c.delayMs * kMs) << c.name << ' ' << i;
+            EXPECT_LT(delayNs, c.delayMs * kMs + kMs) << c.name << ' ' << i;
+            EXPECT_EQ(rig.results[i].outcome, MessageOutcome::Sent) << c.name << ' ' << i;
+            EXPECT_NEAR(rig.results[i].messageNs, delayNs, 10'000) << c.name << ' ' << i;
+        }
+    }
+}
+
 TEST(MessageLoop, AFailedWriteReleasesThePortUntilItIsBack) {
     MessageRig rig(simNs(11, 59, 59, 900));
     rig.writer.writeErrors = {EIO};

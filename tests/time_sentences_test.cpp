@@ -187,6 +187,8 @@ TEST(NamedSecond, TheRepeatedSecondOfAnInsertedLeap) {
     os::KernelClockState state;
     state.leap = Leap::InsertArmed;  // the first 23:59:59
     EXPECT_EQ(namedSecond(kBeforeLeap, state), (NamedSecond{kBeforeLeap, false}));
+    // An early pulse for midnight, sent before the clock goes back, begins 23:59:60.
+    EXPECT_EQ(namedSecond(kAfterLeap, state), (NamedSecond{kBeforeLeap, true}));
     state.leap = Leap::InProgress;  // the clock reads 23:59:59 again
     EXPECT_EQ(namedSecond(kBeforeLeap, state), (NamedSecond{kBeforeLeap, true}));
     // Only 23:59:59 is ever the leap second.

@@ -9,6 +9,9 @@ namespace ostrel::message {
 namespace {
 
 constexpr std::int64_t kSecondNs = os::UtcSample::kNanosecondsPerSecond;
+constexpr std::int64_t kDayNs = os::UtcSample::kSecondsPerDay * kSecondNs;
+// The kernel inserts the leap second at the first tick after midnight.
+constexpr std::int64_t kInsertionWaitNs = 20'000'000;
 
 // The first whole second at or after `ns`, in ns; `ns` may be negative.
 std::int64_t wholeSecondAtOrAfter(std::int64_t ns) {
@@ -95,28 +98,40 @@ void MessageLoop::takePort() {
 void MessageLoop::send(std::int64_t targetNs, std::int64_t utcSecond) {
     // Read right after the pulse: the leap second in progress and the trust are those of the pulse's second.
     const os::KernelClockState state = services_.kernelClock.read();
-    const std::string text =
-        timeMessage(plan_.format, namedSecond(utcSecond, state), clockTrusted(state, plan_.holdBoundUs));
-    const std::int64_t aimNs = messageAimNs(targetNs, plan_.delay);
-    if (text.empty() || !sleepTo(aimNs))
+    const NamedSecond named = namedSecond(utcSecond, state);
+    const std::string text = timeMessage(plan_.format, named, clockTrusted(state, plan_.holdBoundUs));
+    if (text.empty())
+        return;
+    // Past the midnight of an inserted leap second, the clock reads a second less.
+    std::int64_t insertedNs = 0;
+    std::int64_t aimNs = messageAimNs(targetNs, plan_.delay);
+    if (const std::int64_t midnightNs = (targetNs / kDayNs + 1) * kDayNs;
+        state.leap == os::KernelClockState::Leap::InsertArmed && aimNs >= midnightNs) {
+        const std::optional<bool> inserted = waitForInsertion(midnightNs);
+        if (!inserted)
+            return;
+        insertedNs = *inserted ? kSecondNs : 0;
+        aimNs -= insertedNs;
+    }
+    if (!sleepTo(aimNs))
         return;
     takePort();  // a port that came back while the loop slept
     if (port_ == os::INVALID_HANDLE_VALUE)
         return;  // no port: the engine reports its loss
     MessageResult result;
     result.target = os::UtcSample::fromNanoseconds(targetNs);
-    const std::int64_t nextPulseNs = (utcSecond + 1) * kSecondNs + plan_.offsetNs;
+    const std::int64_t nextPulseNs = (utcSecond + 1) * kSecondNs + plan_.offsetNs - insertedNs;
     const std::int64_t nowNs = services_.clock.now().totalNanoseconds();
     if (nowNs >= nextPulseNs) {
         // Written now it would be read as the next second's.
         result.outcome = MessageOutcome::Skipped;
-        result.messageNs = nowNs - targetNs;
+        result.messageNs = nowNs + insertedNs - targetNs;
         publish_(result);
         return;
     }
     const os::WriteTimes times = services_.writer.write(port_, text);
     const std::int64_t startNs = times.started.totalNanoseconds();
-    result.messageNs = startNs - targetNs;
+    result.messageNs = startNs + insertedNs - targetNs;
     result.writeNs = times.returned.totalNanoseconds() - startNs;
     result.drainNs = times.drained.totalNanoseconds() - startNs;
     result.bytes = times.written;
@@ -142,6 +157,29 @@ bool MessageLoop::sleepTo(std::int64_t aimNs) {
         services_.clock.sleepUntil(os::UtcSample::fromNanoseconds(aimNs));
     }
     return false;
+}
+
+std::optional<bool> MessageLoop::waitForInsertion(std::int64_t midnightNs) {
+    std::int64_t lastNs = services_.clock.now().totalNanoseconds();
+    while (!stopRequested()) {
+        if (pulse_.load(std::memory_order_acquire) != kNoPulse) {
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+            return std::nullopt;
+        }
+        const os::KernelClockState::Leap leap = services_.kernelClock.read().leap;
+        const std::int64_t nowNs = services_.clock.now().totalNanoseconds();
+        if (leap == os::KernelClockState::Leap::InProgress || nowNs < lastNs)
+            return true;
+        // Withdrawn, or not inserted within a tick of midnight.
+        if (leap != os::KernelClockState::Leap::InsertArmed || nowNs >= midnightNs + kInsertionWaitNs)
+            return false;
+        lastNs = nowNs;
+        // A sleep to midnight or past it would last through the repeated second:
+        // from midnight's last nanosecond on, the clock is read until it goes back.
+        if (nowNs < midnightNs - 1)
+            services_.clock.sleepUntil(os::UtcSample::fromNanoseconds(midnightNs - 1));
+    }
+    return std::nullopt;
 }
 
 std::int64_t MessageLoop::nextAimNs(std::int64_t nowNs) const {

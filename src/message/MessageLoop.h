@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "message/MessageFormat.h"
 #include "message/MessageTiming.h"
@@ -96,6 +97,10 @@ private:
     void send(std::int64_t targetNs, std::int64_t utcSecond);
     // Sleeps until the clock reads `aimNs` or a stop; false on a stop.
     bool sleepTo(std::int64_t aimNs);
+    // Before an inserted leap second, until the clock has read 23:59:59 again
+    // (true) or midnight has passed without it (false); nothing on a stop or a
+    // later pulse, which is the one to name.
+    std::optional<bool> waitForInsertion(std::int64_t midnightNs);
     // The aim of the next whole second's message at or after `nowNs`.
     std::int64_t nextAimNs(std::int64_t nowNs) const;
     void releasePort();

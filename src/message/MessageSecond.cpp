@@ -16,8 +16,12 @@ std::optional<std::int64_t> namedUtcSecond(std::int64_t targetNs, std::int64_t o
 }
 
 NamedSecond namedSecond(std::int64_t utcSeconds, const os::KernelClockState& state) {
-    const bool leap =
-        os::UtcSample{utcSeconds, 0}.isLastSecondOfDay() && state.leap == os::KernelClockState::Leap::InProgress;
+    using Leap = os::KernelClockState::Leap;
+    // An early pulse whose place is midnight, sent while the insertion is still
+    // armed, left before 23:59:60: midnight is a second further on.
+    if (state.leap == Leap::InsertArmed && os::UtcSample{utcSeconds - 1, 0}.isLastSecondOfDay())
+        return {utcSeconds - 1, true};
+    const bool leap = os::UtcSample{utcSeconds, 0}.isLastSecondOfDay() && state.leap == Leap::InProgress;
     return {utcSeconds, leap};
 }
 

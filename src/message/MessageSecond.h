@@ -21,7 +21,8 @@ std::optional<std::int64_t> namedUtcSecond(std::int64_t targetNs, std::int64_t o
 
 // `utcSeconds` as the message says it, with the kernel's `state` read after
 // the pulse: the second reading of 23:59:59 while an inserted leap second is
-// in progress is 23:59:60.
+// in progress is 23:59:60, and so is midnight's place for a pulse sent early,
+// before the insertion (a negative offset).
 NamedSecond namedSecond(std::int64_t utcSeconds, const os::KernelClockState& state);
 
 // RMC's status A: the kernel holds the clock synchronized, its error bound
