@@ -406,7 +406,7 @@ TEST_P(HeadlessCountTest, EndsWithStatusZeroOnlyWhenEveryPulseWasSent) {
     const QString unplugged = home_.filePath(QStringLiteral("unplugged"));
     extraEnvironment_[QStringLiteral("OSTREL_TEST_UNPLUG_FLAG")] = unplugged;
     const QString startAt =
-        QDateTime::currentDateTimeUtc().addSecs(4).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+        QDateTime::currentDateTimeUtc().addSecs(5).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
     start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--period", "100ms", "--count", "3",
            "--start-at", startAt});
     ASSERT_TRUE(waitFor([&] { return output().find(" armed: first pulse at ") != std::string::npos; })) << output();
