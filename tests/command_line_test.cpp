@@ -144,7 +144,9 @@ const std::string kHelp =
     "     could not be read, is no pulse log, or the picture could not be written\n"
     "  2  a bad command line\n"
     "  3  --headless: the port cannot be opened\n"
-    "  4  --headless: the port cannot be configured (DTR cannot be asserted)\n";
+    "  4  --headless: the port cannot be configured (DTR cannot be asserted)\n"
+    "  5  --headless --count: the count ended without every pulse sent (port lost, held, missed or a\n"
+    "     failed line call)\n";
 
 struct RunCase {
     const char* name;

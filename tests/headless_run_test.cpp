@@ -23,6 +23,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -387,6 +388,47 @@ TEST_F(HeadlessRunTest, SaysTheLightTurningRedWhenThePortIsLostAndBackAfter) {
     ASSERT_TRUE(endWith(SIGTERM));
     EXPECT_EQ(program_.exitCode(), 0);
 }
+
+// A counted run ends by itself after its places on the schedule, lost port or
+// not; only one whose every place got its pulse ends with status 0: a script
+// that goes on by it must not believe its equipment was triggered. Armed a few
+// seconds ahead, so that the port is pulled before the first place.
+struct CountedRunCase {
+    const char* name;
+    bool unplugged;
+    int exitCode;
+    const char* stopLine;  // from "stopped (count reached): " on
+};
+
+class HeadlessCountTest : public HeadlessRunTest, public testing::WithParamInterface<CountedRunCase> {};
+
+TEST_P(HeadlessCountTest, EndsWithStatusZeroOnlyWhenEveryPulseWasSent) {
+    const QString unplugged = home_.filePath(QStringLiteral("unplugged"));
+    extraEnvironment_[QStringLiteral("OSTREL_TEST_UNPLUG_FLAG")] = unplugged;
+    const QString startAt =
+        QDateTime::currentDateTimeUtc().addSecs(5).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+    start({"--headless", "--no-settings", "--port", ptyName(), "--pps", "--period", "100ms", "--count", "3",
+           "--start-at", startAt});
+    ASSERT_TRUE(waitFor([&] { return output().find(" armed: first pulse at ") != std::string::npos; })) << output();
+    if (GetParam().unplugged)
+        std::ofstream(unplugged.toStdString()) << "";
+    ASSERT_TRUE(program_.waitForFinished(kPulsesWaitMs)) << "the run did not end by itself: " << output();
+
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), GetParam().exitCode) << output();
+    const std::vector<std::string> stopped = linesWith(output(), "Z stopped (count reached): ");
+    ASSERT_EQ(stopped.size(), 1u) << output();
+    EXPECT_NE(stopped.front().find(std::string("Z stopped (count reached): ") + GetParam().stopLine), std::string::npos)
+        << stopped.front();
+    EXPECT_EQ(refusalForAnotherOpener(), 0) << "the port is still held";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HeadlessCountTest,
+    testing::Values(CountedRunCase{"AllSent", false, 0, "Pulses: 3 sent, "},
+                    CountedRunCase{"PortLostThroughout", true, 5,
+                                   "0 of 3 pulses sent (3 not sent: port lost); Pulses: none yet"}),
+    [](const testing::TestParamInfo<CountedRunCase>& info) { return std::string(info.param.name); });
 
 // A metrics file that cannot be written is said once, with the system's reason, and
 // the run goes on pulsing; it is tried again every 10 s.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -732,6 +733,118 @@ TEST_F(PulseRunTest, ARunEndedByItsCountSaysSoAtTheNextRefresh) {
     EXPECT_EQ(RunEnd{1}.words(), "ended after 1 pulse");
     EXPECT_EQ(edges, 2u);
     run.stop();
+}
+
+// A counted run's end, as stop() found it: its places are the schedule's, each
+// owed a pulse on the line, and the ones that got none are counted by why. The
+// engine fakes lose the port or fail a call at the pulse's own call, or hold
+// while the kernel does not trust its clock.
+struct CountedEndCase {
+    const char* name;
+    std::deque<int> lowErrors;  // the pulses' leading calls' errors in order; then 0
+    bool holds = false;         // unsynchronized, with the hold on
+    bool pps = true;
+    bool allSent;
+    const char* words;
+    const char* shortfall;
+};
+
+class CountedEndTest : public PulseRunTest, public testing::WithParamInterface<CountedEndCase> {};
+
+TEST_P(CountedEndTest, TellsHowManyPlacesGotTheirPulseAndWhyNotTheOthers) {
+    const CountedEndCase& row = GetParam();
+    test::RunThenParkClock engineClock{test::simNs(12, 0, 0, 500), test::simNs(12, 0, 8, 0)};
+    fake.runningEngineClock = &engineClock;
+    fake.engineLine.lowErrors = row.lowErrors;  // a lost port is not opened again: no opens scripted
+    fake.kernelClock.synchronized = !row.holds;
+    fake.scriptClock(std::vector<os::UtcSample>(20'000, test::FakePlatform::at(12, 0, 1, 0)));
+    PulseRun run(fake.runServices());
+    ASSERT_EQ(run.openPort("COM4").failure, Failure::None);
+    settings::PulseSettings chosen = chosenFor("COM4");
+    chosen.pps = row.pps ? 1 : 0;
+    chosen.tick = row.pps ? 0 : 1;
+    chosen.holdUnsynchronized = row.holds ? 1 : 0;
+    ASSERT_FALSE(run.start(chosen, std::nullopt, 3));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+    while (!run.refresh().done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    ASSERT_FALSE(run.countedEnd()) << "told before the run stopped";
+    run.stop();
+
+    ASSERT_TRUE(run.countedEnd()) << "the count was never reached";
+    const RunEnd& end = *run.countedEnd();
+    EXPECT_EQ(end.places, 3u);
+    EXPECT_EQ(end.allSent(), row.allSent);
+    EXPECT_EQ(end.words(), row.words);
+    EXPECT_EQ(end.shortfall(), row.shortfall);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountedEndTest,
+    testing::Values(CountedEndCase{"AllSent", {}, false, true, true, "ended after 3 pulses", ""},
+                    CountedEndCase{"PortLostAtTheSecond",
+                                   {0, ENODEV},
+                                   false,
+                                   true,
+                                   false,
+                                   "ended after 3 places, 1 pulse sent (2 not sent: port lost)",
+                                   "1 of 3 pulses sent (2 not sent: port lost)"},
+                    CountedEndCase{"PortLostAtTheFirst",
+                                   {EIO},
+                                   false,
+                                   true,
+                                   false,
+                                   "ended after 3 places, no pulse sent (3 not sent: port lost)",
+                                   "0 of 3 pulses sent (3 not sent: port lost)"},
+                    CountedEndCase{"Held",
+                                   {},
+                                   true,
+                                   true,
+                                   false,
+                                   "ended after 3 places, no pulse sent (3 not sent: held)",
+                                   "0 of 3 pulses sent (3 not sent: held)"},
+                    CountedEndCase{"ACallFailedWithThePortThere",
+                                   {0, EINVAL},
+                                   false,
+                                   true,
+                                   false,
+                                   "ended after 3 places, 2 pulses sent (1 not sent: line call failed)",
+                                   "2 of 3 pulses sent (1 not sent: line call failed)"},
+                    // The places of a run of sounds alone owe no pulse on the line.
+                    CountedEndCase{"TickOnly", {}, false, false, true, "ended after 3 pulses", ""}),
+    [](const testing::TestParamInfo<CountedEndCase>& info) { return std::string(info.param.name); });
+
+// The tally itself: the places are the count's, whatever the events add up to,
+// and the places the engine told nothing of (no port driven) are said as such.
+TEST(CountedPlaces, KeepsToTheCountAndNamesEachReason) {
+    using Kind = timing::EngineEventKind;
+    const auto event = [](Kind kind, int error = 0, std::uint64_t places = 1) {
+        timing::EngineEvent made;
+        made.kind = kind;
+        made.lineSent = kind == Kind::EdgePulse;
+        made.error = error;
+        made.places = places;
+        return made;
+    };
+    CountedPlaces mixed;
+    for (const timing::EngineEvent& each :
+         {event(Kind::EdgePulse), event(Kind::EdgeHeld), event(Kind::EdgeMissed, 0, 2), event(Kind::PreTriggerPulse),
+          event(Kind::EdgePulse, ENXIO), event(Kind::EdgeMissed, ENXIO, 3)})
+        mixed.record(each);
+    EXPECT_EQ(mixed.end(8, true, UnsentReason::PpsOff).shortfall(),
+              "1 of 8 pulses sent (7 not sent: 4 port lost, 1 held, 2 missed)");
+    // A machine that stood still past the count's end: no more places than the count.
+    CountedPlaces suspended;
+    suspended.record(event(Kind::EdgePulse));
+    suspended.record(event(Kind::EdgeMissed, 0, 500));
+    const RunEnd capped = suspended.end(5, true, UnsentReason::PpsOff);
+    EXPECT_EQ(capped.words(), "ended after 5 places, 1 pulse sent (4 not sent: missed)");
+    EXPECT_FALSE(capped.allSent());
+    // A port named but never driven: the engine reports no place at all.
+    EXPECT_EQ(CountedPlaces{}.end(1, true, UnsentReason::NoPort).shortfall(),
+              "0 of 1 pulse sent (1 not sent: no port)");
+    EXPECT_EQ(CountedPlaces{}.end(4, false, UnsentReason::NoPort).words(), "ended after 4 pulses");
+    EXPECT_TRUE(CountedPlaces{}.end(4, false, UnsentReason::NoPort).allSent());
 }
 
 // The run writes its metrics file at Start and at Stop, marked running and then

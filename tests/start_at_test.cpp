@@ -1,6 +1,8 @@
 // "Start at…": the dialog reads the time as the command line does, the window
 // arms its run and says so, Stop disarms, and a run with a count ends by itself.
 #include <algorithm>
+#include <cerrno>
+#include <deque>
 #include <functional>
 #include <thread>
 
@@ -156,6 +158,46 @@ TEST_F(StartAtTest, ArmsTheRunSaysSoAndStopDisarms) {
     EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
     EXPECT_TRUE(window.isSystemMenuItemEnabled(CPulseDlg::IDM_STARTAT));
 }
+
+// A count whose places did not all get their pulse says how many did: the
+// window claims no pulse that did not leave.
+struct CountedEndWordsCase {
+    const char* name;
+    std::deque<int> lowErrors;  // the pulses' leading calls' errors in order; then 0
+    const char* statusLine;
+};
+
+class CountedEndWordsTest : public StartAtTest, public testing::WithParamInterface<CountedEndWordsCase> {};
+
+TEST_P(CountedEndWordsTest, SayHowManyOfThePlacesGotTheirPulse) {
+    test::RunThenParkClock engineClock(test::simNs(12, 0, 0, 500), test::simNs(12, 0, 8, 0));
+    fake.runningEngineClock = &engineClock;
+    fake.engineLine.lowErrors = GetParam().lowErrors;
+    fake.openablePorts["COM4"] = kPort;
+    fake.scriptClock(std::vector<os::UtcSample>(20, test::FakePlatform::at(12, 0, 0, 500)));
+    CPulseDlg& window = openWindow();
+    window.setItemText(IDC_PORT, "COM4");
+    window.setCheckState(IDC_1PPS, 1);
+
+    startAt(window, "12:00:02", 3);
+    while (engineClock.parkedSleeps() < 1)
+        std::this_thread::yield();
+    window.OnTimer(CPulseDlg::ID_SECOND_TIMER);
+
+    EXPECT_EQ(statusLine(window), GetParam().statusLine);
+    EXPECT_EQ(window.itemText(IDC_STARTSTOP), "&Start");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CountedEndWordsTest,
+    testing::Values(CountedEndWordsCase{"AllSent", {}, "Stopped: ended after 3 pulses"},
+                    CountedEndWordsCase{"PortLostAtTheSecond",
+                                        {0, ENODEV},
+                                        "Stopped: ended after 3 places, 1 pulse sent (2 not sent: port lost)"},
+                    CountedEndWordsCase{"PortLostAtTheFirst",
+                                        {EIO},
+                                        "Stopped: ended after 3 places, no pulse sent (3 not sent: port lost)"}),
+    [](const testing::TestParamInfo<CountedEndWordsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StartAtTest, ARunWithACountEndsByItselfAndTheWindowIsIdle) {
     test::RunThenParkClock engineClock(test::simNs(12, 0, 0, 500), test::simNs(12, 0, 8, 0));

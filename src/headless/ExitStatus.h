@@ -12,5 +12,6 @@ inline constexpr int kExitReportFailed = 1;     // --report: a file could not be
 inline constexpr int kExitUsageError = 2;       // a command line that is refused
 inline constexpr int kExitPortOpenFailed = 3;   // --headless: the port cannot be opened
 inline constexpr int kExitPortSetupFailed = 4;  // --headless: DTR cannot be asserted on it
+inline constexpr int kExitCountNotSent = 5;     // --headless --count: a place of the count got no pulse sent
 
 }  // namespace ostrel::headless

@@ -83,8 +83,9 @@ void HeadlessRunner::stop(const std::string& why) {
     const run::RunGlance closing = run_.closingGlance();
     sayNewWarnings(closing.notices);  // the log's last write, the metrics file's
     const run::RunSummary& figures = closing.summary;
-    std::string line =
-        stopLine(why, figures.health, figures.minute, figures.clock, figures.droppedEvents, holdsUnsynchronized());
+    const std::optional<run::RunEnd>& end = run_.countedEnd();
+    std::string line = stopLine(why, figures.health, figures.minute, figures.clock, figures.droppedEvents,
+                                holdsUnsynchronized(), end ? end->shortfall() : std::string());
     if (!figures.wire.empty())
         line += "; on the wire " + figures.wire + (figures.wireTally.empty() ? "" : "; " + figures.wireTally);
     printStatus(closing.now, withSoundLine(line, figures.sound));
@@ -130,9 +131,11 @@ void HeadlessRunner::poll() {
     }
     const run::RunGlance glance = run_.refresh([this](const timing::EngineEvent& event) { takeEvent(event); });
     if (glance.done) {
-        // The run ends by itself, as a good end: the port released, the log closed, the stop line out.
+        // The run ends by itself: the port released, the log closed, the stop line out. A
+        // good end only when every place of the count got its pulse: a script goes on by it.
         stop(run::kCountReached);
-        QCoreApplication::exit(0);
+        const std::optional<run::RunEnd>& end = run_.countedEnd();
+        QCoreApplication::exit(end && !end->allSent() ? kExitCountNotSent : 0);
         return;
     }
     for (const std::string& change : clockWatch_->changes(clock))

@@ -111,9 +111,9 @@ std::string minuteLine(const status::PulseLight& light, const status::PulseHealt
 
 std::string stopLine(const std::string& why, const status::PulseHealthSnapshot& health,
                      const status::MinuteSummary& minute, const os::KernelClockState& clock,
-                     std::uint64_t droppedEvents, bool holdsUnsynchronized) {
-    std::string line =
-        "stopped (" + why + "): " + summaryLine(health, minute, clock, droppedEvents, holdsUnsynchronized);
+                     std::uint64_t droppedEvents, bool holdsUnsynchronized, const std::string& shortfall) {
+    std::string line = "stopped (" + why + "): " + (shortfall.empty() ? std::string() : shortfall + "; ") +
+                       summaryLine(health, minute, clock, droppedEvents, holdsUnsynchronized);
     if (const std::string account = status::lostPortAccount(health); !account.empty())
         line += "; " + account;
     return line;

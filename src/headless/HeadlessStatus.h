@@ -59,10 +59,12 @@ std::string minuteLine(const status::PulseLight& light, const status::PulseHealt
                        std::uint64_t droppedEvents, bool holdsUnsynchronized = false);
 
 // "stopped (SIGTERM): <summary line>", and the run's account of lost ports
-// (status::lostPortAccount) when it lost one.
+// (status::lostPortAccount) when it lost one. A count whose pulses were not all
+// sent says so first (`shortfall`): "stopped (count reached): 1 of 3 pulses sent
+// (2 not sent: port lost); <summary line>".
 std::string stopLine(const std::string& why, const status::PulseHealthSnapshot& health,
                      const status::MinuteSummary& minute, const os::KernelClockState& clock,
-                     std::uint64_t droppedEvents, bool holdsUnsynchronized = false);
+                     std::uint64_t droppedEvents, bool holdsUnsynchronized = false, const std::string& shortfall = {});
 
 // The state light as last seen, and a line when its colour changes:
 // "state Not pulsing: port lost (ENXIO)".

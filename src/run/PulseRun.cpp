@@ -222,6 +222,12 @@ std::optional<std::string> PulseRun::start(const settings::PulseSettings& chosen
             echo_.latencyHold = services_.latencyLimit->hold();
     }
     count_ = count;
+    counted_ = {};
+    countedEnd_.reset();
+    // A port that was named but not driven still owes the pulses asked of it.
+    const bool portNamedNotDriven = portAbsence_ && portAbsence_->cause != status::PortAbsence::Cause::NotNamed;
+    owesPulses_ = options.pps || portNamedNotDriven;
+    silentReason_ = portAbsence_ ? UnsentReason::NoPort : UnsentReason::PpsOff;
     gridPort_ = port_ == os::INVALID_HANDLE_VALUE ? std::string() : chosen.port;
     judgedSecond_ = 0;
     notices_.clear();
@@ -291,6 +297,9 @@ void PulseRun::stop(const EventSink& onEvent, const LogSink& onLogWritten) {
         messages_->stop();
     engine_.followEdges(nullptr);
     takeEvents(onEvent);
+    // The places that passed while the port was lost are told as the engine stops.
+    if (scheduleDone_)
+        countedEnd_ = countedPlaces();
     waitForLastEchoes();
     // The reader before the port: it gives the port back its line discipline.
     closeEchoes();
@@ -340,7 +349,7 @@ RunGlance PulseRun::refresh(const EventSink& onEvent) {
     glance.events = takeEvents(onEvent);
     glance.now = services_.clock.now();
     if (running_ && scheduleDone_) {
-        glance.done = RunEnd{count_};
+        glance.done = countedPlaces();
         return glance;
     }
     flushLogIfDue();
@@ -367,6 +376,8 @@ RunGlance PulseRun::refresh(const EventSink& onEvent) {
     glance.summary = judged_.summary;
     return glance;
 }
+
+RunEnd PulseRun::countedPlaces() const { return counted_.end(count_, owesPulses_, silentReason_); }
 
 std::vector<RunNotice> PulseRun::currentNotices() const {
     std::vector<RunNotice> notices;
@@ -567,6 +578,8 @@ void PulseRun::take(const timing::EngineEvent& event, const EventSink& onEvent) 
         portLost_ = event.kind == timing::EngineEventKind::PortLost;
     if (event.kind == timing::EngineEventKind::ScheduleDone)
         scheduleDone_ = true;
+    if (count_ > 0)
+        counted_.record(event);
     minute_.record(event);
     if (event.kind == timing::EngineEventKind::PortLost && echoWatch_) {
         closeEchoes();  // its port is closed: a reader of it reads nothing more

@@ -118,6 +118,9 @@ public:
     void stop(const EventSink& onEvent = {}, const LogSink& onLogWritten = {});
     // Between start() and stop().
     bool running() const { return running_; }
+    // How the last run ended by its count, as stop() found it: every place of the
+    // count, and how many got their pulse sent. None when it did not end by its count.
+    const std::optional<RunEnd>& countedEnd() const { return countedEnd_; }
 
     // Where each run writes its metrics file: at start(), when due at each
     // refresh(), and at stop(); a failure is a notice. Without one, nowhere.
@@ -251,6 +254,8 @@ private:
     void writeMessagesBefore(std::int64_t beforeNs);
     void countEcho(const EchoedEvent& ready);
     void waitForLastEchoes();
+    // The count's places as the events so far tell them.
+    RunEnd countedPlaces() const;
     // The notices as of now, not yet marked.
     std::vector<RunNotice> currentNotices() const;
     // Writes the metrics file now, or as of `due` when it is due.
@@ -298,7 +303,11 @@ private:
     std::optional<MetricsPublisher> metrics_;
     NoticeLatch notices_;
     std::vector<RunNotice> closingNotices_;
-    std::uint64_t count_ = 0;        // the pulses an armed or counted run ends after; 0: none
+    std::uint64_t count_ = 0;                           // the places an armed or counted run ends after; 0: none
+    CountedPlaces counted_;                             // ...what became of each
+    bool owesPulses_ = false;                           // ...whether each owes a pulse on the line
+    UnsentReason silentReason_ = UnsentReason::PpsOff;  // ...why a place the engine told nothing of got none
+    std::optional<RunEnd> countedEnd_;                  // the last run's end by its count
     std::string gridPort_;           // the port the grid names: the one asked, when it was held at start()
     std::int64_t judgedSecond_ = 0;  // the UTC second the run was last judged in
     RunGlance judged_;               // ...and what it was: the light, the grid, the notices, the summary

@@ -1,4 +1,4 @@
-// The notices' latch and the words of a counted run's end.
+// The notices' latch.
 #include "run/RunGlance.h"
 
 #include <algorithm>
@@ -21,10 +21,6 @@ void NoticeLatch::said(NoticeTopic topic, std::string text) {
 
 void NoticeLatch::forget(NoticeTopic topic) {
     std::erase_if(last_, [topic](const auto& notice) { return notice.first == topic; });
-}
-
-std::string RunEnd::words() const {
-    return "ended after " + std::to_string(pulses) + (pulses == 1 ? " pulse" : " pulses");
 }
 
 }  // namespace ostrel::run

@@ -12,6 +12,7 @@
 #include "os/KernelClockState.h"
 #include "os/SoundOutput.h"
 #include "os/UtcSample.h"
+#include "run/RunEnd.h"
 #include "status/PulseHealth.h"
 #include "status/PulseLight.h"
 #include "status/PulseMinute.h"
@@ -60,15 +61,6 @@ private:
     std::vector<std::pair<NoticeTopic, std::string>> last_;
 };
 
-// A run that ended by its count.
-struct RunEnd {
-    std::uint64_t pulses = 0;
-    // "ended after 5 pulses": why the window returned to idle.
-    std::string words() const;
-};
-// The headless stop line's reason for the same end.
-inline constexpr const char* kCountReached = "count reached";
-
 // The figures behind a summary line: the headless minute and stop lines.
 struct RunSummary {
     status::PulseHealthSnapshot health;
@@ -94,6 +86,7 @@ struct RunGlance {
     std::vector<RunNotice> notices;  // the current ones, in NoticeTopic's order
     RunSummary summary;
     // The run ended by its count: the face stops it. Nothing else is judged then.
+    // Its account may still lack the last places: PulseRun::countedEnd() after stop() has them all.
     std::optional<RunEnd> done;
 };
 

@@ -146,8 +146,8 @@ private:
     // Idle -> running, through the run's door. `start`: an armed run's first
     // place, as the user typed it; `count`: pulses until it ends by itself (0: no end).
     void startRun(const std::optional<ostrel::pulse::StartTime>& start, std::uint64_t count);
-    // Running -> idle; `why` follows "Stopped" in the status line.
-    void stopRun(const std::string& why = {});
+    // Running -> idle; a run ended by its count says how after "Stopped" in the status line.
+    void stopRun();
     // Names the chosen line(s) in the caption before the port.
     void showPulseLines();
     void appendAboutItem();

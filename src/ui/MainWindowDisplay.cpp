@@ -15,8 +15,9 @@ using namespace ostrel;
 void CPulseDlg::OnTimer(unsigned /*timerId*/) {
     const run::RunGlance glance = run_.refresh();
     if (glance.done) {
-        // The run ends by itself: the port released, the log closed, the window idle.
-        stopRun(glance.done->words());
+        // The run ends by itself: the port released, the log closed, the window idle,
+        // saying how it ended once stopping it has told its last places.
+        stopRun();
         return;
     }
     ShowTime(glance.now);

@@ -42,10 +42,12 @@ void CPulseDlg::OnStartAt() {
         startRun(dialog.start(), dialog.count());
 }
 
-void CPulseDlg::stopRun(const std::string& why) {
+void CPulseDlg::stopRun() {
     services_.timers.kill(*this, ID_SECOND_TIMER);
     releasePort();
-    stopStatus(why);
+    // A run that ended by its count says how: "ended after 3 pulses".
+    const std::optional<run::RunEnd>& end = run_.countedEnd();
+    stopStatus(end ? end->words() : std::string());
     setItemText(IDC_STARTSTOP, kStartCaption);
     setItemText(IDC_TIME, "");
     enableItem(IDC_PRETRIG, true);
