@@ -79,6 +79,13 @@ os::PortHandle PulseLoop::run() {
             services_.clock.sleepUntil({now.seconds + 1, 0});
             continue;
         }
+        const std::int64_t midnightNs = (now.seconds + 1) * kSecondNs;
+        if (insertionAhead_ && target.aimNs >= now.seconds * kSecondNs && target.aimNs < midnightNs) {
+            // Midnight's place, due before it, leaves at its SI instant: in the
+            // repeated 23:59:59, which the step back at this second's end replays.
+            services_.clock.sleepUntil(UtcSample::fromNanoseconds(midnightNs - 1));
+            continue;
+        }
         // A still unlearnt estimate gets a longer spin, whose rest calls teach it before the target.
         const bool learn = options.compensate && port_ != os::INVALID_HANDLE_VALUE && !restCallsRefused_;
         const std::int64_t learningLeadNs = learn && restDelay_.learning() ? ns(kLearningLead) : 0;
@@ -112,10 +119,16 @@ os::PortHandle PulseLoop::run() {
 void PulseLoop::followGrid(const EngineOptions& options, const UtcSample& now) {
     const pulse::PulseSchedule& schedule = options.schedule;
     holding_ = false;
-    if (schedule.scale != pulse::TimeScale::Utc || schedule.holdUnsynchronized) {
+    // On a schedule slower than a pulse a second, midnight's place is the only
+    // one that the offset or the pre-trigger's lead can bring into 23:59:59.
+    const bool beforeMidnight =
+        schedule.scale == pulse::TimeScale::Utc && schedule.period > std::chrono::seconds{1} && now.isLastSecondOfDay();
+    insertionAhead_ = false;
+    if (schedule.scale != pulse::TimeScale::Utc || schedule.holdUnsynchronized || beforeMidnight) {
         const os::KernelClockState state = services_.kernelClock.read();
         taiOffsetSeconds_ = state.taiOffsetSeconds;
         holding_ = pulse::holdsPulses(schedule, state);
+        insertionAhead_ = beforeMidnight && state.leap == os::KernelClockState::Leap::InsertArmed;
     }
     // The TAI offset moves only at a leap second, when UTC repeats or skips a
     // second: TAI's and GPS's places on the grid go on as they were.

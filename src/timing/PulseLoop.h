@@ -86,8 +86,8 @@ private:
     // The next target from `nowNs`, or false when no option asks for one.
     bool nextTarget(const EngineOptions& options, const os::UtcSample& now, Target& target) const;
     void markPastTurnsDone(const os::UtcSample& now);
-    // Reads the kernel's clock state when the scale or the hold needs it, and
-    // moves to a new grid when the period, offset or scale changed.
+    // Reads the kernel's clock state when the scale, the hold or a leap second
+    // ahead needs it, and moves to a new grid when the period, offset or scale changed.
     void followGrid(const EngineOptions& options, const os::UtcSample& now);
     // Publishes a target held while the clock is not trusted, and passes it.
     void hold(const Target& target, const EngineOptions& options, const os::UtcSample& now);
@@ -164,6 +164,10 @@ private:
     std::optional<pulse::PulseSchedule> gridSchedule_;
     std::int64_t taiOffsetSeconds_ = 0;
     bool holding_ = false;
+    // An inserted leap second is armed and this is the first 23:59:59: on a
+    // schedule slower than a pulse a second, what is due before midnight waits
+    // for the repeated 23:59:59 (at a pulse a second, each is a place of its own).
+    bool insertionAhead_ = false;
     // No target before this instant (ns since the epoch); the edges still to
     // leave, when the run has a count.
     std::int64_t startAtNs_ = 0;

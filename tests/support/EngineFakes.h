@@ -3,6 +3,7 @@
 // serial line, sound, priority and kernel clock that record and follow a script.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -53,6 +54,10 @@ public:
 
     std::int64_t peekNs() const { return nowNs_; }
     void advance(std::int64_t ns) { moveTo(nowNs_ + ns); }
+    std::size_t jumpsDone() const {
+        return static_cast<std::size_t>(
+            std::count_if(jumps.begin(), jumps.end(), [](const Jump& j) { return j.done; }));
+    }
 
     os::UtcSample now() override;
     void sleepUntil(os::UtcSample wake) override;

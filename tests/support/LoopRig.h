@@ -16,8 +16,10 @@ class LoopRig {
 public:
     LoopRig(std::int64_t startNs, std::int64_t endNs, os::PortHandle port = kLoopPort)
         : clock(startNs),
-          loop({clock, line, sound, priority, kernelClock}, port, "COM4",
-               [this](const timing::EngineEvent& event) { events.push_back(event); }) {
+          loop({clock, line, sound, priority, kernelClock}, port, "COM4", [this](const timing::EngineEvent& event) {
+              events.push_back(event);
+              stepsBefore.push_back(clock.jumpsDone());
+          }) {
         line.simulated = &clock;
         clock.endNs = endNs;
         clock.onEnd = [this] { loop.requestStop(); };
@@ -43,6 +45,9 @@ public:
     FakePriority priority;
     ScriptedKernelClock kernelClock;
     std::vector<timing::EngineEvent> events;
+    // Per event: the clock's jumps already made when it was published (which
+    // 23:59:59 it is in, across an inserted leap second).
+    std::vector<std::size_t> stepsBefore;
     timing::PulseLoop loop;
 };
 
