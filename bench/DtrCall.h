@@ -32,4 +32,17 @@ inline std::vector<std::chrono::nanoseconds> widthErrors(std::span<const DtrCall
     return errors;
 }
 
+// The same pulses' DTR-high calls: how long after the DTR-low call's return
+// plus the width each was entered. The width error is this plus the call's
+// own duration, so the two tell an aim from a slow call.
+inline std::vector<std::chrono::nanoseconds> trailingEntries(std::span<const DtrCall> calls,
+                                                             std::chrono::milliseconds width) {
+    std::vector<std::chrono::nanoseconds> entries;
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i)
+        if (!calls[i].asserted && calls[i + 1].asserted)
+            entries.emplace_back(nanosecondsOf(calls[i + 1].entered) - nanosecondsOf(calls[i].returned) -
+                                 std::chrono::nanoseconds{width}.count());
+    return entries;
+}
+
 }  // namespace ostrel::bench

@@ -188,8 +188,13 @@ std::optional<PhaseResult> runEnginePhase(RecordingPortSystem& platform, std::ch
     if (engineThread)
         result.ranRealTime = engineRealTime;
     result.spins = diagnoseSpins(platform.line().calls(), platform.line().probeTimes(), kLateThreshold);
-    if (width.count() > 0)
-        result.widthError = percentiles(widthErrors(platform.line().calls(), width));
+    if (width.count() > 0) {
+        result.widthErrors = widthErrors(platform.line().calls(), width);
+        result.widthError = percentiles(result.widthErrors);
+        result.trailingEntry = percentiles(trailingEntries(platform.line().calls(), width));
+        result.trailingCall =
+            diagnoseTrailingSpins(platform.line().calls(), platform.line().probeTimes(), width, kLateThreshold).call;
+    }
     return result;
 }
 

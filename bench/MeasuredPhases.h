@@ -32,6 +32,12 @@ struct PhaseResult {
     std::vector<Pulse> latest;           // the latest pulses, latest first
     // With a width set: the DTR-high call's return less the DTR-low one's, less the width.
     std::optional<Percentiles> widthError;
+    // The same pulses' DTR-high calls: entered after the DTR-low return plus
+    // the width (trailingEntries), and their own duration; each pulse's width
+    // error in order.
+    std::optional<Percentiles> trailingEntry;
+    std::optional<Percentiles> trailingCall;
+    std::vector<std::chrono::nanoseconds> widthErrors;
     std::int64_t beginNs = 0;  // the phase's start on the real-time clock
     double worstWaitAt = 0;    // seconds into the phase the longest-waiting ping was posted
 };

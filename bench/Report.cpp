@@ -208,17 +208,22 @@ void printWindowWidths(const std::vector<WindowWidth>& widths, std::chrono::seco
     std::printf(
         "\nengine behind the window, pulse width: CPulseDlg started as above, %lld s per width, on the recording\n"
         "  line; 1 PPS and pre-trigger up to %lld ms, 1 PPS alone above; width error = the DTR-high call's return\n"
-        "  minus the DTR-low one's, less the width set, us; GUI %% counts the pings it answers every 10 ms\n",
+        "  minus the DTR-low one's, less the width set, us; of it, the DTR-high call's entry after the DTR-low\n"
+        "  return plus the width (entered) and its own duration (call), p50; edge = the DTR-low call's entry\n"
+        "  after its second, p50 / p99; GUI %% counts the pings it answers every 10 ms\n",
         static_cast<long long>(perWidth.count()), static_cast<long long>(pulse::kMaxPulseWidthWithPreTrigger.count()));
-    std::printf("  %6s %5s %9s %9s %9s %9s %8s %8s\n", "width", "n", "width p50", "width p99", "width min", "width max",
-                "engine %", "GUI %");
+    std::printf("  %6s %5s %9s %9s %9s %9s %8s %6s %13s %8s %8s\n", "width", "n", "width p50", "width p99", "width min",
+                "width max", "entered", "call", "edge", "engine %", "GUI %");
     bool met = !widths.empty();
     for (const WindowWidth& w : widths) {
         const Percentiles error = w.result.widthError.value_or(Percentiles{});
+        const Percentiles& edge = w.result.figures.edge.entry;
         const double engine = w.result.pulseThreadCpuShare.value_or(1.0) * 100;
-        std::printf("  %3lld ms %5zu %9.2f %9.2f %9.2f %9.2f %8.2f %8.2f\n", static_cast<long long>(w.width.count()),
-                    error.count, micros(error.p50), micros(error.p99), micros(error.min), micros(error.max), engine,
-                    w.result.guiThreadCpuShare.value_or(-0.01) * 100);
+        std::printf("  %3lld ms %5zu %9.2f %9.2f %9.2f %9.2f %8.2f %6.2f %6.2f/%6.2f %8.2f %8.2f\n",
+                    static_cast<long long>(w.width.count()), error.count, micros(error.p50), micros(error.p99),
+                    micros(error.min), micros(error.max), micros(w.result.trailingEntry.value_or(Percentiles{}).p50),
+                    micros(w.result.trailingCall.value_or(Percentiles{}).p50), micros(edge.p50), micros(edge.p99),
+                    engine, w.result.guiThreadCpuShare.value_or(-0.01) * 100);
         met = met && error.count > 0 && std::chrono::abs(error.p50) <= kWidthErrorP50Goal &&
               error.p99 <= kWidthErrorP99Goal && engine <= kEngineCpuGoalPercent;
     }
@@ -226,6 +231,15 @@ void printWindowWidths(const std::vector<WindowWidth>& widths, std::chrono::seco
         "  %s width error p50 within %lld us and p99 <= %lld us, engine thread CPU <= %.0f %%, at every width\n",
         verdict(met), static_cast<long long>(kWidthErrorP50Goal.count()),
         static_cast<long long>(kWidthErrorP99Goal.count()), kEngineCpuGoalPercent);
+}
+
+void printEachWidthError(const std::vector<WindowWidth>& widths) {
+    for (const WindowWidth& w : widths) {
+        std::printf("  %lld ms, each pulse's width error in order, us:", static_cast<long long>(w.width.count()));
+        for (const nanoseconds error : w.result.widthErrors)
+            std::printf(" %.2f", micros(error));
+        std::printf("\n");
+    }
 }
 
 namespace {

@@ -47,6 +47,8 @@ struct WindowWidth {
     PhaseResult result;
 };
 void printWindowWidths(const std::vector<WindowWidth>& widths, std::chrono::seconds perWidth);
+// Each pulse's width error of each width, in the order they left.
+void printEachWidthError(const std::vector<WindowWidth>& widths);
 
 // The 2x2 grid of the wire phase at width 0, then the widths, each with its goal.
 void printWireGrid(const std::vector<WireResult>& results, std::chrono::seconds perVariant);

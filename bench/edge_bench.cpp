@@ -26,6 +26,7 @@
 #include "bench/Report.h"
 #include "bench/WirePhase.h"
 #include "pulse/PulseSchedule.h"
+#include "pulse/PulseShape.h"
 #include "settings/SettingsStore.h"
 
 using namespace ostrel;
@@ -38,6 +39,9 @@ struct Options {
     seconds duration{60};
     bool load = false;
     bool onlyEngine = false;
+    bool onlyWidths = false;
+    // The widths of the engine behind the window (--width, in ms); default kWireWidths.
+    std::vector<std::chrono::milliseconds> windowWidths;
     bool sleepReference = false;
     std::optional<seconds> wireChild;  // set in the process started with the shim
     // The schedules of the wire phase's last rows (--period, words of pulse::parsePeriod).
@@ -54,8 +58,6 @@ constexpr int kWireDivisor = 4;
 constexpr seconds kWireMinimum{15};
 // The 2x2 grid at width 0, then one variant per width.
 constexpr int kWireVariants = 4 + static_cast<int>(std::size(bench::kWireWidths));
-// The engine behind the window, once per width, for as long as a wire variant.
-constexpr int kWindowWidths = static_cast<int>(std::size(bench::kWireWidths));
 // For stress-ng to have its workers running before the first phase.
 constexpr seconds kLoadSettle{2};
 // The bound on stress-ng's life beyond the phases themselves.
@@ -63,13 +65,17 @@ constexpr seconds kLoadMargin{40};
 
 void printUsage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--seconds N] [--period P]... [--load] [--only-engine] [--sleep-reference]\n"
+                 "usage: %s [--seconds N] [--period P]... [--load] [--only-engine] [--only-widths] [--width MS]...\n"
+                 "          [--sleep-reference]\n"
                  "  --seconds N        length of the reference and engine phases, at least 2 (default 60);\n"
                  "                     each of the 7 wire variants runs N/4, at least 15, each schedule N\n"
                  "  --period P         a schedule measured on the wire, 1 PPS alone on its grid (20ms, 100ms,\n"
                  "                     1s...); given again, one more; default 1s, 100ms and 20ms\n"
                  "  --load             run under stress-ng on every core\n"
                  "  --only-engine      the engine phase alone\n"
+                 "  --only-widths      the engine behind the window at each width alone, N/4 s each (at least\n"
+                 "                     15), with each pulse's width error\n"
+                 "  --width MS         a width of that phase, 1 to 900; given again, one more; default 1, 20, 100\n"
                  "  --sleep-reference  also a plain clock_nanosleep generator\n",
                  program);
 }
@@ -90,6 +96,14 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.load = true;
         } else if (argument == "--only-engine") {
             options.onlyEngine = true;
+        } else if (argument == "--only-widths") {
+            options.onlyWidths = true;
+        } else if (argument == "--width" && i + 1 < argc) {
+            char* end = nullptr;
+            const long width = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || width < 1 || width > pulse::kMaxPulseWidth.count())
+                return std::nullopt;
+            options.windowWidths.emplace_back(width);
         } else if (argument == "--sleep-reference") {
             options.sleepReference = true;
         } else if (argument == "--period" && i + 1 < argc) {
@@ -108,6 +122,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     }
     if (options.periods.empty())
         options.periods.assign(std::begin(bench::kSchedulePeriods), std::end(bench::kSchedulePeriods));
+    if (options.windowWidths.empty())
+        options.windowWidths.assign(std::begin(bench::kWireWidths), std::end(bench::kWireWidths));
     return options;
 }
 
@@ -167,6 +183,21 @@ void runWirePhase(seconds perVariant, const Options& options) {
                 adapters.empty() ? "none: no wire edge measured on a real UART" : list.c_str());
 }
 
+std::optional<std::vector<bench::WindowWidth>> runWindowWidths(bench::RecordingPortSystem& platform,
+                                                               const Options& options, seconds perWidth) {
+    std::vector<bench::WindowWidth> widths;
+    for (const std::chrono::milliseconds width : options.windowWidths) {
+        std::optional<PhaseResult> phase = bench::runEnginePhase(platform, perWidth, width);
+        if (!phase) {
+            std::fprintf(stderr, "the window did not start on the benchmark's port with a %lld ms width\n",
+                         static_cast<long long>(width.count()));
+            return std::nullopt;
+        }
+        widths.push_back({width, std::move(*phase)});
+    }
+    return widths;
+}
+
 int runBenchmark(const Options& options) {
     const unsigned cores = static_cast<unsigned>(bench::allowedCoreCount());
     const seconds wireVariant = wirePerVariant(options.duration);
@@ -177,11 +208,13 @@ int runBenchmark(const Options& options) {
             std::fprintf(stderr, "stress-ng is not installed (scripts/setup --bench installs it): --load cannot run\n");
             return 1;
         }
+        const auto widthsPhases = static_cast<int>(options.windowWidths.size()) * wireVariant;
         const seconds phases =
-            wireVariant + (options.onlyEngine ? options.duration
-                                              : (options.sleepReference ? 3 : 2) * options.duration +
-                                                    (kWireVariants + kWindowWidths) * wireVariant +
-                                                    static_cast<int>(options.periods.size()) * options.duration);
+            wireVariant + (options.onlyWidths ? widthsPhases
+                           : options.onlyEngine
+                               ? options.duration
+                               : (options.sleepReference ? 3 : 2) * options.duration + kWireVariants * wireVariant +
+                                     widthsPhases + static_cast<int>(options.periods.size()) * options.duration);
         load = std::make_unique<bench::CpuLoad>(stressNg, cores, phases + kLoadMargin);
         std::this_thread::sleep_for(kLoadSettle);
     }
@@ -204,6 +237,16 @@ int runBenchmark(const Options& options) {
                                                         : "on, but ALSA's \"null\" device did not open: a no-op");
     std::printf("p99 and p99.9 are nearest-rank: below 100 (1000) samples they are the max\n");
     std::fflush(stdout);
+
+    if (options.onlyWidths) {
+        const std::optional<std::vector<bench::WindowWidth>> widths = runWindowWidths(platform, options, wireVariant);
+        if (!widths)
+            return 1;
+        bench::printWindowWidths(*widths, wireVariant);
+        bench::printEachWidthError(*widths);
+        std::printf("load average at the end %s\n", loadAverage().c_str());
+        return 0;
+    }
 
     const seconds floorDuration = wirePerVariant(options.duration);
     bench::printMachineFloor(bench::measureMachineFloor(floorDuration), floorDuration);
@@ -230,17 +273,10 @@ int runBenchmark(const Options& options) {
         return 0;
     }
 
-    std::vector<bench::WindowWidth> widths;
-    for (const std::chrono::milliseconds width : bench::kWireWidths) {
-        std::optional<PhaseResult> phase = bench::runEnginePhase(platform, wireVariant, width);
-        if (!phase) {
-            std::fprintf(stderr, "the window did not start on the benchmark's port with a %lld ms width\n",
-                         static_cast<long long>(width.count()));
-            return 1;
-        }
-        widths.push_back({width, std::move(*phase)});
-    }
-    bench::printWindowWidths(widths, wireVariant);
+    const std::optional<std::vector<bench::WindowWidth>> widths = runWindowWidths(platform, options, wireVariant);
+    if (!widths)
+        return 1;
+    bench::printWindowWidths(*widths, wireVariant);
 
     if (options.sleepReference) {
         const PhaseResult sleep = bench::runSleepPhase(platform, options.duration);

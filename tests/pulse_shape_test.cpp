@@ -180,6 +180,30 @@ TEST(PulseShape, TrailingCallIsAimedByItsOwnDelayWithThePortKeptWarm) {
     }
 }
 
+// After a wait of the width the way from the spin's end into the trailing call
+// is colder than a rest call's in the middle of a spin: here the call back to
+// rest takes 30 us more than the rest calls do. Its aim starts from the rest
+// calls' and moves to its own calls' delay as they come (late, never early,
+// while it learns), so that from the eighth pulse on the width holds.
+TEST(PulseShape, TrailingCallSlowerThanTheRestCallsIsAimedByItsOwnCalls) {
+    constexpr std::int64_t kWidthNs = 100'000'000;
+    test::LoopRig rig(simNs(12, 0, 0, 500), simNs(12, 0, 12, 500));
+    rig.line.steadyCallNs = 100'000;
+    rig.line.highCallNs = std::deque<std::int64_t>(20, 130'000);
+
+    rig.run({.pps = true, .compensate = true, .shape = {.width = 100ms}});
+
+    ASSERT_EQ(rig.events.size(), 12u);
+    for (std::size_t i = 0; i < rig.events.size(); ++i) {
+        const EngineEvent& event = rig.events[i];
+        const bool learnt = i >= timing::CallDelayEstimator::kCallsToLearn;
+        EXPECT_EQ(event.estimateLearning, !learnt) << i;
+        EXPECT_GE(event.widthNs, kWidthNs - 3'000) << i;
+        EXPECT_LE(event.widthNs, kWidthNs + (learnt ? 3'000 : 33'000)) << i;
+        EXPECT_NEAR(event.completionLatenessNs(), 0, 3'000) << i;  // the leading call's aim is its own
+    }
+}
+
 // With Pre-trig and a 20 ms width the thread wakes four times a second. Once
 // 64 wake-ups are in (16 s), the leading spin still begins one guard of its
 // floor (1 ms) before its target, but the trailing one only the recent worst

@@ -257,8 +257,8 @@ std::int64_t PulseLoop::restCall(const pulse::PulseShape& shape, std::int64_t en
     }
     const nanoseconds duration{doneNs - enteredNs};
     restDelay_.observe(duration);
-    trailingDelay_.observe(duration);
     delay_.startFrom(restDelay_.estimate());
+    trailingDelay_.startFrom(restDelay_.estimate());
     return doneNs;
 }
 

@@ -118,8 +118,8 @@ private:
     // rest calls and moves `aimNs` with the estimate they teach.
     // @return false when the clock stepped back or stop was asked.
     bool spinTo(std::int64_t& aimNs, os::UtcSample& sample, const RestCalls* learn = nullptr);
-    // One rest call, entered at `enteredNs`, its duration observed by both
-    // estimates. @return the clock reading after it.
+    // One rest call, entered at `enteredNs`, its duration observed by the
+    // rest calls' estimate, which the other two start from. @return the clock reading after it.
     std::int64_t restCall(const pulse::PulseShape& shape, std::int64_t enteredNs);
     // The leading call's estimate, or the trailing one's with a width, is still learnt.
     bool estimateLearning(const EngineOptions& options) const;
@@ -136,11 +136,12 @@ private:
     // level and publishes the pulse.
     void endPulse(const Target& target, const EngineOptions& options, const os::UtcSample& sample,
                   const LeadingCall& leading);
-    // Sleeps to shortly before `aimNs` (the guard for a pulse `width` long),
-    // then polls the clock up to it with the port kept warm, as before the
-    // leading call; ends early when stop is asked or the clock steps back.
+    // From `sample`, a reading of the clock, sleeps to shortly before `aimNs`
+    // (the guard for a pulse `width` long), then polls the clock up to it with
+    // the port kept warm, as before the leading call, leaving the last reading
+    // in `sample`; ends early when stop is asked or the clock steps back.
     // @return false when it ended early.
-    bool waitForTrailingAim(std::int64_t aimNs, std::chrono::nanoseconds width);
+    bool waitForTrailingAim(std::int64_t aimNs, std::chrono::nanoseconds width, os::UtcSample& sample);
     // Puts the shape's line(s) at rest when they are not known to be there.
     void keepLinesAtRest(const pulse::PulseShape& shape, const os::UtcSample& now);
     void losePort(const os::UtcSample& now, int error);
@@ -192,13 +193,16 @@ private:
     pulse::PulseRest restLevel_ = pulse::PulseRest::Asserted;
     WakeGuard guard_;
     CallDelayEstimator delay_;
-    // The rest calls' own: the trailing call's twin, and where the leading
-    // call's estimate starts from (the same path, the other direction) until
-    // that has calls enough of its own.
+    // The rest calls' own: where the leading and the trailing call's
+    // estimates start from (the same path, made warm in the spin) until those
+    // have calls enough of their own.
     CallDelayEstimator restDelay_;
     // The call back to rest has a delay of its own (another direction, or
-    // another line), so it is estimated apart from the leading call's, from
-    // its own calls and the rest calls, which are the same call.
+    // another line), so it is estimated apart from the leading call's. It is
+    // the rest calls' call, but after a wait of the width: the way from the
+    // spin's end into the call is colder after a long width than in a spin
+    // (about a µs more on a 100 ms pulse), so it learns from its own calls,
+    // starting from the rest calls'.
     CallDelayEstimator trailingDelay_;
     // The port refused a rest call: it teaches nothing until the port is reopened.
     bool restCallsRefused_ = false;

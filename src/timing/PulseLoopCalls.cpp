@@ -21,7 +21,9 @@ PulseLoop::LeadingCall PulseLoop::leadingCall(const pulse::PulseShape& shape) {
 
 // An instant pulse is today's pair of calls back to back. A longer one ends
 // when the trailing call completes the width after the leading one did: with
-// compensation it is entered early by the estimate of its own delay.
+// compensation it is entered early by the estimate of its own delay, timed as
+// the leading call's is, from the look at the clock that ended its spin: after
+// a long width the way from there into the call is cold, as no rest call's is.
 void PulseLoop::endPulse(const Target& target, const EngineOptions& options, const UtcSample& sample,
                          const LeadingCall& leading) {
     const std::int64_t estimateNs = target.targetNs - target.aimNs;
@@ -34,9 +36,10 @@ void PulseLoop::endPulse(const Target& target, const EngineOptions& options, con
         const std::int64_t trailingEstimateNs =
             options.compensate ? std::chrono::nanoseconds{trailingDelay_.estimate()}.count() : 0;
         // A lost port is put back at once: nothing is left to wait for.
+        UtcSample aimMet = services_.clock.now();
         if (!os::isPortGoneError(leading.error))
-            widthCut = !waitForTrailingAim(leadingDoneNs + widthNs - trailingEstimateNs, options.shape.width);
-        trailingEntryNs = services_.clock.now().totalNanoseconds();
+            widthCut = !waitForTrailingAim(leadingDoneNs + widthNs - trailingEstimateNs, options.shape.width, aimMet);
+        trailingEntryNs = aimMet.totalNanoseconds();
     }
     const int trailingError = moveLines(services_.line, port_, options.shape, true);
     const UtcSample trailingDone = services_.clock.now();
@@ -67,8 +70,8 @@ void PulseLoop::endPulse(const Target& target, const EngineOptions& options, con
         losePort(trailingDone, event.error);
 }
 
-bool PulseLoop::waitForTrailingAim(std::int64_t aimNs, std::chrono::nanoseconds width) {
-    std::int64_t nowNs = services_.clock.now().totalNanoseconds();
+bool PulseLoop::waitForTrailingAim(std::int64_t aimNs, std::chrono::nanoseconds width, UtcSample& sample) {
+    std::int64_t nowNs = sample.totalNanoseconds();
     const std::int64_t wakeNs = aimNs - std::chrono::nanoseconds{guard_.forWidth(width)}.count();
     bool observed = false;
     while (nowNs < wakeNs && !stopRequested()) {
@@ -82,7 +85,7 @@ bool PulseLoop::waitForTrailingAim(std::int64_t aimNs, std::chrono::nanoseconds 
         observed = true;
         nowNs = wokeNs;
     }
-    UtcSample sample = UtcSample::fromNanoseconds(nowNs);
+    sample = UtcSample::fromNanoseconds(nowNs);
     return spinTo(aimNs, sample);  // no rest call here: the line is away from rest for the width
 }
 
