@@ -11,7 +11,7 @@
 #include "dialog/MessageBoxes.h"
 #include "dialog/WindowTimers.h"
 #include "os/linux/sound/AlsaSound.h"
-#include "platform/SystemParts.h"
+#include "parts/SystemParts.h"
 #include "settings/SettingsStore.h"
 #include "ui/WindowServices.h"
 
@@ -34,7 +34,7 @@ public:
     bool tickDeviceOpen() const { return system_.sound.isOpen(); }
 
 private:
-    platform::SystemParts system_;
+    parts::SystemParts system_;
     settings::SettingsStore settings_;
     dialog::QtMessageBoxes messages_;
     dialog::QtWindowTimers timers_;

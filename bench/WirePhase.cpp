@@ -18,7 +18,7 @@
 
 #include "bench/IoctlShimControl.h"
 #include "bench/ThreadCpu.h"
-#include "platform/SystemParts.h"
+#include "parts/SystemParts.h"
 #include "timing/PulseEngine.h"
 
 extern char** environ;
@@ -75,7 +75,7 @@ void sleepUntilMidSecond() {
 
 nanoseconds median(std::vector<nanoseconds> values) { return percentiles(std::move(values)).p50; }
 
-std::optional<WireResult> runVariant(platform::SystemParts& platform, IoctlShimControl& shim, WireVariant variant,
+std::optional<WireResult> runVariant(parts::SystemParts& platform, IoctlShimControl& shim, WireVariant variant,
                                      std::chrono::seconds duration, std::string& error) {
     PseudoTerminal terminal;
     if (terminal.slavePath().empty()) {
@@ -195,7 +195,7 @@ std::optional<std::vector<WireResult>> runWireGrid(std::chrono::seconds perVaria
         error = std::string(kShimFile) + " is not preloaded";
         return std::nullopt;
     }
-    platform::SystemParts platform("ostrelo");
+    parts::SystemParts platform("ostrelo");
     std::vector<WireResult> results;
     for (const bool warming : {false, true}) {
         for (const bool compensate : {false, true}) {

@@ -6,7 +6,7 @@
 # may include is its own folder, the folders of the modules it uses, and what
 # those may include in turn: nothing declared after it, nothing it does not name.
 # A SEALED module is included only by the modules that name it in USES, not by
-# their users in turn (os/linux: only platform/ names it).
+# their users in turn (os/linux: only parts/ names it).
 
 set(OSTREL_MODULE_RULES_FILE ${CMAKE_BINARY_DIR}/module_rules.txt CACHE INTERNAL "The rules of the include check")
 set_property(GLOBAL PROPERTY OSTREL_MODULE_RULES "")

@@ -52,21 +52,21 @@ if(result EQUAL 0)
 endif()
 file(REMOVE_RECURSE ${tree})
 
-# The build's own rules: os/linux is sealed, so platform/ includes it and the
-# entry points, which use platform/, may not: a stray include from app/ fails.
+# The build's own rules: os/linux is sealed, so parts/ includes it and the
+# entry points, which use parts/, may not: a stray include from app/ fails.
 set(tree ${WORK_DIR}/module_directions_sealed)
 file(REMOVE_RECURSE ${tree})
 file(WRITE ${tree}/src/os/linux/system/PosixWholeFiles.h "#pragma once\n")
-file(WRITE ${tree}/src/platform/EntryPointParts.h "#pragma once\n#include \"os/linux/system/PosixWholeFiles.h\"\n")
-file(WRITE ${tree}/src/app/main.cpp "#include \"platform/EntryPointParts.h\"\n")
+file(WRITE ${tree}/src/parts/EntryPointParts.h "#pragma once\n#include \"os/linux/system/PosixWholeFiles.h\"\n")
+file(WRITE ${tree}/src/app/main.cpp "#include \"parts/EntryPointParts.h\"\n")
 run_check(${RULES_FILE} ${tree} result output)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "platform/ may not include os/linux by the build's rules:\n${output}")
+  message(FATAL_ERROR "parts/ may not include os/linux by the build's rules:\n${output}")
 endif()
 file(APPEND ${tree}/src/app/main.cpp "#include \"os/linux/system/PosixWholeFiles.h\"\n")
 run_check(${RULES_FILE} ${tree} result output)
 if(result EQUAL 0)
-  message(FATAL_ERROR "the build's rules let app/ include os/linux past platform/")
+  message(FATAL_ERROR "the build's rules let app/ include os/linux past parts/")
 endif()
 if(NOT output MATCHES "src/app/main.cpp includes \"os/linux/system/PosixWholeFiles.h\"")
   message(FATAL_ERROR "the refusal does not name the stray include:\n${output}")

@@ -3,8 +3,8 @@
 
 #include "app/CloseOnTermination.h"
 #include "app/HelpCommand.h"
-#include "platform/EntryPointParts.h"
-#include "platform/MachineSetupCheck.h"
+#include "parts/EntryPointParts.h"
+#include "parts/MachineSetupCheck.h"
 #include "settings/SettingsStore.h"
 #include "ui/CPulseDlg.h"
 
@@ -30,12 +30,12 @@ bool CPulseApp::InitInstance() {
         ui::WindowServices{system_.runServices(), settings_, system_.ports, messages_, timers_, system_.files});
     dialog.setSetupCheck(
         [](const std::string& port, const std::string& runDevice, const check::LoopbackAsked& loopback) {
-            return platform::checkThisMachine(port, runDevice, loopback);
+            return parts::checkThisMachine(port, runDevice, loopback);
         });
     dialog.setMetrics(run::MetricsPublisher(system_.files, metricsFile_, OSTREL_VERSION));
-    dialog.setFixFitter(platform::fittedToThisMachine);
+    dialog.setFixFitter(parts::fittedToThisMachine);
     // SIGTERM, SIGINT and SIGHUP are the close command: the port is released and the settings saved.
-    const platform::TerminationSignals termination{app::CloseOnTermination(dialog)};
+    const parts::TerminationSignals termination{app::CloseOnTermination(dialog)};
     dialog.runModal();
     return false;
 }

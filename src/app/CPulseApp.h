@@ -9,7 +9,7 @@
 
 #include "dialog/MessageBoxes.h"
 #include "dialog/WindowTimers.h"
-#include "platform/SystemParts.h"
+#include "parts/SystemParts.h"
 #include "settings/SettingsStore.h"
 #include "ui/GuideWindow.h"
 
@@ -30,7 +30,7 @@ public:
 private:
     QApplication qtApplication_;
     std::string applicationName_;
-    ostrel::platform::SystemParts system_;
+    ostrel::parts::SystemParts system_;
     ostrel::settings::SettingsStore settings_;
     ostrel::dialog::QtMessageBoxes messages_;
     // F1's user's guide; made after messages_, as the help command uses both.

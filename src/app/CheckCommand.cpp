@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 
-#include "platform/EntryPointParts.h"
-#include "platform/MachineSetupCheck.h"
+#include "parts/EntryPointParts.h"
+#include "parts/MachineSetupCheck.h"
 #include "settings/SettingsStore.h"
 
 namespace ostrel::app {
@@ -15,7 +15,7 @@ namespace {
 // What the window would use: its saved "Port", loopback and pulse shape, read and
 // never written, with --port and --loopback over them.
 settings::PulseSettings savedChoice(const CommandLine& commandLine) {
-    platform::WholeFiles files;
+    parts::WholeFiles files;
     const settings::SettingsStore settings(settings::SettingsStore::defaultFilePath(commandLine.program), files);
     HeadlessRequest request;
     request.port = commandLine.checkPort;
@@ -29,7 +29,7 @@ settings::PulseSettings savedChoice(const CommandLine& commandLine) {
 int runCheckCommand(int& argc, char** argv, const CommandLine& commandLine) {
     const QCoreApplication application(argc, argv);
     const settings::PulseSettings chosen = savedChoice(commandLine);
-    const check::CheckReport report = platform::checkThisMachine(chosen.port, {}, {chosen.loopback, chosen.shape});
+    const check::CheckReport report = parts::checkThisMachine(chosen.port, {}, {chosen.loopback, chosen.shape});
     const std::string text = commandLine.json ? check::reportJson(report) : check::reportText(report);
     std::fputs(text.c_str(), stdout);
     return report.anyFailed() ? kExitCheckFailed : 0;

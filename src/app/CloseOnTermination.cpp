@@ -10,7 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "platform/EntryPointParts.h"
+#include "parts/EntryPointParts.h"
 #include "ui/CPulseDlg.h"
 
 namespace ostrel::app {
@@ -28,7 +28,7 @@ CloseOnTermination::CloseOnTermination(CPulseDlg& window) : window_(window), win
 
 void CloseOnTermination::operator()(int signalNumber) const {
     // A hang-up is the end of the session the window was shown in.
-    if (platform::asksToStop(signalNumber) || signalNumber == SIGHUP)
+    if (parts::asksToStop(signalNumber) || signalNumber == SIGHUP)
         closeOnceOnTop(window_, windowLoopLevel_);
 }
 

@@ -10,9 +10,9 @@
 #include <QCoreApplication>
 
 #include "headless/HeadlessRunner.h"
-#include "platform/EntryPointParts.h"
-#include "platform/MachineSetupCheck.h"
-#include "platform/SystemParts.h"
+#include "parts/EntryPointParts.h"
+#include "parts/MachineSetupCheck.h"
+#include "parts/SystemParts.h"
 #include "run/RunDoor.h"
 #include "settings/SettingsStore.h"
 
@@ -39,7 +39,7 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
     const std::string applicationName = QCoreApplication::applicationName().toStdString();
     const std::string& program = commandLine.program;
 
-    platform::SystemParts system(applicationName);
+    parts::SystemParts system(applicationName);
     const settings::SettingsStore settings(settingsPathFor(commandLine.headless, applicationName), system.files);
     if (const std::optional<std::string> problem = settings.loadProblem())
         std::fprintf(stderr, "%s: unable to read the settings file %s; the command line alone counts\n",
@@ -67,15 +67,15 @@ int runHeadless(int& argc, char** argv, const CommandLine& commandLine) {
     headless::HeadlessRunner runner(
         {system.runServices(), system.serviceManager, system.engineEvents}, setup, program,
         run::MetricsPublisher(system.files, commandLine.metrics.value_or(std::string()), OSTREL_VERSION));
-    runner.setFixFitter(platform::fittedToThisMachine);
+    runner.setFixFitter(parts::fittedToThisMachine);
     if (const int status = runner.start(); status != 0)
         return status;
-    const platform::TerminationSignals termination([&runner](int signalNumber) {
+    const parts::TerminationSignals termination([&runner](int signalNumber) {
         if (signalNumber == SIGHUP) {
             runner.reopenLog();
             return;
         }
-        if (platform::asksToStop(signalNumber)) {
+        if (parts::asksToStop(signalNumber)) {
             runner.stop(signalName(signalNumber));
             QCoreApplication::exit(0);
             return;

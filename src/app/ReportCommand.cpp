@@ -11,7 +11,7 @@
 #include <QSysInfo>
 
 #include "app/ReportFileNames.h"
-#include "platform/EntryPointParts.h"
+#include "parts/EntryPointParts.h"
 #include "report/DayFiles.h"
 #include "report/ReportPicture.h"
 
@@ -56,7 +56,7 @@ int runReportCommand(int& argc, char** argv, const CommandLine& commandLine) {
     stopsHeld.emplace();  // in every thread Qt starts; let through again on this one below
     const QGuiApplication application(argc, argv);
     stopsHeld.reset();
-    platform::WholeFiles files;
+    parts::WholeFiles files;
     const report::DayFilesRead read = report::readDayFiles(names.files, files);
     if (!read.refusal.empty()) {
         std::fprintf(stderr, "%s: %s\n", commandLine.program.c_str(), read.refusal.c_str());

@@ -12,7 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
 #include "app/ReportCommand.h"
-#include "platform/EntryPointParts.h"
+#include "parts/EntryPointParts.h"
 #include "run/MetricsPublisher.h"
 
 namespace {
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         app::parseCommandLine(argumentList(argc, argv), QStringLiteral(OSTREL_VERSION));
     // For either face, before anything runs: a path that is no file of its own would be replaced.
     if (commandLine.metrics) {
-        platform::WholeFiles files;
+        parts::WholeFiles files;
         if (const auto refusal = run::metricsPathRefusal(files, *commandLine.metrics)) {
             std::fputs(app::refusalText(commandLine.program, *refusal).c_str(), stderr);
             return app::kExitUsageError;
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
     if (commandLine.action == app::CommandLine::Action::RunHeadless) {
         // Blocked before any thread starts, as for the window below.
-        platform::blockTerminationSignals();
+        parts::blockTerminationSignals();
         return app::runHeadless(argc, argv, commandLine);
     }
     if (commandLine.action == app::CommandLine::Action::CheckSetup)
@@ -63,14 +63,14 @@ int main(int argc, char** argv) {
     const os::EnvironmentReader environment = [](const char* name) -> const char* { return std::getenv(name); };
     std::string reason = os::missingDisplayReason(environment);
     if (reason.empty())
-        reason = os::unreachableDisplayReason(environment, platform::displayConnectionFailure);
+        reason = os::unreachableDisplayReason(environment, parts::displayConnectionFailure);
     if (!reason.empty()) {
         std::fprintf(stderr, "%s: %s\n", commandLine.program.c_str(), reason.c_str());
         return app::kExitNoDisplay;
     }
     // Before QApplication starts any thread, so that every thread inherits the blocked
     // termination signals and they reach the program only through its event loop.
-    platform::blockTerminationSignals();
+    parts::blockTerminationSignals();
     preferRepaintsOverTheConnection();
     CPulseApp application(argc, argv);
     application.setMetricsFile(commandLine.metrics.value_or(std::string()));

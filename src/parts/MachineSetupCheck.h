@@ -7,7 +7,7 @@
 #include "check/CheckReport.h"
 #include "check/LoopbackCheck.h"
 
-namespace ostrel::platform {
+namespace ostrel::parts {
 
 // Runs every check against the real machine for `portName` ("" for none), as
 // the window and the headless run would use it; `runDevice` is the device this
@@ -21,4 +21,4 @@ check::CheckReport checkThisMachine(const std::string& portName, const std::stri
 // and its user, as the check's fix lines are (check::fittedFix).
 std::string fittedToThisMachine(const std::string& text);
 
-}  // namespace ostrel::platform
+}  // namespace ostrel::parts

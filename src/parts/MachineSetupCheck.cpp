@@ -1,5 +1,5 @@
 // Fills the check's sources with the Linux readers and runs it.
-#include "platform/MachineSetupCheck.h"
+#include "parts/MachineSetupCheck.h"
 
 #include <unistd.h>
 
@@ -27,7 +27,7 @@
 #include "os/linux/system/ProcProcessTable.h"
 #include "timing/TickSound.h"
 
-namespace ostrel::platform {
+namespace ostrel::parts {
 namespace {
 
 constexpr const char* kSoundDevice = "default";
@@ -115,4 +115,4 @@ check::CheckReport checkThisMachine(const std::string& portName, const std::stri
 
 std::string fittedToThisMachine(const std::string& text) { return check::fittedFix(text, fixFacts()); }
 
-}  // namespace ostrel::platform
+}  // namespace ostrel::parts

@@ -1,6 +1,6 @@
 // The few parts of the system that the entry points use themselves, outside the
 // bundles of services: the files written whole, the signals that would end the
-// process, and whether a display answers. Named here so that only platform/
+// process, and whether a display answers. Named here so that only parts/
 // names the Linux implementation of each.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include "os/linux/system/PosixWholeFiles.h"
 #include "os/linux/system/TerminationSignals.h"
 
-namespace ostrel::platform {
+namespace ostrel::parts {
 
 using WholeFiles = os::linux_file::PosixWholeFiles;
 using TerminationSignals = os::linux_signals::TerminationSignals;
@@ -23,4 +23,4 @@ inline std::string displayConnectionFailure(os::DisplayServer server) {
     return os::linux_display::connectionFailure(server);
 }
 
-}  // namespace ostrel::platform
+}  // namespace ostrel::parts

@@ -1,7 +1,7 @@
 // The Linux implementation of every operating-system fact the program's parts
 // take, made once and handed out as the bundles each part takes. The few
-// others the entry points use themselves are in platform/EntryPointParts.h;
-// nothing outside platform/ names os/linux.
+// others the entry points use themselves are in parts/EntryPointParts.h;
+// nothing outside parts/ names os/linux.
 #pragma once
 
 #include <string>
@@ -23,7 +23,7 @@
 #include "run/RunServices.h"
 #include "timing/EngineServices.h"
 
-namespace ostrel::platform {
+namespace ostrel::parts {
 
 class SystemParts {
 public:
@@ -58,4 +58,4 @@ public:
     os::linux_event::EventFdSignal engineEvents;
 };
 
-}  // namespace ostrel::platform
+}  // namespace ostrel::parts
