@@ -186,6 +186,25 @@ std::optional<QString> valueFormsContradiction(const QCommandLineParser& parser,
     return QStringLiteral("--%1 and --%2 contradict each other.").arg(nameOf(row.option), nameOf(*row.no));
 }
 
+// One value row as the command line gives it: the refusal of a contradiction or
+// of a value the row does not take, or the text given (none when not given).
+struct GivenValue {
+    std::optional<QString> refusal;
+    std::optional<std::string> text;
+};
+GivenValue readValueRow(const QCommandLineParser& parser, const ValueRow& row) {
+    if (std::optional<QString> contradiction = valueFormsContradiction(parser, row))
+        return {std::move(contradiction), std::nullopt};
+    std::optional<std::string> text = valueGiven(parser, row);
+    settings::PulseSettings read;
+    if (text && !row.key->read(*text, read))
+        return {QStringLiteral("--%1: '%2' is not %3.")
+                    .arg(nameOf(row.option), QString::fromStdString(*text),
+                         QString::fromStdString(settings::optionWords(*row.key))),
+                std::nullopt};
+    return {std::nullopt, std::move(text)};
+}
+
 // The first option given that only --report takes, as "--name"; empty when none.
 QString reportOnlyOptionGiven(const QCommandLineParser& parser) {
     for (const OptionRow* row : {&kOutputOption, &kFromOption, &kToOption}) {
@@ -335,17 +354,11 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         for (const ValueRow& row : values) {
             if (row.option.name != kCheckLoopbackOption)
                 continue;
-            if (const std::optional<QString> contradiction = valueFormsContradiction(parser, row))
-                return refuse(*contradiction);
-            const std::optional<std::string> text = valueGiven(parser, row);
-            if (!text)
-                continue;
-            settings::PulseSettings read;
-            if (!row.key->read(*text, read))
-                return refuse(QStringLiteral("--%1: '%2' is not %3.")
-                                  .arg(nameOf(row.option), QString::fromStdString(*text),
-                                       QString::fromStdString(settings::optionWords(*row.key))));
-            result.checkLoopback = *text;
+            const GivenValue given = readValueRow(parser, row);
+            if (given.refusal)
+                return refuse(*given.refusal);
+            if (given.text)
+                result.checkLoopback = *given.text;
         }
         // --port and --loopback are the check's too; the rest belong to the run alone.
         if (const QString option = headlessOnlyOptionGiven(parser, false); !option.isEmpty())
@@ -379,15 +392,11 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
                           .arg(nameOf(row), QString::fromStdString(valueOf(row)), QString::fromStdString(expected)));
     };
     for (const ValueRow& row : values) {
-        if (const std::optional<QString> contradiction = valueFormsContradiction(parser, row))
-            return refuse(*contradiction);
-        const std::optional<std::string> text = valueGiven(parser, row);
-        if (!text)
-            continue;
-        settings::PulseSettings read;
-        if (!row.key->read(*text, read))
-            return badValue(row.option, settings::optionWords(*row.key));
-        request.values.emplace_back(row.key, *text);
+        const GivenValue given = readValueRow(parser, row);
+        if (given.refusal)
+            return refuse(*given.refusal);
+        if (given.text)
+            request.values.emplace_back(row.key, *given.text);
     }
     if (parser.isSet(nameOf(kStartAtOption)) && !(request.startAt = pulse::parseStartTime(valueOf(kStartAtOption))))
         return badValue(kStartAtOption, pulse::startTimeWords());
